@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian package Vorlane needs to build, run and test.
+# Cheap when everything is already there: dpkg-query first, apt only for what is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # Qt and friends
+  qt6-base-dev qt6-svg-dev qt6-multimedia-dev qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+  nlohmann-json3-dev libcpp-httplib-dev
+  # X11 capture and input
+  libxcb1-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-randr0-dev libxcb-xfixes0-dev
+  libxcb-damage0-dev libxcb-xinput-dev libxcb-record0-dev libxcb-xkb-dev libxkbcommon-x11-dev libxkbcommon-dev
+  # accessibility and audio
+  libatspi2.0-dev at-spi2-core dbus pulseaudio pulseaudio-utils libpulse-dev
+  # media
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-video-dev
+  libebur128-dev librubberband-dev libwebrtc-audio-processing-dev libsoxr-dev
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  # fonts
+  fonts-inter fonts-dejavu-core fonts-wqy-microhei
+  # headless test services and fixtures
+  xvfb xauth xdotool x11-utils x11-xserver-utils jwm sox espeak-ng ffmpeg
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,233 @@
+#include "Core/Json.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace vorlane {
+
+JsonError::JsonError(std::string path, const std::string& problem)
+    : VorlaneError((path.empty() ? std::string() : path + ": ") + problem), m_path(std::move(path)),
+      m_problem(problem) {}
+
+Json JsonReader::parseText(std::string_view text) {
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& error) {
+        throw JsonError({}, std::string("not valid JSON (") + error.what() + ")");
+    }
+}
+
+JsonReader::JsonReader(const Json& value, std::string path) : m_value(&value), m_path(std::move(path)) {}
+
+void JsonReader::fail(const std::string& problem) const { throw JsonError(m_path, problem); }
+
+void JsonReader::expected(const char* what) const {
+    const char* actual = m_value->type_name();
+    if (m_value->is_number_float() || m_value->is_number_integer() || m_value->is_number_unsigned())
+        actual = "number";
+    fail(std::string("expected ") + what + ", found " + actual);
+}
+
+std::string JsonReader::childPath(std::string_view key) const {
+    if (m_path.empty()) return std::string(key);
+    std::string out;
+    out.reserve(m_path.size() + key.size() + 1);
+    out.append(m_path).append(".").append(key);
+    return out;
+}
+
+std::string JsonReader::childPath(std::size_t index) const {
+    return m_path + "[" + std::to_string(index) + "]";
+}
+
+bool JsonReader::contains(std::string_view key) const {
+    if (!m_value->is_object()) return false;
+    auto it = m_value->find(key);
+    return it != m_value->end() && !it->is_null();
+}
+
+JsonReader JsonReader::operator[](std::string_view key) const {
+    if (!m_value->is_object()) expected("an object");
+    auto it = m_value->find(key);
+    if (it == m_value->end() || it->is_null()) throw JsonError(childPath(key), "missing");
+    return JsonReader(*it, childPath(key));
+}
+
+std::optional<JsonReader> JsonReader::optional(std::string_view key) const {
+    if (!m_value->is_object()) expected("an object");
+    auto it = m_value->find(key);
+    if (it == m_value->end() || it->is_null()) return std::nullopt;
+    return JsonReader(*it, childPath(key));
+}
+
+std::size_t JsonReader::size() const {
+    if (!m_value->is_array()) expected("an array");
+    return m_value->size();
+}
+
+JsonReader JsonReader::operator[](std::size_t index) const {
+    if (!m_value->is_array()) expected("an array");
+    if (index >= m_value->size()) throw JsonError(childPath(index), "missing");
+    return JsonReader((*m_value)[index], childPath(index));
+}
+
+double JsonReader::asDouble() const {
+    if (!m_value->is_number()) expected("a number");
+    const double v = m_value->get<double>();
+    if (!std::isfinite(v)) fail("expected a finite number");
+    return v;
+}
+
+float JsonReader::asFloat() const {
+    const double v = asDouble();
+    if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) fail("number out of range");
+    return static_cast<float>(v);
+}
+
+bool JsonReader::asBool() const {
+    if (!m_value->is_boolean()) expected("a boolean");
+    return m_value->get<bool>();
+}
+
+std::string JsonReader::asString() const {
+    if (!m_value->is_string()) expected("a string");
+    return m_value->get<std::string>();
+}
+
+int64_t JsonReader::integralValue(int64_t min, uint64_t max) const {
+    if (m_value->is_number_unsigned()) {
+        const uint64_t v = m_value->get<uint64_t>();
+        if (v > max) fail("integer out of range");
+        return static_cast<int64_t>(v);
+    }
+    if (m_value->is_number_integer()) {
+        const int64_t v = m_value->get<int64_t>();
+        if (v < min || (v >= 0 && static_cast<uint64_t>(v) > max)) fail("integer out of range");
+        return v;
+    }
+    if (m_value->is_number_float()) {
+        const double v = m_value->get<double>();
+        if (!std::isfinite(v) || std::trunc(v) != v) fail("expected an integer, found " + m_value->dump());
+        // Both bounds are exact in double arithmetic only up to 2^53; beyond that refuse rather than round.
+        if (v < static_cast<double>(min) || v > static_cast<double>(max) || std::fabs(v) > 9007199254740992.0)
+            fail("integer out of range");
+        return static_cast<int64_t>(v);
+    }
+    expected("an integer");
+}
+
+std::optional<double> JsonReader::optionalNumber(std::string_view key) const {
+    auto member = optional(key);
+    if (!member) return std::nullopt;
+    return member->asDouble();
+}
+
+std::optional<float> JsonReader::optionalFloat(std::string_view key) const {
+    auto member = optional(key);
+    if (!member) return std::nullopt;
+    return member->asFloat();
+}
+
+std::optional<bool> JsonReader::optionalBoolean(std::string_view key) const {
+    auto member = optional(key);
+    if (!member) return std::nullopt;
+    return member->asBool();
+}
+
+std::optional<std::string> JsonReader::optionalString(std::string_view key) const {
+    auto member = optional(key);
+    if (!member) return std::nullopt;
+    return member->asString();
+}
+
+namespace json {
+
+double fromFloat(float value) {
+    if (!std::isfinite(value)) return static_cast<double>(value);  // requireFinite refuses it on write
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    double out = static_cast<double>(value);
+    if (ec == std::errc()) std::from_chars(buffer, end, out);
+    return out;
+}
+
+std::string cleanUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        std::size_t length = 0;
+        uint32_t minimum = 0;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            minimum = 0x10000;
+        }
+        bool valid = length != 0 && i + length <= n;
+        uint32_t codePoint = 0;
+        if (valid) {
+            codePoint = c & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k) {
+                if ((s[i + k] & 0xC0) != 0x80) {
+                    valid = false;
+                    break;
+                }
+                codePoint = (codePoint << 6) | (s[i + k] & 0x3F);
+            }
+        }
+        valid = valid && codePoint >= minimum && codePoint <= 0x10FFFF && !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
+        if (valid) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return out;
+}
+
+void requireFinite(const Json& value, const std::string& path) {
+    switch (value.type()) {
+    case Json::value_t::number_float:
+        if (!std::isfinite(value.get<double>())) throw JsonError(path, "cannot write a number that is not finite");
+        break;
+    case Json::value_t::object:
+        for (auto it = value.begin(); it != value.end(); ++it)
+            requireFinite(it.value(), path.empty() ? it.key() : path + "." + it.key());
+        break;
+    case Json::value_t::array:
+        for (std::size_t i = 0; i < value.size(); ++i) requireFinite(value[i], path + "[" + std::to_string(i) + "]");
+        break;
+    default:
+        break;
+    }
+}
+
+std::string dumpPretty(const Json& value) {
+    requireFinite(value);
+    std::string out = value.dump(2, ' ', false, Json::error_handler_t::replace);
+    out.push_back('\n');
+    return out;
+}
+
+std::string dumpCompact(const Json& value) {
+    requireFinite(value);
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace json
+
+}  // namespace vorlane

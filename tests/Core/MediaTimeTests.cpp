@@ -1,0 +1,25 @@
+#include "Core/MediaTime.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorlane;
+
+TEST(MediaTime, ComparesAcrossTimescales) {
+    EXPECT_EQ((MediaTime{1, 2}), (MediaTime{300, 600}));
+    EXPECT_LT((MediaTime{1, 3}), (MediaTime{334, 1000}));
+    EXPECT_EQ((MediaTime{1001, 30000}.convertedTo(600)), (MediaTime{20, 600}));
+    EXPECT_EQ(MediaTime::fromSeconds(1.5, 90000).value, 135000);
+}
+
+TEST(FrameIndex, OneRoundingRuleForEveryCaller) {
+    const struct {
+        double seconds, fps;
+        int64_t index;
+    } cases[] = {
+        {0, 30, 0},           {-1, 30, 0},       {1.0 / 30, 30, 1}, {0.0333, 30, 0},
+        {10 * (1.0 / 30), 30, 10},                 // summed durations land on their frame
+        {1.0, 29.97, 29},     {2.5, 60, 150},    {1, 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(frameIndexAt(c.seconds, c.fps), c.index) << c.seconds << " @ " << c.fps;
+    EXPECT_DOUBLE_EQ(frameStartTime(150, 60), 2.5);
+}
