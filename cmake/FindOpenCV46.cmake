@@ -9,7 +9,7 @@ endforeach()
 include(FindPackageHandleStandardArgs)
 find_package_handle_standard_args(OpenCV46 REQUIRED_VARS OpenCV46_INCLUDE_DIR ${OpenCV46_REQUIRED_VARS})
 if(OpenCV46_FOUND AND NOT TARGET OpenCV46::OpenCV)
-    add_library(OpenCV46::OpenCV INTERFACE IMPORTED)
+    add_library(OpenCV46::OpenCV INTERFACE IMPORTED GLOBAL)
     set_target_properties(OpenCV46::OpenCV PROPERTIES
         INTERFACE_INCLUDE_DIRECTORIES "${OpenCV46_INCLUDE_DIR}"
         INTERFACE_LINK_LIBRARIES "${OpenCV46_LIBRARIES}")
