@@ -7,7 +7,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 bash scripts/setup.sh
-export CCACHE_DIR=${CCACHE_DIR:-$here/.ccache}
+# ccache's own folder is kept across checkouts; paths below the checkout are hashed relative to it,
+# so a fresh clone in another folder (as CI makes) still hits the cache.
+export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=1
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 exec dbus-run-session -- bash scripts/test-services.sh ctest --test-dir build/release --output-on-failure \
