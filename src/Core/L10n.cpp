@@ -1,6 +1,8 @@
 #include "Core/L10n.h"
 
 #include <atomic>
+#include <clocale>
+#include <locale.h>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -83,10 +85,6 @@ PlaceholderKind kindOf(const FormatArgument& argument) {
     }
 }
 
-bool usesDecimalComma(AppLanguage language) {
-    return language == AppLanguage::french || language == AppLanguage::german;
-}
-
 }  // namespace
 
 void L10n::install(std::shared_ptr<const LanguageCatalog> catalog) {
@@ -104,8 +102,17 @@ std::string L10n::string(std::string_view key, std::string_view englishDefault) 
     return std::string(englishDefault);
 }
 
+std::string_view L10n::decimalSeparator(AppLanguage language) {
+    return language == AppLanguage::french || language == AppLanguage::german ? "," : ".";
+}
+
 std::optional<std::string> L10n::formatChecked(std::string_view templateText, std::span<const FormatArgument> arguments,
                                                AppLanguage language) {
+    return formatChecked(templateText, arguments, decimalSeparator(language));
+}
+
+std::optional<std::string> L10n::formatChecked(std::string_view templateText, std::span<const FormatArgument> arguments,
+                                               std::string_view decimalSeparator) {
     auto placeholders = parsePlaceholders(templateText);
     if (!placeholders) return std::nullopt;
     std::vector<bool> used(arguments.size(), false);
@@ -131,12 +138,18 @@ std::optional<std::string> L10n::formatChecked(std::string_view templateText, st
         case PlaceholderKind::integer: out += std::to_string(std::get<int64_t>(value)); break;
         case PlaceholderKind::decimal: {
             char buffer[128];
-            std::snprintf(buffer, sizeof buffer, p.printfSpec.c_str(), std::get<double>(value));
-            std::string number(buffer);
-            if (usesDecimalComma(language))
-                for (char& c : number)
-                    if (c == '.') c = ',';
-            out += number;
+            {
+                // snprintf follows the process's LC_NUMERIC (Qt sets it from the environment): write
+                // in the C locale on this thread, then put the language's separator in.
+                static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+                const locale_t previous = ::uselocale(cLocale);
+                std::snprintf(buffer, sizeof buffer, p.printfSpec.c_str(), std::get<double>(value));
+                ::uselocale(previous);
+            }
+            for (const char* c = buffer; *c; ++c) {
+                if (*c == '.' && !decimalSeparator.empty()) out += decimalSeparator;
+                else out.push_back(*c);
+            }
             break;
         }
         }
@@ -152,13 +165,15 @@ std::optional<std::string> L10n::formatChecked(std::string_view templateText, st
 std::string L10n::formatList(std::string_view key, std::string_view englishDefault,
                              std::span<const FormatArgument> arguments) {
     const auto catalog = installed();
-    const AppLanguage language = catalog ? catalog->language : AppLanguage::english;
+    std::string_view separator = decimalSeparator(AppLanguage::english);
+    if (catalog) separator = catalog->decimalSeparator.empty() ? decimalSeparator(catalog->language)
+                                                               : std::string_view(catalog->decimalSeparator);
     if (catalog) {
         auto it = catalog->strings.find(std::string(key));
         if (it != catalog->strings.end())
-            if (auto text = formatChecked(it->second, arguments, language)) return *text;
+            if (auto text = formatChecked(it->second, arguments, separator)) return *text;
     }
-    if (auto text = formatChecked(englishDefault, arguments, language)) return *text;
+    if (auto text = formatChecked(englishDefault, arguments, separator)) return *text;
     // The English default itself does not match its arguments: a programming error. Show the
     // template rather than guess which argument goes where.
     return std::string(englishDefault);

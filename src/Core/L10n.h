@@ -45,6 +45,9 @@ private:
 struct LanguageCatalog {
     AppLanguage language = AppLanguage::english;
     std::unordered_map<std::string, std::string> strings;
+    // The decimal separator of the locale formats use; empty means the language's own (a comma for
+    // French and German, a point otherwise). Set when the user's regional format decides it.
+    std::string decimalSeparator;
 };
 
 class L10n {
@@ -64,6 +67,11 @@ public:
     static std::optional<std::string> formatChecked(std::string_view templateText,
                                                     std::span<const FormatArgument> arguments,
                                                     AppLanguage language);
+    static std::optional<std::string> formatChecked(std::string_view templateText,
+                                                    std::span<const FormatArgument> arguments,
+                                                    std::string_view decimalSeparator);
+    // "," for French and German, "." otherwise.
+    static std::string_view decimalSeparator(AppLanguage language);
 
     // The catalog every later lookup reads; swapped atomically, so lookups on other threads see
     // either the old or the new one. Nothing installed means the English defaults.

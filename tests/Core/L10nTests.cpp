@@ -54,3 +54,8 @@ TEST(L10n, DisplayHelpersWriteIntegersWithoutGrouping) {
     EXPECT_EQ(L10n::permissionAccessibilityLabel("Accessibility", false), "Accessibility, not granted");
     EXPECT_EQ(L10n::permissionAccessibilityLabel("Accessibility", true), "Accessibility, granted");
 }
+
+TEST(L10n, TheRegionalSeparatorOverridesTheLanguagesOwn) {
+    CatalogScope scope({AppLanguage::english, {}, ","});
+    EXPECT_EQ(L10n::format("k", "%.2f MB of %d", 1.5, 3), "1,50 MB of 3");
+}
