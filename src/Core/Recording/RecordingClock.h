@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace vorlane {
+
+// A time on the host clock: CLOCK_MONOTONIC nanoseconds, or one of the non-numeric values that a
+// failed conversion from another clock (an audio device, a server timestamp) gives. Operations of
+// the recording clock ignore non-numeric times.
+struct HostTime {
+    enum class Kind : uint8_t { numeric, invalid, indefinite, positiveInfinity, negativeInfinity };
+
+    int64_t nanoseconds = 0;   // meaningful only when numeric
+    Kind kind = Kind::invalid;
+
+    static constexpr HostTime fromNanoseconds(int64_t ns) { return {ns, Kind::numeric}; }
+    static constexpr HostTime invalid() { return {0, Kind::invalid}; }
+    static constexpr HostTime indefinite() { return {0, Kind::indefinite}; }
+    static constexpr HostTime positiveInfinity() { return {0, Kind::positiveInfinity}; }
+    static constexpr HostTime negativeInfinity() { return {0, Kind::negativeInfinity}; }
+    // The host clock now. Thread-safe.
+    static HostTime now();
+
+    constexpr bool isNumeric() const { return kind == Kind::numeric; }
+    bool operator==(const HostTime&) const = default;
+};
+
+// A stretch of host time, [startNs, endNs).
+struct HostTimeRange {
+    int64_t startNs = 0;
+    int64_t endNs = 0;
+    int64_t durationNs() const { return endNs - startNs; }
+    bool operator==(const HostTimeRange&) const = default;
+};
+
+// The single time base of one take. Every source stamps what it captures with recorded time: the
+// nanoseconds since the first screen frame, with every paused stretch cut out and nothing after the
+// stop. One clock per take, shared by the capture engine, its writers and the input-event recorder;
+// it is never reset.
+//
+// Thread-safe: every operation holds one mutex for its whole run (the capture queues, the writers and
+// the main thread call it at once). Operations never call each other while holding it.
+class RecordingClock {
+public:
+    RecordingClock() = default;
+    RecordingClock(const RecordingClock&) = delete;
+    RecordingClock& operator=(const RecordingClock&) = delete;
+
+    // The host time of the first screen frame becomes recorded time zero; only the first call counts.
+    // A pause opened before it is moved to begin at the epoch.
+    void start(HostTime hostTime);
+    void pause(HostTime hostTime);
+    void resume(HostTime hostTime);
+    // A second stop is ignored; a pause in progress stays open.
+    void stop(HostTime hostTime);
+
+    // Recorded nanoseconds of a host time, or nothing when the host time is before the epoch, in a
+    // pause, at or after the stop, or not numeric: the caller then drops what it was stamping.
+    std::optional<int64_t> recordedTimeNs(HostTime hostTime) const;
+    // Recorded nanoseconds reached by a host time, capped at the stop; inside a pause, the time
+    // reached when it began. Zero before the epoch or for a non-numeric time.
+    int64_t recordedDurationNs(HostTime hostTime) const;
+    // The parts of [start, start + duration) that are recorded time, in host time and in order.
+    std::vector<HostTimeRange> activeRanges(HostTime rangeStart, HostTime rangeDuration) const;
+
+private:
+    int64_t elapsedLocked(int64_t hostNs, int64_t epochNs) const;
+
+    mutable std::mutex m_mutex;
+    std::optional<int64_t> m_epochNs;
+    std::vector<HostTimeRange> m_pauses;   // closed pauses, in the order they happened
+    std::optional<int64_t> m_openPauseNs;
+    std::optional<int64_t> m_stoppedAtNs;
+};
+
+}  // namespace vorlane
