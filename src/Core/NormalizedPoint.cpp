@@ -1,0 +1,9 @@
+#include "Core/NormalizedPoint.h"
+
+namespace vorlane {
+
+Json toJson(const NormalizedPoint& point) { return Json{{"x", point.x}, {"y", point.y}}; }
+
+NormalizedPoint readNormalizedPoint(const JsonReader& in) { return {in.number("x"), in.number("y")}; }
+
+}  // namespace vorlane
