@@ -1,0 +1,200 @@
+#pragma once
+
+// The program's diagnostic log: eight fixed categories over QLoggingCategory, each message also
+// kept in this launch's log file (mode 0600, in a private "Logs" folder of the application-support
+// folder) so that a diagnostics export can read it back.
+//
+//   Log::project().error("Failed to load video metadata: %s", error);
+//   Log::ui().info("Sources refreshed - displays: %ld, windows: %ld", displays, windows);
+//
+// Messages are fixed English format strings with the values passed beside them, never localized
+// and never built from outside text. Placeholders are those of L10n: "%@"/"%s" take text (strings,
+// QString, paths, exceptions by their what()), "%d"/"%ld" integers, "%f"/"%.1f"/"%g" decimals,
+// "%%" a percent sign. A format whose placeholders don't match its arguments does not compile.
+// Never pass secrets (keys, tokens, passwords): every entry can end up in a user's diagnostics.
+//
+// Every function here is thread-safe. Writing never waits for output: entries go to a bounded
+// queue that one writer thread empties into the file and Qt's message handler; when the queue is
+// full, entries are dropped and the number dropped is logged. Failures of the log itself are never
+// reported to the caller.
+
+#include "Core/L10n.h"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+class QLoggingCategory;
+class QString;
+
+namespace vorlane {
+
+enum class LogLevel { debug, info, warning, error };
+
+// "debug", "info", "warning", "error".
+std::string_view logLevelName(LogLevel level);
+
+// One line of the session log as read back.
+struct LogEntry {
+    std::string time;       // UTC with milliseconds: "2026-12-16T04:33:17.123Z"
+    LogLevel level = LogLevel::info;
+    std::string category;   // "vorlane.project"
+    std::string message;
+    bool operator==(const LogEntry&) const = default;
+};
+
+namespace logformat {
+
+enum class ArgumentKind { text, integer, decimal, unsupported };
+
+template <class T> consteval ArgumentKind argumentKind() {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, bool> || std::is_same_v<U, char>) return ArgumentKind::unsupported;
+    else if constexpr (std::is_integral_v<U>) return ArgumentKind::integer;
+    else if constexpr (std::is_floating_point_v<U>) return ArgumentKind::decimal;
+    else if constexpr (std::is_convertible_v<const U&, std::string_view> || std::is_same_v<U, QString> ||
+                       std::is_same_v<U, std::filesystem::path> || std::is_base_of_v<std::exception, U>)
+        return ArgumentKind::text;
+    else return ArgumentKind::unsupported;
+}
+
+// The same placeholder grammar L10n's formatter reads: each argument used at least once, each
+// placeholder of its argument's kind.
+constexpr bool formatMatches(std::string_view format, const ArgumentKind* kinds, std::size_t count) {
+    constexpr std::size_t kMaxArguments = 32;
+    if (count > kMaxArguments) return false;
+    bool used[kMaxArguments] = {};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        std::size_t j = i + 1;
+        if (j < format.size() && format[j] == '%') {
+            i = j;
+            continue;
+        }
+        std::size_t k = j;
+        std::size_t position = 0;
+        while (k < format.size() && format[k] >= '0' && format[k] <= '9')
+            position = position * 10 + static_cast<std::size_t>(format[k++] - '0');
+        bool positional = false;
+        if (k < format.size() && format[k] == '$' && k > j) {
+            if (position == 0) return false;
+            positional = true;
+            j = k + 1;
+        }
+        while (j < format.size() && std::string_view("-+ 0#.0123456789").find(format[j]) != std::string_view::npos) ++j;
+        while (j < format.size() && (format[j] == 'l' || format[j] == 'h' || format[j] == 'q' || format[j] == 'z')) ++j;
+        if (j >= format.size()) return false;
+        ArgumentKind kind = ArgumentKind::unsupported;
+        switch (format[j]) {
+        case '@':
+        case 's': kind = ArgumentKind::text; break;
+        case 'd':
+        case 'i':
+        case 'u': kind = ArgumentKind::integer; break;
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'e': kind = ArgumentKind::decimal; break;
+        default: return false;
+        }
+        const std::size_t argument = positional ? position - 1 : next++;
+        if (argument >= count || kinds[argument] != kind) return false;
+        used[argument] = true;
+        i = j;
+    }
+    for (std::size_t a = 0; a < count; ++a)
+        if (!used[a]) return false;
+    return true;
+}
+
+template <class... Args> constexpr bool formatMatches(std::string_view format) {
+    constexpr std::array<ArgumentKind, sizeof...(Args)> kinds{argumentKind<Args>()...};
+    return formatMatches(format, kinds.data(), kinds.size());
+}
+
+FormatArgument qStringArgument(const QString& text);
+
+template <class T> FormatArgument argument(const T& value) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_base_of_v<std::exception, U>) return FormatArgument(std::string(value.what()));
+    else if constexpr (std::is_same_v<U, QString>) return qStringArgument(value);
+    else if constexpr (std::is_same_v<U, std::filesystem::path>) return FormatArgument(value.string());
+    else if constexpr (std::is_array_v<U>) return FormatArgument(std::string_view(value));
+    else return FormatArgument(value);
+}
+
+}  // namespace logformat
+
+// A fixed format string checked against its arguments' types at compile time.
+template <class... Args> class LogFormat {
+public:
+    template <class Text>
+        requires std::is_convertible_v<const Text&, std::string_view>
+    consteval LogFormat(const Text& text) : m_text(text) {
+        if (!logformat::formatMatches<Args...>(m_text)) throw "the log format does not match its arguments";
+    }
+    constexpr std::string_view text() const { return m_text; }
+
+private:
+    std::string_view m_text;
+};
+
+// One category of the log. Obtained from the Log functions; lives as long as the process.
+class Logger {
+public:
+    explicit Logger(const char* categoryName);
+
+    const QLoggingCategory& category() const { return *m_category; }
+    bool isEnabled(LogLevel level) const;
+
+    template <class... Args> void debug(LogFormat<std::type_identity_t<Args>...> format, const Args&... args) const {
+        if (isEnabled(LogLevel::debug)) write(LogLevel::debug, format.text(), {logformat::argument(args)...});
+    }
+    template <class... Args> void info(LogFormat<std::type_identity_t<Args>...> format, const Args&... args) const {
+        if (isEnabled(LogLevel::info)) write(LogLevel::info, format.text(), {logformat::argument(args)...});
+    }
+    template <class... Args> void warning(LogFormat<std::type_identity_t<Args>...> format, const Args&... args) const {
+        if (isEnabled(LogLevel::warning)) write(LogLevel::warning, format.text(), {logformat::argument(args)...});
+    }
+    template <class... Args> void error(LogFormat<std::type_identity_t<Args>...> format, const Args&... args) const {
+        if (isEnabled(LogLevel::error)) write(LogLevel::error, format.text(), {logformat::argument(args)...});
+    }
+
+private:
+    void write(LogLevel level, std::string_view format, std::initializer_list<FormatArgument> arguments) const noexcept;
+
+    QLoggingCategory* m_category;   // created once, never destroyed
+};
+
+namespace Log {
+
+// Created on first use, once, from any thread. Debug messages are off unless enabled through Qt's
+// logging rules (QT_LOGGING_RULES="vorlane.*.debug=true").
+const Logger& recording();     // "vorlane.recording": the recording coordinator, session, video writer
+const Logger& capture();       // "vorlane.capture": the screen-capture source
+const Logger& tracking();      // "vorlane.tracking": the pointer and keystroke recorder
+const Logger& exporting();     // "vorlane.export": export engines, render coordinator, export sheet
+const Logger& generator();     // "vorlane.generator": the smart-generation driver
+const Logger& project();       // "vorlane.project": project, package, preset and settings managers
+const Logger& ui();            // "vorlane.ui": capture sources refresh, the global hot key
+const Logger& permissions();   // "vorlane.permissions": waits for the screen-recording permission
+
+// This launch's log file; nullopt when none could be created (messages then reach Qt only).
+std::optional<std::filesystem::path> sessionLogPath();
+
+// Every entry this launch has written so far, oldest first, after waiting (at most a few seconds)
+// for the entries already queued to reach the file.
+std::vector<LogEntry> readSessionEntries();
+
+}  // namespace Log
+
+}  // namespace vorlane
