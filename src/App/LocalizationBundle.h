@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vorlane {
+
+using StringTable = std::unordered_map<std::string, std::string>;
+
+// A folder of string tables, one per language: "<code>.json", a flat JSON object of key → text
+// ("en.json", "zh-Hans.json"). Its localizations are the table names present. The files are read
+// when asked for, so a bundle is a cheap value. Thread-safe (it holds only its path).
+class LocalizationBundle {
+public:
+    explicit LocalizationBundle(std::filesystem::path folder);
+
+    // The program's own tables, "l10n" in the first resources folder found of: $VORLANE_RESOURCES_DIR,
+    // "resources" beside the executable, "../share/vorlane/resources" from the executable (an
+    // installed program), and the source tree's resources (a program run from its build folder).
+    static LocalizationBundle main();
+
+    const std::filesystem::path& folder() const { return m_folder; }
+
+    // The codes of the tables present, sorted; a missing folder has none.
+    std::vector<std::string> localizations() const;
+
+    // The table of one localization; nullopt when there is none or it cannot be read (logged).
+    // Entries whose value is not text are left out.
+    std::optional<StringTable> stringTable(std::string_view localization) const;
+
+private:
+    std::filesystem::path m_folder;
+};
+
+}  // namespace vorlane
