@@ -12,7 +12,8 @@ JsonError::JsonError(std::string path, const std::string& problem)
 Json JsonReader::parseText(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // parse_error, and out_of_range for a number too large for a double ("1e999").
         throw JsonError({}, std::string("not valid JSON (") + error.what() + ")");
     }
 }
