@@ -83,7 +83,11 @@ Rect RegionSegment::clampedBox(Rect box) {
     const double y = std::max(std::min(minY, 1 - kMinimumSide), 0.0);
     const double right = x + kMinimumSide <= maxX ? maxX : x + kMinimumSide;
     const double top = y + kMinimumSide <= maxY ? maxY : y + kMinimumSide;
-    return Rect{{x, y}, {right - x, top - y}};
+    // A side that needed no correction keeps its stored length: (x + w) − x is not always w, and a box
+    // must not drift by a rounding step each time a project is opened.
+    const bool widthKept = x == box.minX() && right == box.maxX();
+    const bool heightKept = y == box.minY() && top == box.maxY();
+    return Rect{{x, y}, {widthKept ? box.size.width : right - x, heightKept ? box.size.height : top - y}};
 }
 
 // ---- writing -----------------------------------------------------------------------------------

@@ -3,8 +3,9 @@
 namespace vorlane {
 
 TransformValue TransformValue::interpolated(const TransformValue& to, double fraction) const {
-    return {zoom + (to.zoom - zoom) * fraction,
-            {center.x + (to.center.x - center.x) * fraction, center.y + (to.center.y - center.y) * fraction}};
+    // a·(1 − f) + b·f lands exactly on both ends.
+    const auto blend = [fraction](double a, double b) { return a * (1 - fraction) + b * fraction; };
+    return {blend(zoom, to.zoom), {blend(center.x, to.center.x), blend(center.y, to.center.y)}};
 }
 
 Json toJson(const TransformValue& value) { return Json{{"zoom", value.zoom}, {"center", toJson(value.center)}}; }
