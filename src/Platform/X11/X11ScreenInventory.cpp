@@ -1,0 +1,223 @@
+#include "Platform/X11/X11ScreenInventory.h"
+
+#include "Platform/X11/XcbHandles.h"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace vorlane {
+
+namespace {
+
+using x11::XcbReply;
+
+std::string propertyText(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    if (property == XCB_ATOM_NONE) return {};
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1 << 20), nullptr));
+    if (!reply || reply->format != 8) return {};
+    const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+}
+
+std::optional<uint32_t> propertyCardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    if (property == XCB_ATOM_NONE) return std::nullopt;
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
+    return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+std::vector<xcb_window_t> propertyWindows(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    if (property == XCB_ATOM_NONE) return {};
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+Rect rootGeometry(xcb_connection_t* c, xcb_window_t root) {
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr));
+    if (!geometry) return {};
+    return {{0, 0}, {double(geometry->width), double(geometry->height)}};
+}
+
+}  // namespace
+
+namespace x11 {
+
+double scaleFactorFromResources(std::string_view resources) {
+    constexpr std::string_view key = "Xft.dpi:";
+    std::size_t at = 0;
+    while ((at = resources.find(key, at)) != std::string_view::npos) {
+        if (at != 0 && resources[at - 1] != '\n') {
+            at += key.size();
+            continue;
+        }
+        std::size_t begin = at + key.size();
+        while (begin < resources.size() && (resources[begin] == ' ' || resources[begin] == '\t')) ++begin;
+        double dpi = 0;
+        const auto result = std::from_chars(resources.data() + begin, resources.data() + resources.size(), dpi);
+        if (result.ec != std::errc() || !std::isfinite(dpi) || dpi <= 0) return 1;
+        return std::max(1.0, dpi / 96.0);
+    }
+    return 1;
+}
+
+std::vector<DisplayInfo> queryDisplays(xcb_connection_t* c, uint32_t root, int screenWidth, int screenHeight) {
+    const xcb_atom_t resourceManager = internAtom(c, "RESOURCE_MANAGER", true);
+    const double scale = scaleFactorFromResources(propertyText(c, root, resourceManager, XCB_ATOM_STRING));
+
+    std::vector<DisplayInfo> displays;
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (randr && randr->present) {
+        XcbReply<xcb_randr_query_version_reply_t> version(
+            xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+        if (version && (version->major_version > 1 || version->minor_version >= 5)) {
+            XcbReply<xcb_randr_get_monitors_reply_t> monitors(
+                xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
+            if (monitors) {
+                for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+                     xcb_randr_monitor_info_next(&it)) {
+                    const xcb_randr_monitor_info_t* m = it.data;
+                    DisplayInfo d;
+                    const int outputs = xcb_randr_monitor_info_outputs_length(m);
+                    const xcb_randr_output_t* output = xcb_randr_monitor_info_outputs(m);
+                    d.displayId = outputs > 0 && output[0] != 0 ? output[0] : m->name;
+                    XcbReply<xcb_get_atom_name_reply_t> name(
+                        xcb_get_atom_name_reply(c, xcb_get_atom_name(c, m->name), nullptr));
+                    if (name)
+                        d.name.assign(xcb_get_atom_name_name(name.get()),
+                                      static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
+                    d.pixelFrame = {{double(m->x), double(m->y)}, {double(m->width), double(m->height)}};
+                    d.isPrimary = m->primary != 0;
+                    d.scaleFactor = scale;
+                    displays.push_back(std::move(d));
+                }
+            }
+        }
+    }
+    if (displays.empty()) {
+        DisplayInfo whole;
+        whole.displayId = root;
+        whole.name = "screen";
+        whole.pixelFrame = {{0, 0}, {double(screenWidth), double(screenHeight)}};
+        whole.scaleFactor = scale;
+        displays.push_back(whole);
+    }
+    auto primary = std::find_if(displays.begin(), displays.end(), [](const DisplayInfo& d) { return d.isPrimary; });
+    if (primary == displays.end()) primary = displays.begin();
+    primary->isPrimary = true;
+    std::rotate(displays.begin(), primary, primary + 1);
+
+    const X11CoordinateSpace space = coordinateSpaceOf(displays);
+    for (auto& d : displays) d.frame = space.globalRectFromPixels(d.pixelFrame);
+    return displays;
+}
+
+X11CoordinateSpace coordinateSpaceOf(const std::vector<DisplayInfo>& displays) {
+    if (displays.empty()) return {};
+    return X11CoordinateSpace(displays.front().pixelFrame, displays.front().scaleFactor);
+}
+
+}  // namespace x11
+
+struct X11ScreenInventory::Connection {
+    x11::XcbConnectionPtr connection;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    xcb_atom_t clientListStacking = XCB_ATOM_NONE;
+    xcb_atom_t clientList = XCB_ATOM_NONE;
+    xcb_atom_t netWmName = XCB_ATOM_NONE;
+    xcb_atom_t utf8String = XCB_ATOM_NONE;
+    xcb_atom_t netWmPid = XCB_ATOM_NONE;
+};
+
+X11ScreenInventory::X11ScreenInventory(const char* displayName) : m_connection(std::make_unique<Connection>()) {
+    xcb_screen_t* screen = nullptr;
+    m_connection->connection = x11::connectToDisplay(displayName, &screen);
+    xcb_connection_t* c = m_connection->connection.get();
+    m_connection->root = screen->root;
+    m_connection->clientListStacking = x11::internAtom(c, "_NET_CLIENT_LIST_STACKING", true);
+    m_connection->clientList = x11::internAtom(c, "_NET_CLIENT_LIST", true);
+    m_connection->netWmName = x11::internAtom(c, "_NET_WM_NAME");
+    m_connection->utf8String = x11::internAtom(c, "UTF8_STRING");
+    m_connection->netWmPid = x11::internAtom(c, "_NET_WM_PID");
+}
+
+X11ScreenInventory::~X11ScreenInventory() = default;
+
+std::vector<DisplayInfo> X11ScreenInventory::displays() const {
+    xcb_connection_t* c = m_connection->connection.get();
+    const Rect screen = rootGeometry(c, m_connection->root);
+    return x11::queryDisplays(c, m_connection->root, int(screen.size.width), int(screen.size.height));
+}
+
+X11CoordinateSpace X11ScreenInventory::coordinateSpace() const { return x11::coordinateSpaceOf(displays()); }
+
+std::vector<WindowInfo> X11ScreenInventory::windows() const {
+    const Connection& k = *m_connection;
+    xcb_connection_t* c = k.connection.get();
+    std::vector<xcb_window_t> clients = propertyWindows(c, k.root, k.clientListStacking);
+    if (clients.empty()) clients = propertyWindows(c, k.root, k.clientList);
+    const X11CoordinateSpace space = coordinateSpace();
+
+    std::vector<WindowInfo> windows;
+    for (xcb_window_t w : clients) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+        XcbReply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, k.root, 0, 0), nullptr));
+        if (!geometry || !origin) continue;
+        WindowInfo info;
+        info.windowId = w;
+        info.title = propertyText(c, w, k.netWmName, k.utf8String);
+        if (info.title.empty()) info.title = propertyText(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
+        const std::string wmClass = propertyText(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        if (const auto split = wmClass.find('\0'); split != std::string::npos) {
+            info.applicationName = wmClass.substr(split + 1);
+            if (const auto end = info.applicationName.find('\0'); end != std::string::npos)
+                info.applicationName.resize(end);
+        }
+        info.processId = static_cast<int>(propertyCardinal(c, w, k.netWmPid).value_or(0));
+        info.pixelFrame = {{double(origin->dst_x), double(origin->dst_y)},
+                           {double(geometry->width), double(geometry->height)}};
+        info.frame = space.globalRectFromPixels(info.pixelFrame);
+        windows.push_back(std::move(info));
+    }
+    return windows;
+}
+
+std::optional<int> X11ScreenInventory::processIdAt(Point rootPixel) const {
+    const Connection& k = *m_connection;
+    xcb_connection_t* c = k.connection.get();
+    XcbReply<xcb_translate_coordinates_reply_t> hit(xcb_translate_coordinates_reply(
+        c,
+        xcb_translate_coordinates(c, k.root, k.root, static_cast<int16_t>(std::lround(rootPixel.x)),
+                                  static_cast<int16_t>(std::lround(rootPixel.y))),
+        nullptr));
+    if (!hit || hit->child == XCB_WINDOW_NONE) return std::nullopt;
+    // The top-level window is the manager's frame when there is a window manager: the client that
+    // names its process is the frame itself or one of its first two levels of children.
+    std::vector<xcb_window_t> level{hit->child};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<xcb_window_t> next;
+        for (xcb_window_t w : level) {
+            if (auto pid = propertyCardinal(c, w, k.netWmPid)) return static_cast<int>(*pid);
+            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+            if (!tree) continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
+        }
+        level = std::move(next);
+    }
+    return std::nullopt;
+}
+
+}  // namespace vorlane
