@@ -45,8 +45,8 @@ cv::Rect pixelsTouching(const ImageRect& r, int width, int height) {
 
 // Per-thread scratch, sized on first use and reused for every later frame of the same geometry.
 struct Scratch {
-    cv::Mat reduced;   // the camera's visible part shrunk by a whole factor
-    cv::Mat fitted;    // the camera as it lands on the pixels of one rectangle
+    cv::Mat halved[8];   // the camera's visible part halved once, twice, …: one buffer per level
+    cv::Mat fitted;      // the camera as it lands on the pixels of one rectangle
 };
 Scratch& scratch() {
     thread_local Scratch s;
@@ -72,11 +72,14 @@ void fitCamera(const Image& camera, const ImageRect& target, bool mirrored, cons
 
     out.create(area.height, area.width, CV_8UC4);
 
-    // Shrinking by more than half: average whole blocks first (fast and alias-free), so the bilinear
-    // warp that places the picture exactly only ever shrinks a little.
-    const int factor = scale < 0.5 ? static_cast<int>(std::floor(1 / scale)) : 1;
+    // Shrinking by more than half: halve by averaging 2 × 2 blocks first (alias-free, and the one
+    // area reduction OpenCV has a fast path for), so the bilinear warp that places the picture
+    // exactly only ever shrinks a little.
+    int halvings = 0;
+    while (scale * (1 << halvings) < 0.5 && halvings < 8) ++halvings;
     const cv::Mat* warpSource = &source;
-    if (factor > 1) {
+    if (halvings > 0) {
+        const int factor = 1 << halvings;
         const double xsA = ax, xsB = ax + stepX * (area.width - 1);
         const double ysA = ay, ysB = ay + stepY * (area.height - 1);
         const int margin = factor + 2;
@@ -87,15 +90,19 @@ void fitCamera(const Image& camera, const ImageRect& target, bool mirrored, cons
         const int blocksX = (rx1 - rx0) / factor;
         const int blocksY = (ry1 - ry0) / factor;
         if (blocksX >= 2 && blocksY >= 2) {
-            cv::resize(source(cv::Rect(rx0, ry0, blocksX * factor, blocksY * factor)), scratch().reduced,
-                       cv::Size(blocksX, blocksY), 0, 0, cv::INTER_AREA);
+            cv::Mat level = source(cv::Rect(rx0, ry0, blocksX * factor, blocksY * factor));
+            for (int i = 0; i < halvings; ++i) {
+                cv::Mat& next = scratch().halved[i];
+                cv::resize(level, next, cv::Size(level.cols / 2, level.rows / 2), 0, 0, cv::INTER_AREA);
+                level = next;
+            }
             // Block j of the reduced picture is centred on source index rx0 + factor·j + (factor − 1)/2.
             const double shift = (factor - 1) / 2.0;
             ax = (ax - rx0 - shift) / factor;
             ay = (ay - ry0 - shift) / factor;
             stepX /= factor;
             stepY /= factor;
-            warpSource = &scratch().reduced;
+            warpSource = &scratch().halved[halvings - 1];
         }
     }
     const cv::Matx23d inverse(stepX, 0, ax, 0, stepY, ay);
