@@ -1,0 +1,284 @@
+#include "Platform/Media/VideoDecoder.h"
+
+#include "Platform/Media/MediaError.h"
+#include "Platform/Media/StreamDescription.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
+}
+
+#include <cmath>
+#include <limits>
+
+namespace vorlane {
+
+DecodedVideoFrame::DecodedVideoFrame(AvFramePtr frame, double time, QuarterTurn rotation)
+    : m_frame(std::move(frame)), m_time(time), m_rotation(rotation) {}
+DecodedVideoFrame::DecodedVideoFrame(DecodedVideoFrame&&) noexcept = default;
+DecodedVideoFrame& DecodedVideoFrame::operator=(DecodedVideoFrame&&) noexcept = default;
+DecodedVideoFrame::~DecodedVideoFrame() = default;
+
+ImageSize DecodedVideoFrame::storedSize() const { return {m_frame->width, m_frame->height}; }
+
+ImageSize DecodedVideoFrame::displaySize() const {
+    const bool sideways = m_rotation == QuarterTurn::clockwise90 || m_rotation == QuarterTurn::clockwise270;
+    return sideways ? ImageSize{m_frame->height, m_frame->width} : storedSize();
+}
+
+namespace {
+
+constexpr int64_t kNoTimestamp = AV_NOPTS_VALUE;
+// Seeking lands on a key frame by decoding timestamp; with reordered frames that key frame can
+// show after the target, so the seek is retried this many times further back before starting over
+// from the beginning of the file.
+constexpr int kSeekRetries = 4;
+// Without an index, a target at most this far ahead is reached by decoding on rather than seeking.
+constexpr double kForwardDecodeWithoutIndexSeconds = 3.0;
+
+}  // namespace
+
+struct VideoDecoder::State {
+    std::filesystem::path file;
+    AvInputPtr input;
+    AVStream* stream = nullptr;
+    int streamIndex = -1;
+    AvCodecContextPtr codec;
+    AvPacketPtr packet = makeAvPacket();
+    VideoTrackInfo track;
+    double fileStart = 0;       // seconds; frame times are measured from here
+    int64_t startTimestamp = 0; // fileStart in the stream's time base
+
+    AvFramePtr current;          // the last frame delivered by frameAt or nextFrame
+    AvFramePtr pending;          // the frame after `current`, decoded ahead
+    bool inputEnded = false;     // the end of the file was reached and the decoder told so
+    bool drained = false;        // the decoder has given its last frame
+    int64_t lastPacketDts = kNoTimestamp;   // decoding position in the file
+    bool runStartedAtBeginning = true;      // decoding in this run began at the start of the file
+    int64_t previousPts = kNoTimestamp;
+
+    [[noreturn]] void fail(MediaError::Reason reason, const std::string& what, int code) const {
+        throw MediaError(reason, what + " in " + file.string() + ": " + ffmpegErrorText(code));
+    }
+
+    double secondsOf(int64_t pts) const {
+        return static_cast<double>(pts) * av_q2d(stream->time_base) - fileStart;
+    }
+
+    // The timestamp of the last tick at or before `seconds` (with a microsecond of slack, so that a
+    // time computed as a sum of frame durations still finds its frame).
+    int64_t timestampAt(double seconds) const {
+        const double ticks = (seconds + fileStart + 1e-6) / av_q2d(stream->time_base);
+        if (!(ticks > static_cast<double>(std::numeric_limits<int64_t>::min() / 2))) return std::numeric_limits<int64_t>::min() / 2;
+        if (!(ticks < static_cast<double>(std::numeric_limits<int64_t>::max() / 2))) return std::numeric_limits<int64_t>::max() / 2;
+        return static_cast<int64_t>(std::floor(ticks));
+    }
+
+    double frameDuration(const AVFrame& frame) const {
+        if (frame.pkt_duration > 0) return static_cast<double>(frame.pkt_duration) * av_q2d(stream->time_base);
+        if (track.nominalFrameRate > 0) return 1.0 / track.nominalFrameRate;
+        return 0;
+    }
+
+    DecodedVideoFrame deliver(const AVFrame& frame) const {
+        return DecodedVideoFrame(referenceAvFrame(frame), secondsOf(frame.pts), track.rotation);
+    }
+
+    // The next frame out of the decoder, its pts set to the best estimate; null at the end.
+    AvFramePtr decodeNext() {
+        AvFramePtr frame = makeAvFrame();
+        while (!drained) {
+            const int received = avcodec_receive_frame(codec.get(), frame.get());
+            if (received == 0) {
+                int64_t pts = frame->best_effort_timestamp;
+                if (pts == kNoTimestamp) pts = frame->pts;
+                if (pts == kNoTimestamp) {
+                    const double step = frameDuration(*frame) / av_q2d(stream->time_base);
+                    pts = previousPts == kNoTimestamp ? startTimestamp : previousPts + std::max<int64_t>(std::llround(step), 1);
+                }
+                frame->pts = pts;
+                previousPts = pts;
+                return frame;
+            }
+            if (received == AVERROR_EOF) {
+                drained = true;
+                break;
+            }
+            if (received != AVERROR(EAGAIN)) fail(MediaError::Reason::decodeFailed, "decoding failed", received);
+            if (inputEnded) {
+                // The decoder wants input it cannot get: treat as the end.
+                drained = true;
+                break;
+            }
+            const int read = av_read_frame(input.get(), packet.get());
+            if (read < 0) {
+                // A read error past the last whole packet (a cut-off file) ends the video there.
+                inputEnded = true;
+                avcodec_send_packet(codec.get(), nullptr);
+                continue;
+            }
+            if (packet->stream_index == streamIndex) {
+                if (packet->dts != kNoTimestamp) lastPacketDts = packet->dts;
+                // A damaged packet is skipped; the decoder conceals what it can of the frames after it.
+                avcodec_send_packet(codec.get(), packet.get());
+            }
+            av_packet_unref(packet.get());
+        }
+        return nullptr;
+    }
+
+    void resetAfterSeek(bool fromBeginning) {
+        avcodec_flush_buffers(codec.get());
+        current.reset();
+        pending.reset();
+        inputEnded = false;
+        drained = false;
+        lastPacketDts = kNoTimestamp;
+        previousPts = kNoTimestamp;
+        runStartedAtBeginning = fromBeginning;
+    }
+
+    void seekToBeginning() {
+        int result = avformat_seek_file(input.get(), streamIndex, std::numeric_limits<int64_t>::min(), startTimestamp,
+                                        std::numeric_limits<int64_t>::max(), 0);
+        if (result < 0) result = av_seek_frame(input.get(), streamIndex, startTimestamp, AVSEEK_FLAG_BACKWARD);
+        if (result < 0) fail(MediaError::Reason::decodeFailed, "cannot seek to the start", result);
+        resetAfterSeek(true);
+    }
+
+    // Positions the decoder so that `pending` holds the first frame of a run that starts at a key
+    // frame not after `target` (or at the start of the file).
+    void seekBefore(int64_t target) {
+        int64_t back = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, stream->time_base));
+        int64_t seekTarget = target;
+        for (int attempt = 0;; ++attempt) {
+            const bool fromBeginning = attempt >= kSeekRetries || seekTarget <= startTimestamp;
+            if (fromBeginning) {
+                seekToBeginning();
+            } else {
+                const int result = avformat_seek_file(input.get(), streamIndex, std::numeric_limits<int64_t>::min(),
+                                                      seekTarget, seekTarget, 0);
+                if (result < 0) {
+                    seekTarget = startTimestamp;
+                    continue;
+                }
+                resetAfterSeek(false);
+            }
+            AvFramePtr first = decodeNext();
+            if (!first || first->pts <= target || fromBeginning) {
+                pending = std::move(first);
+                return;
+            }
+            seekTarget = target - back;
+            back *= 2;
+        }
+    }
+
+    bool shouldSeekFor(int64_t target) {
+        if (current && target < current->pts) return true;
+        if (!current && pending && target < pending->pts) return !runStartedAtBeginning;
+        // Seek only when a key frame lies between the decoding position and the target: decoding
+        // on from the position would pass through it anyway.
+        const int keyFrame = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+        if (keyFrame >= 0) {
+            const AVIndexEntry* entry = avformat_index_get_entry(stream, keyFrame);
+            const AVIndexEntry* first = avformat_index_get_entry(stream, 0);
+            if (!entry || !first) return false;
+            if (lastPacketDts == kNoTimestamp) return !runStartedAtBeginning || entry->timestamp > first->timestamp;
+            return entry->timestamp > lastPacketDts;
+        }
+        const AVFrame* position = current ? current.get() : pending.get();
+        const int64_t from = position ? position->pts : startTimestamp;
+        if (!position && !runStartedAtBeginning) return true;
+        return secondsOf(target) - secondsOf(from) > kForwardDecodeWithoutIndexSeconds;
+    }
+};
+
+VideoDecoder::VideoDecoder(const std::filesystem::path& file) : m_state(std::make_unique<State>()) {
+    State& s = *m_state;
+    s.file = file;
+    s.input = openMediaInput(file);
+    for (unsigned i = 0; i < s.input->nb_streams; ++i) {
+        AVStream* stream = s.input->streams[i];
+        if (s.streamIndex < 0 && isPictureTrack(*stream)) {
+            s.streamIndex = static_cast<int>(i);
+            s.stream = stream;
+        } else {
+            stream->discard = AVDISCARD_ALL;   // the demuxer skips what nobody decodes
+        }
+    }
+    if (!s.stream) throw MediaError(MediaError::Reason::noVideoTrack, "no video track in " + file.string());
+    s.fileStart = fileStartTime(*s.input);
+    s.track = describeVideoTrack(*s.stream, s.streamIndex, s.fileStart);
+    s.startTimestamp = s.stream->start_time != kNoTimestamp
+                           ? s.stream->start_time
+                           : av_rescale_q(s.input->start_time == kNoTimestamp ? 0 : s.input->start_time,
+                                          AVRational{1, AV_TIME_BASE}, s.stream->time_base);
+
+    const AVCodec* decoder = avcodec_find_decoder(s.stream->codecpar->codec_id);
+    if (!decoder) {
+        throw MediaError(MediaError::Reason::unsupportedCodec,
+                         "no decoder for " + s.track.codecName + " in " + file.string());
+    }
+    s.codec.reset(avcodec_alloc_context3(decoder));
+    if (!s.codec) throw std::bad_alloc();
+    int result = avcodec_parameters_to_context(s.codec.get(), s.stream->codecpar);
+    if (result < 0) s.fail(MediaError::Reason::unsupportedCodec, "cannot configure the decoder", result);
+    s.codec->pkt_timebase = s.stream->time_base;
+    s.codec->thread_count = 0;   // one thread per core, chosen by FFmpeg
+    result = avcodec_open2(s.codec.get(), decoder, nullptr);
+    if (result < 0) s.fail(MediaError::Reason::unsupportedCodec, "cannot open the decoder", result);
+}
+
+VideoDecoder::~VideoDecoder() = default;
+
+const VideoTrackInfo& VideoDecoder::track() const { return m_state->track; }
+
+std::optional<double> VideoDecoder::fileDuration() const {
+    if (m_state->input->duration == kNoTimestamp || m_state->input->duration <= 0) return std::nullopt;
+    return static_cast<double>(m_state->input->duration) / AV_TIME_BASE;
+}
+
+std::optional<DecodedVideoFrame> VideoDecoder::nextFrame() {
+    State& s = *m_state;
+    AvFramePtr frame = s.pending ? std::move(s.pending) : s.decodeNext();
+    if (!frame) return std::nullopt;
+    s.current = std::move(frame);
+    return s.deliver(*s.current);
+}
+
+std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds) {
+    State& s = *m_state;
+    if (!std::isfinite(seconds)) return std::nullopt;
+    // The first frame also stands for the moment before it (a file whose video starts late).
+    const int64_t target = std::max(s.timestampAt(seconds), s.startTimestamp);
+
+    const bool currentStillShows = s.current && s.current->pts <= target && s.pending && target < s.pending->pts;
+    if (!currentStillShows) {
+        if (s.shouldSeekFor(target)) s.seekBefore(target);
+        while (true) {
+            AvFramePtr next = s.pending ? std::move(s.pending) : s.decodeNext();
+            if (!next) break;
+            if (next->pts <= target || !s.current) {
+                const bool beforeFirst = next->pts > target;
+                s.current = std::move(next);
+                if (beforeFirst) {
+                    s.pending = s.decodeNext();
+                    break;
+                }
+                continue;
+            }
+            s.pending = std::move(next);
+            break;
+        }
+    }
+    if (!s.current) return std::nullopt;
+    if (!s.pending && s.drained) {
+        const double end = s.secondsOf(s.current->pts) + s.frameDuration(*s.current);
+        if (seconds + 1e-6 >= end) return std::nullopt;
+    }
+    return s.deliver(*s.current);
+}
+
+}  // namespace vorlane

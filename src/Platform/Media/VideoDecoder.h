@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Platform/Imaging/Image.h"
+#include "Platform/Media/FFmpegHandles.h"
+#include "Platform/Media/MediaProbe.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace vorlane {
+
+// One decoded picture of a video track, holding a reference to the decoder's buffer (no copy).
+// Turn it into an Image with VideoFrameConverter. May be handed to another thread.
+class DecodedVideoFrame {
+public:
+    DecodedVideoFrame(AvFramePtr frame, double time, QuarterTurn rotation);
+    DecodedVideoFrame(DecodedVideoFrame&&) noexcept;
+    DecodedVideoFrame& operator=(DecodedVideoFrame&&) noexcept;
+    ~DecodedVideoFrame();
+
+    double time() const { return m_time; }   // presentation time, seconds from the start of the file
+    QuarterTurn rotation() const { return m_rotation; }
+    ImageSize storedSize() const;             // pixels as coded
+    ImageSize displaySize() const;            // pixels once turned upright
+    const AVFrame& avFrame() const { return *m_frame; }   // for Platform code
+
+private:
+    AvFramePtr m_frame;
+    double m_time = 0;
+    QuarterTurn m_rotation = QuarterTurn::none;
+};
+
+// Decodes the first video track of a file in presentation order, and seeks to the exact frame on
+// screen at a time. Decoding uses FFmpeg's own threads (one per core). Not thread-safe: one thread
+// at a time, which may change between calls.
+class VideoDecoder {
+public:
+    // Opens `file`. Throws MediaError (cannotOpen, notAMovie, noVideoTrack, unsupportedCodec).
+    explicit VideoDecoder(const std::filesystem::path& file);
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    // The header facts of the track being decoded (its shortest frame duration is not measured).
+    const VideoTrackInfo& track() const;
+    // The file's duration, seconds, when it declares one.
+    std::optional<double> fileDuration() const;
+
+    // The frame after the last one delivered, or nullopt after the last frame. Throws MediaError.
+    std::optional<DecodedVideoFrame> nextFrame();
+
+    // The frame on screen at `seconds`: the last frame whose time is not after it (the first frame
+    // for earlier times). nullopt when `seconds` lies past the end of the last frame. Reads on
+    // from the current position when the target is ahead within the same run of frames, and seeks
+    // (to the key frame before the target, then decodes up to it) otherwise; asking for the same
+    // frame again costs nothing. Throws MediaError.
+    std::optional<DecodedVideoFrame> frameAt(double seconds);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace vorlane

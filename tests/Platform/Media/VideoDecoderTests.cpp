@@ -1,0 +1,123 @@
+#include "Platform/Media/Fixtures/TestMovieWriter.h"
+#include "Platform/Media/MediaError.h"
+#include "Platform/Media/VideoDecoder.h"
+#include "Platform/Media/VideoFrameConverter.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace vorlane {
+namespace {
+
+using fixtures::evenFrameTimes;
+using fixtures::paintFrameNumber;
+using fixtures::readFrameNumber;
+using fixtures::TestMovie;
+using fixtures::writeTestMovie;
+
+// 150 numbered frames at 30 fps, a key frame every 30 and two B-frames between references, so that
+// decoding order differs from display order and most targets sit between key frames.
+class VideoDecoderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new TemporaryFolder;
+        TestMovie movie;
+        movie.width = 192;
+        movie.height = 64;
+        movie.frameTimes = evenFrameTimes(150, 30);
+        movie.keyFrameInterval = 30;
+        movie.paint = [](int index, uint8_t* rgb, int stride) { paintFrameNumber(index, rgb, stride, 192, 64); };
+        writeTestMovie(folder->path() / "numbered.mp4", movie);
+    }
+    static void TearDownTestSuite() { delete folder; }
+
+    static std::filesystem::path numbered() { return folder->path() / "numbered.mp4"; }
+    int numberOf(const DecodedVideoFrame& frame) {
+        const Image picture = converter.convert(frame);
+        return readFrameNumber(picture.data(), picture.stride(), picture.width(), picture.height());
+    }
+
+    static inline TemporaryFolder* folder = nullptr;
+    VideoFrameConverter converter;
+};
+
+TEST_F(VideoDecoderTest, ReadsEveryFrameInDisplayOrder) {
+    VideoDecoder decoder(numbered());
+    int expected = 0;
+    while (auto frame = decoder.nextFrame()) {
+        ASSERT_EQ(numberOf(*frame), expected);
+        EXPECT_NEAR(frame->time(), expected / 30.0, 1e-6);
+        ++expected;
+    }
+    EXPECT_EQ(expected, 150);
+}
+
+TEST_F(VideoDecoderTest, FrameAtReturnsTheFrameOnScreenWhateverTheOrderOfRequests) {
+    const struct {
+        double seconds;
+        std::optional<int> frame;
+    } requests[] = {
+        {2.5, 75},                 // mid-stream, between key frames
+        {2.5, 75},                 // the same again
+        {2.51, 75},                // still on screen
+        {0.0, 0},                  // backwards to the start
+        {1.0, 30},                 // a key frame
+        {29.5 / 30, 29},           // half-way through the frame before it
+        {100 / 30.0 - 1e-9, 100},  // a sum of frame durations a hair short still finds its frame
+        {4.99, 149},               // the last frame
+        {1.7, 51},                 // backwards across key frames
+        {4.0, 120},                // forwards across several key frames
+        {5.0, std::nullopt},       // the end of the last frame
+        {-1.0, 0},                 // before the start: the first frame
+    };
+    VideoDecoder decoder(numbered());
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.seconds);
+        const auto frame = decoder.frameAt(r.seconds);
+        ASSERT_EQ(frame.has_value(), r.frame.has_value());
+        if (frame) {
+            EXPECT_EQ(numberOf(*frame), *r.frame);
+            EXPECT_NEAR(frame->time(), *r.frame / 30.0, 1e-6);
+        }
+    }
+    // Reading on after a seek continues from the frame found.
+    ASSERT_TRUE(decoder.frameAt(2.5));
+    const auto next = decoder.nextFrame();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(numberOf(*next), 76);
+}
+
+TEST_F(VideoDecoderTest, FrameAtFollowsTheTimesOfAVariableRateFile) {
+    TestMovie movie;
+    movie.width = 192;
+    movie.height = 64;
+    movie.frameTimes = {0, 0.5, 0.52, 0.54, 1.5, 1.6};
+    movie.paint = [](int index, uint8_t* rgb, int stride) { paintFrameNumber(index, rgb, stride, 192, 64); };
+    const auto file = folder->path() / "variable.mp4";
+    writeTestMovie(file, movie);
+
+    VideoDecoder decoder(file);
+    const std::pair<double, int> requests[] = {{0.49, 0}, {0.53, 2}, {1.4, 3}, {1.5, 4}, {1.65, 5}, {0.51, 1}};
+    for (const auto& [seconds, number] : requests) {
+        SCOPED_TRACE(seconds);
+        const auto frame = decoder.frameAt(seconds);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(numberOf(*frame), number);
+    }
+}
+
+TEST_F(VideoDecoderTest, AFileCutShortEndsAtItsLastWholeFrame) {
+    const auto cut = folder->path() / "cut.mp4";
+    std::filesystem::copy_file(numbered(), cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) * 2 / 3);
+    VideoDecoder decoder(cut);
+    const auto early = decoder.frameAt(0.1);
+    ASSERT_TRUE(early);
+    EXPECT_EQ(numberOf(*early), 3);
+    EXPECT_FALSE(decoder.frameAt(4.9));
+}
+
+}  // namespace
+}  // namespace vorlane
