@@ -1,0 +1,592 @@
+#include "Models/EventStreamRecords.h"
+
+#include "Core/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+namespace vorlane {
+
+namespace {
+
+// ---- one table per record: its keys in sorted order with the member each names ----------------
+// The same table writes the record (keys come out sorted, absent optionals left out) and reads it
+// (members that are not optional are required).
+
+template <class R>
+using Member = std::variant<int64_t R::*, double R::*, bool R::*, std::string R::*, std::vector<std::string> R::*,
+                            std::optional<uint16_t> R::*, std::optional<double> R::*, std::optional<bool> R::*,
+                            std::optional<std::string> R::*>;
+
+template <class R> struct Field {
+    std::string_view key;
+    Member<R> member;
+};
+
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class R> bool isRequired(const Member<R>& member) {
+    return std::visit(
+        [](auto pointer) {
+            using T = std::remove_cvref_t<decltype(std::declval<R&>().*pointer)>;
+            return !IsOptional<T>::value;
+        },
+        member);
+}
+
+template <class R, std::size_t N> constexpr bool sortedKeys(const Field<R> (&fields)[N]) {
+    for (std::size_t i = 1; i < N; ++i)
+        if (!(fields[i - 1].key < fields[i].key)) return false;
+    return true;
+}
+
+#define FIELD(R, name) Field<R>{#name, &R::name}
+
+using Move = StrandMouseMoveEvent;
+constexpr Field<Move> kMoveFields[] = {
+    FIELD(Move, activeModifiers), FIELD(Move, button), FIELD(Move, cursorId), FIELD(Move, processTimeMs),
+    FIELD(Move, type),            FIELD(Move, unixTimeMs), FIELD(Move, x),    FIELD(Move, y),
+};
+
+using Click = StrandMouseClickEvent;
+constexpr Field<Click> kClickFields[] = {
+    FIELD(Click, activeModifiers), FIELD(Click, button),         FIELD(Click, cursorId),
+    FIELD(Click, elementAppName),  FIELD(Click, elementFrameH),  FIELD(Click, elementFrameW),
+    FIELD(Click, elementFrameX),   FIELD(Click, elementFrameY),  FIELD(Click, elementIsClickable),
+    FIELD(Click, elementRole),     FIELD(Click, elementSubrole), FIELD(Click, elementTitle),
+    FIELD(Click, processTimeMs),   FIELD(Click, type),           FIELD(Click, unixTimeMs),
+    FIELD(Click, x),               FIELD(Click, y),
+};
+
+using Key = StrandKeystrokeEvent;
+constexpr Field<Key> kKeyFields[] = {
+    FIELD(Key, activeModifiers), FIELD(Key, character), FIELD(Key, isARepeat), FIELD(Key, keyCode),
+    FIELD(Key, processTimeMs),   FIELD(Key, type),      FIELD(Key, unixTimeMs),
+};
+
+using UIState = StrandUIStateEvent;
+constexpr Field<UIState> kUIStateFields[] = {
+    FIELD(UIState, caretH),         FIELD(UIState, caretW),         FIELD(UIState, caretX),
+    FIELD(UIState, caretY),         FIELD(UIState, cursorX),        FIELD(UIState, cursorY),
+    FIELD(UIState, elementAppName), FIELD(UIState, elementFrameH),  FIELD(UIState, elementFrameW),
+    FIELD(UIState, elementFrameX),  FIELD(UIState, elementFrameY),  FIELD(UIState, elementIsClickable),
+    FIELD(UIState, elementRole),    FIELD(UIState, elementSubrole), FIELD(UIState, elementTitle),
+    FIELD(UIState, processTimeMs),  FIELD(UIState, unixTimeMs),
+};
+
+#undef FIELD
+
+template <class R> struct Schema;
+template <> struct Schema<Move> { static constexpr const auto& fields = kMoveFields; };
+template <> struct Schema<Click> { static constexpr const auto& fields = kClickFields; };
+template <> struct Schema<Key> { static constexpr const auto& fields = kKeyFields; };
+template <> struct Schema<UIState> { static constexpr const auto& fields = kUIStateFields; };
+
+// ---- writing -----------------------------------------------------------------------------------
+// The layout is the one json::dumpPretty gives (two-space indent, sorted keys, a final newline), so
+// a file reads the same whether it was streamed or dumped from a document.
+
+void appendInteger(std::string& out, int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendNumber(std::string& out, double value, std::string_view key) {
+    if (!std::isfinite(value))
+        throw EventStreamFormatError("Cannot write the number " + std::to_string(value) + " under \"" +
+                                     std::string(key) + "\": it is not finite");
+    char buffer[64];
+    // The shortest text that reads back to the same double, as nlohmann writes it ("20.0", "0.1").
+    char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end);
+}
+
+void appendEscaped(std::string& out, std::string_view raw) {
+    std::string cleaned;
+    for (unsigned char c : raw)
+        if (c >= 0x80) {
+            cleaned = json::cleanUtf8(raw);
+            raw = cleaned;
+            break;
+        }
+    out.push_back('"');
+    for (char ch : raw) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (c < 0x20) {
+                static constexpr char hex[] = "0123456789abcdef";
+                out.append("\\u00");
+                out.push_back(hex[c >> 4]);
+                out.push_back(hex[c & 0xF]);
+            } else {
+                out.push_back(ch);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+template <class R> void appendRecord(std::string& out, const R& record) {
+    out.append("  {");
+    bool first = true;
+    for (const auto& field : Schema<R>::fields) {
+        std::visit(
+            [&](auto pointer) {
+                const auto& value = record.*pointer;
+                using T = std::remove_cvref_t<decltype(value)>;
+                if constexpr (IsOptional<T>::value) {
+                    if (!value) return;
+                }
+                out.append(first ? "\n    " : ",\n    ");
+                first = false;
+                appendEscaped(out, field.key);
+                out.append(": ");
+                auto put = [&](const auto& v) {
+                    using V = std::remove_cvref_t<decltype(v)>;
+                    if constexpr (std::is_same_v<V, bool>) out.append(v ? "true" : "false");
+                    else if constexpr (std::is_same_v<V, int64_t> || std::is_same_v<V, uint16_t>) appendInteger(out, v);
+                    else if constexpr (std::is_same_v<V, double>) appendNumber(out, v, field.key);
+                    else if constexpr (std::is_same_v<V, std::string>) appendEscaped(out, v);
+                    else {
+                        if (v.empty()) {
+                            out.append("[]");
+                            return;
+                        }
+                        out.append("[");
+                        for (std::size_t i = 0; i < v.size(); ++i) {
+                            out.append(i == 0 ? "\n      " : ",\n      ");
+                            appendEscaped(out, v[i]);
+                        }
+                        out.append("\n    ]");
+                    }
+                };
+                if constexpr (IsOptional<T>::value) put(*value);
+                else put(value);
+            },
+            field.member);
+    }
+    out.append(first ? "}" : "\n  }");
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+
+constexpr double kLargestExactInteger = 9007199254740992.0;   // 2^53
+
+// One parsed scalar as the SAX interface hands it over.
+struct Scalar {
+    enum class Kind { null, boolean, integer, unsignedInteger, floating, string, object, array } kind;
+    bool boolean = false;
+    int64_t integer = 0;
+    uint64_t unsignedInteger = 0;
+    double floating = 0;
+    std::string* text = nullptr;        // for strings: moved from
+    const std::string* rawFloat = nullptr;   // the number as written, for messages
+
+    std::string found() const {
+        switch (kind) {
+        case Kind::null: return "null";
+        case Kind::boolean: return "boolean";
+        case Kind::integer: return std::to_string(integer);
+        case Kind::unsignedInteger: return std::to_string(unsignedInteger);
+        case Kind::floating: return rawFloat ? *rawFloat : std::to_string(floating);
+        case Kind::string: return "string";
+        case Kind::object: return "object";
+        case Kind::array: return "array";
+        }
+        return "value";
+    }
+};
+
+// Reads whole-number values into int64; nullopt when the value is a number but not a whole one in range,
+// or not a number. `problem` says which.
+std::optional<int64_t> wholeNumber(const Scalar& v, std::string& problem) {
+    switch (v.kind) {
+    case Scalar::Kind::integer: return v.integer;
+    case Scalar::Kind::unsignedInteger:
+        if (v.unsignedInteger > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            problem = "integer out of range";
+            return std::nullopt;
+        }
+        return static_cast<int64_t>(v.unsignedInteger);
+    case Scalar::Kind::floating:
+        if (std::isfinite(v.floating) && std::trunc(v.floating) == v.floating) {
+            if (std::fabs(v.floating) > kLargestExactInteger) {
+                problem = "integer out of range";
+                return std::nullopt;
+            }
+            return static_cast<int64_t>(v.floating);
+        }
+        break;
+    default: break;
+    }
+    problem = "expected an integer, found " + v.found();
+    return std::nullopt;
+}
+
+template <class R> class StreamHandler {
+public:
+    std::vector<R> records;
+    std::string error;
+
+    bool null() { return scalar({Scalar::Kind::null}); }
+    bool boolean(bool value) {
+        Scalar v{Scalar::Kind::boolean};
+        v.boolean = value;
+        return scalar(v);
+    }
+    bool number_integer(int64_t value) {
+        Scalar v{Scalar::Kind::integer};
+        v.integer = value;
+        return scalar(v);
+    }
+    bool number_unsigned(uint64_t value) {
+        Scalar v{Scalar::Kind::unsignedInteger};
+        v.unsignedInteger = value;
+        return scalar(v);
+    }
+    bool number_float(double value, const std::string& raw) {
+        Scalar v{Scalar::Kind::floating};
+        v.floating = value;
+        v.rawFloat = &raw;
+        return scalar(v);
+    }
+    bool string(std::string& value) {
+        Scalar v{Scalar::Kind::string};
+        v.text = &value;
+        return scalar(v);
+    }
+    bool binary(Json::binary_t&) { return fail(elementPath(), "unexpected binary value"); }
+
+    bool start_object(std::size_t) {
+        if (m_skipDepth > 0) {
+            ++m_skipDepth;
+            return true;
+        }
+        switch (m_state) {
+        case State::top: return fail("", "expected an array, found object");
+        case State::array:
+            m_state = State::record;
+            records.emplace_back();
+            m_seen = 0;
+            return true;
+        case State::record:
+            if (m_field < 0) {
+                m_skipDepth = 1;
+                return true;
+            }
+            return fail(fieldPath(), "expected " + expectedKind() + ", found object");
+        case State::strings:
+            return fail(fieldPath() + "[" + std::to_string(m_stringIndex) + "]", "expected a string, found object");
+        case State::done: return fail("", "unexpected value after the array");
+        }
+        return false;
+    }
+
+    bool key(std::string& name) {
+        if (m_skipDepth > 0) return true;
+        m_field = -1;
+        const auto& fields = Schema<R>::fields;
+        for (std::size_t i = 0; i < std::size(fields); ++i)
+            if (fields[i].key == name) {
+                m_field = static_cast<int>(i);
+                break;
+            }
+        return true;
+    }
+
+    bool end_object() {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
+        // Only a record can end here: anything else was refused or skipped when it began.
+        const auto& fields = Schema<R>::fields;
+        for (std::size_t i = 0; i < std::size(fields); ++i)
+            if (!(m_seen & (uint64_t{1} << i)) && isRequired<R>(fields[i].member))
+                return fail(elementPath() + "." + std::string(fields[i].key), "missing");
+        m_state = State::array;
+        m_field = -1;
+        return true;
+    }
+
+    bool start_array(std::size_t) {
+        if (m_skipDepth > 0) {
+            ++m_skipDepth;
+            return true;
+        }
+        switch (m_state) {
+        case State::top: m_state = State::array; return true;
+        case State::array: return fail(elementPath(records.size()), "expected an object, found array");
+        case State::record:
+            if (m_field < 0) {
+                m_skipDepth = 1;
+                return true;
+            }
+            if (!std::holds_alternative<std::vector<std::string> R::*>(currentMember()))
+                return fail(fieldPath(), "expected " + expectedKind() + ", found array");
+            m_state = State::strings;
+            m_stringIndex = 0;
+            (records.back().*std::get<std::vector<std::string> R::*>(currentMember())).clear();
+            m_seen |= uint64_t{1} << m_field;
+            return true;
+        case State::strings:
+            return fail(fieldPath() + "[" + std::to_string(m_stringIndex) + "]", "expected a string, found array");
+        case State::done: return fail("", "unexpected value after the array");
+        }
+        return false;
+    }
+
+    bool end_array() {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return true;
+        }
+        if (m_state == State::strings) {
+            m_state = State::record;
+            return true;
+        }
+        m_state = State::done;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        if (error.empty()) error = std::string("not valid JSON (") + e.what() + ")";
+        return false;
+    }
+
+    bool finished() const { return m_state == State::done; }
+
+private:
+    enum class State { top, array, record, strings, done };
+
+    bool fail(const std::string& path, const std::string& problem) {
+        if (error.empty()) error = path.empty() ? problem : path + ": " + problem;
+        return false;
+    }
+    std::string elementPath(std::size_t index) const { return "[" + std::to_string(index) + "]"; }
+    std::string elementPath() const { return elementPath(records.empty() ? 0 : records.size() - 1); }
+    std::string fieldPath() const { return elementPath() + "." + std::string(Schema<R>::fields[m_field].key); }
+    const Member<R>& currentMember() const { return Schema<R>::fields[m_field].member; }
+
+    std::string expectedKind() const {
+        return std::visit(
+            [](auto pointer) -> std::string {
+                using T = std::remove_cvref_t<decltype(std::declval<R&>().*pointer)>;
+                if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, std::optional<uint16_t>>) return "an integer";
+                else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, std::optional<double>>) return "a number";
+                else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::optional<bool>>) return "a boolean";
+                else if constexpr (std::is_same_v<T, std::vector<std::string>>) return "an array";
+                else return "a string";
+            },
+            currentMember());
+    }
+
+    bool scalar(const Scalar& v) {
+        if (m_skipDepth > 0) return true;
+        switch (m_state) {
+        case State::top: return fail("", "expected an array, found " + v.found());
+        case State::array: return fail(elementPath(records.size()), "expected an object, found " + v.found());
+        case State::strings:
+            if (v.kind != Scalar::Kind::string)
+                return fail(fieldPath() + "[" + std::to_string(m_stringIndex) + "]", "expected a string, found " + v.found());
+            (records.back().*std::get<std::vector<std::string> R::*>(currentMember())).push_back(std::move(*v.text));
+            ++m_stringIndex;
+            return true;
+        case State::record: break;
+        case State::done: return fail("", "unexpected value after the array");
+        }
+        if (m_field < 0) return true;   // a key this record does not have
+        R& record = records.back();
+        std::string problem;
+        const bool ok = std::visit(
+            [&](auto pointer) -> bool {
+                auto& member = record.*pointer;
+                using T = std::remove_cvref_t<decltype(member)>;
+                if (v.kind == Scalar::Kind::null) {
+                    // Null reads as absent: fine for an optional, a missing value for the rest.
+                    if constexpr (IsOptional<T>::value) {
+                        member.reset();
+                        return true;
+                    } else {
+                        problem = "missing";
+                        return false;
+                    }
+                }
+                if constexpr (std::is_same_v<T, int64_t>) {
+                    const auto n = wholeNumber(v, problem);
+                    if (!n) return false;
+                    member = *n;
+                } else if constexpr (std::is_same_v<T, std::optional<uint16_t>>) {
+                    const auto n = wholeNumber(v, problem);
+                    if (!n) return false;
+                    if (*n < 0 || *n > 65535) {
+                        problem = "integer out of range";
+                        return false;
+                    }
+                    member = static_cast<uint16_t>(*n);
+                } else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, std::optional<double>>) {
+                    double d = 0;
+                    if (v.kind == Scalar::Kind::integer) d = static_cast<double>(v.integer);
+                    else if (v.kind == Scalar::Kind::unsignedInteger) d = static_cast<double>(v.unsignedInteger);
+                    else if (v.kind == Scalar::Kind::floating) d = v.floating;
+                    else {
+                        problem = "expected a number, found " + v.found();
+                        return false;
+                    }
+                    if (!std::isfinite(d)) {
+                        problem = "expected a finite number";
+                        return false;
+                    }
+                    member = d;
+                } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::optional<bool>>) {
+                    if (v.kind != Scalar::Kind::boolean) {
+                        problem = "expected a boolean, found " + v.found();
+                        return false;
+                    }
+                    member = v.boolean;
+                } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+                    problem = "expected an array, found " + v.found();
+                    return false;
+                } else {
+                    if (v.kind != Scalar::Kind::string) {
+                        problem = "expected a string, found " + v.found();
+                        return false;
+                    }
+                    member = std::move(*v.text);
+                }
+                return true;
+            },
+            currentMember());
+        if (!ok) return fail(fieldPath(), problem);
+        if (v.kind == Scalar::Kind::null) m_seen &= ~(uint64_t{1} << m_field);
+        else m_seen |= uint64_t{1} << m_field;
+        return true;
+    }
+
+    State m_state = State::top;
+    int m_field = -1;            // index into the schema of the key being read; -1 for an unknown key
+    uint64_t m_seen = 0;         // bit per schema field present in the current record
+    int m_skipDepth = 0;         // > 0 while inside the object or array of an unknown key
+    std::size_t m_stringIndex = 0;
+};
+
+template <class R> std::vector<R> parseStream(std::string_view text) {
+    StreamHandler<R> handler;
+    const bool ok = Json::sax_parse(text.begin(), text.end(), &handler, Json::input_format_t::json, true);
+    if (!ok || !handler.finished()) {
+        throw EventStreamFormatError(handler.error.empty() ? std::string("not valid JSON") : handler.error);
+    }
+    return std::move(handler.records);
+}
+
+template <class R> std::string streamText(const std::vector<R>& events) {
+    EventStreamTextBuilder builder(events.size());
+    for (const R& event : events) builder.append(event);
+    return std::move(builder).finish();
+}
+
+static_assert(sortedKeys(kMoveFields) && sortedKeys(kClickFields) && sortedKeys(kKeyFields) &&
+              sortedKeys(kUIStateFields));
+
+}  // namespace
+
+// ---- public ------------------------------------------------------------------------------------
+
+EventStreamTextBuilder::EventStreamTextBuilder(std::size_t expectedElements) {
+    // About 150 bytes per move, more for the other records: a first guess that saves most regrowth.
+    m_text.reserve(16 + expectedElements * 160);
+    m_text.push_back('[');
+}
+
+void EventStreamTextBuilder::append(const StrandMouseMoveEvent& event) {
+    m_text.append(m_count++ == 0 ? "\n" : ",\n");
+    appendRecord(m_text, event);
+}
+void EventStreamTextBuilder::append(const StrandMouseClickEvent& event) {
+    m_text.append(m_count++ == 0 ? "\n" : ",\n");
+    appendRecord(m_text, event);
+}
+void EventStreamTextBuilder::append(const StrandKeystrokeEvent& event) {
+    m_text.append(m_count++ == 0 ? "\n" : ",\n");
+    appendRecord(m_text, event);
+}
+void EventStreamTextBuilder::append(const StrandUIStateEvent& event) {
+    m_text.append(m_count++ == 0 ? "\n" : ",\n");
+    appendRecord(m_text, event);
+}
+
+std::string EventStreamTextBuilder::finish() && {
+    m_text.append(m_count == 0 ? "]\n" : "\n]\n");
+    return std::move(m_text);
+}
+
+std::string eventStreamText(const StrandRecordingMetadata& metadata) {
+    Json json{
+        {"formatVersion", metadata.formatVersion},
+        {"recorderName", metadata.recorderName},
+        {"recorderVersion", metadata.recorderVersion},
+        {"createdAt", metadata.createdAt},
+        {"processTimeStartMs", metadata.processTimeStartMs},
+        {"processTimeEndMs", metadata.processTimeEndMs},
+        {"unixTimeStartMs", metadata.unixTimeStartMs},
+        {"display",
+         {{"widthPx", metadata.display.widthPx},
+          {"heightPx", metadata.display.heightPx},
+          {"scaleFactor", metadata.display.scaleFactor}}},
+    };
+    try {
+        return json::dumpPretty(json);
+    } catch (const JsonError& e) {
+        throw EventStreamFormatError(std::string("Cannot write the recording metadata: ") + e.what());
+    }
+}
+
+std::string eventStreamText(const std::vector<StrandMouseMoveEvent>& events) { return streamText(events); }
+std::string eventStreamText(const std::vector<StrandMouseClickEvent>& events) { return streamText(events); }
+std::string eventStreamText(const std::vector<StrandKeystrokeEvent>& events) { return streamText(events); }
+std::string eventStreamText(const std::vector<StrandUIStateEvent>& events) { return streamText(events); }
+
+StrandRecordingMetadata parseRecordingMetadata(std::string_view text) {
+    try {
+        const Json document = JsonReader::parseText(text);
+        const JsonReader in(document);
+        if (!in.isObject()) in.fail("expected an object");
+        StrandRecordingMetadata out;
+        out.formatVersion = in.integer<int64_t>("formatVersion");
+        out.recorderName = in.string("recorderName");
+        out.recorderVersion = in.string("recorderVersion");
+        out.createdAt = in.string("createdAt");
+        out.processTimeStartMs = in.integer<int64_t>("processTimeStartMs");
+        out.processTimeEndMs = in.integer<int64_t>("processTimeEndMs");
+        out.unixTimeStartMs = in.integer<int64_t>("unixTimeStartMs");
+        const JsonReader display = in["display"];
+        out.display.widthPx = display.integer<int64_t>("widthPx");
+        out.display.heightPx = display.integer<int64_t>("heightPx");
+        out.display.scaleFactor = display.number("scaleFactor");
+        return out;
+    } catch (const JsonError& e) {
+        throw EventStreamFormatError(e.what());
+    }
+}
+
+std::vector<StrandMouseMoveEvent> parseMouseMoveStream(std::string_view text) { return parseStream<Move>(text); }
+std::vector<StrandMouseClickEvent> parseMouseClickStream(std::string_view text) { return parseStream<Click>(text); }
+std::vector<StrandKeystrokeEvent> parseKeystrokeStream(std::string_view text) { return parseStream<Key>(text); }
+std::vector<StrandUIStateEvent> parseUIStateStream(std::string_view text) { return parseStream<UIState>(text); }
+
+static_assert(std::size(kMoveFields) == 8 && std::size(kClickFields) == 17 && std::size(kKeyFields) == 7 &&
+              std::size(kUIStateFields) == 17);
+
+}  // namespace vorlane

@@ -1,0 +1,271 @@
+#include "Models/EventStreamEncoder.h"
+#include "Models/EventStreamRecords.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vorlane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::ThrowsMessage;
+using namespace std::chrono_literals;
+
+constexpr int64_t kStartMs = 1'000'000;
+// 2025-03-04T09:05:07.250Z
+const std::chrono::system_clock::time_point kStartDate{std::chrono::milliseconds(1741079107250)};
+
+UIElementInfo button() { return {"AXButton", std::nullopt, {{100, 200}, {80, 24}}, "OK", true, "Files"}; }
+
+// A take captured at scale 2 with bounds 1440.7 × 800 points.
+struct EncodedTake {
+    MouseRecording recording;
+    CaptureMeta meta{std::nullopt, {{0, 0}, {1440.7, 800}}, 2};
+
+    EncodedTake() {
+        recording.screenBounds = {{0, 0}, {1440.7, 800}};
+        recording.recordingDuration = 12.3456;
+    }
+    EventStreamEncoder encoder() const { return EventStreamEncoder(recording, meta, kStartDate, kStartMs, "1.4.2"); }
+    Json json(std::string text) const { return Json::parse(text); }
+};
+
+TEST(EventStreamEncoder, MetadataDerivesPixelsAndClocks) {
+    EncodedTake take;
+    const Json metadata = Json::parse(take.encoder().metadataText());
+    EXPECT_EQ(metadata, Json::parse(R"({
+        "formatVersion": 2, "recorderName": "vorlane", "recorderVersion": "1.4.2",
+        "createdAt": "2025-03-04T09:05:07Z",
+        "processTimeStartMs": 1000000, "processTimeEndMs": 1012345, "unixTimeStartMs": 1741079107250,
+        "display": {"widthPx": 2881, "heightPx": 1600, "scaleFactor": 2.0}})"));
+}
+
+TEST(EventStreamEncoder, MovesFlipYAndScaleToPixelsWithTruncatedTimes) {
+    EncodedTake take;
+    take.recording.positions = {{1.2345, 10, 20, 55}, {0.0009, -5, 900, 0}};
+    const Json moves = Json::parse(take.encoder().mouseMovesText());
+    EXPECT_EQ(moves, Json::parse(R"([
+        {"type": "mouseMoved", "processTimeMs": 1001234, "unixTimeMs": 1741079108484, "x": 20, "y": 1560,
+         "activeModifiers": []},
+        {"type": "mouseMoved", "processTimeMs": 1000000, "unixTimeMs": 1741079107250, "x": -10, "y": -200,
+         "activeModifiers": []}])"));
+}
+
+TEST(EventStreamEncoder, ClicksWriteAPressAndAReleaseAtThePressLocation) {
+    EncodedTake take;
+    take.recording.clicks = {{Uuid::random(), 2.0, 10, 20, ClickType::left, 0.05, button()},
+                             {Uuid::random(), 1.0, 0, 800, ClickType::right, 3.0, std::nullopt}};
+    const Json clicks = Json::parse(take.encoder().mouseClicksText());
+    ASSERT_EQ(clicks.size(), 4u);
+    EXPECT_EQ(clicks[0], Json::parse(R"({"type": "mouseDown", "processTimeMs": 1002000, "unixTimeMs": 1741079109250,
+        "x": 20, "y": 1560, "button": "left", "activeModifiers": [],
+        "elementRole": "AXButton", "elementTitle": "OK", "elementAppName": "Files",
+        "elementFrameX": 100, "elementFrameY": 200, "elementFrameW": 80, "elementFrameH": 24,
+        "elementIsClickable": true})"));
+    Json release = clicks[0];
+    release["type"] = "mouseUp";
+    release["processTimeMs"] = 1002050;
+    release["unixTimeMs"] = 1741079109300;
+    EXPECT_EQ(clicks[1], release);
+    // Ordered by click, not by time; no element keys without an element.
+    EXPECT_EQ(clicks[2], Json::parse(R"({"type": "mouseDown", "processTimeMs": 1001000, "unixTimeMs": 1741079108250,
+        "x": 0, "y": 0, "button": "right", "activeModifiers": []})"));
+    EXPECT_EQ(clicks[3]["processTimeMs"], 1004000);
+}
+
+TEST(EventStreamEncoder, KeystrokesNameTheirModifiersInOrder) {
+    EncodedTake take;
+    auto key = [](double t, KeyEventType type, uint16_t code, std::optional<std::string> ch, KeyModifiers mods) {
+        return KeyboardEvent{Uuid::random(), t, type, code, std::move(ch), mods};
+    };
+    KeyModifiers commandShift;
+    commandShift.command = commandShift.shift = true;
+    KeyModifiers capsLock;
+    capsLock.capsLock = true;
+    const KeyModifiers all{true, true, true, true, true, true};
+    take.recording.keyboardEvents = {key(0.5, KeyEventType::keyDown, 0, "A", commandShift),
+                                     key(0.6, KeyEventType::keyUp, 57, std::nullopt, capsLock),
+                                     key(0.7, KeyEventType::keyDown, 36, "\r", all)};
+    const Json keys = Json::parse(take.encoder().keystrokesText());
+    EXPECT_EQ(keys[0], Json::parse(R"({"type": "keyDown", "processTimeMs": 1000500, "unixTimeMs": 1741079107750,
+        "keyCode": 0, "character": "A", "isARepeat": false, "activeModifiers": ["command", "shift"]})"));
+    EXPECT_EQ(keys[1]["activeModifiers"], Json::parse(R"(["capsLock"])"));
+    EXPECT_FALSE(keys[1].contains("character"));
+    EXPECT_EQ(keys[1]["type"], "keyUp");
+    EXPECT_EQ(keys[2]["activeModifiers"],
+              Json::parse(R"(["command", "shift", "option", "control", "function", "capsLock"])"));
+    EXPECT_EQ(keys[2]["character"], "\r");
+}
+
+TEST(EventStreamEncoder, UIStatesStayInPointsWithTheirOptionalKeys) {
+    EncodedTake take;
+    UIStateSample bare;
+    bare.timestamp = 3;
+    bare.cursorPosition = {10, 20};
+    UIStateSample full = bare;
+    full.elementInfo = UIElementInfo{"AXTextField", "AXSearchField", {{1, 2}, {3, 4}}, std::nullopt, true, std::nullopt};
+    full.caretBounds = Rect{{5, 6}, {1, 14}};
+    take.recording.uiStateSamples = {bare, full};
+    const Json states = Json::parse(take.encoder().uiStatesText());
+    EXPECT_EQ(states[0], Json::parse(R"({"processTimeMs": 1003000, "unixTimeMs": 1741079110250,
+        "cursorX": 10, "cursorY": 780})"));
+    EXPECT_EQ(states[1], Json::parse(R"({"processTimeMs": 1003000, "unixTimeMs": 1741079110250,
+        "cursorX": 10, "cursorY": 780, "elementRole": "AXTextField", "elementSubrole": "AXSearchField",
+        "elementFrameX": 1, "elementFrameY": 2, "elementFrameW": 3, "elementFrameH": 4, "elementIsClickable": true,
+        "caretX": 5, "caretY": 6, "caretW": 1, "caretH": 14})"));
+}
+
+TEST(EventStreamEncoder, EmptyRecordingWritesEmptyStreams) {
+    EncodedTake take;
+    const auto encoder = take.encoder();
+    for (const std::string& text : {encoder.mouseMovesText(), encoder.mouseClicksText(), encoder.keystrokesText(),
+                                    encoder.uiStatesText()})
+        EXPECT_EQ(text, "[]\n");
+}
+
+TEST(EventStreamEncoder, RefusesNumbersThatAreNotFinite) {
+    EncodedTake take;
+    take.recording.positions = {{1, NAN, 0, 0}};
+    EXPECT_THROW(take.encoder().mouseMovesText(), EventStreamFormatError);
+    take.recording.positions = {{INFINITY, 1, 1, 0}};
+    EXPECT_THROW(take.encoder().mouseMovesText(), EventStreamFormatError);
+    take.recording.positions.clear();
+    take.meta.scaleFactor = NAN;
+    EXPECT_THROW(take.encoder().metadataText(), EventStreamFormatError);
+}
+
+// The streamed text must be exactly what a document dump with sorted keys gives, and read back
+// to the same records.
+TEST(EventStreamText, StreamedTextIsTheCanonicalPrettyFormAndReadsBack) {
+    StrandMouseMoveEvent move{"mouseMoved", 5, 6, 0.1, -2.5e-7, "c1", {"shift"}, "left"};
+    StrandMouseClickEvent click;
+    click.type = "mouseDown";
+    click.button = "left";
+    click.x = 1e16;
+    click.elementTitle = "Quote \" backslash \\ tab \t bell \x07 é";
+    click.elementFrameW = -0.0;
+    StrandKeystrokeEvent key{"keyDown", 1, 2, uint16_t{65535}, "\xF0\x9F\x98\x80", false, {"command", "option"}};
+    StrandUIStateEvent state;
+    state.caretX = 3;
+    state.caretY = 4;
+    state.caretW = 5;
+    state.caretH = 6;
+
+    const std::string moves = eventStreamText(std::vector{move, move});
+    const std::string clicks = eventStreamText(std::vector{click});
+    const std::string keys = eventStreamText(std::vector{key});
+    const std::string states = eventStreamText(std::vector{state, StrandUIStateEvent{}});
+    for (const std::string* text : {&moves, &clicks, &keys, &states})
+        EXPECT_EQ(*text, json::dumpPretty(Json::parse(*text)));
+
+    EXPECT_EQ(parseMouseMoveStream(moves), std::vector({move, move}));
+    EXPECT_EQ(parseMouseClickStream(clicks), std::vector({click}));
+    EXPECT_EQ(parseKeystrokeStream(keys), std::vector({key}));
+    EXPECT_EQ(parseUIStateStream(states), std::vector({state, StrandUIStateEvent{}}));
+
+    StrandRecordingMetadata metadata;
+    metadata.recorderVersion = "2.0";
+    metadata.createdAt = "2025-03-04T09:05:07Z";
+    metadata.display = {3024, 1964, 2};
+    EXPECT_EQ(parseRecordingMetadata(eventStreamText(metadata)), metadata);
+}
+
+TEST(EventStreamParsing, ReadsLeniencyTheFormatAllows) {
+    // No cursorId or button, extra keys of any shape, null optionals, integral floats for integers.
+    const auto moves = parseMouseMoveStream(R"([{"type": "whatever", "processTimeMs": 12.0, "unixTimeMs": 3,
+        "x": 1, "y": 2.5, "activeModifiers": [], "extra": {"nested": [1, {"a": []}]}, "more": [[]],
+        "cursorId": null}])");
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].processTimeMs, 12);
+    EXPECT_EQ(moves[0].type, "whatever");
+    EXPECT_EQ(moves[0].cursorId, std::nullopt);
+    EXPECT_THAT(parseKeystrokeStream("[]"), IsEmpty());
+    EXPECT_THAT(parseKeystrokeStream(R"([{"type": "keyDown", "processTimeMs": 1, "unixTimeMs": 1,
+        "isARepeat": true, "activeModifiers": ["command"]}])")[0].keyCode, std::nullopt);
+
+    const auto metadata = parseRecordingMetadata(R"({"formatVersion": 7, "recorderName": "other",
+        "recorderVersion": "", "createdAt": "", "processTimeStartMs": 1, "processTimeEndMs": 2,
+        "unixTimeStartMs": 3, "display": {"widthPx": 10, "heightPx": 20, "scaleFactor": 1}, "future": 1})");
+    EXPECT_EQ(metadata.formatVersion, 7);
+    EXPECT_EQ(metadata.display.heightPx, 20);
+}
+
+TEST(EventStreamParsing, RefusesTheWholeFileForOneBadValue) {
+    const std::string goodMove = R"({"type": "mouseMoved", "processTimeMs": 1, "unixTimeMs": 1, "x": 1, "y": 1, "activeModifiers": []})";
+    auto moves = [&](const std::string& second) { return "[" + goodMove + ", " + second + "]"; };
+    const struct {
+        std::string text;
+        const char* complaint;
+    } moveCases[] = {
+        {moves(R"({"type": "mouseMoved", "processTimeMs": 1, "unixTimeMs": 1, "x": 1, "y": 1})"), "[1].activeModifiers: missing"},
+        {moves(R"({"type": "mouseMoved", "processTimeMs": 12.5, "unixTimeMs": 1, "x": 1, "y": 1, "activeModifiers": []})"),
+         "[1].processTimeMs: expected an integer, found 12.5"},
+        {moves(R"({"type": "mouseMoved", "processTimeMs": 1, "unixTimeMs": 1, "x": "1", "y": 1, "activeModifiers": []})"),
+         "[1].x: expected a number, found string"},
+        {moves(R"({"type": "mouseMoved", "processTimeMs": 1, "unixTimeMs": 1, "x": true, "y": 1, "activeModifiers": []})"),
+         "[1].x: expected a number, found boolean"},
+        {moves(R"({"type": "mouseMoved", "processTimeMs": 1, "unixTimeMs": 1, "x": 1, "y": null, "activeModifiers": []})"),
+         "[1].y: missing"},
+        {moves(R"({"type": 3, "processTimeMs": 1, "unixTimeMs": 1, "x": 1, "y": 1, "activeModifiers": []})"),
+         "[1].type: expected a string, found 3"},
+        {moves(R"({"type": "mouseMoved", "processTimeMs": 1, "unixTimeMs": 1, "x": 1, "y": 1, "activeModifiers": [1]})"),
+         "[1].activeModifiers[0]: expected a string, found 1"},
+        {moves(R"({"type": "mouseMoved", "processTimeMs": 1, "unixTimeMs": 1, "x": 1, "y": 1, "activeModifiers": "shift"})"),
+         "[1].activeModifiers: expected an array, found string"},
+        {moves(R"({"type": "mouseMoved", "processTimeMs": 18446744073709551615, "unixTimeMs": 1, "x": 1, "y": 1, "activeModifiers": []})"),
+         "[1].processTimeMs: integer out of range"},
+        {moves(R"({"type": "mouseMoved", "processTimeMs": 1e300, "unixTimeMs": 1, "x": 1, "y": 1, "activeModifiers": []})"),
+         "[1].processTimeMs: integer out of range"},
+        {moves(R"({"type": "mouseMoved", "processTimeMs": 1, "unixTimeMs": 1, "x": {"a": 1}, "y": 1, "activeModifiers": []})"),
+         "[1].x: expected a number, found object"},
+        {moves("7"), "[1]: expected an object, found 7"},
+        {moves("[]"), "[1]: expected an object, found array"},
+        {R"({"moves": []})", "expected an array, found object"},
+        {"\"text\"", "expected an array, found string"},
+        {"[" + goodMove, "not valid JSON"},
+        {"", "not valid JSON"},
+        {"[] []", "not valid JSON"},
+    };
+    for (const auto& c : moveCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_THAT([&] { parseMouseMoveStream(c.text); }, ThrowsMessage<EventStreamFormatError>(HasSubstr(c.complaint)));
+    }
+
+    using Parse = void (*)(std::string_view);
+    const Parse clicks = [](std::string_view t) { parseMouseClickStream(t); };
+    const Parse keys = [](std::string_view t) { parseKeystrokeStream(t); };
+    const Parse states = [](std::string_view t) { parseUIStateStream(t); };
+    const struct {
+        Parse parse;
+        const char* text;
+        const char* complaint;
+    } otherCases[] = {
+        {clicks, R"([{"type": "mouseDown", "processTimeMs": 1, "unixTimeMs": 1, "x": 1, "y": 1, "activeModifiers": []}])",
+         "[0].button: missing"},
+        {clicks, R"([{"type": "mouseDown", "processTimeMs": 1, "unixTimeMs": 1, "x": 1, "y": 1, "button": "left", "activeModifiers": [], "elementIsClickable": 1}])",
+         "[0].elementIsClickable: expected a boolean, found 1"},
+        {keys, R"([{"type": "keyDown", "processTimeMs": 1, "unixTimeMs": 1, "keyCode": 65536, "isARepeat": false, "activeModifiers": []}])",
+         "[0].keyCode: integer out of range"},
+        {keys, R"([{"type": "keyDown", "processTimeMs": 1, "unixTimeMs": 1, "keyCode": -1, "isARepeat": false, "activeModifiers": []}])",
+         "[0].keyCode: integer out of range"},
+        {keys, R"([{"type": "keyDown", "processTimeMs": 1, "unixTimeMs": 1, "activeModifiers": []}])", "[0].isARepeat: missing"},
+        {states, R"([{"processTimeMs": 1, "unixTimeMs": 1, "cursorX": 1}])", "[0].cursorY: missing"},
+    };
+    for (const auto& c : otherCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_THAT([&] { c.parse(c.text); }, ThrowsMessage<EventStreamFormatError>(HasSubstr(c.complaint)));
+    }
+
+    EXPECT_THAT([] { parseRecordingMetadata(R"({"formatVersion": 2, "recorderName": "vorlane", "recorderVersion": "1",
+        "createdAt": "", "processTimeStartMs": 1, "processTimeEndMs": 2, "unixTimeStartMs": 3,
+        "display": {"heightPx": 20, "scaleFactor": 1}})"); },
+                ThrowsMessage<EventStreamFormatError>(HasSubstr("display.widthPx: missing")));
+    EXPECT_THAT([] { parseRecordingMetadata("[]"); }, ThrowsMessage<EventStreamFormatError>(HasSubstr("expected an object")));
+}
+
+}  // namespace
+}  // namespace vorlane
