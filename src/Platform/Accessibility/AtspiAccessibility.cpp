@@ -1,0 +1,504 @@
+#include "Platform/Accessibility/AtspiAccessibility.h"
+
+#include "Platform/Accessibility/AtspiRoles.h"
+#include "Platform/Log.h"
+
+#include <atspi/atspi.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace vorlane {
+
+namespace {
+
+constexpr int kCallTimeoutMs = 150;            // each D-Bus call to an application
+constexpr int kStartupGraceMs = 1000;          // for applications still starting
+constexpr int kMaxPendingQueries = 8;          // more are refused at once
+constexpr auto kQueryBudget = std::chrono::milliseconds(300);   // one query's calls together
+constexpr int kMaxDepth = 64;                  // elements below a window
+constexpr int kFocusSearchNodes = 400;         // elements looked at when searching for the focus
+constexpr unsigned kFocusRecheckMs = 250;      // how often a focused element is checked to still have it
+constexpr auto kFocusSearchInterval = std::chrono::milliseconds(500);   // searches while no focus is known
+
+int64_t monotonicNowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Owns one reference of a GObject (accessibles, interfaces, state sets).
+template <class T> class GRef {
+public:
+    GRef() = default;
+    explicit GRef(T* object) : m_object(object) {}
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+    GRef(GRef&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+    GRef& operator=(GRef&& other) noexcept {
+        if (this != &other) reset(std::exchange(other.m_object, nullptr));
+        return *this;
+    }
+    ~GRef() { reset(); }
+    void reset(T* object = nullptr) {
+        if (m_object) g_object_unref(m_object);
+        m_object = object;
+    }
+    static GRef retain(T* object) { return GRef(object ? static_cast<T*>(g_object_ref(object)) : nullptr); }
+    T* get() const { return m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+
+private:
+    T* m_object = nullptr;
+};
+
+// Frees a GError on scope exit; `failed()` after a call tells whether it set one.
+class GErrorSlot {
+public:
+    ~GErrorSlot() { clear(); }
+    GError** out() {
+        clear();
+        return &m_error;
+    }
+    bool failed() const { return m_error != nullptr; }
+    void clear() {
+        if (m_error) g_error_free(m_error);
+        m_error = nullptr;
+    }
+
+private:
+    GError* m_error = nullptr;
+};
+
+std::optional<std::string> takeText(gchar* text) {
+    if (!text) return std::nullopt;
+    std::string value(text);
+    g_free(text);
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+bool hasState(AtspiAccessible* object, AtspiStateType state) {
+    GRef<AtspiStateSet> states(atspi_accessible_get_state_set(object));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+std::optional<Rect> screenExtents(AtspiAccessible* object) {
+    GRef<AtspiComponent> component(atspi_accessible_get_component_iface(object));
+    if (!component) return std::nullopt;
+    GErrorSlot error;
+    AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out());
+    if (!rect || error.failed()) {
+        g_free(rect);
+        return std::nullopt;
+    }
+    const Rect r{{double(rect->x), double(rect->y)}, {double(std::max(0, rect->width)), double(std::max(0, rect->height))}};
+    g_free(rect);
+    return r;
+}
+
+class Deadline {
+public:
+    explicit Deadline(std::chrono::steady_clock::duration budget) : m_end(std::chrono::steady_clock::now() + budget) {}
+    bool expired() const { return std::chrono::steady_clock::now() >= m_end; }
+
+private:
+    std::chrono::steady_clock::time_point m_end;
+};
+
+// A result handed from the AT-SPI thread to a caller that may have stopped waiting.
+template <class T> struct Handoff {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::optional<T> value;
+    bool done = false;
+
+    void finish(std::optional<T> result) {
+        {
+            std::lock_guard lock(mutex);
+            value = std::move(result);
+            done = true;
+        }
+        ready.notify_all();
+    }
+    std::optional<T> wait(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex);
+        if (!ready.wait_for(lock, timeout, [this] { return done; })) return std::nullopt;
+        return std::move(value);
+    }
+};
+
+}  // namespace
+
+struct AtspiAccessibility::Impl {
+    mutable std::mutex statusMutex;   // guards status, context and loop
+    mutable std::condition_variable statusChanged;
+    Status status = Status::connecting;
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+
+    std::atomic<int> pending{0};
+    std::atomic<bool> passwordFocused{false};
+
+    // AT-SPI thread only.
+    GRef<AtspiAccessible> focused;
+    AtspiEventListener* focusListener = nullptr;
+    std::chrono::steady_clock::time_point lastFocusSearch;
+
+    std::mutex listenersMutex;   // held while listeners run
+    std::map<ListenerId, PasswordFocusListener> listeners;
+    ListenerId nextListener = 1;
+
+    std::jthread thread;
+
+    void run();
+    bool post(std::function<void()> job);
+    void setStatus(Status s, GMainContext* ctx = nullptr, GMainLoop* l = nullptr);
+    static void onFocusEvent(AtspiEvent* event, void* self);
+    void focusChanged(AtspiAccessible* source, bool gained);
+    void setFocused(GRef<AtspiAccessible> element);
+    void recheckFocus();
+    void searchFocus(const Deadline& deadline);
+    std::optional<AccessibleElement> findElementAt(Point rootPixel, std::optional<int> processId);
+    std::optional<FocusedElement> describeFocus();
+    AccessibleElement describe(AtspiAccessible* object);
+};
+
+AtspiAccessibility& AtspiAccessibility::shared() {
+    static AtspiAccessibility instance;
+    return instance;
+}
+
+AtspiAccessibility::AtspiAccessibility() : d(std::make_unique<Impl>()) {
+    d->thread = std::jthread([impl = d.get()] { impl->run(); });
+}
+
+AtspiAccessibility::~AtspiAccessibility() {
+    {
+        std::lock_guard lock(d->statusMutex);
+        if (d->loop) {
+            g_main_context_invoke(
+                d->context, [](gpointer loop) -> gboolean {
+                    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                    return G_SOURCE_REMOVE;
+                },
+                d->loop);
+        }
+    }
+    if (d->thread.joinable()) d->thread.join();
+}
+
+void AtspiAccessibility::Impl::setStatus(Status s, GMainContext* ctx, GMainLoop* l) {
+    {
+        std::lock_guard lock(statusMutex);
+        status = s;
+        context = ctx;
+        loop = l;
+    }
+    statusChanged.notify_all();
+}
+
+void AtspiAccessibility::Impl::run() {
+    if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        // Without a session bus libatspi would try to start one; there is no accessibility bus.
+        Log::tracking().warning("No session bus: accessibility descriptions are not recorded");
+        setStatus(Status::unavailable);
+        return;
+    }
+    GMainContext* ctx = g_main_context_new();
+    g_main_context_push_thread_default(ctx);
+    const int init = atspi_init();
+    if (init != 0 && init != 1) {
+        Log::tracking().warning("The accessibility bus is not available (AT-SPI error %d): accessibility descriptions are not recorded",
+                                init);
+        g_main_context_pop_thread_default(ctx);
+        g_main_context_unref(ctx);
+        setStatus(Status::unavailable);
+        return;
+    }
+    atspi_set_main_context(ctx);
+    atspi_set_timeout(kCallTimeoutMs, kStartupGraceMs);
+    focusListener = atspi_event_listener_new(&Impl::onFocusEvent, this, nullptr);
+    GErrorSlot error;
+    if (!atspi_event_listener_register(focusListener, "object:state-changed:focused", error.out()))
+        Log::tracking().warning("Focus changes cannot be followed over AT-SPI");
+    searchFocus(Deadline(kQueryBudget));
+
+    // Applications that quit, or windows that lose the focus to an application without
+    // accessibility, send no focus change: check the focused element now and then.
+    GSource* recheck = g_timeout_source_new(kFocusRecheckMs);
+    g_source_set_callback(
+        recheck, [](gpointer self) -> gboolean {
+            static_cast<Impl*>(self)->recheckFocus();
+            return G_SOURCE_CONTINUE;
+        },
+        this, nullptr);
+    g_source_attach(recheck, ctx);
+
+    GMainLoop* mainLoop = g_main_loop_new(ctx, FALSE);
+    setStatus(Status::available, ctx, mainLoop);
+    g_main_loop_run(mainLoop);
+
+    {
+        std::lock_guard lock(statusMutex);
+        status = Status::unavailable;
+        loop = nullptr;
+    }
+    g_source_destroy(recheck);
+    g_source_unref(recheck);
+    atspi_event_listener_deregister(focusListener, "object:state-changed:focused", nullptr);
+    g_object_unref(focusListener);
+    focused.reset();
+    // Run what is still queued so that every waiting caller is answered.
+    while (g_main_context_iteration(ctx, FALSE)) {
+    }
+    g_main_loop_unref(mainLoop);
+    g_main_context_pop_thread_default(ctx);
+    g_main_context_unref(ctx);
+}
+
+bool AtspiAccessibility::Impl::post(std::function<void()> job) {
+    std::lock_guard lock(statusMutex);
+    if (status != Status::available || !context) return false;
+    if (pending.fetch_add(1) >= kMaxPendingQueries) {
+        --pending;
+        return false;
+    }
+    auto* heap = new std::function<void()>([this, job = std::move(job)] {
+        job();
+        --pending;
+    });
+    g_main_context_invoke_full(
+        context, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    return true;
+}
+
+void AtspiAccessibility::Impl::onFocusEvent(AtspiEvent* event, void* self) {
+    if (event->source) static_cast<Impl*>(self)->focusChanged(event->source, event->detail1 != 0);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtspiAccessibility::Impl::focusChanged(AtspiAccessible* source, bool gained) {
+    if (gained) setFocused(GRef<AtspiAccessible>::retain(source));
+    else if (focused.get() == source) setFocused({});
+}
+
+void AtspiAccessibility::Impl::setFocused(GRef<AtspiAccessible> element) {
+    bool password = false;
+    if (element) {
+        GErrorSlot error;
+        password = atspi_accessible_get_role(element.get(), error.out()) == ATSPI_ROLE_PASSWORD_TEXT;
+    }
+    focused = std::move(element);
+    if (passwordFocused.exchange(password) == password) return;
+    const int64_t noticedAt = monotonicNowNs();
+    std::lock_guard lock(listenersMutex);
+    for (auto& [id, listener] : listeners) listener(password, noticedAt);
+}
+
+void AtspiAccessibility::Impl::recheckFocus() {
+    if (focused) {
+        if (!hasState(focused.get(), ATSPI_STATE_FOCUSED)) setFocused({});
+        return;
+    }
+    // An application that starts with the focus in a field announces it before it knows anyone
+    // listens: look for the focus while none is known.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastFocusSearch < kFocusSearchInterval) return;
+    lastFocusSearch = now;
+    searchFocus(Deadline(kQueryBudget));
+}
+
+void AtspiAccessibility::Impl::searchFocus(const Deadline& deadline) {
+    // Breadth first through the active windows of every application, for an element that says it
+    // has the focus: used before any focus change has been seen.
+    GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) return;
+    std::deque<GRef<AtspiAccessible>> queue;
+    GErrorSlot error;
+    const int apps = atspi_accessible_get_child_count(desktop.get(), error.out());
+    for (int i = 0; i < apps && !deadline.expired(); ++i) {
+        GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
+        if (!app) continue;
+        const int windows = atspi_accessible_get_child_count(app.get(), error.out());
+        for (int w = 0; w < windows; ++w) {
+            GRef<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, error.out()));
+            if (window && hasState(window.get(), ATSPI_STATE_ACTIVE)) queue.push_back(std::move(window));
+        }
+    }
+    for (int visited = 0; !queue.empty() && visited < kFocusSearchNodes && !deadline.expired(); ++visited) {
+        GRef<AtspiAccessible> node = std::move(queue.front());
+        queue.pop_front();
+        GRef<AtspiStateSet> states(atspi_accessible_get_state_set(node.get()));
+        if (!states) continue;
+        if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
+            setFocused(std::move(node));
+            return;
+        }
+        if (!atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) ||
+            atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS))
+            continue;
+        const int children = atspi_accessible_get_child_count(node.get(), error.out());
+        for (int c = 0; c < children && c < 200; ++c)
+            if (GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(node.get(), c, error.out())); child)
+                queue.push_back(std::move(child));
+    }
+}
+
+AccessibleElement AtspiAccessibility::Impl::describe(AtspiAccessible* object) {
+    AccessibleElement element;
+    GErrorSlot error;
+    const AtspiRole role = atspi_accessible_get_role(object, error.out());
+    if (error.failed() || role == ATSPI_ROLE_INVALID) {
+        element.role = "Unknown";
+    } else {
+        const bool textRole = role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_EDITBAR ||
+                              role == ATSPI_ROLE_AUTOCOMPLETE;
+        element.role = roleNameForAtspiRole(role, textRole && hasState(object, ATSPI_STATE_MULTI_LINE));
+    }
+    element.title = takeText(atspi_accessible_get_name(object, error.out()));
+    element.pixelFrame = screenExtents(object).value_or(Rect{});
+    GRef<AtspiAccessible> application(atspi_accessible_get_application(object, error.out()));
+    if (application) element.applicationName = takeText(atspi_accessible_get_name(application.get(), error.out()));
+    return element;
+}
+
+std::optional<AccessibleElement> AtspiAccessibility::Impl::findElementAt(Point rootPixel, std::optional<int> processId) {
+    const Deadline deadline(kQueryBudget);
+    const int x = static_cast<int>(std::lround(rootPixel.x));
+    const int y = static_cast<int>(std::lround(rootPixel.y));
+    auto contains = [x, y](const Rect& r) { return x >= r.minX() && x < r.maxX() && y >= r.minY() && y < r.maxY(); };
+
+    GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) return std::nullopt;
+    GErrorSlot error;
+    GRef<AtspiAccessible> best;
+    bool bestActive = false;
+    const int apps = atspi_accessible_get_child_count(desktop.get(), error.out());
+    for (int i = 0; i < apps && !deadline.expired() && !bestActive; ++i) {
+        GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
+        if (!app) continue;
+        if (processId && int(atspi_accessible_get_process_id(app.get(), error.out())) != *processId) continue;
+        const int windows = atspi_accessible_get_child_count(app.get(), error.out());
+        for (int w = 0; w < windows && !deadline.expired(); ++w) {
+            GRef<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, error.out()));
+            if (!window) continue;
+            GRef<AtspiStateSet> states(atspi_accessible_get_state_set(window.get()));
+            if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) continue;
+            const auto frame = screenExtents(window.get());
+            if (!frame || !contains(*frame)) continue;
+            const bool active = atspi_state_set_contains(states.get(), ATSPI_STATE_ACTIVE);
+            if (!best || (active && !bestActive)) {
+                best = std::move(window);
+                bestActive = active;
+            }
+            if (bestActive) break;
+        }
+    }
+    if (!best) return std::nullopt;
+
+    // The element at a point is only the direct child that holds it: go down until none is left.
+    GRef<AtspiAccessible> current = std::move(best);
+    for (int depth = 0; depth < kMaxDepth && !deadline.expired(); ++depth) {
+        GRef<AtspiComponent> component(atspi_accessible_get_component_iface(current.get()));
+        if (!component) break;
+        GRef<AtspiAccessible> child(
+            atspi_component_get_accessible_at_point(component.get(), x, y, ATSPI_COORD_TYPE_SCREEN, error.out()));
+        if (!child || child.get() == current.get()) break;
+        current = std::move(child);
+    }
+    return describe(current.get());
+}
+
+std::optional<FocusedElement> AtspiAccessibility::Impl::describeFocus() {
+    if (!focused || !hasState(focused.get(), ATSPI_STATE_FOCUSED)) searchFocus(Deadline(kQueryBudget));
+    if (!focused) return std::nullopt;
+    AtspiAccessible* object = focused.get();
+    FocusedElement result;
+    result.role = describe(object).role;
+    GRef<AtspiText> text(atspi_accessible_get_text_iface(object));
+    if (!text) return result;
+    GErrorSlot error;
+    int offset = -1;
+    if (atspi_text_get_n_selections(text.get(), error.out()) > 0) {
+        if (AtspiRange* range = atspi_text_get_selection(text.get(), 0, error.out())) {
+            offset = range->start_offset;
+            g_free(range);
+        }
+    }
+    if (offset < 0) offset = atspi_text_get_caret_offset(text.get(), error.out());
+    if (offset < 0 || error.failed()) return result;
+    auto extents = [&](int at) -> std::optional<Rect> {
+        AtspiRect* rect = atspi_text_get_character_extents(text.get(), at, ATSPI_COORD_TYPE_SCREEN, error.out());
+        std::optional<Rect> r;
+        if (rect && !error.failed() && (rect->width > 0 || rect->height > 0))
+            r = Rect{{double(rect->x), double(rect->y)}, {double(rect->width), double(rect->height)}};
+        g_free(rect);
+        return r;
+    };
+    result.caretPixels = extents(offset);
+    if (!result.caretPixels && offset > 0) {
+        // After the last character there is no character to measure: the cell just right of the
+        // last one stands for it.
+        if (auto last = extents(offset - 1)) result.caretPixels = Rect{{last->maxX(), last->minY()}, last->size};
+    }
+    return result;
+}
+
+AtspiAccessibility::Status AtspiAccessibility::status() const {
+    std::lock_guard lock(d->statusMutex);
+    return d->status;
+}
+
+AtspiAccessibility::Status AtspiAccessibility::waitUntilReady(std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(d->statusMutex);
+    d->statusChanged.wait_for(lock, timeout, [this] { return d->status != Status::connecting; });
+    return d->status;
+}
+
+std::optional<AccessibleElement> AtspiAccessibility::elementAt(Point rootPixel, std::optional<int> processId,
+                                                               std::chrono::milliseconds timeout) {
+    auto handoff = std::make_shared<Handoff<AccessibleElement>>();
+    if (!d->post([impl = d.get(), handoff, rootPixel, processId] { handoff->finish(impl->findElementAt(rootPixel, processId)); }))
+        return std::nullopt;
+    return handoff->wait(timeout);
+}
+
+void AtspiAccessibility::elementAtAsync(Point rootPixel, std::optional<int> processId,
+                                        std::function<void(std::optional<AccessibleElement>)> done) {
+    auto shared = std::make_shared<std::function<void(std::optional<AccessibleElement>)>>(std::move(done));
+    if (!d->post([impl = d.get(), shared, rootPixel, processId] { (*shared)(impl->findElementAt(rootPixel, processId)); }))
+        (*shared)(std::nullopt);
+}
+
+std::optional<FocusedElement> AtspiAccessibility::focusedElement(std::chrono::milliseconds timeout) {
+    auto handoff = std::make_shared<Handoff<FocusedElement>>();
+    if (!d->post([impl = d.get(), handoff] { handoff->finish(impl->describeFocus()); })) return std::nullopt;
+    return handoff->wait(timeout);
+}
+
+bool AtspiAccessibility::passwordFieldFocused() const { return d->passwordFocused; }
+
+AtspiAccessibility::ListenerId AtspiAccessibility::addPasswordFocusListener(PasswordFocusListener listener) {
+    std::lock_guard lock(d->listenersMutex);
+    const ListenerId id = d->nextListener++;
+    d->listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void AtspiAccessibility::removePasswordFocusListener(ListenerId id) {
+    std::lock_guard lock(d->listenersMutex);
+    d->listeners.erase(id);
+}
+
+}  // namespace vorlane

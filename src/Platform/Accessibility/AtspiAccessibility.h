@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Core/Geometry.h"
+#include "Platform/Accessibility/AccessibleElement.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorlane {
+
+// Other applications' accessibility trees over AT-SPI (D-Bus), for the input recorder.
+//
+// libatspi keeps process-wide state and is not thread-safe, so every call into it runs on one
+// thread of its own (with a private GLib main context), shared by the whole process. Callers post a
+// query and wait for it at most as long as they choose; each D-Bus call has a short time-out and
+// each query a budget, and at most a few queries wait at once (more are refused at once). A slow or
+// absent accessibility bus therefore only ever yields "nothing known".
+//
+// The thread also follows keyboard focus changes, to tell when a password field has the focus.
+class AtspiAccessibility {
+public:
+    enum class Status { connecting, available, unavailable };
+
+    // The process's one instance, started on first use. Thread-safe.
+    static AtspiAccessibility& shared();
+    ~AtspiAccessibility();
+    AtspiAccessibility(const AtspiAccessibility&) = delete;
+    AtspiAccessibility& operator=(const AtspiAccessibility&) = delete;
+
+    // Thread-safe.
+    Status status() const;
+    // Waits until connecting is over (at most `timeout`); the status then. Thread-safe.
+    Status waitUntilReady(std::chrono::milliseconds timeout) const;
+
+    // The deepest element at a root-window pixel. `processId`, when known, names the application
+    // whose window is on top there (the accessibility tree does not know the stacking order).
+    // nullopt over an empty spot, when no answer comes within `timeout`, or without a bus.
+    // Thread-safe; never on the AT-SPI thread.
+    std::optional<AccessibleElement> elementAt(Point rootPixel, std::optional<int> processId,
+                                               std::chrono::milliseconds timeout);
+    // The same without waiting: `done` runs on the AT-SPI thread with the answer, or at once on the
+    // caller's thread with nullopt when the query cannot be posted. Thread-safe.
+    void elementAtAsync(Point rootPixel, std::optional<int> processId,
+                        std::function<void(std::optional<AccessibleElement>)> done);
+    // The element with the keyboard focus and its caret. Thread-safe; never on the AT-SPI thread.
+    std::optional<FocusedElement> focusedElement(std::chrono::milliseconds timeout);
+
+    // Whether a password field had the keyboard focus at the last focus change. No waiting.
+    // Thread-safe.
+    bool passwordFieldFocused() const;
+
+    // Called on the AT-SPI thread whenever focus moves into or out of a password field, with the
+    // host time (CLOCK_MONOTONIC nanoseconds) at which the change was noticed. Thread-safe; after
+    // removeListener returns, the listener is not running and is not called again.
+    using PasswordFocusListener = std::function<void(bool passwordFocused, int64_t noticedAtNs)>;
+    using ListenerId = uint64_t;
+    ListenerId addPasswordFocusListener(PasswordFocusListener listener);
+    void removePasswordFocusListener(ListenerId id);
+
+private:
+    AtspiAccessibility();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace vorlane
