@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Core/Uuid.h"
+#include "Models/EventStreamRecords.h"
+#include "Models/MouseDataSource.h"
+#include "Models/MouseRecording.h"
+
+#include <vector>
+
+namespace vorlane {
+
+// A take's move, press/release and key streams in the generators' terms: seconds from the take's
+// start ((processTimeMs − processTimeStartMs) / 1000, exact integer difference), positions normalised
+// by the metadata's pixel size with y up ((x / widthPx, 1 − y / heightPx), not clamped), typed events.
+// Drags are not stored, so they are rebuilt from left presses, their releases and the pointer path.
+//
+// Metadata whose pixel width or height is not positive cannot normalise anything: the adapter then
+// holds no positions, clicks, keys or drags (the take counts as having no recorded input).
+//
+// Immutable once built; may be read from any thread.
+class EventStreamAdapter final : public MouseDataSource {
+public:
+    EventStreamAdapter(const std::vector<StrandMouseMoveEvent>& mouseMoves,
+                       const std::vector<StrandMouseClickEvent>& mouseClicks,
+                       const std::vector<StrandKeystrokeEvent>& keystrokes, const StrandRecordingMetadata& metadata,
+                       double duration, double frameRate);
+
+    double duration() const override { return m_duration; }
+    double frameRate() const override { return m_frameRate; }
+    const std::vector<MousePositionData>& positions() const override { return m_mouseMovesData; }
+    const std::vector<ClickEventData>& clicks() const override { return m_mouseClicksData; }
+    const std::vector<KeyboardEventData>& keyboardEvents() const override { return m_keyboardEventsData; }
+    const std::vector<DragEventData>& dragEvents() const override { return m_dragEventsData; }
+
+    // Left press/release pairs that moved the pointer: for each left press, its first later left
+    // release; the moves timed between the two (both ends included, file order) must number at least
+    // 2 and one must lie at least 0.02 frame units from the press. The drag ends at the last of those
+    // moves. Finds the moves by binary search on time, so a long take costs n log n, not presses × moves.
+    static std::vector<DragEventData> synthesizeDragEvents(const std::vector<StrandMouseClickEvent>& clicks,
+                                                           const std::vector<StrandMouseMoveEvent>& moves,
+                                                           double displayWidth, double displayHeight,
+                                                           int64_t sessionStartMs);
+
+private:
+    double m_duration;
+    double m_frameRate;
+    std::vector<MousePositionData> m_mouseMovesData;        // one per move, file order
+    std::vector<ClickEventData> m_mouseClicksData;          // one per recognised press or release, file order
+    std::vector<KeyboardEventData> m_keyboardEventsData;    // one per key record, file order
+    std::vector<DragEventData> m_dragEventsData;            // in the order of their presses
+};
+
+// True when the metadata's pixel size can normalise positions (both sides positive).
+bool canNormalizePositions(const StrandRecordingMetadata& metadata);
+
+// Seconds between a record's host time and the take's start, from the exact integer difference.
+double eventStreamSeconds(int64_t processTimeMs, int64_t sessionStartMs);
+
+// The element of a click or UI-state record: present only when the role and all four frame values
+// are; clickable defaults to false.
+std::optional<UIElementInfo> elementInfo(const StrandMouseClickEvent& record);
+std::optional<UIElementInfo> elementInfo(const StrandUIStateEvent& record);
+
+// UI-state records as samples: cursor points scaled to pixels and normalised to frame coordinates
+// (y up), element and caret bounds as stored (accessibility points), a new identifier each. Empty
+// when the metadata cannot normalise positions.
+std::vector<UIStateSample> uiStateSamples(const std::vector<StrandUIStateEvent>& records,
+                                          const StrandRecordingMetadata& metadata,
+                                          const UuidSource& newId = randomUuidSource());
+
+}  // namespace vorlane
