@@ -1,5 +1,7 @@
 #include "Timeline/CaptionTrack.h"
 
+#include "Timeline/TimelineJsonSupport.h"
+
 #include <algorithm>
 
 namespace vorlane {
@@ -54,33 +56,36 @@ void CaptionTrack::remove(const Uuid& segmentId) {
 Json toJson(CaptionLanguage language) { return rawValue(language); }
 
 Json toJson(const CaptionSegment& segment) {
-    return Json{{"id", segment.id.toString()},
-                {"startTime", segment.startTime},
-                {"endTime", segment.endTime},
-                {"hinglish", segment.hinglish},
-                {"english", segment.english}};
+    return timeline_json::ObjectBuilder()
+        .put("id", segment.id.toString())
+        .put("startTime", segment.startTime)
+        .put("endTime", segment.endTime)
+        .put("hinglish", segment.hinglish)
+        .put("english", segment.english)
+        .take();
 }
 
 Json toJson(const CaptionTrack& track) {
-    Json segments = Json::array();
-    for (const auto& segment : track.segments) segments.push_back(toJson(segment));
-    return Json{{"id", track.id.toString()},
-                {"name", track.name},
-                {"isEnabled", track.isEnabled},
-                {"language", toJson(track.language)},
-                {"segments", std::move(segments)}};
+    return timeline_json::ObjectBuilder()
+        .put("id", track.id.toString())
+        .put("name", track.name)
+        .put("isEnabled", track.isEnabled)
+        .put("language", rawValue(track.language))
+        .put("segments",
+             timeline_json::arrayOf(track.segments, [](const CaptionSegment& segment) { return toJson(segment); }))
+        .take();
 }
 
 CaptionLanguage readCaptionLanguage(const JsonReader& in) { return readEnum(in, kLanguageNames); }
 
 CaptionSegment readCaptionSegment(const JsonReader& in) {
-    return CaptionSegment{readUuid(in["id"]), in.number("startTime"), in.number("endTime"), in.string("hinglish"),
+    return CaptionSegment{timeline_json::readUuidMember(in, "id"), in.number("startTime"), in.number("endTime"), in.string("hinglish"),
                           in.string("english")};
 }
 
 CaptionTrack readCaptionTrack(const JsonReader& in) {
-    return CaptionTrack{readUuid(in["id"]), in.string("name"), in.boolean("isEnabled"),
-                        readCaptionLanguage(in["language"]), in.array("segments", readCaptionSegment)};
+    return CaptionTrack{timeline_json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
+                        readCaptionLanguage(in["language"]), timeline_json::readArray(in, "segments", readCaptionSegment)};
 }
 
 }  // namespace vorlane

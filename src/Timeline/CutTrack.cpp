@@ -1,5 +1,7 @@
 #include "Timeline/CutTrack.h"
 
+#include "Timeline/TimelineJsonSupport.h"
+
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -59,17 +61,17 @@ void CutTrack::replaceDetected(const std::vector<CutSegment>& detected) {
 }
 
 Json toJson(const CutTrack& track) {
-    Json segments = Json::array();
-    for (const auto& cut : track.segments) segments.push_back(toJson(cut));
-    return Json{{"id", track.id.toString()},
-                {"name", track.name},
-                {"isEnabled", track.isEnabled},
-                {"segments", std::move(segments)}};
+    return timeline_json::ObjectBuilder()
+        .put("id", track.id.toString())
+        .put("name", track.name)
+        .put("isEnabled", track.isEnabled)
+        .put("segments", timeline_json::arrayOf(track.segments, [](const CutSegment& cut) { return toJson(cut); }))
+        .take();
 }
 
 CutTrack readCutTrack(const JsonReader& in) {
-    return CutTrack{readUuid(in["id"]), in.string("name"), in.boolean("isEnabled"),
-                    in.array("segments", readCutSegment)};
+    return CutTrack{timeline_json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
+                    timeline_json::readArray(in, "segments", readCutSegment)};
 }
 
 }  // namespace vorlane

@@ -1,5 +1,7 @@
 #include "Timeline/SegmentTracks.h"
 
+#include "Timeline/TimelineJsonSupport.h"
+
 #include "Core/L10n.h"
 
 #include <algorithm>
@@ -45,14 +47,16 @@ template <class Segment> const Segment* activeIn(const std::vector<Segment>& seg
     return nullptr;
 }
 
-template <class Segment, class Write> Json segmentArray(const std::vector<Segment>& segments, Write write) {
-    Json out = Json::array();
-    for (const auto& segment : segments) out.push_back(write(segment));
-    return out;
+using timeline_json::ObjectBuilder;
+
+template <class Segment> Json segmentArray(const std::vector<Segment>& segments) {
+    return timeline_json::arrayOf(segments, [](const Segment& segment) { return toJson(segment); });
 }
 
-Json commonTrackKeys(const Uuid& id, const std::string& name, bool isEnabled) {
-    return Json{{"id", id.toString()}, {"name", name}, {"isEnabled", isEnabled}};
+ObjectBuilder commonTrackKeys(const Uuid& id, const std::string& name, bool isEnabled) {
+    ObjectBuilder out;
+    out.put("id", id.toString()).put("name", name).put("isEnabled", isEnabled);
+    return out;
 }
 
 bool isPlaceable(const std::vector<RegionSegment>& segments, const RegionSegment& segment) {
@@ -196,47 +200,43 @@ SpringCursorConfig readSpringCursorConfig(const JsonReader& in) {
 }
 
 Json toJson(const CameraTrack& track) {
-    Json out = commonTrackKeys(track.id, track.name, track.isEnabled);
-    out["segments"] = segmentArray(track.segments, [](const CameraSegment& s) { return toJson(s); });
-    return out;
+    return commonTrackKeys(track.id, track.name, track.isEnabled).put("segments", segmentArray(track.segments)).take();
 }
 
 Json toJson(const CursorTrackV2& track) {
-    Json out = commonTrackKeys(track.id, track.name, track.isEnabled);
-    out["useSmoothCursor"] = track.useSmoothCursor;
-    out["springConfig"] = toJson(track.springConfig);
-    out["scale"] = track.scale;
-    out["segments"] = segmentArray(track.segments, [](const CursorSegment& s) { return toJson(s); });
-    return out;
+    return commonTrackKeys(track.id, track.name, track.isEnabled)
+        .put("useSmoothCursor", track.useSmoothCursor)
+        .put("springConfig", toJson(track.springConfig))
+        .put("scale", track.scale)
+        .put("segments", segmentArray(track.segments))
+        .take();
 }
 
 Json toJson(const KeystrokeTrackV2& track) {
-    Json out = commonTrackKeys(track.id, track.name, track.isEnabled);
-    out["segments"] = segmentArray(track.segments, [](const KeystrokeSegment& s) { return toJson(s); });
-    return out;
+    return commonTrackKeys(track.id, track.name, track.isEnabled).put("segments", segmentArray(track.segments)).take();
 }
 
 Json toJson(const AudioTrack& track) {
-    Json out = commonTrackKeys(track.id, track.name, track.isEnabled);
-    out["audioSource"] = toJson(track.audioSource);
-    out["segments"] = segmentArray(track.segments, [](const AudioSegment& s) { return toJson(s); });
-    return out;
+    return commonTrackKeys(track.id, track.name, track.isEnabled)
+        .put("audioSource", rawValue(track.audioSource))
+        .put("segments", segmentArray(track.segments))
+        .take();
 }
 
 Json toJson(const RegionTrack& track) {
-    Json out = commonTrackKeys(track.id, track.name, track.isEnabled);
-    out["segments"] = segmentArray(track.segments, [](const RegionSegment& s) { return toJson(s); });
-    out["kind"] = toJson(track.kind);
-    return out;
+    return commonTrackKeys(track.id, track.name, track.isEnabled)
+        .put("segments", segmentArray(track.segments))
+        .put("kind", rawValue(track.kind))
+        .take();
 }
 
 CameraTrack readCameraTrack(const JsonReader& in) {
-    return CameraTrack{readUuid(in["id"]), in.string("name"), in.boolean("isEnabled"),
-                       in.array("segments", readCameraSegment)};
+    return CameraTrack{timeline_json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
+                       timeline_json::readArray(in, "segments", readCameraSegment)};
 }
 
 CursorTrackV2 readCursorTrackV2(const JsonReader& in) {
-    const Uuid id = readUuid(in["id"]);
+    const Uuid id = timeline_json::readUuidMember(in, "id");
     std::string name = in.string("name");
     const bool isEnabled = in.boolean("isEnabled");
     const bool useSmoothCursor = in.boolean("useSmoothCursor");
@@ -244,25 +244,25 @@ CursorTrackV2 readCursorTrackV2(const JsonReader& in) {
     const SpringCursorConfig springConfig = spring ? readSpringCursorConfig(*spring) : SpringCursorConfig{};
     const double scale = in.optionalNumber("scale").value_or(CursorTrackV2::kDefaultScale);
     return CursorTrackV2::make(id, std::move(name), isEnabled, useSmoothCursor, springConfig, scale,
-                               in.array("segments", readCursorSegment));
+                               timeline_json::readArray(in, "segments", readCursorSegment));
 }
 
 KeystrokeTrackV2 readKeystrokeTrackV2(const JsonReader& in) {
-    return KeystrokeTrackV2{readUuid(in["id"]), in.string("name"), in.boolean("isEnabled"),
-                            in.array("segments", readKeystrokeSegment)};
+    return KeystrokeTrackV2{timeline_json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
+                            timeline_json::readArray(in, "segments", readKeystrokeSegment)};
 }
 
 AudioTrack readAudioTrack(const JsonReader& in) {
     // Built field by field: an audio track read from a file keeps its stored order.
-    return AudioTrack{readUuid(in["id"]), in.string("name"), in.boolean("isEnabled"),
-                      readAudioSource(in["audioSource"]), in.array("segments", readAudioSegment)};
+    return AudioTrack{timeline_json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
+                      readAudioSource(in["audioSource"]), timeline_json::readArray(in, "segments", readAudioSegment)};
 }
 
 RegionTrack readRegionTrack(const JsonReader& in) {
-    const Uuid id = readUuid(in["id"]);
+    const Uuid id = timeline_json::readUuidMember(in, "id");
     std::string name = in.string("name");
     const bool isEnabled = in.boolean("isEnabled");
-    auto segments = in.array("segments", readRegionSegment);
+    auto segments = timeline_json::readArray(in, "segments", readRegionSegment);
     const TrackType kind = readTrackType(in["kind"]);
     return RegionTrack::make(id, kind, std::move(name), isEnabled, std::move(segments));
 }

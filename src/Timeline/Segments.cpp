@@ -1,5 +1,7 @@
 #include "Timeline/Segments.h"
 
+#include "Timeline/TimelineJsonSupport.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,13 +26,17 @@ constexpr EnumName<CutReason> kCutReasonNames[] = {
 enum class KindType { continuous, manual };
 constexpr EnumName<KindType> kKindTypeNames[] = {{KindType::continuous, "continuous"}, {KindType::manual, "manual"}};
 
-template <class Segment> Json commonKeys(const Segment& segment) {
-    return Json{{"id", segment.id.toString()}, {"startTime", segment.startTime}, {"endTime", segment.endTime}};
+using timeline_json::ObjectBuilder;
+
+template <class Segment> ObjectBuilder commonKeys(const Segment& segment) {
+    ObjectBuilder out;
+    out.put("id", segment.id.toString()).put("startTime", segment.startTime).put("endTime", segment.endTime);
+    return out;
 }
 
 template <class Segment> Segment readCommonKeys(const JsonReader& in) {
     Segment segment;
-    segment.id = readUuid(in["id"]);
+    segment.id = timeline_json::readUuidMember(in, "id");
     segment.startTime = in.number("startTime");
     segment.endTime = in.number("endTime");
     return segment;
@@ -93,69 +99,61 @@ Rect RegionSegment::clampedBox(Rect box) {
 // ---- writing -----------------------------------------------------------------------------------
 
 Json toJson(const CameraSegmentKind& kind) {
+    ObjectBuilder out;
     if (const auto* manual = kind.asManual()) {
-        return Json{{"type", enumName(KindType::manual, kKindTypeNames)},
-                    {"startTransform", toJson(manual->startTransform)},
-                    {"endTransform", toJson(manual->endTransform)}};
+        out.put("type", enumName(KindType::manual, kKindTypeNames))
+            .put("startTransform", toJson(manual->startTransform))
+            .put("endTransform", toJson(manual->endTransform));
+    } else {
+        out.put("type", enumName(KindType::continuous, kKindTypeNames))
+            .put("transforms", timeline_json::arrayOf(kind.asContinuous()->transforms,
+                                                      [](const TimedTransform& t) { return toJson(t); }));
     }
-    Json transforms = Json::array();
-    for (const auto& sample : kind.asContinuous()->transforms) transforms.push_back(toJson(sample));
-    return Json{{"type", enumName(KindType::continuous, kKindTypeNames)}, {"transforms", std::move(transforms)}};
+    return out.take();
 }
 
-Json toJson(const CameraSegment& segment) {
-    Json out = commonKeys(segment);
-    out["kind"] = toJson(segment.kind);
-    return out;
-}
+Json toJson(const CameraSegment& segment) { return commonKeys(segment).put("kind", toJson(segment.kind)).take(); }
 
 Json toJson(const ClickFeedbackConfig& config) {
-    return Json{{"mouseDownScale", config.mouseDownScale},
-                {"mouseDownDuration", config.mouseDownDuration},
-                {"mouseUpDuration", config.mouseUpDuration},
-                {"mouseUpSpring", toJson(config.mouseUpSpring)}};
+    return ObjectBuilder()
+        .put("mouseDownScale", config.mouseDownScale)
+        .put("mouseDownDuration", config.mouseDownDuration)
+        .put("mouseUpDuration", config.mouseUpDuration)
+        .put("mouseUpSpring", toJson(config.mouseUpSpring))
+        .take();
 }
 
 Json toJson(const CursorSegment& segment) {
-    Json out = commonKeys(segment);
-    out["style"] = toJson(segment.style);
-    out["visible"] = segment.visible;
-    out["scale"] = segment.scale;
-    out["clickFeedback"] = toJson(segment.clickFeedback);
-    return out;
+    return commonKeys(segment)
+        .put("style", rawValue(segment.style))
+        .put("visible", segment.visible)
+        .put("scale", segment.scale)
+        .put("clickFeedback", toJson(segment.clickFeedback))
+        .take();
 }
 
 Json toJson(const KeystrokeSegment& segment) {
-    Json out = commonKeys(segment);
-    out["displayText"] = segment.displayText;
-    out["position"] = toJson(segment.position);
-    out["fadeInDuration"] = segment.fadeInDuration;
-    out["fadeOutDuration"] = segment.fadeOutDuration;
-    return out;
+    return commonKeys(segment)
+        .put("displayText", segment.displayText)
+        .put("position", toJson(segment.position))
+        .put("fadeInDuration", segment.fadeInDuration)
+        .put("fadeOutDuration", segment.fadeOutDuration)
+        .take();
 }
 
 Json toJson(const AudioSegment& segment) {
-    Json out = commonKeys(segment);
-    out["volume"] = json::fromFloat(segment.volume);
-    out["isMuted"] = segment.isMuted;
-    return out;
+    return commonKeys(segment).put("volume", json::fromFloat(segment.volume)).put("isMuted", segment.isMuted).take();
 }
 
 Json toJson(const RegionSegment& segment) {
-    Json out = commonKeys(segment);
-    Json boxes = Json::array();
-    for (const auto& box : segment.boxes) boxes.push_back(toJson(box));
-    out["boxes"] = std::move(boxes);
-    out["style"] = toJson(segment.style);
-    out["strength"] = segment.strength;
-    return out;
+    return commonKeys(segment)
+        .put("boxes", timeline_json::arrayOf(segment.boxes, [](const Rect& box) { return toJson(box); }))
+        .put("style", rawValue(segment.style))
+        .put("strength", segment.strength)
+        .take();
 }
 
-Json toJson(const CutSegment& segment) {
-    Json out = commonKeys(segment);
-    out["reason"] = toJson(segment.reason);
-    return out;
-}
+Json toJson(const CutSegment& segment) { return commonKeys(segment).put("reason", rawValue(segment.reason)).take(); }
 
 // ---- reading -----------------------------------------------------------------------------------
 
@@ -173,7 +171,7 @@ CameraSegmentKind readCameraSegmentKind(const JsonReader& in) {
     }
     case KindType::continuous: break;
     }
-    return CameraSegmentKind::continuous(in.array("transforms", readTimedTransform));
+    return CameraSegmentKind::continuous(timeline_json::readArray(in, "transforms", readTimedTransform));
 }
 
 CameraSegment readCameraSegment(const JsonReader& in) {

@@ -116,10 +116,14 @@ std::optional<std::size_t> Timeline::indexOfFirstTrack(TrackType type) const {
 }
 
 AnySegmentTrack& Timeline::mutableTrack(std::size_t index) {
+    // Always a fresh copy: a track another copy (an undo snapshot, a render job on another thread)
+    // may still be reading is never written. Testing use_count() instead would need a fence the
+    // thread sanitizer cannot see, and an edit nearly always has a snapshot sharing the track anyway.
     TrackPointer& slot = m_tracks.at(index);
-    // Only this timeline holds the track when the count is 1: no other copy can observe the change.
-    if (slot.use_count() > 1) slot = std::make_shared<AnySegmentTrack>(*slot);
-    return *slot;
+    auto copy = std::make_shared<AnySegmentTrack>(*slot);
+    AnySegmentTrack& track = *copy;
+    slot = std::move(copy);
+    return track;
 }
 
 void Timeline::afterTrackEdit(bool cutsChanged) {
@@ -269,14 +273,19 @@ void Timeline::rebuildTimeTables() {
     m_timeTables = std::move(tables);
 }
 
-const std::vector<TimeRange>& Timeline::allCutRanges() const { return m_timeTables->allCutRanges; }
-const std::vector<TimeRange>& Timeline::cutRanges() const { return m_timeTables->cutRanges; }
-const std::vector<TimeRange>& Timeline::keptRanges() const { return m_timeTables->keptRanges; }
+const Timeline::TimeTables& Timeline::timeTables() const {
+    static const TimeTables kNothingKept;   // what a moved-from timeline reads
+    return m_timeTables ? *m_timeTables : kNothingKept;
+}
 
-double Timeline::outputDuration() const { return m_timeTables->keptLength / m_timeTables->speed; }
+const std::vector<TimeRange>& Timeline::allCutRanges() const { return timeTables().allCutRanges; }
+const std::vector<TimeRange>& Timeline::cutRanges() const { return timeTables().cutRanges; }
+const std::vector<TimeRange>& Timeline::keptRanges() const { return timeTables().keptRanges; }
+
+double Timeline::outputDuration() const { return timeTables().keptLength / timeTables().speed; }
 
 double Timeline::sourceTime(double outputSeconds) const {
-    const TimeTables& tables = *m_timeTables;
+    const TimeTables& tables = timeTables();
     if (tables.keptRanges.empty()) return tables.windowStart;
     const double remaining = (outputSeconds < 0 ? 0.0 : outputSeconds) * tables.speed;
     // The first kept range that ends after `remaining` takes it; on a joint that is the later range.

@@ -22,9 +22,9 @@ namespace vorlane {
 // zoom mode last applied and the playback speed. All times are source seconds unless a name says
 // output; output time is the time of the exported or previewed video, after trim, cuts and speed.
 //
-// A value type. Copies are cheap (the editor keeps up to 100 undo snapshots): tracks are shared
-// between copies and cloned on the first change through a copy, and the cut, kept and output-time
-// tables are computed once per change, not per call. operator== compares values.
+// A value type. Copies are cheap (the editor keeps up to 100 undo snapshots): tracks are immutable once
+// stored and shared between copies, a change replaces the one track it touches, and the cut, kept and
+// output-time tables are computed once per change, not per call. operator== compares values.
 // Thread-safety: like any value, a Timeline may be read from several threads at once and changed from
 // one; copies are independent of each other.
 //
@@ -71,8 +71,9 @@ public:
     std::optional<std::size_t> indexOfTrack(const Uuid& trackId) const;
     std::optional<std::size_t> indexOfFirstTrack(TrackType type) const;
 
-    // Calls `edit(AnySegmentTrack&)` on the track at `index` (cloned first when a copy still shares it)
-    // and gives back what `edit` returns. The time tables follow the change.
+    // Calls `edit(AnySegmentTrack&)` on a private copy of the track at `index`, which then replaces it,
+    // and gives back what `edit` returns. Copies of this timeline keep the old track. Make many changes
+    // of one track in one call: each call copies the track once. The time tables follow the change.
     template <class Edit> decltype(auto) editTrack(std::size_t index, Edit&& edit) {
         AnySegmentTrack& track = mutableTrack(index);
         const bool touchedCuts = track.type() == TrackType::cuts;
@@ -151,21 +152,22 @@ public:
 
 private:
     struct TimeTables;
-    using TrackPointer = std::shared_ptr<AnySegmentTrack>;
+    using TrackPointer = std::shared_ptr<const AnySegmentTrack>;
 
     AnySegmentTrack& mutableTrack(std::size_t index);
     void afterTrackEdit(bool cutsChanged);
     void rebuildTimeTables();
+    const TimeTables& timeTables() const;
     template <class Match> std::optional<std::size_t> firstIndex(Match match) const;
     void replaceFirstOrAppend(std::optional<std::size_t> index, AnySegmentTrack track);
 
-    std::vector<TrackPointer> m_tracks;   // shared with copies; cloned before a change while shared
+    std::vector<TrackPointer> m_tracks;   // shared with copies; a track is never written once stored
     double m_duration = 0;
     double m_trimStart = 0;
     std::optional<double> m_trimEnd;
     std::optional<ZoomMode> m_zoomMode;
     std::optional<double> m_speed;
-    std::shared_ptr<const TimeTables> m_timeTables;   // never null; rebuilt whenever its inputs change
+    std::shared_ptr<const TimeTables> m_timeTables;   // rebuilt whenever its inputs change; null only once moved from
 };
 
 // JSON form: {"tracks": [track wrappers], "duration", "trimStart", and, only when present, "trimEnd",

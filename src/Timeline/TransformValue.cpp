@@ -1,5 +1,7 @@
 #include "Timeline/TransformValue.h"
 
+#include "Timeline/TimelineJsonSupport.h"
+
 namespace vorlane {
 
 TransformValue TransformValue::interpolated(const TransformValue& to, double fraction) const {
@@ -8,14 +10,16 @@ TransformValue TransformValue::interpolated(const TransformValue& to, double fra
     return {blend(zoom, to.zoom), {blend(center.x, to.center.x), blend(center.y, to.center.y)}};
 }
 
-Json toJson(const TransformValue& value) { return Json{{"zoom", value.zoom}, {"center", toJson(value.center)}}; }
+Json toJson(const TransformValue& value) {
+    return timeline_json::ObjectBuilder().put("zoom", value.zoom).put("center", toJson(value.center)).take();
+}
 
 TransformValue readTransformValue(const JsonReader& in) {
     return {in.number("zoom"), readNormalizedPoint(in["center"])};
 }
 
 Json toJson(const TimedTransform& value) {
-    return Json{{"time", value.time}, {"transform", toJson(value.transform)}};
+    return timeline_json::ObjectBuilder().put("time", value.time).put("transform", toJson(value.transform)).take();
 }
 
 TimedTransform readTimedTransform(const JsonReader& in) {
