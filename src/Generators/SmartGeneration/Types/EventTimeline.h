@@ -36,6 +36,13 @@ public:
     bool operator==(const EventTimeline&) const = default;
 
 private:
+    struct SortedTag {};
+    EventTimeline(SortedTag, std::vector<UnifiedEvent> events, double durationSeconds)
+        : m_events(std::move(events)), m_duration(durationSeconds) {}
+    static EventTimeline fromSorted(std::vector<UnifiedEvent> events, double durationSeconds) {
+        return EventTimeline(SortedTag{}, std::move(events), durationSeconds);
+    }
+
     std::vector<UnifiedEvent> m_events;   // ascending time
     double m_duration = 0;
 };
