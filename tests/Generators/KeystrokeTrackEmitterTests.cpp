@@ -131,27 +131,31 @@ TEST(KeystrokeTrackEmitter, RapidPressesAreThinnedFromTheLastShownOne) {
 }
 
 TEST(KeystrokeTrackEmitter, TheStopHotKeyAtTheEndIsNotShown) {
-    const Flags shiftCommand{Flags::shift, Flags::command};
+    // Ctrl+Shift+2 is recorded with the control bit; the command bit is taken as the same key.
+    const Flags ctrlShift{Flags::shift, Flags::control};
+    const Flags commandShift{Flags::shift, Flags::command};
     const struct {
         const char* name;
         std::vector<KeyboardEventData> keys;
         std::vector<std::string> expected;
     } cases[] = {
         {"last press is the hot key",
-         {keyDown(2, Key::c, "c", {Flags::command}), keyDown(5, Key::digit2, "@", shiftCommand)},
-         {"⌘C"}},
+         {keyDown(2, Key::c, "c", {Flags::control}), keyDown(5, Key::digit2, "@", ctrlShift)},
+         {"⌃C"}},
+        {"last press is the hot key with the command bit",
+         {keyDown(2, Key::c, "c", {Flags::control}), keyDown(5, Key::digit2, "@", commandShift)},
+         {"⌃C"}},
         {"the hot key earlier in the take",
-         {keyDown(2, Key::digit2, "@", shiftCommand), keyDown(5, Key::c, "c", {Flags::command})},
-         {"⇧⌘@", "⌘C"}},
-        {"with Option held as well",
-         {keyDown(5, Key::digit2, "@", {Flags::shift, Flags::command, Flags::option})},
-         {}},
-        {"Shift-Command-A 0.4 s before the end", {keyDown(9.6, Key::a, "A", shiftCommand)}, {}},
-        {"Shift-Command-A 0.6 s before the end", {keyDown(9.4, Key::a, "A", shiftCommand)}, {"⇧⌘A"}},
+         {keyDown(2, Key::digit2, "@", ctrlShift), keyDown(5, Key::c, "c", {Flags::control})},
+         {"⌃⇧@", "⌃C"}},
+        {"with Option held as well", {keyDown(5, Key::digit2, "@", {Flags::shift, Flags::control, Flags::option})}, {}},
+        {"Shift alone is not the hot key", {keyDown(5, Key::digit2, "@", {Flags::shift})}, {"⇧@"}},
+        {"Ctrl+Shift+A 0.4 s before the end", {keyDown(9.6, Key::a, "A", ctrlShift)}, {}},
+        {"Ctrl+Shift+A 0.6 s before the end", {keyDown(9.4, Key::a, "A", ctrlShift)}, {"⌃⇧A"}},
         {"presses outside the take are ignored",
-         {keyDown(-1, Key::c, "c", {Flags::command}), keyDown(3, Key::v, "v", {Flags::command}),
-          keyDown(11, Key::digit2, "@", shiftCommand)},
-         {"⌘V"}},
+         {keyDown(-1, Key::c, "c", {Flags::control}), keyDown(3, Key::v, "v", {Flags::control}),
+          keyDown(11, Key::digit2, "@", ctrlShift)},
+         {"⌃V"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,7 +11,7 @@ namespace vorlane::KeystrokeTrackEmitter {
 namespace {
 
 constexpr NormalizedPoint kOverlayPosition{0.5, 0.95};
-constexpr double kHotKeyGrace = 0.5;   // s: a last Shift-Command-A this close to the end is the stop key
+constexpr double kHotKeyGrace = 0.5;   // s: a last Ctrl+Shift+A this close to the end is the stop key
 
 constexpr uint16_t kKeyA = 0;
 constexpr uint16_t kKey2 = 19;
@@ -88,9 +88,13 @@ KeystrokeTrackV2 emit(const EventTimeline& timeline, double durationSeconds,
     if (!presses.empty()) {
         const UnifiedEvent& last = *presses.back();
         const KeyboardEventData& key = *last.keyDown();
-        const bool shiftCommand = key.modifiers.contains(KeyboardEventData::ModifierFlags::shift) &&
-                                  key.modifiers.contains(KeyboardEventData::ModifierFlags::command);
-        if (shiftCommand && (key.keyCode == kKey2 || (key.keyCode == kKeyA && durationSeconds - last.time < kHotKeyGrace)))
+        // The recording hot key is Ctrl+Shift+2, which the recorder stores with the control bit; the
+        // command bit (the design's own key for it) is accepted as well.
+        using Flags = KeyboardEventData::ModifierFlags;
+        const bool hotKeyModifiers = key.modifiers.contains(Flags::shift) &&
+                                     (key.modifiers.contains(Flags::control) || key.modifiers.contains(Flags::command));
+        if (hotKeyModifiers &&
+            (key.keyCode == kKey2 || (key.keyCode == kKeyA && durationSeconds - last.time < kHotKeyGrace)))
             presses.pop_back();
     }
 

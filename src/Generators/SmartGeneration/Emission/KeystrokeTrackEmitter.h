@@ -26,8 +26,8 @@ struct KeystrokeEmissionSettings {
 namespace KeystrokeTrackEmitter {
 
 // Each shown press becomes an overlay at (0.5, 0.95) reading its modifier symbols (⌃⌥⇧⌘, in that
-// order) and the key's name. Presses outside 0…duration are ignored; the recording hot key pressed as
-// the take's last key is not shown. Pure; identifiers come from `newId`.
+// order) and the key's name. Presses outside 0…duration are ignored; the recording hot key (Ctrl+Shift+2) pressed
+// as the take's last key is not shown. Pure; identifiers come from `newId`.
 KeystrokeTrackV2 emit(const EventTimeline& timeline, double durationSeconds, const KeystrokeEmissionSettings& settings,
                       const UuidSource& newId = randomUuidSource());
 
