@@ -1,0 +1,123 @@
+#include "Project/EventStreamLoader.h"
+
+#include "Platform/AtomicFile.h"
+#include "Platform/Log.h"
+
+namespace vorlane {
+
+EventStreamLoadError::EventStreamLoadError(const std::filesystem::path& file, const std::string& reason)
+    : VorlaneError("Failed to load stream " + file.filename().string() + ": " + reason), m_reason(reason) {}
+
+namespace EventStreamLoader {
+
+namespace {
+
+template <class T> struct StreamFormat;
+template <> struct StreamFormat<StrandRecordingMetadata> {
+    static constexpr std::uintmax_t maxBytes = kMaxMetadataBytes;
+    static StrandRecordingMetadata parse(std::string_view text) { return parseRecordingMetadata(text); }
+};
+template <> struct StreamFormat<std::vector<StrandMouseMoveEvent>> {
+    static constexpr std::uintmax_t maxBytes = kMaxStreamBytes;
+    static auto parse(std::string_view text) { return parseMouseMoveStream(text); }
+};
+template <> struct StreamFormat<std::vector<StrandMouseClickEvent>> {
+    static constexpr std::uintmax_t maxBytes = kMaxStreamBytes;
+    static auto parse(std::string_view text) { return parseMouseClickStream(text); }
+};
+template <> struct StreamFormat<std::vector<StrandKeystrokeEvent>> {
+    static constexpr std::uintmax_t maxBytes = kMaxStreamBytes;
+    static auto parse(std::string_view text) { return parseKeystrokeStream(text); }
+};
+template <> struct StreamFormat<std::vector<StrandUIStateEvent>> {
+    static constexpr std::uintmax_t maxBytes = kMaxStreamBytes;
+    static auto parse(std::string_view text) { return parseUIStateStream(text); }
+};
+
+// A stream named by the interop block: nothing for an absent path; an unsafe path is logged like a
+// file that failed to load.
+template <class T>
+std::optional<T> loadNamedStream(const std::filesystem::path& packageFolder, const std::optional<std::string>& path) {
+    if (!path) return std::nullopt;
+    const auto file = resolvePackagePath(packageFolder, *path);
+    if (!file) {
+        Log::project().error("Failed to load stream %s: %s", std::filesystem::path(*path).filename(),
+                             "the path leads outside the package");
+        return std::nullopt;
+    }
+    return loadStream<T>(*file);
+}
+
+}  // namespace
+
+template <class T> T readStream(const std::filesystem::path& file) {
+    try {
+        const std::string text = readFileLimited(file, StreamFormat<T>::maxBytes);
+        return StreamFormat<T>::parse(text);
+    } catch (const VorlaneError& error) {
+        throw EventStreamLoadError(file, error.what());
+    }
+}
+
+template <class T> std::optional<T> loadStream(const std::filesystem::path& file) {
+    try {
+        return readStream<T>(file);
+    } catch (const EventStreamLoadError& error) {
+        Log::project().error("Failed to load stream %s: %s", file.filename(), error.reason());
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        Log::project().error("Failed to load stream %s: %s", file.filename(), "not enough memory");
+        return std::nullopt;
+    }
+}
+
+template StrandRecordingMetadata readStream<StrandRecordingMetadata>(const std::filesystem::path&);
+template std::vector<StrandMouseMoveEvent> readStream<std::vector<StrandMouseMoveEvent>>(const std::filesystem::path&);
+template std::vector<StrandMouseClickEvent> readStream<std::vector<StrandMouseClickEvent>>(const std::filesystem::path&);
+template std::vector<StrandKeystrokeEvent> readStream<std::vector<StrandKeystrokeEvent>>(const std::filesystem::path&);
+template std::vector<StrandUIStateEvent> readStream<std::vector<StrandUIStateEvent>>(const std::filesystem::path&);
+template std::optional<StrandRecordingMetadata> loadStream<StrandRecordingMetadata>(const std::filesystem::path&);
+template std::optional<std::vector<StrandMouseMoveEvent>> loadStream<std::vector<StrandMouseMoveEvent>>(const std::filesystem::path&);
+template std::optional<std::vector<StrandMouseClickEvent>> loadStream<std::vector<StrandMouseClickEvent>>(const std::filesystem::path&);
+template std::optional<std::vector<StrandKeystrokeEvent>> loadStream<std::vector<StrandKeystrokeEvent>>(const std::filesystem::path&);
+template std::optional<std::vector<StrandUIStateEvent>> loadStream<std::vector<StrandUIStateEvent>>(const std::filesystem::path&);
+
+std::optional<EventStreamAdapter> loadAdapter(const std::filesystem::path& packageFolder,
+                                              const std::optional<InteropBlock>& interop, double duration,
+                                              double frameRate) {
+    if (!interop) return std::nullopt;
+    const std::filesystem::path metadataName = std::filesystem::path(interop->recordingMetadataPath).filename();
+    const auto metadataFile = resolvePackagePath(packageFolder, interop->recordingMetadataPath);
+    const auto metadata = metadataFile ? loadStream<StrandRecordingMetadata>(*metadataFile) : std::nullopt;
+    if (!metadata) {
+        Log::project().error("Failed to load recording metadata from %s", metadataName);
+        return std::nullopt;
+    }
+    if (!canNormalizePositions(*metadata)) {
+        Log::project().error("Recording metadata %s has no pixel size (%ld × %ld); the take has no recorded input",
+                             metadataName, metadata->display.widthPx, metadata->display.heightPx);
+        return std::nullopt;
+    }
+    auto moves = loadNamedStream<std::vector<StrandMouseMoveEvent>>(packageFolder, interop->streams.mouseMoves);
+    auto clicks = loadNamedStream<std::vector<StrandMouseClickEvent>>(packageFolder, interop->streams.mouseClicks);
+    auto keys = loadNamedStream<std::vector<StrandKeystrokeEvent>>(packageFolder, interop->streams.keystrokes);
+    return EventStreamAdapter(moves.value_or(std::vector<StrandMouseMoveEvent>{}),
+                              clicks.value_or(std::vector<StrandMouseClickEvent>{}),
+                              keys.value_or(std::vector<StrandKeystrokeEvent>{}), *metadata, duration, frameRate);
+}
+
+std::vector<UIStateSample> loadUIStateSamples(const std::filesystem::path& packageFolder, const InteropBlock& interop,
+                                              const std::optional<StrandRecordingMetadata>& metadata) {
+    std::optional<StrandRecordingMetadata> loaded = metadata;
+    if (!loaded) {
+        const auto file = resolvePackagePath(packageFolder, interop.recordingMetadataPath);
+        if (file) loaded = loadStream<StrandRecordingMetadata>(*file);
+    }
+    if (!loaded) return {};
+    const auto records = loadNamedStream<std::vector<StrandUIStateEvent>>(packageFolder, interop.streams.uiStates);
+    if (!records) return {};
+    return uiStateSamples(*records, *loaded);
+}
+
+}  // namespace EventStreamLoader
+}  // namespace vorlane

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Core/VorlaneError.h"
+#include "Models/EventStreamAdapter.h"
+#include "Models/EventStreamRecords.h"
+#include "Models/MouseRecording.h"
+#include "Project/InteropBlock.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace vorlane {
+
+// One event-stream file that could not be read: missing, not a regular file, too large, or not in
+// its record form. The message is "Failed to load stream <file name>: <reason>".
+class EventStreamLoadError : public VorlaneError {
+public:
+    EventStreamLoadError(const std::filesystem::path& file, const std::string& reason);
+    const std::string& reason() const noexcept { return m_reason; }
+
+private:
+    std::string m_reason;
+};
+
+// Reads the event-stream files of a package. Files are untrusted: they are read whole up to a cap
+// (links and other non-regular files refused), every value is checked, and the stream files are parsed
+// record by record without a document of the whole file. Every function is a pure function of the
+// files: callable from any thread.
+namespace EventStreamLoader {
+
+inline constexpr std::uintmax_t kMaxMetadataBytes = std::uintmax_t{1} << 20;   // 1 MiB
+// About 14 hours of pointer moves at 120 a second; far beyond any take.
+inline constexpr std::uintmax_t kMaxStreamBytes = std::uintmax_t{1} << 30;     // 1 GiB
+
+// T is StrandRecordingMetadata or a vector of StrandMouseMoveEvent, StrandMouseClickEvent,
+// StrandKeystrokeEvent or StrandUIStateEvent.
+template <class T> T readStream(const std::filesystem::path& file);   // throws EventStreamLoadError
+// The same, but a failure is logged ("Failed to load stream %s: %s" in the project category) and
+// gives nothing. A missing file and a damaged one are not told apart.
+template <class T> std::optional<T> loadStream(const std::filesystem::path& file);
+
+// The recorded input of a project as the generators and the renderer read it, or nothing when there
+// is none: no interop block, an unsafe metadata path, metadata that cannot be read (logged as "Failed
+// to load recording metadata from %s") or that has no positive pixel size. The move, click and key
+// streams are read from the block's paths; an absent path, an unsafe one or a stream that fails to
+// load counts as an empty stream.
+std::optional<EventStreamAdapter> loadAdapter(const std::filesystem::path& packageFolder,
+                                              const std::optional<InteropBlock>& interop, double duration,
+                                              double frameRate);
+
+// The UI-state samples of a project: empty when the metadata (the one given, else the block's file)
+// or the UI-state stream is missing, unreadable or unsafe, or the block names no UI-state stream.
+std::vector<UIStateSample> loadUIStateSamples(const std::filesystem::path& packageFolder, const InteropBlock& interop,
+                                              const std::optional<StrandRecordingMetadata>& metadata = std::nullopt);
+
+}  // namespace EventStreamLoader
+}  // namespace vorlane

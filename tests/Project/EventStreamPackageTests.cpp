@@ -1,0 +1,227 @@
+#include "Platform/AtomicFile.h"
+#include "Platform/Log.h"
+#include "Project/EventStreamLoader.h"
+#include "Project/EventStreamWriter.h"
+#include "Project/InteropBlock.h"
+#include "support/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace vorlane {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using ::testing::ThrowsMessage;
+
+bool logged(std::string_view prefix) {
+    for (const auto& entry : Log::readSessionEntries())
+        if (entry.category == "vorlane.project" && entry.level == LogLevel::error && entry.message.starts_with(prefix))
+            return true;
+    return false;
+}
+
+void writeText(const fs::path& file, std::string_view text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+TEST(InteropBlockJson, RoundTripAndOptionalStreams) {
+    const InteropBlock block = InteropBlock::forRecording("recording/screen.mov");
+    const Json json = toJson(block);
+    EXPECT_EQ(json, Json::parse(R"({"sourceKind": "strandlog-v2", "eventBundleVersion": 1,
+        "recordingMetadataPath": "recording/metadata.json", "primaryVideoPath": "recording/screen.mov",
+        "streams": {"mouseMoves": "recording/mousemoves-0.json", "mouseClicks": "recording/mouseclicks-0.json",
+                    "keystrokes": "recording/keystrokes-0.json", "uiStates": "recording/uistates-0.json"}})"));
+    EXPECT_EQ(readInteropBlock(JsonReader(json)), block);
+
+    const Json other = Json::parse(R"({"sourceKind": "elsewhere", "eventBundleVersion": 9,
+        "recordingMetadataPath": "m.json", "primaryVideoPath": "v.mp4", "streams": {"uiStates": null}})");
+    const InteropBlock read = readInteropBlock(JsonReader(other));
+    EXPECT_EQ(read.sourceKind, "elsewhere");
+    EXPECT_EQ(read.eventBundleVersion, 9);
+    EXPECT_EQ(read.streams, InteropBlock::StreamMap{});
+    EXPECT_EQ(toJson(read)["streams"], Json::object());
+
+    const struct {
+        const char* remove;
+        const char* complaint;
+    } required[] = {{"primaryVideoPath", "primaryVideoPath: missing"}, {"streams", "streams: missing"},
+                    {"sourceKind", "sourceKind: missing"}, {"eventBundleVersion", "eventBundleVersion: missing"},
+                    {"recordingMetadataPath", "recordingMetadataPath: missing"}};
+    for (const auto& c : required) {
+        Json broken = json;
+        broken.erase(c.remove);
+        EXPECT_THAT([&] { readInteropBlock(JsonReader(broken)); }, ThrowsMessage<JsonError>(HasSubstr(c.complaint)));
+    }
+    Json wrongType = json;
+    wrongType["streams"]["keystrokes"] = 3;
+    EXPECT_THAT([&] { readInteropBlock(JsonReader(wrongType)); },
+                ThrowsMessage<JsonError>(HasSubstr("streams.keystrokes: expected a string")));
+    wrongType = json;
+    wrongType["eventBundleVersion"] = 1.5;
+    EXPECT_THROW(readInteropBlock(JsonReader(wrongType)), JsonError);
+}
+
+TEST(InteropBlock, PathsStayInsideThePackage) {
+    TemporaryFolder package;
+    fs::create_directory(package.path() / "recording");
+    TemporaryFolder elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), package.path() / "linked");
+
+    EXPECT_EQ(resolvePackagePath(package.path(), "recording/metadata.json"), package.path() / "recording/metadata.json");
+    EXPECT_EQ(resolvePackagePath(package.path(), "./recording/x.json"), package.path() / "recording/x.json");
+    for (const char* unsafe : {"", "../other/metadata.json", "recording/../../x.json", "/etc/passwd", "..",
+                               "linked/metadata.json", "linked"}) {
+        EXPECT_EQ(resolvePackagePath(package.path(), unsafe), std::nullopt) << unsafe;
+    }
+    EXPECT_EQ(resolvePackagePath(package.path(), std::string_view("a\0b", 3)), std::nullopt);
+}
+
+// A package with the five files of a small take.
+struct RecordedPackage {
+    TemporaryFolder folder;
+    fs::path recording = folder.path() / "recording";
+    InteropBlock interop = InteropBlock::forRecording("recording/screen.mov");
+    MouseRecording take;
+
+    RecordedPackage() {
+        fs::create_directory(recording);
+        take.screenBounds = {{0, 0}, {960, 540}};
+        take.recordingDuration = 4;
+        take.positions = {{0, 0, 540, 0}, {1.0, 480, 270, 0}, {1.5, 490, 270, 0}, {2.0, 600, 200, 0}};
+        take.clicks = {{Uuid::random(), 0.9, 480, 270, ClickType::left, 1.1,
+                        UIElementInfo{"AXButton", std::nullopt, {{1, 2}, {3, 4}}, "OK", true, " Files "}}};
+        take.keyboardEvents = {{Uuid::random(), 3, KeyEventType::keyDown, 8, "c", KeyModifiers{true, false, false, false, false, false}}};
+        UIStateSample sample;
+        sample.timestamp = 2.5;
+        sample.cursorPosition = {240, 405};
+        sample.caretBounds = Rect{{10, 20}, {2, 16}};
+        take.uiStateSamples = {sample};
+        EventStreamWriter::write(take, recording, CaptureMeta{std::nullopt, {{0, 0}, {960, 540}}, 2},
+                                 std::chrono::system_clock::time_point{std::chrono::seconds(1741079107)}, 500'000,
+                                 "0.1.0");
+    }
+};
+
+TEST(EventStreamPackage, WrittenFilesLoadBackThroughTheInteropBlock) {
+    RecordedPackage package;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(package.recording)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_THAT(names, ElementsAre("keystrokes-0.json", "metadata.json", "mouseclicks-0.json", "mousemoves-0.json",
+                                   "uistates-0.json"));   // nothing temporary left behind
+
+    const auto source = EventStreamLoader::loadAdapter(package.folder.path(), package.interop, 4, 60);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->positions().size(), 4u);
+    EXPECT_EQ(source->positions()[1].position, (NormalizedPoint{0.5, 0.5}));
+    EXPECT_EQ(source->positions()[3].time, 2.0);
+    ASSERT_EQ(source->clicks().size(), 2u);
+    EXPECT_EQ(source->clicks()[0].clickType, ClickEventData::ClickType::leftDown);
+    EXPECT_EQ(source->clicks()[1].time, 2.0);
+    EXPECT_EQ(source->clicks()[0].appBundleID, "files");
+    ASSERT_EQ(source->dragEvents().size(), 1u);   // the press at 0.9 s held while the pointer moved
+    EXPECT_EQ(source->dragEvents()[0].endPosition.x, 0.625);
+    EXPECT_NEAR(source->dragEvents()[0].endPosition.y, 200.0 / 540, 1e-12);
+    ASSERT_EQ(source->keyboardEvents().size(), 1u);
+    EXPECT_EQ(source->keyboardEvents()[0].modifiers.rawValue, KeyboardEventData::ModifierFlags::command);
+
+    const auto samples = EventStreamLoader::loadUIStateSamples(package.folder.path(), package.interop);
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(samples[0].cursorPosition, (Point{0.25, 0.75}));
+    EXPECT_EQ(samples[0].caretBounds, (Rect{{10, 20}, {2, 16}}));
+}
+
+TEST(EventStreamPackage, MissingOrDamagedStreamsAreEmptyAndLogged) {
+    RecordedPackage package;
+    fs::remove(package.recording / "mouseclicks-0.json");
+    writeText(package.recording / "keystrokes-0.json", R"([{"type": "keyDown", "processTimeMs": 12.5}])");
+    const auto source = EventStreamLoader::loadAdapter(package.folder.path(), package.interop, 4, 60);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->positions().size(), 4u);
+    EXPECT_THAT(source->clicks(), IsEmpty());
+    EXPECT_THAT(source->dragEvents(), IsEmpty());
+    EXPECT_THAT(source->keyboardEvents(), IsEmpty());
+    EXPECT_TRUE(logged("Failed to load stream mouseclicks-0.json: "));
+    EXPECT_TRUE(logged("Failed to load stream keystrokes-0.json: [0].processTimeMs: expected an integer, found 12.5"));
+
+    // A block without streams reads as four empty streams.
+    InteropBlock noStreams = package.interop;
+    noStreams.streams = {};
+    const auto empty = EventStreamLoader::loadAdapter(package.folder.path(), noStreams, 4, 60);
+    ASSERT_TRUE(empty);
+    EXPECT_THAT(empty->positions(), IsEmpty());
+    EXPECT_THAT(EventStreamLoader::loadUIStateSamples(package.folder.path(), noStreams), IsEmpty());
+}
+
+TEST(EventStreamPackage, WithoutUsableMetadataThereIsNoRecordedInput) {
+    RecordedPackage package;
+    EXPECT_EQ(EventStreamLoader::loadAdapter(package.folder.path(), std::nullopt, 4, 60), std::nullopt);
+
+    InteropBlock outside = package.interop;
+    outside.recordingMetadataPath = "../metadata.json";
+    EXPECT_EQ(EventStreamLoader::loadAdapter(package.folder.path(), outside, 4, 60), std::nullopt);
+
+    auto metadata = EventStreamLoader::readStream<StrandRecordingMetadata>(package.recording / "metadata.json");
+    metadata.display.widthPx = 0;   // would divide by zero
+    writeText(package.recording / "metadata.json", eventStreamText(metadata));
+    EXPECT_EQ(EventStreamLoader::loadAdapter(package.folder.path(), package.interop, 4, 60), std::nullopt);
+    EXPECT_THAT(EventStreamLoader::loadUIStateSamples(package.folder.path(), package.interop), IsEmpty());
+
+    fs::remove(package.recording / "metadata.json");
+    EXPECT_EQ(EventStreamLoader::loadAdapter(package.folder.path(), package.interop, 4, 60), std::nullopt);
+    EXPECT_TRUE(logged("Failed to load stream metadata.json: "));
+    EXPECT_TRUE(logged("Failed to load recording metadata from metadata.json"));
+    // The UI-state file is still there, but without metadata it gives nothing.
+    EXPECT_THAT(EventStreamLoader::loadUIStateSamples(package.folder.path(), package.interop), IsEmpty());
+}
+
+TEST(EventStreamPackage, UntrustedFilesAreRefusedBeforeTheyAreRead) {
+    RecordedPackage package;
+    const fs::path moves = package.recording / "mousemoves-0.json";
+
+    // Larger than the cap: a sparse file costs no disk.
+    const fs::path huge = package.recording / "huge.json";
+    writeText(huge, "[");
+    fs::resize_file(huge, EventStreamLoader::kMaxStreamBytes + 1);
+    EXPECT_THAT([&] { EventStreamLoader::readStream<std::vector<StrandMouseMoveEvent>>(huge); },
+                ThrowsMessage<EventStreamLoadError>(StartsWith("Failed to load stream huge.json: ")));
+
+    // A link in place of the stream is not followed.
+    fs::rename(moves, package.recording / "real.json");
+    fs::create_symlink(package.recording / "real.json", moves);
+    EXPECT_THAT([&] { EventStreamLoader::readStream<std::vector<StrandMouseMoveEvent>>(moves); },
+                ThrowsMessage<EventStreamLoadError>(StartsWith("Failed to load stream mousemoves-0.json: ")));
+    EXPECT_EQ(EventStreamLoader::loadStream<std::vector<StrandMouseMoveEvent>>(moves), std::nullopt);
+
+    InteropBlock escaping = package.interop;
+    escaping.streams.mouseMoves = "/etc/hostname";
+    const auto source = EventStreamLoader::loadAdapter(package.folder.path(), escaping, 4, 60);
+    ASSERT_TRUE(source);
+    EXPECT_THAT(source->positions(), IsEmpty());
+    EXPECT_TRUE(logged("Failed to load stream hostname: the path leads outside the package"));
+}
+
+TEST(EventStreamPackage, WriterFailsWhenTheFolderIsMissing) {
+    RecordedPackage package;
+    EXPECT_THROW(EventStreamWriter::write(package.take, package.folder.path() / "absent", CaptureMeta{},
+                                          std::chrono::system_clock::now(), 0, "0.1.0"),
+                 FileAccessError);
+    MouseRecording broken = package.take;
+    broken.positions.push_back({NAN, 0, 0, 0});
+    EXPECT_THROW(EventStreamWriter::write(broken, package.recording, CaptureMeta{}, std::chrono::system_clock::now(),
+                                          0, "0.1.0"),
+                 EventStreamFormatError);
+}
+
+}  // namespace
+}  // namespace vorlane
