@@ -474,11 +474,14 @@ std::optional<AccessibleElement> AtspiAccessibility::elementAt(Point rootPixel, 
     return handoff->wait(timeout);
 }
 
-void AtspiAccessibility::elementAtAsync(Point rootPixel, std::optional<int> processId,
+void AtspiAccessibility::elementAtAsync(std::function<std::optional<ElementQuery>()> locate,
                                         std::function<void(std::optional<AccessibleElement>)> done) {
     auto shared = std::make_shared<std::function<void(std::optional<AccessibleElement>)>>(std::move(done));
-    if (!d->post([impl = d.get(), shared, rootPixel, processId] { (*shared)(impl->findElementAt(rootPixel, processId)); }))
-        (*shared)(std::nullopt);
+    const bool posted = d->post([impl = d.get(), shared, locate = std::move(locate)] {
+        const std::optional<ElementQuery> query = locate();
+        (*shared)(query ? impl->findElementAt(query->rootPixel, query->processId) : std::nullopt);
+    });
+    if (!posted) (*shared)(std::nullopt);
 }
 
 std::optional<FocusedElement> AtspiAccessibility::focusedElement(std::chrono::milliseconds timeout) {

@@ -41,9 +41,15 @@ public:
     // Thread-safe; never on the AT-SPI thread.
     std::optional<AccessibleElement> elementAt(Point rootPixel, std::optional<int> processId,
                                                std::chrono::milliseconds timeout);
-    // The same without waiting: `done` runs on the AT-SPI thread with the answer, or at once on the
+    // The same without waiting. `locate` runs first on the AT-SPI thread and names the point and
+    // process to ask about (nullopt: nothing to ask), so that a caller on a busy thread can leave its
+    // own lookups to it too. `done` runs on the AT-SPI thread with the answer, or at once on the
     // caller's thread with nullopt when the query cannot be posted. Thread-safe.
-    void elementAtAsync(Point rootPixel, std::optional<int> processId,
+    struct ElementQuery {
+        Point rootPixel;
+        std::optional<int> processId;
+    };
+    void elementAtAsync(std::function<std::optional<ElementQuery>()> locate,
                         std::function<void(std::optional<AccessibleElement>)> done);
     // The element with the keyboard focus and its caret. Thread-safe; never on the AT-SPI thread.
     std::optional<FocusedElement> focusedElement(std::chrono::milliseconds timeout);

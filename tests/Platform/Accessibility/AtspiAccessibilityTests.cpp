@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::scripted;
 using namespace std::chrono_literals;
 
 TEST(AtspiRoles, TranslateToTheRoleNamesTheProgramComparesAgainst) {

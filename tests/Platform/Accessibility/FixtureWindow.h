@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace vorlane::testing {
+namespace vorlane::scripted {
 
 class FixtureWindow {
 public:
@@ -111,4 +111,4 @@ private:
     Rect m_window;
 };
 
-}  // namespace vorlane::testing
+}  // namespace vorlane::scripted

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace vorlane::testing {
+namespace vorlane::scripted {
 
 inline bool haveDisplay() {
     const char* display = std::getenv("DISPLAY");
@@ -26,7 +26,7 @@ inline bool haveDisplay() {
 
 #define VORLANE_REQUIRE_DISPLAY()                                                              \
     do {                                                                                       \
-        if (!::vorlane::testing::haveDisplay())                                                \
+        if (!::vorlane::scripted::haveDisplay())                                                \
             GTEST_SKIP() << "needs an X server (run under scripts/test-services.sh)";          \
     } while (0)
 
@@ -77,4 +77,4 @@ private:
     std::vector<T> m_items;
 };
 
-}  // namespace vorlane::testing
+}  // namespace vorlane::scripted

@@ -10,7 +10,7 @@
 #include <memory>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::scripted;
 using namespace std::chrono_literals;
 
 namespace {
