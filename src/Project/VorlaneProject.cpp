@@ -1,0 +1,119 @@
+#include "Project/VorlaneProject.h"
+
+// Qt only for Unicode text segmentation: a name is cut after whole user-perceived characters.
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <system_error>
+
+namespace vorlane {
+
+VorlaneProject VorlaneProject::make(std::string name, MediaAsset media, CaptureMeta captureMeta, Timeline timeline,
+                                    RenderSettings renderSettings, Timestamp now, const UuidSource& newId) {
+    VorlaneProject project;
+    project.id = newId();
+    project.name = std::move(name);
+    project.createdAt = now;
+    project.modifiedAt = now;
+    project.media = std::move(media);
+    project.captureMeta = std::move(captureMeta);
+    project.timeline = std::move(timeline);
+    project.renderSettings = std::move(renderSettings);
+    return project;
+}
+
+std::string VorlaneProject::encodeToJSON(Timestamp now) const {
+    Json document = toJson(*this);
+    document["modifiedAt"] = formatIsoDate(now);
+    return json::dumpPretty(document);
+}
+
+std::optional<std::string> VorlaneProject::cleanedName(std::string_view name) {
+    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (std::size_t count = 0; count < kMaxNameLength; ++count) {
+        const qsizetype next = graphemes.toNextBoundary();
+        if (next < 0) break;
+        end = next;
+    }
+    return text.left(end).toStdString();
+}
+
+std::filesystem::path VorlaneProject::packageRootURL() const {
+    std::filesystem::path root = media.videoURL;
+    std::string_view rest = media.videoRelativePath;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view piece = rest.substr(0, slash);
+        if (!piece.empty()) root = root.parent_path();
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return root;
+}
+
+std::optional<std::filesystem::path> VorlaneProject::playbackMicrophoneURL() const {
+    if (voiceOver && voiceOver->isActive) {
+        // Only a file inside the package is played: a stored path must not reach elsewhere.
+        if (auto file = resolvePackagePath(packageRootURL(), voiceOver->audioRelativePath)) {
+            std::error_code error;
+            if (std::filesystem::exists(*file, error)) return file;
+        }
+    }
+    return media.micAudioURL;
+}
+
+bool VorlaneProject::usesNewVoice() const { return playbackMicrophoneURL() != media.micAudioURL; }
+
+Json toJson(const VorlaneProject& project) {
+    Json out{
+        {"id", project.id.toString()},
+        {"version", project.version},
+        {"name", project.name},
+        {"createdAt", formatIsoDate(project.createdAt)},
+        {"modifiedAt", formatIsoDate(project.modifiedAt)},
+        {"media", toJson(project.media)},
+        {"captureMeta", toJson(project.captureMeta)},
+        {"timeline", toJson(project.timeline)},
+        {"renderSettings", toJson(project.renderSettings)},
+        {"frameAnalysisVersion", project.frameAnalysisVersion},
+    };
+    if (project.frameAnalysisCache) {
+        Json cache = Json::array();
+        for (const auto& analysis : *project.frameAnalysisCache) cache.push_back(toJson(analysis));
+        out["frameAnalysisCache"] = std::move(cache);
+    }
+    json::putOptional(out, "interop", project.interop, [](const InteropBlock& b) { return toJson(b); });
+    json::putOptional(out, "generationSettings", project.generationSettings,
+                      [](const GenerationSettings& s) { return toJson(s); });
+    json::putOptional(out, "voiceOver", project.voiceOver, [](const VoiceOver& v) { return toJson(v); });
+    return out;
+}
+
+VorlaneProject readVorlaneProject(const JsonReader& in) {
+    VorlaneProject project;
+    project.id = readUuid(in["id"]);
+    project.version = in.integer<int>("version");
+    project.name = in.string("name");
+    project.createdAt = readTimestamp(in["createdAt"]);
+    project.modifiedAt = readTimestamp(in["modifiedAt"]);
+    project.media = readMediaAsset(in["media"]);
+    project.captureMeta = readCaptureMeta(in["captureMeta"]);
+    project.timeline = readTimeline(in["timeline"]);
+    project.renderSettings = readRenderSettings(in["renderSettings"]);
+    if (auto cache = in.optional("frameAnalysisCache")) project.frameAnalysisCache = cache->elements(readFrameAnalysis);
+    project.frameAnalysisVersion = in.integer<int>("frameAnalysisVersion");
+    if (auto block = in.optional("interop")) project.interop = readInteropBlock(*block);
+    if (auto settings = in.optional("generationSettings")) project.generationSettings = readGenerationSettings(*settings);
+    if (auto voice = in.optional("voiceOver")) project.voiceOver = readVoiceOver(*voice);
+    return project;
+}
+
+VorlaneProject readVorlaneProject(std::string_view text) {
+    const Json document = JsonReader::parseText(text);
+    return readVorlaneProject(JsonReader(document));
+}
+
+}  // namespace vorlane
