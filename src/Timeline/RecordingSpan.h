@@ -27,7 +27,7 @@ inline constexpr std::array kAllRecordingToggles = {RecordingToggle::microphone,
 using RecordingSpansByToggle = std::map<RecordingToggle, std::vector<RecordingSpan>>;
 
 // The bookkeeping of one switchable input (or of the camera's visibility) during a take. Owned by the
-// capture engine; times are seconds of the recording clock.
+// capture engine and used on the main thread; times are seconds of the recording clock.
 struct SpanLog {
     static constexpr double kMinimumSpanLength = 0.1;   // seconds; shorter spans are dropped
 

@@ -6,12 +6,12 @@ namespace vorlane {
 
 namespace {
 
-// Cuts `segment` at every span edge strictly inside it. The first piece keeps the segment's id, later
-// pieces get fresh ones; a piece that lies wholly inside some span is switched off, the others keep
-// the segment's state. A zero-length segment yields no piece.
+// Cuts `segment` at every span edge strictly inside it. The first slice keeps the segment's id, later
+// slices get fresh ones; a slice that lies wholly inside some span is switched off, the others keep
+// the segment's state. A zero-length segment yields no slice.
 template <class Segment, class SwitchOff>
 void splitSegment(const Segment& segment, const std::vector<RecordingSpan>& spans, SwitchOff switchOff,
-                  std::vector<Segment>& pieces) {
+                  std::vector<Segment>& slices) {
     std::vector<double> points{segment.startTime, segment.endTime};
     for (const auto& span : spans) {
         for (const double t : {span.start, span.end})
@@ -20,25 +20,25 @@ void splitSegment(const Segment& segment, const std::vector<RecordingSpan>& span
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        Segment piece = segment;
-        if (i > 0) piece.id = Uuid::random();
-        piece.startTime = points[i];
-        piece.endTime = points[i + 1];
+        Segment slice = segment;
+        if (i > 0) slice.id = Uuid::random();
+        slice.startTime = points[i];
+        slice.endTime = points[i + 1];
         const bool covered = std::any_of(spans.begin(), spans.end(), [&](const RecordingSpan& span) {
-            return piece.startTime >= span.start && piece.endTime <= span.end;
+            return slice.startTime >= span.start && slice.endTime <= span.end;
         });
-        if (covered) switchOff(piece);
-        pieces.push_back(std::move(piece));
+        if (covered) switchOff(slice);
+        slices.push_back(std::move(slice));
     }
 }
 
 template <class Segment, class SwitchOff>
 std::vector<Segment> split(const std::vector<Segment>& segments, const std::vector<RecordingSpan>& spans,
                            SwitchOff switchOff) {
-    std::vector<Segment> pieces;
-    pieces.reserve(segments.size() + 2 * spans.size());
-    for (const auto& segment : segments) splitSegment(segment, spans, switchOff, pieces);
-    return pieces;
+    std::vector<Segment> slices;
+    slices.reserve(segments.size() + 2 * spans.size());
+    for (const auto& segment : segments) splitSegment(segment, spans, switchOff, slices);
+    return slices;
 }
 
 const std::vector<RecordingSpan>* spansOf(const RecordingSpansByToggle& spans, RecordingToggle toggle) {
@@ -56,7 +56,7 @@ void Timeline::applyRecordingSpans(const RecordingSpansByToggle& spans) {
         const AudioTrack* existing = source == AudioSource::microphone ? micAudioTrack() : systemAudioTrack();
         AudioTrack track = existing ? *existing : AudioTrack::fullLength(source, m_duration);
         if (track.segments.empty()) track.segments.push_back(AudioSegment{Uuid::random(), 0, m_duration, 1.0f, false});
-        track.segments = split(track.segments, *list, [](AudioSegment& piece) { piece.isMuted = true; });
+        track.segments = split(track.segments, *list, [](AudioSegment& slice) { slice.isMuted = true; });
         if (source == AudioSource::microphone)
             setMicAudioTrack(std::move(track));
         else
@@ -69,7 +69,7 @@ void Timeline::applyRecordingSpans(const RecordingSpansByToggle& spans) {
         const CursorTrackV2* existing = cursorTrackV2();
         CursorTrackV2 track = existing ? *existing : CursorTrackV2::makeDefault();
         if (track.segments.empty()) track.segments.push_back(CursorSegment{Uuid::random(), 0, m_duration});
-        track.segments = split(track.segments, *list, [](CursorSegment& piece) { piece.visible = false; });
+        track.segments = split(track.segments, *list, [](CursorSegment& slice) { slice.visible = false; });
         setCursorTrackV2(std::move(track));
     }
 }

@@ -141,7 +141,7 @@ public:
     // ---- recording spans -----------------------------------------------------------------------
 
     // Splits the microphone, system-audio and cursor segments at the span edges and mutes or hides the
-    // pieces a span covers, creating a missing track (full length) for a toggle that has spans.
+    // parts a span covers, creating a missing track (full length) for a toggle that has spans.
     void applyRecordingSpans(const RecordingSpansByToggle& spans);
     // Installs `track` as the cursor track and hides the parts the old cursor track hid.
     void replaceCursorTrack(CursorTrackV2 track);

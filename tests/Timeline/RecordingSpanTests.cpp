@@ -13,21 +13,21 @@ using ::testing::ThrowsMessage;
 
 namespace {
 
-struct Piece {
+struct Slice {
     double start, end;
     bool off;
-    bool operator==(const Piece&) const = default;
+    bool operator==(const Slice&) const = default;
 };
-void PrintTo(const Piece& p, std::ostream* os) { *os << p.start << "…" << p.end << (p.off ? " off" : ""); }
+void PrintTo(const Slice& p, std::ostream* os) { *os << p.start << "…" << p.end << (p.off ? " off" : ""); }
 
-std::vector<Piece> piecesOf(const AudioTrack& track) {
-    std::vector<Piece> out;
+std::vector<Slice> slicesOf(const AudioTrack& track) {
+    std::vector<Slice> out;
     for (const auto& s : track.segments) out.push_back({s.startTime, s.endTime, s.isMuted});
     return out;
 }
 
-std::vector<Piece> piecesOf(const CursorTrackV2& track) {
-    std::vector<Piece> out;
+std::vector<Slice> slicesOf(const CursorTrackV2& track) {
+    std::vector<Slice> out;
     for (const auto& s : track.segments) out.push_back({s.startTime, s.endTime, !s.visible});
     return out;
 }
@@ -40,12 +40,12 @@ Timeline withMicrophone(std::vector<AudioSegment> segments) {
 
 }  // namespace
 
-TEST(RecordingSpans, SplitMutesExactlyThePiecesASpanCovers) {
+TEST(RecordingSpans, SplitMutesExactlyTheSlicesASpanCovers) {
     const struct {
         const char* name;
         std::vector<AudioSegment> segments;
         std::vector<RecordingSpan> spans;
-        std::vector<Piece> expected;
+        std::vector<Slice> expected;
     } cases[] = {
         {"one span inside", {audio(0, 10)}, {{2, 4}}, {{0, 2, false}, {2, 4, true}, {4, 10, false}}},
         {"span across a joint", {audio(0, 3), audio(3, 10)}, {{2, 4}},
@@ -61,12 +61,12 @@ TEST(RecordingSpans, SplitMutesExactlyThePiecesASpanCovers) {
         SCOPED_TRACE(c.name);
         Timeline timeline = withMicrophone(c.segments);
         timeline.applyRecordingSpans({{RecordingToggle::microphone, c.spans}});
-        EXPECT_EQ(piecesOf(*timeline.micAudioTrack()), c.expected);
+        EXPECT_EQ(slicesOf(*timeline.micAudioTrack()), c.expected);
         EXPECT_EQ(timeline.trackCount(), 1u);
     }
 }
 
-TEST(RecordingSpans, TheFirstPieceKeepsTheIdAndLaterPiecesGetFreshOnes) {
+TEST(RecordingSpans, TheFirstSliceKeepsTheIdAndLaterSlicesGetFreshOnes) {
     Timeline timeline = withMicrophone({audio(0, 10, false, 1)});
     timeline.applyRecordingSpans({{RecordingToggle::microphone, {{2, 4}}}});
     const auto& segments = timeline.micAudioTrack()->segments;
@@ -97,16 +97,16 @@ TEST(RecordingSpans, MissingTracksAreCreatedAtFullLengthAndSplit) {
                                   {RecordingToggle::cursor, {{5, 6}}}});
     ASSERT_EQ(timeline.trackCount(), 4u);
     EXPECT_EQ(timeline.micAudioTrack()->name, "Mic Audio");
-    EXPECT_EQ(piecesOf(*timeline.micAudioTrack()), (std::vector<Piece>{{0, 1, false}, {1, 2, true}, {2, 10, false}}));
+    EXPECT_EQ(slicesOf(*timeline.micAudioTrack()), (std::vector<Slice>{{0, 1, false}, {1, 2, true}, {2, 10, false}}));
     EXPECT_EQ(timeline.systemAudioTrack()->name, "System Audio");
-    EXPECT_EQ(piecesOf(*timeline.systemAudioTrack()), (std::vector<Piece>{{0, 3, false}, {3, 4, true}, {4, 10, false}}));
+    EXPECT_EQ(slicesOf(*timeline.systemAudioTrack()), (std::vector<Slice>{{0, 3, false}, {3, 4, true}, {4, 10, false}}));
 
     const CursorTrackV2& cursorTrack = *timeline.cursorTrackV2();
     EXPECT_EQ(cursorTrack.name, "Cursor");
     EXPECT_TRUE(cursorTrack.useSmoothCursor);
     EXPECT_EQ(cursorTrack.springConfig, SpringCursorConfig{});
     EXPECT_EQ(cursorTrack.scale, 2.5);
-    EXPECT_EQ(piecesOf(cursorTrack), (std::vector<Piece>{{0, 5, false}, {5, 6, true}, {6, 10, false}}));
+    EXPECT_EQ(slicesOf(cursorTrack), (std::vector<Slice>{{0, 5, false}, {5, 6, true}, {6, 10, false}}));
     EXPECT_EQ(cursorTrack.segments[0].style, CursorStyle::arrow);
     EXPECT_EQ(cursorTrack.segments[0].scale, 2.5);
     EXPECT_EQ(cursorTrack.segments[0].clickFeedback, ClickFeedbackConfig{});
@@ -117,8 +117,8 @@ TEST(RecordingSpans, ZeroLengthCursorSegmentDisappears) {
     track.segments = {cursor(0, 5, true, 1), cursor(5, 5, true, 2), cursor(5, 10, true, 3)};
     Timeline timeline({AnySegmentTrack::cursor(track)}, 10);
     timeline.applyRecordingSpans({{RecordingToggle::cursor, {{7, 8}}}});
-    EXPECT_EQ(piecesOf(*timeline.cursorTrackV2()),
-              (std::vector<Piece>{{0, 5, false}, {5, 7, false}, {7, 8, true}, {8, 10, false}}));
+    EXPECT_EQ(slicesOf(*timeline.cursorTrackV2()),
+              (std::vector<Slice>{{0, 5, false}, {5, 7, false}, {7, 8, true}, {8, 10, false}}));
 }
 
 TEST(RecordingSpans, ReplacingTheCursorTrackCarriesItsHiddenPartsOver) {
@@ -130,7 +130,7 @@ TEST(RecordingSpans, ReplacingTheCursorTrackCarriesItsHiddenPartsOver) {
     generated.segments = {cursor(0, 10, true, 1)};
     timeline.replaceCursorTrack(generated);
     EXPECT_EQ(timeline.cursorTrackV2()->id, generated.id);
-    EXPECT_EQ(piecesOf(*timeline.cursorTrackV2()), (std::vector<Piece>{{0, 3, false}, {3, 5, true}, {5, 10, false}}));
+    EXPECT_EQ(slicesOf(*timeline.cursorTrackV2()), (std::vector<Slice>{{0, 3, false}, {3, 5, true}, {5, 10, false}}));
 
     // Nothing hidden: the new track is installed unchanged.
     Timeline visible({AnySegmentTrack::cursor(generated)}, 10);
