@@ -111,7 +111,17 @@ std::vector<DisplayInfo> queryDisplays(xcb_connection_t* c, uint32_t root, int s
         displays.push_back(whole);
     }
     auto primary = std::find_if(displays.begin(), displays.end(), [](const DisplayInfo& d) { return d.isPrimary; });
-    if (primary == displays.end()) primary = displays.begin();
+    if (primary == displays.end()) {
+        // No output is marked primary: take the largest display at the root's origin, where the
+        // primary sits on most setups, else the first.
+        primary = displays.begin();
+        for (auto it = displays.begin(); it != displays.end(); ++it) {
+            const auto area = [](const DisplayInfo& d) { return d.pixelFrame.size.width * d.pixelFrame.size.height; };
+            const bool atOrigin = it->pixelFrame.origin == Point{0, 0};
+            const bool primaryAtOrigin = primary->pixelFrame.origin == Point{0, 0};
+            if (atOrigin && (!primaryAtOrigin || area(*it) > area(*primary))) primary = it;
+        }
+    }
     primary->isPrimary = true;
     std::rotate(displays.begin(), primary, primary + 1);
 

@@ -194,6 +194,26 @@ TEST(MouseDataRecorder, SamplesAtTheCaptureRateUpToAHundredAndTwentyAndWorksWith
     }
 }
 
+TEST(MouseDataRecorder, WithoutAnXServerOrAccessibilityBusATakeStillRecordsItsDuration) {
+    // In a process of its own: connections are made when the recorder is made.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            MouseDataRecorder recorder;
+            auto clock = std::make_shared<RecordingClock>();
+            clock->start(HostTime::now());
+            recorder.startRecording({{0, 0}, {800, 600}}, 1, 60, clock);
+            pause(50ms);
+            recorder.pauseRecording();
+            recorder.resumeRecording();
+            const MouseRecording r = recorder.stopRecording();
+            std::exit(r.recordingDuration > 0.04 && r.positions.empty() && r.keyboardEvents.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "No X11 display");
+}
+
 TEST(MouseDataRecorder, StoppingWithoutAStartGivesTheEmptyRecording) {
     MouseDataRecorder recorder(MouseDataRecorder::Services{});
     for (int i = 0; i < 2; ++i) {
