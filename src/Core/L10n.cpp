@@ -1,5 +1,7 @@
 #include "Core/L10n.h"
 
+#include "Core/FormatPlaceholders.h"
+
 #include <atomic>
 #include <clocale>
 #include <locale.h>
@@ -16,72 +18,13 @@ std::shared_ptr<const LanguageCatalog>& catalogSlot() {
     return slot;
 }
 
-enum class PlaceholderKind { text, integer, decimal };
+using placeholders::Kind;
 
-struct Placeholder {
-    std::size_t begin = 0;        // offset of '%'
-    std::size_t end = 0;          // one past the conversion character
-    std::size_t argument = 0;     // zero-based
-    PlaceholderKind kind = PlaceholderKind::text;
-    std::string printfSpec;       // "%.1f" without the position, for decimals
-};
-
-// Splits a template into its placeholders; nullopt for a malformed one.
-std::optional<std::vector<Placeholder>> parsePlaceholders(std::string_view t) {
-    std::vector<Placeholder> out;
-    std::size_t nextSequential = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] != '%') continue;
-        Placeholder p;
-        p.begin = i;
-        std::size_t j = i + 1;
-        if (j < t.size() && t[j] == '%') {
-            i = j;
-            continue;
-        }
-        // Optional position "N$".
-        std::size_t k = j;
-        std::size_t position = 0;
-        while (k < t.size() && t[k] >= '0' && t[k] <= '9') position = position * 10 + static_cast<std::size_t>(t[k++] - '0');
-        bool positional = false;
-        if (k < t.size() && t[k] == '$' && k > j) {
-            if (position == 0) return std::nullopt;
-            positional = true;
-            j = k + 1;
-        }
-        // Flags, width and precision.
-        std::string spec = "%";
-        while (j < t.size() && std::string_view("-+ 0#.0123456789").find(t[j]) != std::string_view::npos) spec += t[j++];
-        // Length modifiers.
-        while (j < t.size() && (t[j] == 'l' || t[j] == 'h' || t[j] == 'q' || t[j] == 'z')) ++j;
-        if (j >= t.size()) return std::nullopt;
-        const char conversion = t[j];
-        switch (conversion) {
-        case '@':
-        case 's': p.kind = PlaceholderKind::text; break;
-        case 'd':
-        case 'i':
-        case 'u': p.kind = PlaceholderKind::integer; break;
-        case 'f':
-        case 'F':
-        case 'g':
-        case 'e': p.kind = PlaceholderKind::decimal; spec += conversion; break;
-        default: return std::nullopt;
-        }
-        p.printfSpec = spec;
-        p.argument = positional ? position - 1 : nextSequential++;
-        p.end = j + 1;
-        out.push_back(p);
-        i = j;
-    }
-    return out;
-}
-
-PlaceholderKind kindOf(const FormatArgument& argument) {
+Kind kindOf(const FormatArgument& argument) {
     switch (argument.value().index()) {
-    case 0: return PlaceholderKind::text;
-    case 1: return PlaceholderKind::integer;
-    default: return PlaceholderKind::decimal;
+    case 0: return Kind::text;
+    case 1: return Kind::integer;
+    default: return Kind::decimal;
     }
 }
 
@@ -113,10 +56,11 @@ std::optional<std::string> L10n::formatChecked(std::string_view templateText, st
 
 std::optional<std::string> L10n::formatChecked(std::string_view templateText, std::span<const FormatArgument> arguments,
                                                std::string_view decimalSeparator) {
-    auto placeholders = parsePlaceholders(templateText);
-    if (!placeholders) return std::nullopt;
+    std::vector<placeholders::Token> tokens;
+    if (!placeholders::forEach(templateText, [&](const placeholders::Token& token) { tokens.push_back(token); }))
+        return std::nullopt;
     std::vector<bool> used(arguments.size(), false);
-    for (const auto& p : *placeholders) {
+    for (const auto& p : tokens) {
         if (p.argument >= arguments.size() || kindOf(arguments[p.argument]) != p.kind) return std::nullopt;
         used[p.argument] = true;
     }
@@ -126,7 +70,7 @@ std::optional<std::string> L10n::formatChecked(std::string_view templateText, st
     std::string out;
     out.reserve(templateText.size() + 16);
     std::size_t cursor = 0;
-    for (const auto& p : *placeholders) {
+    for (const auto& p : tokens) {
         // Literal text before the placeholder, with "%%" folded.
         for (std::size_t i = cursor; i < p.begin; ++i) {
             out.push_back(templateText[i]);
@@ -134,16 +78,17 @@ std::optional<std::string> L10n::formatChecked(std::string_view templateText, st
         }
         const auto& value = arguments[p.argument].value();
         switch (p.kind) {
-        case PlaceholderKind::text: out += std::get<std::string>(value); break;
-        case PlaceholderKind::integer: out += std::to_string(std::get<int64_t>(value)); break;
-        case PlaceholderKind::decimal: {
+        case Kind::text: out += std::get<std::string>(value); break;
+        case Kind::integer: out += std::to_string(std::get<int64_t>(value)); break;
+        case Kind::decimal: {
             char buffer[128];
+            const std::string spec = "%" + std::string(p.printfSpec) + p.conversion;
             {
                 // snprintf follows the process's LC_NUMERIC (Qt sets it from the environment): write
                 // in the C locale on this thread, then put the language's separator in.
                 static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
                 const locale_t previous = ::uselocale(cLocale);
-                std::snprintf(buffer, sizeof buffer, p.printfSpec.c_str(), std::get<double>(value));
+                std::snprintf(buffer, sizeof buffer, spec.c_str(), std::get<double>(value));
                 ::uselocale(previous);
             }
             for (const char* c = buffer; *c; ++c) {

@@ -18,6 +18,7 @@
 // full, entries are dropped and the number dropped is logged. Failures of the log itself are never
 // reported to the caller.
 
+#include "Core/FormatPlaceholders.h"
 #include "Core/L10n.h"
 
 #include <array>
@@ -66,59 +67,20 @@ template <class T> consteval ArgumentKind argumentKind() {
     else return ArgumentKind::unsupported;
 }
 
-// The same placeholder grammar L10n's formatter reads: each argument used at least once, each
-// placeholder of its argument's kind.
-constexpr bool formatMatches(std::string_view format, const ArgumentKind* kinds, std::size_t count) {
-    constexpr std::size_t kMaxArguments = 32;
-    if (count > kMaxArguments) return false;
-    bool used[kMaxArguments] = {};
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') continue;
-        std::size_t j = i + 1;
-        if (j < format.size() && format[j] == '%') {
-            i = j;
-            continue;
-        }
-        std::size_t k = j;
-        std::size_t position = 0;
-        while (k < format.size() && format[k] >= '0' && format[k] <= '9')
-            position = position * 10 + static_cast<std::size_t>(format[k++] - '0');
-        bool positional = false;
-        if (k < format.size() && format[k] == '$' && k > j) {
-            if (position == 0) return false;
-            positional = true;
-            j = k + 1;
-        }
-        while (j < format.size() && std::string_view("-+ 0#.0123456789").find(format[j]) != std::string_view::npos) ++j;
-        while (j < format.size() && (format[j] == 'l' || format[j] == 'h' || format[j] == 'q' || format[j] == 'z')) ++j;
-        if (j >= format.size()) return false;
-        ArgumentKind kind = ArgumentKind::unsupported;
-        switch (format[j]) {
-        case '@':
-        case 's': kind = ArgumentKind::text; break;
-        case 'd':
-        case 'i':
-        case 'u': kind = ArgumentKind::integer; break;
-        case 'f':
-        case 'F':
-        case 'g':
-        case 'e': kind = ArgumentKind::decimal; break;
-        default: return false;
-        }
-        const std::size_t argument = positional ? position - 1 : next++;
-        if (argument >= count || kinds[argument] != kind) return false;
-        used[argument] = true;
-        i = j;
-    }
-    for (std::size_t a = 0; a < count; ++a)
-        if (!used[a]) return false;
-    return true;
-}
-
 template <class... Args> constexpr bool formatMatches(std::string_view format) {
     constexpr std::array<ArgumentKind, sizeof...(Args)> kinds{argumentKind<Args>()...};
-    return formatMatches(format, kinds.data(), kinds.size());
+    constexpr placeholders::Kind text = placeholders::Kind::text, integer = placeholders::Kind::integer,
+                                 decimal = placeholders::Kind::decimal;
+    std::array<const placeholders::Kind*, sizeof...(Args) + 1> mapped{};
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        switch (kinds[i]) {
+        case ArgumentKind::text: mapped[i] = &text; break;
+        case ArgumentKind::integer: mapped[i] = &integer; break;
+        case ArgumentKind::decimal: mapped[i] = &decimal; break;
+        case ArgumentKind::unsupported: mapped[i] = nullptr; break;
+        }
+    }
+    return placeholders::match(format, mapped.data(), kinds.size());
 }
 
 FormatArgument qStringArgument(const QString& text);
