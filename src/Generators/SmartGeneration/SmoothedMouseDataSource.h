@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Models/MouseDataSource.h"
+#include "Models/RenderMousePosition.h"
+#include "Timeline/SegmentTracks.h"
+
+#include <optional>
+#include <vector>
+
+namespace vorlane {
+
+// A MouseDataSource whose pointer path is smoothed and resampled at the take's frame rate; clicks,
+// keys, drags, duration and frame rate pass through. Without spring settings the path is Gaussian
+// filtered (radius 3), resampled with Catmull-Rom at `baseTension`, and held still while resting;
+// with them it is resampled and run through the cursor spring. Either way samples closer than half a
+// frame are dropped, and each keeps the application and element of the nearest source sample in time
+// (the earlier on a tie).
+//
+// Reads the wrapped source once; immutable afterwards and readable from any thread. The frame
+// duration is 1 / frame rate, or 1/60 s for a rate that is not a positive number; a rate too high
+// for any path to be built throws PointerPathError.
+class SmoothedMouseDataSource final : public MouseDataSource {
+public:
+    explicit SmoothedMouseDataSource(const MouseDataSource& wrapping,
+                                     const std::optional<SpringCursorConfig>& springConfig = std::nullopt,
+                                     double baseTension = 0.2);
+
+    double duration() const override { return m_duration; }
+    double frameRate() const override { return m_frameRate; }
+    const std::vector<MousePositionData>& positions() const override { return m_positions; }
+    const std::vector<ClickEventData>& clicks() const override { return m_clicks; }
+    const std::vector<KeyboardEventData>& keyboardEvents() const override { return m_keyboardEvents; }
+    const std::vector<DragEventData>& dragEvents() const override { return m_dragEvents; }
+
+private:
+    static std::vector<MousePositionData> mapBackToMousePositionData(const std::vector<RenderMousePosition>& smoothed,
+                                                                     const std::vector<MousePositionData>& originals);
+
+    double m_duration;
+    double m_frameRate;
+    std::vector<MousePositionData> m_positions;
+    std::vector<ClickEventData> m_clicks;
+    std::vector<KeyboardEventData> m_keyboardEvents;
+    std::vector<DragEventData> m_dragEvents;
+};
+
+}  // namespace vorlane
