@@ -5,7 +5,6 @@
 
 #include "Platform/X11/X11ScreenInventory.h"
 
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
