@@ -3,6 +3,7 @@
 #include "Project/EventStreamLoader.h"
 #include "Project/EventStreamWriter.h"
 #include "Project/InteropBlock.h"
+#include "support/SyntheticTake.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -221,6 +222,41 @@ TEST(EventStreamPackage, WriterFailsWhenTheFolderIsMissing) {
     EXPECT_THROW(EventStreamWriter::write(broken, package.recording, CaptureMeta{}, std::chrono::system_clock::now(),
                                           0, "0.1.0"),
                  EventStreamFormatError);
+}
+
+// A synthetic take through the files and back: every stream survives, and every drag the take made
+// is found again from its press, release and moves.
+TEST(EventStreamPackage, SyntheticTakeSurvivesTheFiles) {
+    SyntheticTakeOptions options;
+    options.durationSeconds = 180;
+    options.seed = 11;
+    const MouseRecording take = makeSyntheticTake(options);
+    EXPECT_EQ(makeSyntheticTake(options), take);   // deterministic for a seed
+    ASSERT_EQ(take.positions.size(), 180u * 120);
+    ASSERT_FALSE(take.dragEvents.empty());
+    ASSERT_FALSE(take.keyboardEvents.empty());
+
+    TemporaryFolder package;
+    fs::create_directory(package.path() / "recording");
+    EventStreamWriter::write(take, package.path() / "recording", syntheticCaptureMeta(options),
+                             std::chrono::system_clock::now(), 1'000'000, "0.1.0");
+    const InteropBlock interop = InteropBlock::forRecording("recording/screen.mov");
+    const auto source = EventStreamLoader::loadAdapter(package.path(), interop, 180, 60);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->positions().size(), take.positions.size());
+    EXPECT_EQ(source->clicks().size(), 2 * take.clicks.size());
+    EXPECT_EQ(source->keyboardEvents().size(), take.keyboardEvents.size());
+    EXPECT_EQ(EventStreamLoader::loadUIStateSamples(package.path(), interop).size(), take.uiStateSamples.size());
+    for (const DragEvent& drag : take.dragEvents) {
+        const double start = std::trunc(drag.startTimestamp * 1000) / 1000;
+        const bool found = std::any_of(source->dragEvents().begin(), source->dragEvents().end(),
+                                       [&](const DragEventData& d) { return std::fabs(d.startTime - start) < 1e-9; });
+        const double travel = std::hypot((drag.endX - drag.startX) / options.capturePoints.width,
+                                         (drag.endY - drag.startY) / options.capturePoints.height);
+        if (travel >= 0.03) {
+            EXPECT_TRUE(found) << "drag at " << drag.startTimestamp;
+        }
+    }
 }
 
 }  // namespace
