@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace vorlane::HoldZoomPlanner {
 
@@ -26,30 +25,51 @@ struct Hold {
 
 double distance(NormalizedPoint a, NormalizedPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+bool isSortedByTime(const std::vector<MousePositionData>& positions) {
+    for (std::size_t i = 1; i < positions.size(); ++i)
+        if (!(positions[i - 1].time <= positions[i].time)) return false;   // a NaN counts as out of order
+    return true;
+}
+
+// The largest distance from `origin` of the pointer samples timed from `from` to `to` (both ends
+// included), or `start` when there is none larger. A sorted list (as sources deliver it) is searched by
+// halving, which keeps an hour of long presses from scanning the whole path for each.
+double farthestSample(const std::vector<MousePositionData>& positions, bool sorted, double from, double to,
+                      NormalizedPoint origin, double start) {
+    double farthest = start;
+    if (sorted) {
+        auto it = std::partition_point(positions.begin(), positions.end(),
+                                       [from](const MousePositionData& p) { return p.time < from; });
+        for (; it != positions.end() && it->time <= to; ++it) farthest = std::max(farthest, distance(it->position, origin));
+        return farthest;
+    }
+    for (const MousePositionData& sample : positions)
+        if (sample.time >= from && sample.time <= to) farthest = std::max(farthest, distance(sample.position, origin));
+    return farthest;
+}
+
 std::vector<Hold> holds(const std::vector<ClickEventData>& clicks, const std::vector<MousePositionData>& positions) {
-    std::vector<const ClickEventData*> sorted;
-    sorted.reserve(clicks.size());
-    for (const ClickEventData& click : clicks) sorted.push_back(&click);
-    std::stable_sort(sorted.begin(), sorted.end(),
+    const bool pathSorted = isSortedByTime(positions);
+    std::vector<const ClickEventData*> ordered;
+    ordered.reserve(clicks.size());
+    for (const ClickEventData& click : clicks) ordered.push_back(&click);
+    std::stable_sort(ordered.begin(), ordered.end(),
                      [](const ClickEventData* a, const ClickEventData* b) { return a->time < b->time; });
 
     std::vector<Hold> result;
-    std::optional<ClickEventData> pending;
-    for (const ClickEventData* click : sorted) {
+    const ClickEventData* pending = nullptr;
+    for (const ClickEventData* click : ordered) {
         if (click->clickType == ClickEventData::ClickType::leftDown) {
-            pending = *click;   // a later press replaces an unreleased one
+            pending = click;   // a later press replaces an unreleased one
             continue;
         }
         if (click->clickType != ClickEventData::ClickType::leftUp || !pending) continue;
-        const ClickEventData press = *pending;
-        pending.reset();
+        const ClickEventData& press = *pending;
+        pending = nullptr;
         if (click->time - press.time < kMinimumHold) continue;
 
-        double farthest = distance(click->position, press.position);
-        for (const MousePositionData& sample : positions) {
-            if (sample.time >= press.time && sample.time <= click->time)
-                farthest = std::max(farthest, distance(sample.position, press.position));
-        }
+        const double farthest = farthestSample(positions, pathSorted, press.time, click->time, press.position,
+                                               distance(click->position, press.position));
         if (farthest <= kStillnessRadius) result.push_back({press.time, click->time, press.position});
     }
     return result;

@@ -65,6 +65,8 @@ TEST(HoldZoomPlanner, OnlyLongStillLeftPressesAreHolds) {
         {"a sample exactly at the release time counts", hold(2.0, 3.0, p), {pointer(3.0, 0.5, 0.52)}, false},
         {"samples outside the hold are ignored", hold(2.0, 3.0, p),
          {pointer(1.99, 0.9, 0.9), pointer(3.01, 0.9, 0.9)}, true},
+        {"samples out of time order are still all seen", hold(2.0, 3.0, p),
+         {pointer(3.5, 0.5, 0.5), pointer(2.5, 0.52, 0.5), pointer(1.0, 0.5, 0.5)}, false},
         {"release moved away from the press", {click(2.0, 0.5, 0.5), click(3.0, 0.52, 0.5, Type::leftUp)}, {}, false},
         {"right button, however long", {click(2.0, 0.5, 0.5, Type::rightDown), click(5.0, 0.5, 0.5, Type::rightUp)},
          {}, false},
