@@ -1,0 +1,25 @@
+#include "Project/FileURL.h"
+
+#include <QString>
+#include <QUrl>
+
+namespace vorlane::FileURL {
+
+std::string fromPath(const std::filesystem::path& path, bool isFolder) {
+    QString local = QString::fromStdString(path.lexically_normal().string());
+    if (isFolder && !local.endsWith(u'/')) local += u'/';
+    return QUrl::fromLocalFile(local).toString(QUrl::FullyEncoded).toStdString();
+}
+
+std::optional<std::filesystem::path> toPath(std::string_view url) {
+    const QUrl parsed(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme() != QLatin1String("file")) return std::nullopt;
+    if (!parsed.host().isEmpty() && parsed.host() != QLatin1String("localhost")) return std::nullopt;
+    const QString local = parsed.toLocalFile();
+    if (!local.startsWith(u'/')) return std::nullopt;
+    std::string out = local.toStdString();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return std::filesystem::path(out);
+}
+
+}  // namespace vorlane::FileURL

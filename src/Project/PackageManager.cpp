@@ -1,0 +1,369 @@
+#include "Project/PackageManager.h"
+
+#include "Models/EventStreamRecords.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/Log.h"
+#include "Project/EventStreamLoader.h"
+#include "Project/EventStreamWriter.h"
+#include "Project/StoreFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+namespace vorlane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProjectFileName = "project.json";
+constexpr const char* kRecordingFolder = "recording";
+constexpr const char* kMouseDataRelativePath = "recording/recording.mouse.json";
+constexpr const char* kMetadataRelativePath = "recording/metadata.json";
+
+// ---- characters ---------------------------------------------------------------------------------
+
+// Unicode general category Cf (format characters).
+bool isFormatCharacter(char32_t c) {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range ranges[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const auto& range : ranges)
+        if (c >= range.first && c <= range.last) return true;
+    return false;
+}
+
+bool isControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || isFormatCharacter(c); }
+
+// ---- file-system steps --------------------------------------------------------------------------
+
+// Path components without the empty piece a trailing slash leaves.
+std::vector<std::string> components(const fs::path& path) {
+    std::vector<std::string> out;
+    for (const auto& piece : path) {
+        const std::string text = piece.string();
+        if (!text.empty()) out.push_back(text);
+    }
+    return out;
+}
+
+// Links resolved in the part that exists; the rest appended as it stands.
+std::optional<fs::path> resolveLinks(const fs::path& path) {
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(path, error);
+    if (error) return std::nullopt;
+    return resolved;
+}
+
+bool itemExistsFollowingLinks(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string extensionOf(const fs::path& path) {
+    const std::string extension = path.extension().string();
+    return extension.size() > 1 ? extension.substr(1) : std::string{};
+}
+
+// The media-source rule: an absolute path to a readable regular file (links resolved); the
+// resolved location is what gets copied.
+fs::path validatedMediaSource(const fs::path& source) {
+    if (!source.is_absolute()) throw PackageManagerError::invalidMediaSource(source);
+    std::error_code error;
+    const fs::path resolved = fs::canonical(source, error);
+    if (error) throw PackageManagerError::invalidMediaSource(source);
+    struct stat info {};
+    if (::stat(resolved.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw PackageManagerError::invalidMediaSource(source);
+    if (::access(resolved.c_str(), R_OK) != 0) throw PackageManagerError::invalidMediaSource(source);
+    return resolved;
+}
+
+fs::path reservePackageDirectory(const std::string& name, const fs::path& parent) {
+    if (!PackagePaths::isValidPackageName(name)) throw PackageManagerError::invalidPackageName();
+    if (!parent.is_absolute()) throw PackageManagerError::packageCreationFailed("Choose a local folder for the project.");
+    std::error_code error;
+    fs::create_directories(parent, error);
+    if (error) throw FileAccessError(parent, "create the folder", error.value());
+
+    for (int n = 1;; ++n) {
+        const std::string folderName = (n == 1 ? name : name + " (" + std::to_string(n) + ")") + ".vorlane";
+        const fs::path candidate = parent / folderName;
+        if (::mkdir(candidate.c_str(), 0755) == 0) {
+            ::chmod(candidate.c_str(), 0755);   // the folder's mode, whatever the umask
+            return candidate;
+        }
+        if (errno != EEXIST) throw FileAccessError(candidate, "create the package folder", errno);
+    }
+}
+
+template <class Contents> PackageInfo assemblePackage(const std::string& name, const fs::path& parent, Contents contents) {
+    const fs::path package = reservePackageDirectory(name, parent);
+    try {
+        const fs::path recording = package / kRecordingFolder;
+        if (::mkdir(recording.c_str(), 0777) != 0) throw FileAccessError(recording, "create the folder", errno);
+        return contents(package, recording);
+    } catch (...) {
+        std::error_code removal;
+        fs::remove_all(package, removal);
+        if (removal) Log::project().error("Failed to remove incomplete package: %s", removal.message());
+        throw;
+    }
+}
+
+std::string videoRelativePath(const fs::path& source) {
+    const std::string extension = extensionOf(source);
+    return extension.empty() ? "recording/recording" : "recording/recording." + extension;
+}
+
+void copyInto(const fs::path& source, const fs::path& destination) {
+    std::error_code error;
+    if (!fs::copy_file(source, destination, fs::copy_options::none, error) || error)
+        throw FileAccessError(destination, "copy \"" + source.filename().string() + "\" to", error.value());
+}
+
+std::optional<std::string> copyAudio(const std::optional<fs::path>& source, const std::string& fileName,
+                                     const fs::path& package) {
+    if (!source) return std::nullopt;
+    const std::string relative = std::string(kRecordingFolder) + "/" + fileName;
+    copyInto(*source, package / relative);
+    return relative;
+}
+
+bool isSoundCameraTiming(double startOffset, std::optional<double> duration) {
+    if (!std::isfinite(startOffset) || startOffset < 0) return false;   // -0 compares equal to 0
+    if (duration && (!std::isfinite(*duration) || *duration <= 0)) return false;
+    return true;
+}
+
+PackageInfo packageInfo(const fs::path& package, std::string videoPath) {
+    PackageInfo info;
+    info.packageURL = package;
+    info.projectJSONURL = package / kProjectFileName;
+    info.videoURL = package / videoPath;
+    info.mouseDataURL = package / kMouseDataRelativePath;
+    info.videoRelativePath = std::move(videoPath);
+    info.mouseDataRelativePath = kMouseDataRelativePath;
+    return info;
+}
+
+// The required-file rule: inside the package, and the item itself (not a link) a readable regular file.
+fs::path requiredRecordingFile(const std::string& storedPath, const fs::path& package) {
+    const fs::path file = PackagePaths::containedURL(storedPath, package);
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(file.c_str(), R_OK) != 0)
+        throw PackageManagerError::requiredRecordingFileUnavailable(storedPath);
+    return file;
+}
+
+// Reads and decodes a stream only to prove it is whole; the records are dropped.
+template <class Parse> void requireDecodable(const std::string& storedPath, const fs::path& package, Parse parse,
+                                             std::uintmax_t maxBytes) {
+    const fs::path file = requiredRecordingFile(storedPath, package);
+    try {
+        parse(readFileLimited(file, maxBytes));
+    } catch (const std::exception&) {
+        throw PackageManagerError::requiredRecordingFileUnavailable(storedPath);
+    }
+}
+
+}  // namespace
+
+// ---- paths and names ----------------------------------------------------------------------------
+
+namespace PackagePaths {
+
+bool containsControlCharacter(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        char32_t c = 0;
+        std::size_t length = 0;
+        if (lead < 0x80) c = lead, length = 1;
+        else if ((lead & 0xE0) == 0xC0) c = lead & 0x1F, length = 2;
+        else if ((lead & 0xF0) == 0xE0) c = lead & 0x0F, length = 3;
+        else if ((lead & 0xF8) == 0xF0) c = lead & 0x07, length = 4;
+        else return true;
+        if (i + length > text.size()) return true;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return true;
+            c = (c << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return true;   // malformed
+        if (isControlCharacter(c)) return true;
+        i += length;
+    }
+    return false;
+}
+
+bool isValidPackageName(const std::string& name) {
+    if (!VorlaneProject::cleanedName(name)) return false;   // nothing but white space
+    if (name == "." || name == "..") return false;
+    if (name.find('/') != std::string::npos) return false;
+    return !containsControlCharacter(name);
+}
+
+fs::path containedURL(const std::string& storedPath, const fs::path& packageURL) {
+    const auto refuse = [&] { return PackageManagerError::unsafeProjectPath(storedPath); };
+    if (!packageURL.is_absolute()) throw refuse();
+    if (storedPath.empty() || storedPath.front() == '/' || storedPath.front() == '~') throw refuse();
+    std::size_t start = 0;
+    while (start <= storedPath.size()) {
+        const std::size_t slash = std::min(storedPath.find('/', start), storedPath.size());
+        if (storedPath.compare(start, slash - start, "..") == 0 && slash - start == 2) throw refuse();
+        start = slash + 1;
+    }
+    if (containsControlCharacter(storedPath)) throw refuse();
+
+    const auto root = resolveLinks(packageURL.lexically_normal());
+    if (!root) throw refuse();
+    const fs::path candidate = (*root / storedPath).lexically_normal();
+    const auto resolved = resolveLinks(candidate);
+    if (!resolved) throw refuse();
+
+    const auto rootPieces = components(*root);
+    const auto resolvedPieces = components(*resolved);
+    if (resolvedPieces.size() <= rootPieces.size()) throw refuse();
+    for (std::size_t i = 0; i < rootPieces.size(); ++i)
+        if (resolvedPieces[i] != rootPieces[i]) throw refuse();
+    return candidate;
+}
+
+}  // namespace PackagePaths
+
+// ---- the manager --------------------------------------------------------------------------------
+
+PackageManager& PackageManager::shared() {
+    static PackageManager manager;
+    return manager;
+}
+
+PackageInfo PackageManager::createPackageV4(const TakePackageRequest& take) const {
+    const fs::path video = validatedMediaSource(take.videoURL);
+    const auto resolveOptional = [](const std::optional<fs::path>& source) -> std::optional<fs::path> {
+        if (!source) return std::nullopt;
+        return validatedMediaSource(*source);
+    };
+    const auto microphone = resolveOptional(take.micAudioURL);
+    const auto systemAudio = resolveOptional(take.systemAudioURL);
+    const auto camera = resolveOptional(take.webcamURL);
+    if (camera && !isSoundCameraTiming(take.webcamStartOffset, take.webcamDuration))
+        throw PackageManagerError::invalidCameraTiming();
+
+    return assemblePackage(take.name, take.parentFolder, [&](const fs::path& package, const fs::path& recording) {
+        PackageInfo info = packageInfo(package, videoRelativePath(take.videoURL));
+        copyInto(video, info.videoURL);
+        if (take.mouseRecording) {
+            EventStreamWriter::write(*take.mouseRecording, recording, take.captureMeta, take.recordingStartDate,
+                                     take.processTimeStartMs, take.appVersion);
+            info.interop = InteropBlock::forRecording(info.videoRelativePath);
+        }
+        info.micAudioRelativePath = copyAudio(microphone, "recording_mic.m4a", package);
+        info.systemAudioRelativePath = copyAudio(systemAudio, "recording_system.m4a", package);
+        if (camera) {
+            const std::string extension = extensionOf(*camera);
+            info.webcamRelativePath =
+                copyAudio(camera, "recording_camera." + (extension.empty() ? std::string("mp4") : extension), package);
+        }
+        info.webcamStartOffset = take.webcamStartOffset;
+        info.webcamDuration = take.webcamDuration;
+        return info;
+    });
+}
+
+PackageInfo PackageManager::createPackageFromVideo(const std::string& name, const fs::path& videoURL,
+                                                   const fs::path& parentFolder) const {
+    const fs::path video = validatedMediaSource(videoURL);
+    return assemblePackage(name, parentFolder, [&](const fs::path& package, const fs::path&) {
+        PackageInfo info = packageInfo(package, videoRelativePath(videoURL));
+        copyInto(video, info.videoURL);
+        return info;
+    });
+}
+
+void PackageManager::validate(const VorlaneProject& project, const fs::path& packageURL) const {
+    const MediaAsset& media = project.media;
+    if (media.webcamRelativePath && !isSoundCameraTiming(media.webcamStartOffset, media.webcamDuration))
+        throw PackageManagerError::invalidCameraTiming();
+
+    const auto contain = [&](const std::string& path) { PackagePaths::containedURL(path, packageURL); };
+    const auto containOptional = [&](const std::optional<std::string>& path) {
+        if (path) contain(*path);
+    };
+    contain(kProjectFileName);
+    contain(media.videoRelativePath);
+    contain(media.mouseDataRelativePath);
+    containOptional(media.micAudioRelativePath);
+    containOptional(media.systemAudioRelativePath);
+    containOptional(media.webcamRelativePath);
+    if (project.voiceOver) contain(project.voiceOver->audioRelativePath);
+    if (!project.interop) return;
+    const InteropBlock& interop = *project.interop;
+    contain(interop.primaryVideoPath);
+    contain(interop.recordingMetadataPath);
+    containOptional(interop.streams.mouseMoves);
+    containOptional(interop.streams.mouseClicks);
+    containOptional(interop.streams.keystrokes);
+    containOptional(interop.streams.uiStates);
+
+    requiredRecordingFile(interop.primaryVideoPath, packageURL);
+    requireDecodable(interop.recordingMetadataPath, packageURL, parseRecordingMetadata,
+                     EventStreamLoader::kMaxMetadataBytes);
+    const auto stream = [&](const std::optional<std::string>& path, auto parse) {
+        if (path) requireDecodable(*path, packageURL, parse, EventStreamLoader::kMaxStreamBytes);
+    };
+    stream(interop.streams.mouseMoves, parseMouseMoveStream);
+    stream(interop.streams.mouseClicks, parseMouseClickStream);
+    stream(interop.streams.keystrokes, parseKeystrokeStream);
+    stream(interop.streams.uiStates, parseUIStateStream);
+}
+
+VorlaneProject PackageManager::load(const fs::path& packageURL) const {
+    const fs::path projectFile = [&] {
+        try {
+            return PackagePaths::containedURL(kProjectFileName, packageURL);
+        } catch (const PackageManagerError&) {
+            throw PackageManagerError::unsafeProjectPath(kProjectFileName);
+        }
+    }();
+    if (!StoreFiles::itemExists(projectFile)) throw PackageManagerError::projectFileNotFound(projectFile);
+    const std::string text = StoreFiles::readStoreFile(projectFile);
+
+    // The version decides before the rest of the document: an older or newer document is told as
+    // such, not as whichever key it lacks.
+    const Json document = JsonReader::parseText(text);
+    if (document.is_object()) {
+        const auto version = document.find("version");
+        if (version != document.end() && version->is_number_integer() && *version != VorlaneProject::kFormatVersion)
+            throw PackageManagerError::unsupportedProjectVersion(version->get<int64_t>());
+    }
+    VorlaneProject project = readVorlaneProject(JsonReader(document));
+    if (project.version != VorlaneProject::kFormatVersion)
+        throw PackageManagerError::unsupportedProjectVersion(project.version);
+
+    if (!project.interop) {
+        const fs::path metadata = PackagePaths::containedURL(kMetadataRelativePath, packageURL);
+        if (StoreFiles::itemExists(metadata)) project.interop = InteropBlock::forRecording(project.media.videoRelativePath);
+    }
+    validate(project, packageURL);
+    project.media.resolveURLs(packageURL);
+    if (!itemExistsFollowingLinks(project.media.videoURL))
+        throw PackageManagerError::videoFileNotFound(project.media.videoURL);
+    return project;
+}
+
+}  // namespace vorlane

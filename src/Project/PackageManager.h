@@ -1,0 +1,102 @@
+#pragma once
+
+// Project packages on disk: a folder "<name>.vorlane" holding "project.json" and a "recording"
+// folder with the take's media and event streams. Making them from a take or an imported video,
+// opening them, and checking a project against its package.
+
+#include "Models/CaptureMeta.h"
+#include "Models/MouseRecording.h"
+#include "Project/InteropBlock.h"
+#include "Project/PackageManagerError.h"
+#include "Project/VorlaneProject.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vorlane {
+
+// What creation hands back; the caller builds and saves the VorlaneProject from it.
+struct PackageInfo {
+    std::filesystem::path packageURL;           // the package folder
+    std::filesystem::path projectJSONURL;       // package + "project.json" (not written by creation)
+    std::filesystem::path videoURL;             // package + videoRelativePath
+    std::filesystem::path mouseDataURL;         // package + "recording/recording.mouse.json" (never written)
+    std::string videoRelativePath;              // "recording/recording" plus "." and the video's extension
+    std::string mouseDataRelativePath;
+    std::optional<std::string> micAudioRelativePath;
+    std::optional<std::string> systemAudioRelativePath;
+    std::optional<std::string> webcamRelativePath;
+    double webcamStartOffset = 0;               // s, as the caller gave it
+    std::optional<double> webcamDuration;       // s
+    std::optional<InteropBlock> interop;        // only when recorded events were written
+
+    bool operator==(const PackageInfo&) const = default;
+};
+
+// The files and facts of a finished take.
+struct TakePackageRequest {
+    std::string name;                           // the package name, without ".vorlane"
+    std::filesystem::path videoURL;             // the screen video
+    const MouseRecording* mouseRecording = nullptr;   // borrowed for the call; none: no recorded input
+    CaptureMeta captureMeta;
+    std::optional<std::filesystem::path> micAudioURL;
+    std::optional<std::filesystem::path> systemAudioURL;
+    std::optional<std::filesystem::path> webcamURL;
+    double webcamStartOffset = 0;               // s; checked only with a camera file
+    std::optional<double> webcamDuration;       // s; checked only with a camera file
+    std::filesystem::path parentFolder;         // where the package is made (created if missing)
+    std::chrono::system_clock::time_point recordingStartDate;
+    int64_t processTimeStartMs = 0;
+    std::string appVersion;
+};
+
+// Holds no state: every operation may run on any thread, side by side with others. Creation and
+// loading run on the caller's thread and take as long as the copies and reads take.
+class PackageManager {
+public:
+    static PackageManager& shared();
+
+    // Makes "<name>.vorlane" in the parent folder (or "<name> (2).vorlane", … when taken), copies
+    // the media in, has the event-stream writer write the take's events, and returns the package's
+    // facts. Sources are only read. Nothing is left behind when it fails (unless removing the
+    // half-made folder failed too; the log says so then).
+    // Throws PackageManagerError, FileAccessError or the event-stream writer's error.
+    PackageInfo createPackageV4(const TakePackageRequest& take) const;
+
+    // The package of an imported video: the video is copied (never moved) into "recording".
+    PackageInfo createPackageFromVideo(const std::string& name, const std::filesystem::path& videoURL,
+                                       const std::filesystem::path& parentFolder) const;
+
+    // Reads "project.json", refuses other format versions, gives an older package with event
+    // streams its interop block, validates the project against the package and resolves the
+    // media locations. The file on disk is not changed.
+    // Throws PackageManagerError, JsonError or the file system's error.
+    VorlaneProject load(const std::filesystem::path& packageURL) const;
+
+    // Checks `project` against `packageURL` and changes nothing: sound camera timing; every stored
+    // path inside the package; when there is an interop block, a readable primary video and
+    // metadata and event-stream files that decode. The first problem is thrown.
+    void validate(const VorlaneProject& project, const std::filesystem::path& packageURL) const;
+};
+
+namespace PackagePaths {
+
+// The location of a stored package-relative path inside the package: refused (unsafeProjectPath)
+// when the path is empty, absolute or starts with "~", has a ".." piece or a control character, or
+// when, with symbolic links resolved, it does not lead strictly inside the package's real folder.
+// Links of the path itself are not resolved in the result.
+std::filesystem::path containedURL(const std::string& storedPath, const std::filesystem::path& packageURL);
+
+// True when `text` holds a control or format character (Unicode Cc or Cf) or is not valid UTF-8.
+bool containsControlCharacter(std::string_view text);
+
+// True when the package name may be used: not empty after trimming white space, not "." or "..",
+// without "/" and control characters.
+bool isValidPackageName(const std::string& name);
+
+}  // namespace PackagePaths
+
+}  // namespace vorlane
