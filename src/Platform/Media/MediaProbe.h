@@ -56,4 +56,8 @@ struct MediaInfo {
 // MediaError (cannotOpen, notAMovie, decodeFailed). Thread-safe (no shared state).
 MediaInfo probeMedia(const std::filesystem::path& file);
 
+// Only the file's duration, seconds, as its headers declare it (absent when they don't). Throws
+// MediaError (cannotOpen, notAMovie). Thread-safe.
+std::optional<double> probeDuration(const std::filesystem::path& file);
+
 }  // namespace vorlane
