@@ -37,7 +37,14 @@ struct AccessibilityInspector::Layout {
         }
         return space;
     }
-    std::optional<int> processIdAt(Point pixel) const { return screens ? screens->processIdAt(pixel) : std::nullopt; }
+    // What to ask the accessibility tree about a point: nothing over the bare desktop, else the
+    // point with the process of the window on top there (when it names one).
+    std::optional<AtspiAccessibility::ElementQuery> query(Point pixel) const {
+        if (!screens) return AtspiAccessibility::ElementQuery{pixel, std::nullopt};
+        const auto top = screens->topLevelWindowAt(pixel);
+        if (!top) return std::nullopt;
+        return AtspiAccessibility::ElementQuery{pixel, top->processId};
+    }
 };
 
 AccessibilityInspector::AccessibilityInspector()
@@ -69,9 +76,9 @@ UIElementInfo AccessibilityInspector::elementInfo(const AccessibleElement& eleme
 
 std::optional<UIElementInfo> AccessibilityInspector::elementAt(Point screenPoint, std::chrono::milliseconds timeout) {
     const X11CoordinateSpace space = m_layout->coordinateSpace();
-    const Point pixel = space.pixelsFromAccessibilityPoint(screenPoint);
-    const std::optional<int> process = m_layout->processIdAt(pixel);
-    const auto element = m_atspi.elementAt(pixel, process, timeout);
+    const auto query = m_layout->query(space.pixelsFromAccessibilityPoint(screenPoint));
+    if (!query) return std::nullopt;
+    const auto element = m_atspi.elementAt(query->rootPixel, query->processId, timeout);
     if (!element) return std::nullopt;
     return elementInfo(*element, space);
 }
@@ -82,8 +89,7 @@ void AccessibilityInspector::elementAtAsync(Point screenPoint, std::function<voi
     m_atspi.elementAtAsync(
         [layout = m_layout, screenPoint, space]() -> std::optional<AtspiAccessibility::ElementQuery> {
             *space = layout->coordinateSpace();
-            const Point pixel = space->pixelsFromAccessibilityPoint(screenPoint);
-            return AtspiAccessibility::ElementQuery{pixel, layout->processIdAt(pixel)};
+            return layout->query(space->pixelsFromAccessibilityPoint(screenPoint));
         },
         [space, done = std::move(done)](std::optional<AccessibleElement> element) {
             done(element ? std::optional(elementInfo(*element, *space)) : std::nullopt);

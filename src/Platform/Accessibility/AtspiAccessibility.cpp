@@ -181,6 +181,13 @@ AtspiAccessibility::AtspiAccessibility() : d(std::make_unique<Impl>()) {
 AtspiAccessibility::~AtspiAccessibility() {
     {
         std::lock_guard lock(d->statusMutex);
+        if (d->status == Status::connecting) {
+            // Still waiting for a bus that does not answer, at the exit of the process: leave the
+            // thread (and what it uses) behind rather than hold the exit up.
+            d->thread.detach();
+            static_cast<void>(d.release());
+            return;
+        }
         if (d->loop) {
             g_main_context_invoke(
                 d->context, [](gpointer loop) -> gboolean {
@@ -388,6 +395,8 @@ std::optional<AccessibleElement> AtspiAccessibility::Impl::findElementAt(Point r
     for (int i = 0; i < apps && !deadline.expired() && !bestActive; ++i) {
         GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
         if (!app) continue;
+        // Only the application whose window is on top there: another one's element under it (say
+        // below a terminal without accessibility) is not what the pointer is over.
         if (processId && int(atspi_accessible_get_process_id(app.get(), error.out())) != *processId) continue;
         const int windows = atspi_accessible_get_child_count(app.get(), error.out());
         for (int w = 0; w < windows && !deadline.expired(); ++w) {

@@ -204,7 +204,7 @@ std::vector<WindowInfo> X11ScreenInventory::windows() const {
     return windows;
 }
 
-std::optional<int> X11ScreenInventory::processIdAt(Point rootPixel) const {
+std::optional<X11ScreenInventory::TopLevelWindow> X11ScreenInventory::topLevelWindowAt(Point rootPixel) const {
     const Connection& k = *m_connection;
     xcb_connection_t* c = k.connection.get();
     XcbReply<xcb_translate_coordinates_reply_t> hit(xcb_translate_coordinates_reply(
@@ -213,13 +213,17 @@ std::optional<int> X11ScreenInventory::processIdAt(Point rootPixel) const {
                                   static_cast<int16_t>(std::lround(rootPixel.y))),
         nullptr));
     if (!hit || hit->child == XCB_WINDOW_NONE) return std::nullopt;
-    // The top-level window is the manager's frame when there is a window manager: the client that
-    // names its process is the frame itself or one of its first two levels of children.
+    TopLevelWindow top{hit->child, std::nullopt};
+    // With a window manager the top-level window is its frame: the client that names its process is
+    // the frame itself or one of its first two levels of children.
     std::vector<xcb_window_t> level{hit->child};
-    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+    for (int depth = 0; depth < 3 && !level.empty() && !top.processId; ++depth) {
         std::vector<xcb_window_t> next;
         for (xcb_window_t w : level) {
-            if (auto pid = propertyCardinal(c, w, k.netWmPid)) return static_cast<int>(*pid);
+            if (auto pid = propertyCardinal(c, w, k.netWmPid)) {
+                top.processId = static_cast<int>(*pid);
+                break;
+            }
             XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
             if (!tree) continue;
             const xcb_window_t* children = xcb_query_tree_children(tree.get());
@@ -227,7 +231,7 @@ std::optional<int> X11ScreenInventory::processIdAt(Point rootPixel) const {
         }
         level = std::move(next);
     }
-    return std::nullopt;
+    return top;
 }
 
 }  // namespace vorlane

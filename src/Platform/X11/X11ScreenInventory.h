@@ -53,8 +53,13 @@ public:
     // Client windows in the window manager's stacking order, bottom first; only mapped ones.
     std::vector<WindowInfo> windows() const;
     X11CoordinateSpace coordinateSpace() const;
-    // The process of the top-level window at a root-window pixel, when its client names one.
-    std::optional<int> processIdAt(Point rootPixel) const;
+    // The top-level window at a root-window pixel (none over the bare desktop), with the process of
+    // its client when the client names one.
+    struct TopLevelWindow {
+        uint32_t windowId = 0;   // the manager's frame when there is a window manager
+        std::optional<int> processId;
+    };
+    std::optional<TopLevelWindow> topLevelWindowAt(Point rootPixel) const;
 
 private:
     struct Connection;

@@ -100,5 +100,7 @@ TEST(X11ScreenInventory, ListsMappedClientWindowsAndTheProcessAtAPoint) {
     EXPECT_EQ(it->pixelFrame.size, (Size{320, 240}));
     EXPECT_EQ(it->frame.size, (Size{320, 240}));
     EXPECT_EQ(it->frame.origin.y, 1080 - it->pixelFrame.maxY());
-    EXPECT_EQ(inventory.processIdAt({it->pixelFrame.midX(), it->pixelFrame.midY()}), getpid());
+    const auto top = inventory.topLevelWindowAt({it->pixelFrame.midX(), it->pixelFrame.midY()});
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->processId, getpid());
 }
