@@ -14,9 +14,14 @@
 
 namespace vorlane {
 
+//
+// g++ 12 destroys temporaries of a co_await expression twice: callers name the work and the task
+// before awaiting (`auto task = inBackground(std::move(work)); co_await task;`), never a lambda or
+// another object with a destructor inside the co_await expression itself.
 template <class Work> QCoro::Task<std::invoke_result_t<Work>> inBackground(Work work) {
     try {
-        co_return co_await QtConcurrent::run(std::move(work));
+        auto future = QtConcurrent::run(std::move(work));
+        co_return co_await future;
     } catch (const QUnhandledException& wrapped) {
         if (auto original = wrapped.exception()) std::rethrow_exception(original);
         throw;

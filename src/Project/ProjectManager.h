@@ -1,0 +1,124 @@
+#pragma once
+
+// The one object through which the interface opens, saves and renames project packages, and the
+// list of recently used projects the sidebar shows.
+
+#include "Project/VorlaneProject.h"   // first: moc fails on Core/Uuid.h's standard headers when they come first
+#include "Core/VorlaneError.h"
+
+#include <QObject>
+#ifndef Q_MOC_RUN   // moc cannot parse the coroutine headers; it needs nothing from them
+#include <qcoro/qcorotask.h>
+#endif
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlane {
+
+class PackageManager;
+class UserDefaults;
+
+struct RecentProjectInfo {
+    Uuid id;                                       // the project's id
+    std::string name;                              // as of the last open, save or rename here
+    std::filesystem::path packageURL;              // the package folder, without a trailing slash
+    double duration = 0;                           // s of recorded video (media.duration)
+    std::chrono::system_clock::time_point lastOpened;
+
+    // The sidebar's text for lastOpened, relative to now ("today", "3 days ago", …). English only:
+    // the system's relative-date words are not available here.
+    std::string formattedDate(std::chrono::system_clock::time_point now = std::chrono::system_clock::now()) const;
+
+    bool operator==(const RecentProjectInfo&) const = default;
+};
+
+class ProjectManagerError : public VorlaneError {
+public:
+    enum class Reason { videoFileNotFound, mouseDataNotFound, invalidProjectFile, saveFailed };
+
+    static ProjectManagerError videoFileNotFound(const std::filesystem::path& file);
+    static ProjectManagerError mouseDataNotFound(const std::filesystem::path& file);
+    static ProjectManagerError invalidProjectFile();
+    static ProjectManagerError saveFailed();
+
+    Reason reason() const noexcept { return m_reason; }
+
+private:
+    ProjectManagerError(Reason reason, std::string userDescription)
+        : VorlaneError(std::move(userDescription)), m_reason(reason) {}
+    Reason m_reason;
+};
+
+struct LoadedProject {
+    VorlaneProject project;
+    std::filesystem::path packageURL;   // exactly as the caller passed it
+};
+
+// Main thread only. Reading, validating and writing packages run on the thread pool while the
+// operation's task is suspended; every published change happens on the main thread.
+class ProjectManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::vector<vorlane::RecentProjectInfo> recentProjects READ recentProjects NOTIFY recentProjectsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(std::optional<std::string> errorMessage READ errorMessage NOTIFY errorMessageChanged)
+
+public:
+    static constexpr std::size_t maxRecentProjects = 10;
+    static constexpr const char* recentProjectsKey = "RecentProjects";
+
+    // The application's manager on UserDefaults::standard(); reads the stored list on first use.
+    static ProjectManager& shared();
+
+    // Reads the stored list from `defaults` (which must outlive the manager).
+    ProjectManager(UserDefaults& defaults, PackageManager& packages, QObject* parent = nullptr);
+
+    const std::vector<RecentProjectInfo>& recentProjects() const { return m_recentProjects; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
+
+    // Opens a ".vorlane" package (any letter case) and puts it at the front of the recent list.
+    // Throws ProjectManagerError::invalidProjectFile for another extension, else the package
+    // loader's errors; a failure leaves the list as it was.
+    QCoro::Task<LoadedProject> load(std::filesystem::path packageURL);
+
+    // Writes "project.json" into an existing package atomically (with modifiedAt stamped in the
+    // file only) and puts the project at the front of the recent list. No URL: saveFailed.
+    QCoro::Task<std::filesystem::path> save(VorlaneProject project, std::optional<std::filesystem::path> packageURL);
+
+    // Renames the project stored in a package that is not open: the cleaned name goes into its
+    // "project.json" and its recent entry (which keeps its place and date). A name that is empty
+    // after trimming does nothing. The folder keeps its name.
+    QCoro::Task<void> rename(std::filesystem::path packageURL, std::string newName);
+
+    // Removes every entry of the project and stores the list (also when nothing was removed).
+    void removeFromRecent(const Uuid& id);
+
+signals:
+    void recentProjectsChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+
+private:
+    void setIsLoading(bool loading);
+    void setErrorMessage(std::optional<std::string> message);
+    void addToRecentProjects(const VorlaneProject& project, const std::filesystem::path& packageURL);
+    void loadRecentProjects();
+    void saveRecentProjects();
+
+    UserDefaults& m_defaults;
+    PackageManager& m_packageManager;
+    std::vector<RecentProjectInfo> m_recentProjects;   // newest first
+    bool m_isLoading = false;
+    std::optional<std::string> m_errorMessage;
+};
+
+// The stored form of the list: a compact JSON array of {"id", "name", "packageURL" (absolute file
+// URL), "duration", "lastOpened" (seconds since 2001-01-01T00:00:00Z)}; every key required.
+std::string encodeRecentProjects(const std::vector<RecentProjectInfo>& projects);
+std::vector<RecentProjectInfo> decodeRecentProjects(std::string_view text);   // throws JsonError
+
+}  // namespace vorlane
