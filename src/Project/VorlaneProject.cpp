@@ -1,5 +1,7 @@
 #include "Project/VorlaneProject.h"
 
+#include "Project/JsonDocumentText.h"
+
 // Qt only for Unicode text segmentation: a name is cut after whole user-perceived characters.
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -25,7 +27,9 @@ VorlaneProject VorlaneProject::make(std::string name, MediaAsset media, CaptureM
 std::string VorlaneProject::encodeToJSON(Timestamp now) const {
     Json document = toJson(*this);
     document["modifiedAt"] = formatIsoDate(now);
-    return json::dumpPretty(document);
+    std::string text = jsonText::writePretty(document);
+    jsonText::discard(document);
+    return text;
 }
 
 std::optional<std::string> VorlaneProject::cleanedName(std::string_view name) {
@@ -112,8 +116,10 @@ VorlaneProject readVorlaneProject(const JsonReader& in) {
 }
 
 VorlaneProject readVorlaneProject(std::string_view text) {
-    const Json document = JsonReader::parseText(text);
-    return readVorlaneProject(JsonReader(document));
+    Json document = jsonText::parse(text);
+    VorlaneProject project = readVorlaneProject(JsonReader(document));
+    jsonText::discard(document);
+    return project;
 }
 
 }  // namespace vorlane
