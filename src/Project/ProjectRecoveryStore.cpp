@@ -1,0 +1,173 @@
+#include "Project/ProjectRecoveryStore.h"
+
+#include "Platform/AtomicFile.h"
+#include "Platform/Log.h"
+#include "Platform/StandardFolders.h"
+#include "Project/FileURL.h"
+#include "Project/PackageManager.h"
+#include "Project/StoreFiles.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+namespace vorlane {
+
+namespace fs = std::filesystem;
+
+RecoveryDraftError::RecoveryDraftError(const fs::path& file)
+    : VorlaneError("The file \u201C" + file.filename().string() +
+                   "\u201D couldn\u2019t be opened because it isn\u2019t in the correct format.") {}
+
+ProjectRecoveryStore ProjectRecoveryStore::shared() { return ProjectRecoveryStore(StandardFolders::recoveryDrafts()); }
+
+ProjectRecoveryStore::ProjectRecoveryStore(fs::path directory)
+    : ProjectRecoveryStore(std::move(directory), PackageManager::shared()) {}
+
+ProjectRecoveryStore::ProjectRecoveryStore(fs::path directory, const PackageManager& packages)
+    : m_directory(std::move(directory)), m_packages(&packages) {}
+
+fs::path ProjectRecoveryStore::draftFile(const Uuid& projectID) const {
+    return m_directory / (projectID.toString() + ".json");
+}
+
+std::string ProjectRecoveryStore::encode(const Draft& draft) {
+    return json::dumpCompact(Json{{"project", toJson(draft.project)},
+                                  {"packageURL", FileURL::fromPath(draft.packageURL)},
+                                  {"revision", draft.revision},
+                                  {"savedAt", formatIsoDate(draft.savedAt)}});
+}
+
+ProjectRecoveryStore::Draft ProjectRecoveryStore::decode(std::string_view text, const fs::path& file) {
+    const Json doc = JsonReader::parseText(text);
+    const JsonReader in(doc);
+    Draft draft;
+    draft.project = readVorlaneProject(in["project"]);
+    const auto package = FileURL::toPath(in.string("packageURL"));
+    if (!package) in["packageURL"].fail("expected a file URL");
+    draft.packageURL = *package;
+    draft.revision = in.integer<int64_t>("revision");
+    draft.savedAt = readTimestamp(in["savedAt"]);
+    if (draft.project.version != VorlaneProject::kFormatVersion) throw RecoveryDraftError(file);
+    return draft;
+}
+
+ProjectRecoveryStore::Draft ProjectRecoveryStore::readChecked(const fs::path& file) const {
+    Draft draft = decode(StoreFiles::readStoreFile(file), file);
+    m_packages->validate(draft.project, draft.packageURL);
+    return draft;
+}
+
+void ProjectRecoveryStore::write(const Draft& draft) const {
+    m_packages->validate(draft.project, draft.packageURL);
+    StandardFolders::createPrivateFolders(m_directory);
+    const fs::path file = draftFile(draft.id());
+    if (StoreFiles::itemExists(file)) {
+        std::optional<int64_t> storedRevision;
+        try {
+            storedRevision = readChecked(file).revision;
+        } catch (const std::exception& error) {
+            const fs::path kept = StoreFiles::moveAside(file, ".unreadable");
+            Log::project().warning("Moved the unreadable recovery draft aside as %@: %@", kept, error);
+        }
+        if (storedRevision && draft.revision < *storedRevision) return;   // never replace a newer draft
+    }
+    writeFileAtomically(file, encode(draft), 0600);
+}
+
+int64_t ProjectRecoveryStore::latestRevision(const Uuid& projectID) const {
+    const fs::path file = draftFile(projectID);
+    if (!StoreFiles::itemExists(file)) return 0;
+    return readChecked(file).revision;
+}
+
+ProjectRecoveryStore::Listing ProjectRecoveryStore::drafts() const {
+    Listing listing;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(m_directory.c_str()), ::closedir);
+    if (!folder) {
+        if (errno == ENOENT) return listing;
+        throw FileAccessError(m_directory, "list", errno);
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const std::string name = entry->d_name;
+        // Hidden entries are temporary files of writes in progress, ours or another program's.
+        if (name.empty() || name.front() == '.') continue;
+        if (fs::path(name).extension() == ".json") names.push_back(name);
+    }
+    if (errno != 0) throw FileAccessError(m_directory, "list", errno);
+
+    for (const auto& name : names) {
+        try {
+            listing.drafts.push_back(readChecked(m_directory / name));
+        } catch (const std::exception& error) {
+            const auto* vorlaneError = dynamic_cast<const VorlaneError*>(&error);
+            listing.unreadable.push_back(
+                {name, Uuid::parse(fs::path(name).stem().string()),
+                 vorlaneError ? vorlaneError->userDescription() : std::string(error.what())});
+            Log::project().error("Failed to read recovery draft %@: %@", name, error);
+        }
+    }
+    std::stable_sort(listing.drafts.begin(), listing.drafts.end(),
+                     [](const Draft& a, const Draft& b) { return a.savedAt > b.savedAt; });
+    return listing;
+}
+
+void ProjectRecoveryStore::discard(const Uuid& projectID) const {
+    const fs::path file = draftFile(projectID);
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) throw FileAccessError(file, "delete", errno);
+}
+
+void ProjectRecoveryStore::discardUnreadable(const std::string& fileName) const {
+    if (fileName.empty() || fileName.find('/') != std::string::npos || fileName.front() == '.' ||
+        fs::path(fileName).extension() != ".json")
+        throw FileAccessError(m_directory / fileName, "delete", EINVAL);
+    const fs::path file = m_directory / fileName;
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) throw FileAccessError(file, "delete", errno);
+}
+
+// ---- save guard ---------------------------------------------------------------------------------
+
+ProjectSaveGuard::SaveError ProjectSaveGuard::SaveError::alreadySaving() {
+    return SaveError("A save is already in progress. Please wait for it to finish.");
+}
+
+ProjectSaveGuard::Ticket::Ticket(Ticket&& other) noexcept
+    : m_guard(std::exchange(other.m_guard, nullptr)), m_revisionAtStart(other.m_revisionAtStart) {}
+
+ProjectSaveGuard::Ticket::~Ticket() { finish(); }
+
+void ProjectSaveGuard::Ticket::finish() {
+    if (m_guard) m_guard->m_isSaving = false;
+    m_guard = nullptr;
+}
+
+ProjectSaveGuard::Ticket ProjectSaveGuard::beginSave() {
+    if (m_isSaving) throw SaveError::alreadySaving();
+    m_isSaving = true;
+    return Ticket(this, m_revision);
+}
+
+SaveCompletion completeSave(ProjectSaveGuard::Ticket ticket, const ProjectSaveGuard& guard,
+                            const ProjectRecoveryStore& store, const Uuid& projectID) {
+    const int64_t noted = ticket.revisionAtStart();
+    ticket.finish();
+    SaveCompletion completion;
+    if (guard.revision() != noted) return completion;   // edited meanwhile: still unsaved
+    completion.projectIsSaved = true;
+    try {
+        store.discard(projectID);
+    } catch (const std::exception& error) {
+        const auto* vorlaneError = dynamic_cast<const VorlaneError*>(&error);
+        completion.draftDiscardFailure = vorlaneError ? vorlaneError->userDescription() : std::string(error.what());
+        Log::project().error("Failed to remove the recovery draft after saving: %@", error);
+    }
+    return completion;
+}
+
+}  // namespace vorlane
