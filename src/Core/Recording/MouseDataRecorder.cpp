@@ -152,17 +152,21 @@ void MouseDataRecorder::startSampling() {
         m_sampling->generation = 1;
         m_sampling->resumedAt = Clock::now();
     }
-    m_sampling->uiState = std::jthread([this](std::stop_token stop) { runUIStateSampling(stop); });
-    m_sampling->position = std::jthread([this](std::stop_token stop) { runPositionSampling(stop); });
+    Sampling& sampling = *m_sampling;
+    sampling.uiState = std::jthread([this, &sampling](std::stop_token stop) { runUIStateSampling(sampling, stop); });
+    sampling.position = std::jthread([this, &sampling](std::stop_token stop) { runPositionSampling(sampling, stop); });
 }
 
 void MouseDataRecorder::stopSampling() {
-    // Joins both threads; a sample in flight finishes first (at most the accessibility time-outs).
+    // Joins both threads before the state they share goes; a sample in flight finishes first (at
+    // most the accessibility time-outs).
+    if (!m_sampling) return;
+    m_sampling->position = {};
+    m_sampling->uiState = {};
     m_sampling.reset();
 }
 
-void MouseDataRecorder::runPositionSampling(std::stop_token stop) {
-    Sampling& s = *m_sampling;
+void MouseDataRecorder::runPositionSampling(Sampling& s, std::stop_token stop) {
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_sampleInterval));
     std::unique_lock lock(s.mutex);
     while (s.changed.wait(lock, stop, [&] { return s.running; })) {
@@ -183,8 +187,7 @@ void MouseDataRecorder::runPositionSampling(std::stop_token stop) {
     }
 }
 
-void MouseDataRecorder::runUIStateSampling(std::stop_token stop) {
-    Sampling& s = *m_sampling;
+void MouseDataRecorder::runUIStateSampling(Sampling& s, std::stop_token stop) {
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kUIStateSampleInterval));
     std::unique_lock lock(s.mutex);
     while (s.changed.wait(lock, stop, [&] { return s.running; })) {

@@ -80,8 +80,8 @@ private:
     void setupEventMonitors();
     void startSampling();
     void stopSampling();
-    void runPositionSampling(std::stop_token stop);
-    void runUIStateSampling(std::stop_token stop);
+    void runPositionSampling(Sampling& sampling, std::stop_token stop);
+    void runUIStateSampling(Sampling& sampling, std::stop_token stop);
     void sampleMousePosition();
     void sampleUIState();
     std::optional<double> recordedSeconds(int64_t hostTimeNs) const;

@@ -2,6 +2,7 @@
 
 #include "Platform/Accessibility/AtspiRoles.h"
 #include "Platform/Log.h"
+#include "Platform/X11/XcbHandles.h"
 
 #include <atspi/atspi.h>
 
@@ -219,7 +220,12 @@ void AtspiAccessibility::Impl::run() {
     }
     GMainContext* ctx = g_main_context_new();
     g_main_context_push_thread_default(ctx);
-    const int init = atspi_init();
+    int init = 0;
+    {
+        // libatspi may look for the bus on the X server, opening a connection of its own.
+        std::lock_guard lock(x11::connectionMutex());
+        init = atspi_init();
+    }
     if (init != 0 && init != 1) {
         Log::tracking().warning("The accessibility bus is not available (AT-SPI error %d): accessibility descriptions are not recorded",
                                 init);

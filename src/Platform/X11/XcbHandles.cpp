@@ -8,9 +8,18 @@
 
 namespace vorlane::x11 {
 
+std::mutex& connectionMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 XcbConnectionPtr connectToDisplay(const char* displayName, xcb_screen_t** screen) {
     int screenNumber = 0;
-    XcbConnectionPtr connection(xcb_connect(displayName, &screenNumber));
+    XcbConnectionPtr connection;
+    {
+        std::lock_guard lock(connectionMutex());
+        connection.reset(xcb_connect(displayName, &screenNumber));
+    }
     const int failure = connection ? xcb_connection_has_error(connection.get()) : int(XCB_CONN_ERROR);
     if (failure != 0) {
         const char* name = displayName ? displayName : std::getenv("DISPLAY");

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace vorlane::x11 {
 
@@ -33,6 +34,10 @@ struct XkbStateDeleter {
 using XkbContextPtr = std::unique_ptr<xkb_context, XkbContextDeleter>;
 using XkbKeymapPtr = std::unique_ptr<xkb_keymap, XkbKeymapDeleter>;
 using XkbStatePtr = std::unique_ptr<xkb_state, XkbStateDeleter>;
+
+// Held while a connection to the X server is opened, by this program and around library calls that
+// open their own: libXau builds the authority file name in a static buffer.
+std::mutex& connectionMutex();
 
 // Connects to the named display (DISPLAY when null). Throws X11Error (noDisplay) when it fails;
 // `screen` receives the default screen.

@@ -40,10 +40,10 @@ protected:
     // Root pixels (as xdotool names them) in global points.
     Point global(double x, double y) const { return space.globalPointFromPixels({x, y}); }
 
+    Collector<InputEvent> events;   // outlives the monitor that feeds it
     std::unique_ptr<X11InputMonitor> monitor;
     X11CoordinateSpace space;
     X11InputMonitor::SubscriptionId subscription = 0;
-    Collector<InputEvent> events;
 };
 
 }  // namespace
@@ -83,7 +83,10 @@ TEST_F(X11InputMonitorTest, ButtonsWheelAndDragsArriveWithThePointerLocation) {
     xdotool("click 3");
     xdotool("click 4 click 5 click 6");
     xdotool("mousedown 1 mousemove 450 320 mousemove 500 340 mouseup 1");
-    const auto seen = events.waitUntil([](const auto& all) { return countOf(all, InputEventType::leftMouseUp) >= 2; });
+    // Moves travel on another connection than buttons: wait for both.
+    const auto seen = events.waitUntil([](const auto& all) {
+        return countOf(all, InputEventType::leftMouseUp) >= 2 && countOf(all, InputEventType::leftMouseDragged) >= 2;
+    });
 
     const auto downs = ofType(seen, InputEventType::leftMouseDown);
     ASSERT_EQ(downs.size(), 2u);
