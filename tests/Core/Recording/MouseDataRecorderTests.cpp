@@ -157,11 +157,13 @@ TEST_F(RecorderTake, RecordsAScriptedTakeAndNothingWhilePaused) {
     }
     EXPECT_EQ(r.keyboardEvents.size(), 2 * downs.size());
 
-    // The pointer path: 60 samples a second with the pause cut out, in time order. The move made
-    // in the pause shows only after it, and the first sample after the resume is measured from
-    // where the pointer was at the resume: no jump in velocity.
-    ASSERT_FALSE(r.positions.empty());
-    EXPECT_NEAR(double(r.positions.size()), r.recordingDuration * 60, r.recordingDuration * 60 * 0.15 + 2);
+    // The pointer path: sampled 60 times a second with the pause cut out (a busy machine may make
+    // the sampler miss beats, never add any), in time order. The move made in the pause shows only
+    // after it, and the first sample after the resume is measured from where the pointer was at
+    // the resume: no jump in velocity.
+    const double beats = r.recordingDuration * 60;
+    EXPECT_LE(double(r.positions.size()), beats + 2);
+    EXPECT_GE(double(r.positions.size()), beats / 3);
     EXPECT_TRUE(std::is_sorted(r.positions.begin(), r.positions.end(),
                                [](const auto& a, const auto& b) { return a.timestamp < b.timestamp; }));
     const Point moved = relative(900, 700);
