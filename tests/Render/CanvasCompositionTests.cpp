@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using namespace vorlane;
 
@@ -293,4 +295,31 @@ TEST(CanvasComposition, FillCameraCoversItsPartOfASplit) {
     EXPECT_EQ(frame.pixel(8, 8), kYellow);
     for (int y = 10; y < 20; ++y)
         for (int x = 0; x < 10; ++x) ASSERT_EQ(frame.pixel(x, y), kGrey) << x << "," << y;
+}
+
+TEST(CameraOverlay, DrawsTheSameFromSeveralThreadsAtOnce) {
+    // The preview and an export draw at the same time, each with its own geometry.
+    const Image camera = quarteredCamera(64, 48);
+    const auto draw = [&](int width, bool mirrored) {
+        Image frame = solidImage(width, 90, kGrey);
+        CanvasComposition::overlay(camera, frame, settingsWith([&](auto& s) {
+                                       s.size = 0.3;
+                                       s.mirrored = mirrored;
+                                   }));
+        return frame;
+    };
+    std::vector<Image> expected;
+    for (int t = 0; t < 6; ++t) expected.push_back(draw(120 + 10 * t, t % 2 == 1));
+
+    std::vector<int> mismatches(6, 0);
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 6; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 50; ++i)
+                    if (cv::norm(draw(120 + 10 * t, t % 2 == 1).mat(), expected[t].mat(), cv::NORM_INF) != 0)
+                        ++mismatches[t];
+            });
+    }
+    EXPECT_THAT(mismatches, testing::Each(0));
 }
