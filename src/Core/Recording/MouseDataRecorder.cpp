@@ -54,7 +54,7 @@ struct MouseDataRecorder::Sampling {
     bool running = false;
     uint64_t generation = 0;    // a new one at every start and resume
     Clock::time_point resumedAt;
-    std::jthread position;      // joined first (declared last of the threads)
+    std::jthread position;      // both joined by stopSampling() before this goes
     std::jthread uiState;
 };
 

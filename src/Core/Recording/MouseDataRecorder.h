@@ -37,7 +37,7 @@ class X11InputMonitor;
 // Threads: the capture engine calls start, pause, resume and stop from one thread (the main thread);
 // input events are handled on the input monitor's thread, the pointer and the accessibility state
 // are sampled on two threads of the take's own, and element lookups run on the accessibility thread.
-// Each list has its own lock and no lock is taken while another is held.
+// Each list has its own lock, and none of them is taken while another of them is held.
 //
 // Without an X server nothing but the duration is recorded; without the accessibility bus clicks and
 // samples carry no element; either is logged when the recorder is made.
