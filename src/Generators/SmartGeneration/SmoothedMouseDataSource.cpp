@@ -11,13 +11,18 @@ namespace vorlane {
 SmoothedMouseDataSource::SmoothedMouseDataSource(const MouseDataSource& wrapping,
                                                  const std::optional<SpringCursorConfig>& springConfig,
                                                  double baseTension)
-    : m_duration(wrapping.duration()), m_frameRate(wrapping.frameRate()), m_positions(wrapping.positions()),
-      m_clicks(wrapping.clicks()), m_keyboardEvents(wrapping.keyboardEvents()), m_dragEvents(wrapping.dragEvents()) {
-    if (m_positions.size() < 2) return;
+    : m_duration(wrapping.duration()), m_frameRate(wrapping.frameRate()), m_clicks(wrapping.clicks()),
+      m_keyboardEvents(wrapping.keyboardEvents()), m_dragEvents(wrapping.dragEvents()) {
+    // The wrapped path is read in place: a copy of an hour's samples costs more than the smoothing.
+    const std::vector<MousePositionData>& recorded = wrapping.positions();
+    if (recorded.size() < 2) {
+        m_positions = recorded;
+        return;
+    }
 
     std::vector<RenderMousePosition> samples;
-    samples.reserve(m_positions.size());
-    for (const auto& p : m_positions) samples.push_back({p.time, {p.position.x, p.position.y}, 0});
+    samples.reserve(recorded.size());
+    for (const auto& p : recorded) samples.push_back({p.time, {p.position.x, p.position.y}, 0});
 
     const double frameDuration = std::isfinite(m_frameRate) && m_frameRate > 0 ? 1 / m_frameRate : 1.0 / 60;
     namespace MPI = MousePositionInterpolator;
@@ -30,7 +35,7 @@ SmoothedMouseDataSource::SmoothedMouseDataSource(const MouseDataSource& wrapping
         smoothed = MPI::stabilizeIdlePositions(smoothed, 0.001, 8);
     }
     smoothed = MPI::deduplicateByTimestamp(std::move(smoothed), frameDuration * 0.5);
-    m_positions = mapBackToMousePositionData(smoothed, m_positions);
+    m_positions = mapBackToMousePositionData(smoothed, recorded);
 }
 
 std::vector<MousePositionData> SmoothedMouseDataSource::mapBackToMousePositionData(
