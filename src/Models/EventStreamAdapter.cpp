@@ -1,5 +1,6 @@
 #include "Models/EventStreamAdapter.h"
 
+#include "Core/MemoryAdvice.h"
 #include "Models/NormalizedAppIdentifier.h"
 
 #include <algorithm>
@@ -77,12 +78,28 @@ EventStreamAdapter::EventStreamAdapter(const std::vector<StrandMouseMoveEvent>& 
                                        const std::vector<StrandKeystrokeEvent>& keystrokes,
                                        const StrandRecordingMetadata& metadata, double duration, double frameRate)
     : m_duration(duration), m_frameRate(frameRate) {
+    build(mouseMoves, mouseClicks, keystrokes, metadata);
+}
+
+EventStreamAdapter::EventStreamAdapter(const std::vector<EventStreamMovePoint>& mouseMoves,
+                                       const std::vector<StrandMouseClickEvent>& mouseClicks,
+                                       const std::vector<StrandKeystrokeEvent>& keystrokes,
+                                       const StrandRecordingMetadata& metadata, double duration, double frameRate)
+    : m_duration(duration), m_frameRate(frameRate) {
+    build(mouseMoves, mouseClicks, keystrokes, metadata);
+}
+
+template <class Move>
+void EventStreamAdapter::build(const std::vector<Move>& mouseMoves, const std::vector<StrandMouseClickEvent>& mouseClicks,
+                               const std::vector<StrandKeystrokeEvent>& keystrokes,
+                               const StrandRecordingMetadata& metadata) {
     if (!canNormalizePositions(metadata)) return;
     const Normalizer normalize{static_cast<double>(metadata.display.widthPx),
                                static_cast<double>(metadata.display.heightPx)};
     const int64_t start = metadata.processTimeStartMs;
 
     m_mouseMovesData.reserve(mouseMoves.size());
+    adviseHugePages(m_mouseMovesData.data(), mouseMoves.size() * sizeof(MousePositionData));
     for (const auto& move : mouseMoves)
         m_mouseMovesData.push_back({eventStreamSeconds(move.processTimeMs, start), normalize(move.x, move.y),
                                     std::nullopt, std::nullopt});
@@ -110,10 +127,12 @@ EventStreamAdapter::EventStreamAdapter(const std::vector<StrandMouseMoveEvent>& 
     }
 }
 
-std::vector<DragEventData> EventStreamAdapter::synthesizeDragEvents(const std::vector<StrandMouseClickEvent>& clicks,
-                                                                    const std::vector<StrandMouseMoveEvent>& moves,
-                                                                    double displayWidth, double displayHeight,
-                                                                    int64_t sessionStartMs) {
+namespace {
+
+template <class Move>
+std::vector<DragEventData> synthesizeDrags(const std::vector<StrandMouseClickEvent>& clicks,
+                                           const std::vector<Move>& moves, double displayWidth,
+                                           double displayHeight, int64_t sessionStartMs) {
     std::vector<DragEventData> drags;
     const Normalizer normalize{displayWidth, displayHeight};
 
@@ -180,6 +199,22 @@ std::vector<DragEventData> EventStreamAdapter::synthesizeDragEvents(const std::v
                          normalize(last.x, last.y), DragEventData::DragType::selection});
     }
     return drags;
+}
+
+}  // namespace
+
+std::vector<DragEventData> EventStreamAdapter::synthesizeDragEvents(const std::vector<StrandMouseClickEvent>& clicks,
+                                                                    const std::vector<StrandMouseMoveEvent>& moves,
+                                                                    double displayWidth, double displayHeight,
+                                                                    int64_t sessionStartMs) {
+    return synthesizeDrags(clicks, moves, displayWidth, displayHeight, sessionStartMs);
+}
+
+std::vector<DragEventData> EventStreamAdapter::synthesizeDragEvents(const std::vector<StrandMouseClickEvent>& clicks,
+                                                                    const std::vector<EventStreamMovePoint>& moves,
+                                                                    double displayWidth, double displayHeight,
+                                                                    int64_t sessionStartMs) {
+    return synthesizeDrags(clicks, moves, displayWidth, displayHeight, sessionStartMs);
 }
 
 std::vector<UIStateSample> uiStateSamples(const std::vector<StrandUIStateEvent>& records,

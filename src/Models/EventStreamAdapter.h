@@ -24,6 +24,11 @@ public:
                        const std::vector<StrandMouseClickEvent>& mouseClicks,
                        const std::vector<StrandKeystrokeEvent>& keystrokes, const StrandRecordingMetadata& metadata,
                        double duration, double frameRate);
+    // The same from the moves' times and positions only (parseMouseMovePoints).
+    EventStreamAdapter(const std::vector<EventStreamMovePoint>& mouseMoves,
+                       const std::vector<StrandMouseClickEvent>& mouseClicks,
+                       const std::vector<StrandKeystrokeEvent>& keystrokes, const StrandRecordingMetadata& metadata,
+                       double duration, double frameRate);
 
     double duration() const override { return m_duration; }
     double frameRate() const override { return m_frameRate; }
@@ -40,8 +45,16 @@ public:
                                                            const std::vector<StrandMouseMoveEvent>& moves,
                                                            double displayWidth, double displayHeight,
                                                            int64_t sessionStartMs);
+    static std::vector<DragEventData> synthesizeDragEvents(const std::vector<StrandMouseClickEvent>& clicks,
+                                                           const std::vector<EventStreamMovePoint>& moves,
+                                                           double displayWidth, double displayHeight,
+                                                           int64_t sessionStartMs);
 
 private:
+    template <class Move>
+    void build(const std::vector<Move>& mouseMoves, const std::vector<StrandMouseClickEvent>& mouseClicks,
+               const std::vector<StrandKeystrokeEvent>& keystrokes, const StrandRecordingMetadata& metadata);
+
     double m_duration;
     double m_frameRate;
     std::vector<MousePositionData> m_mouseMovesData;        // one per move, file order

@@ -1,10 +1,14 @@
 #include "Models/EventStreamRecords.h"
 
 #include "Core/Json.h"
+#include "Core/MemoryAdvice.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <variant>
 
 namespace vorlane {
@@ -235,10 +239,14 @@ std::optional<int64_t> wholeNumber(const Scalar& v, std::string& problem) {
     return std::nullopt;
 }
 
-template <class R> class StreamHandler {
+// Parses one JSON array of records, handing each finished record to `sink(index, record)`.
+// `indexBase` numbers the records of a part of a longer array, for messages.
+template <class R, class Sink> class StreamHandler {
 public:
-    std::vector<R> records;
+    StreamHandler(Sink& sink, std::size_t indexBase) : m_sink(sink), m_indexBase(indexBase) {}
+
     std::string error;
+    std::size_t count() const { return m_count; }
 
     bool null() { return scalar({Scalar::Kind::null}); }
     bool boolean(bool value) {
@@ -269,6 +277,7 @@ public:
     }
     bool binary(Json::binary_t&) { return fail(elementPath(), "unexpected binary value"); }
 
+
     bool start_object(std::size_t) {
         if (m_skipDepth > 0) {
             ++m_skipDepth;
@@ -278,7 +287,7 @@ public:
         case State::top: return fail("", "expected an array, found object");
         case State::array:
             m_state = State::record;
-            records.emplace_back();
+            m_current = R{};
             m_seen = 0;
             return true;
         case State::record:
@@ -316,6 +325,8 @@ public:
         for (std::size_t i = 0; i < std::size(fields); ++i)
             if (!(m_seen & (uint64_t{1} << i)) && isRequired<R>(fields[i].member))
                 return fail(elementPath() + "." + std::string(fields[i].key), "missing");
+        m_sink(m_indexBase + m_count, std::move(m_current));
+        ++m_count;
         m_state = State::array;
         m_field = -1;
         return true;
@@ -328,7 +339,7 @@ public:
         }
         switch (m_state) {
         case State::top: m_state = State::array; return true;
-        case State::array: return fail(elementPath(records.size()), "expected an object, found array");
+        case State::array: return fail(elementPath(), "expected an object, found array");
         case State::record:
             if (m_field < 0) {
                 m_skipDepth = 1;
@@ -338,7 +349,7 @@ public:
                 return fail(fieldPath(), "expected " + expectedKind() + ", found array");
             m_state = State::strings;
             m_stringIndex = 0;
-            (records.back().*std::get<std::vector<std::string> R::*>(currentMember())).clear();
+            (m_current.*std::get<std::vector<std::string> R::*>(currentMember())).clear();
             m_seen |= uint64_t{1} << m_field;
             return true;
         case State::strings:
@@ -375,8 +386,8 @@ private:
         if (error.empty()) error = path.empty() ? problem : path + ": " + problem;
         return false;
     }
-    std::string elementPath(std::size_t index) const { return "[" + std::to_string(index) + "]"; }
-    std::string elementPath() const { return elementPath(records.empty() ? 0 : records.size() - 1); }
+    // The record being read (or, between records, the one that would come next).
+    std::string elementPath() const { return "[" + std::to_string(m_indexBase + m_count) + "]"; }
     std::string fieldPath() const { return elementPath() + "." + std::string(Schema<R>::fields[m_field].key); }
     const Member<R>& currentMember() const { return Schema<R>::fields[m_field].member; }
 
@@ -397,18 +408,18 @@ private:
         if (m_skipDepth > 0) return true;
         switch (m_state) {
         case State::top: return fail("", "expected an array, found " + v.found());
-        case State::array: return fail(elementPath(records.size()), "expected an object, found " + v.found());
+        case State::array: return fail(elementPath(), "expected an object, found " + v.found());
         case State::strings:
             if (v.kind != Scalar::Kind::string)
                 return fail(fieldPath() + "[" + std::to_string(m_stringIndex) + "]", "expected a string, found " + v.found());
-            (records.back().*std::get<std::vector<std::string> R::*>(currentMember())).push_back(std::move(*v.text));
+            (m_current.*std::get<std::vector<std::string> R::*>(currentMember())).push_back(std::move(*v.text));
             ++m_stringIndex;
             return true;
         case State::record: break;
         case State::done: return fail("", "unexpected value after the array");
         }
         if (m_field < 0) return true;   // a key this record does not have
-        R& record = records.back();
+        R& record = m_current;
         std::string problem;
         const bool ok = std::visit(
             [&](auto pointer) -> bool {
@@ -475,6 +486,10 @@ private:
         return true;
     }
 
+    Sink& m_sink;
+    std::size_t m_indexBase;
+    std::size_t m_count = 0;     // records handed to the sink
+    R m_current;
     State m_state = State::top;
     int m_field = -1;            // index into the schema of the key being read; -1 for an unknown key
     uint64_t m_seen = 0;         // bit per schema field present in the current record
@@ -482,13 +497,159 @@ private:
     std::size_t m_stringIndex = 0;
 };
 
-template <class R> std::vector<R> parseStream(std::string_view text) {
-    StreamHandler<R> handler;
+// Each record of type R is handed over as `Convert{}(R&&)`: the record itself, or the part of it a
+// reader keeps.
+template <class R> struct Keep {
+    R operator()(R&& record) const { return std::move(record); }
+};
+struct MovePoint {
+    EventStreamMovePoint operator()(StrandMouseMoveEvent&& move) const { return {move.processTimeMs, move.x, move.y}; }
+};
+
+template <class R, class Convert = Keep<R>> auto parseSequentially(std::string_view text) {
+    std::vector<std::invoke_result_t<Convert, R&&>> records;
+    auto append = [&](std::size_t, R&& record) { records.push_back(Convert{}(std::move(record))); };
+    StreamHandler<R, decltype(append)> handler(append, 0);
     const bool ok = Json::sax_parse(text.begin(), text.end(), &handler, Json::input_format_t::json, true);
-    if (!ok || !handler.finished()) {
+    if (!ok || !handler.finished())
         throw EventStreamFormatError(handler.error.empty() ? std::string("not valid JSON") : handler.error);
+    return records;
+}
+
+// Where a long top-level array can be cut into parts that parse on their own: each part runs from
+// a byte that can become "[" to one that can become "]" (the comma and a white-space byte between two
+// elements), so every part is itself an array.
+struct ArrayParts {
+    struct Part {
+        std::size_t open;         // byte that starts the part ("[" or made one)
+        std::size_t close;        // byte that ends it ("]" or made one)
+        std::size_t firstIndex;   // index of its first element in the whole array
+    };
+    std::size_t elements = 0;
+    std::vector<Part> parts;
+};
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// What the scan below stops at: everything else (numbers, literals, white space, colons) is skipped
+// in a tight loop.
+enum ScanByte : uint8_t { skip = 0, quote, open, close, comma, backslash };
+constexpr std::array<uint8_t, 256> kScanBytes = [] {
+    std::array<uint8_t, 256> table{};
+    table['"'] = quote;
+    table['{'] = table['['] = open;
+    table['}'] = table[']'] = close;
+    table[','] = comma;
+    table['\\'] = backslash;
+    return table;
+}();
+
+// One pass over the bytes that follows strings and nesting only. Anything unusual (not an array,
+// unbalanced brackets, text after the array) gives nothing: the sequential parse then reports it.
+std::optional<ArrayParts> findArrayParts(std::string_view text, std::size_t partBytes) {
+    const std::size_t n = text.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = 0;
+    while (i < n && isJsonSpace(text[i])) ++i;
+    if (i == n || text[i] != '[') return std::nullopt;
+    ArrayParts layout;
+    layout.parts.push_back({i, 0, 0});
+    std::size_t depth = 1;
+    std::size_t lastComma = 0;
+    ++i;
+    // Counts the element that starts at the next byte that is not white space, and cuts a new part
+    // before it when the current one is long enough and a white-space byte after the comma can take "[".
+    auto elementAhead = [&] {
+        while (i < n && isJsonSpace(text[i])) ++i;
+        if (i == n || text[i] == ']') return;
+        if (layout.elements > 0 && i - layout.parts.back().open >= partBytes && i - lastComma >= 2) {
+            layout.parts.back().close = lastComma;
+            layout.parts.push_back({i - 1, 0, layout.elements});
+        }
+        ++layout.elements;
+    };
+    elementAhead();
+    while (i < n) {
+        while (i < n && kScanBytes[bytes[i]] == skip) ++i;
+        if (i == n) break;
+        switch (kScanBytes[bytes[i]]) {
+        case quote:   // to the closing quote, over escapes
+            for (++i; i < n && bytes[i] != '"'; ++i)
+                if (bytes[i] == '\\') ++i;
+            break;
+        case open: ++depth; break;
+        case close:
+            if (--depth == 0) {
+                for (std::size_t k = i + 1; k < n; ++k)
+                    if (!isJsonSpace(text[k])) return std::nullopt;
+                layout.parts.back().close = i;
+                return layout;
+            }
+            break;
+        case comma:
+            if (depth == 1) {
+                lastComma = i++;
+                elementAhead();
+                continue;
+            }
+            break;
+        default: return std::nullopt;   // a backslash outside a string
+        }
+        ++i;
     }
-    return std::move(handler.records);
+    return std::nullopt;
+}
+
+constexpr std::size_t kParallelBytes = std::size_t{8} << 20;   // smaller files parse on one thread
+
+// Large streams (the pointer moves of a long take) are cut into parts parsed on several threads
+// into their slots of one vector; the result, and any error, is the same as one sequential pass.
+template <class R, class Convert = Keep<R>> auto parseStream(std::string text) {
+    using Out = std::invoke_result_t<Convert, R&&>;
+    const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    std::optional<ArrayParts> layout;
+    if (text.size() >= kParallelBytes && threads > 1) layout = findArrayParts(text, text.size() / threads + 1);
+    if (!layout || layout->parts.size() < 2) return parseSequentially<R, Convert>(text);
+
+    std::vector<Out> records;
+    records.reserve(layout->elements);
+    adviseHugePages(records.data(), layout->elements * sizeof(Out));
+    records.resize(layout->elements);
+
+    std::vector<std::pair<std::size_t, char>> changed;   // bytes made brackets, to put back on failure
+    for (const auto& part : layout->parts) {
+        changed.emplace_back(part.open, text[part.open]);
+        changed.emplace_back(part.close, text[part.close]);
+    }
+    for (const auto& part : layout->parts) {
+        text[part.open] = '[';
+        text[part.close] = ']';
+    }
+    std::vector<char> failed(layout->parts.size(), 0);
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(layout->parts.size());
+        for (std::size_t k = 0; k < layout->parts.size(); ++k) {
+            workers.emplace_back([&, k] {
+                const auto& part = layout->parts[k];
+                const std::size_t last = k + 1 < layout->parts.size() ? layout->parts[k + 1].firstIndex : layout->elements;
+                auto place = [&](std::size_t index, R&& record) {
+                    if (index < last) records[index] = Convert{}(std::move(record));
+                };
+                StreamHandler<R, decltype(place)> handler(place, part.firstIndex);
+                const char* begin = text.data() + part.open;
+                const char* end = text.data() + part.close + 1;
+                const bool ok = Json::sax_parse(begin, end, &handler, Json::input_format_t::json, true);
+                failed[k] = !ok || !handler.finished() || part.firstIndex + handler.count() != last;
+            });
+        }
+    }
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) {
+        // Report exactly what one pass over the original text reports.
+        for (const auto& [at, original] : changed) text[at] = original;
+        return parseSequentially<R, Convert>(text);
+    }
+    return records;
 }
 
 template <class R> std::string streamText(const std::vector<R>& events) {
@@ -507,6 +668,7 @@ static_assert(sortedKeys(kMoveFields) && sortedKeys(kClickFields) && sortedKeys(
 EventStreamTextBuilder::EventStreamTextBuilder(std::size_t expectedElements) {
     // About 150 bytes per move, more for the other records: a first guess that saves most regrowth.
     m_text.reserve(16 + expectedElements * 160);
+    adviseHugePages(m_text.data(), m_text.capacity());
     m_text.push_back('[');
 }
 
@@ -581,10 +743,13 @@ StrandRecordingMetadata parseRecordingMetadata(std::string_view text) {
     }
 }
 
-std::vector<StrandMouseMoveEvent> parseMouseMoveStream(std::string_view text) { return parseStream<Move>(text); }
-std::vector<StrandMouseClickEvent> parseMouseClickStream(std::string_view text) { return parseStream<Click>(text); }
-std::vector<StrandKeystrokeEvent> parseKeystrokeStream(std::string_view text) { return parseStream<Key>(text); }
-std::vector<StrandUIStateEvent> parseUIStateStream(std::string_view text) { return parseStream<UIState>(text); }
+std::vector<StrandMouseMoveEvent> parseMouseMoveStream(std::string text) { return parseStream<Move>(std::move(text)); }
+std::vector<StrandMouseClickEvent> parseMouseClickStream(std::string text) { return parseStream<Click>(std::move(text)); }
+std::vector<StrandKeystrokeEvent> parseKeystrokeStream(std::string text) { return parseStream<Key>(std::move(text)); }
+std::vector<StrandUIStateEvent> parseUIStateStream(std::string text) { return parseStream<UIState>(std::move(text)); }
+std::vector<EventStreamMovePoint> parseMouseMovePoints(std::string text) {
+    return parseStream<Move, MovePoint>(std::move(text));
+}
 
 static_assert(std::size(kMoveFields) == 8 && std::size(kClickFields) == 17 && std::size(kKeyFields) == 7 &&
               std::size(kUIStateFields) == 17);

@@ -120,6 +120,15 @@ struct StrandUIStateEvent {
     bool operator==(const StrandUIStateEvent&) const = default;
 };
 
+// What the event-stream adapter keeps of a move record: its host time and pixel position. A long
+// take has hundreds of thousands of moves; keeping only this saves most of their memory.
+struct EventStreamMovePoint {
+    int64_t processTimeMs = 0;
+    double x = 0;
+    double y = 0;
+    bool operator==(const EventStreamMovePoint&) const = default;
+};
+
 // A file whose text is not the form its records need. The message names the element and key that
 // failed ("[12].processTimeMs: expected an integer, found 12.5").
 class EventStreamFormatError : public VorlaneError {
@@ -152,13 +161,16 @@ private:
 };
 
 // Strict readers: a missing required key, a value of the wrong JSON type, a fractional or
-// out-of-range integer, or malformed JSON fails the whole text with EventStreamFormatError. Null
-// reads as absent; unknown keys are ignored. The stream readers parse event by event (SAX) and never
-// build a document of the whole file.
+// out-of-range integer, or malformed JSON fails the whole text with EventStreamFormatError naming the
+// first failing element in file order. Null reads as absent; unknown keys are ignored. The stream
+// readers parse event by event (SAX) and never build a document of the whole file; they take the
+// text to own it (a long one is cut into parts in place and parsed on several threads).
 StrandRecordingMetadata parseRecordingMetadata(std::string_view text);
-std::vector<StrandMouseMoveEvent> parseMouseMoveStream(std::string_view text);
-std::vector<StrandMouseClickEvent> parseMouseClickStream(std::string_view text);
-std::vector<StrandKeystrokeEvent> parseKeystrokeStream(std::string_view text);
-std::vector<StrandUIStateEvent> parseUIStateStream(std::string_view text);
+std::vector<StrandMouseMoveEvent> parseMouseMoveStream(std::string text);
+std::vector<StrandMouseClickEvent> parseMouseClickStream(std::string text);
+std::vector<StrandKeystrokeEvent> parseKeystrokeStream(std::string text);
+std::vector<StrandUIStateEvent> parseUIStateStream(std::string text);
+// The moves stream read with every check of parseMouseMoveStream, keeping only time and position.
+std::vector<EventStreamMovePoint> parseMouseMovePoints(std::string text);
 
 }  // namespace vorlane

@@ -1,5 +1,7 @@
 #include "Models/MousePositionInterpolator.h"
 
+#include "Core/MemoryAdvice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -13,10 +15,11 @@ constexpr double kSameTime = 0.001;   // s: neighbours this close are not interp
 // finish (about 64 GB of samples).
 constexpr double kMaxResampledSamples = 2e9;
 
-Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-Point operator*(double k, Point p) { return {k * p.x, k * p.y}; }
-double length(Point p) { return std::sqrt(p.x * p.x + p.y * p.y); }
+using Vec = NormalizedPoint;
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(double k, Vec p) { return {k * p.x, k * p.y}; }
+double length(Vec p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
 }  // namespace
 
@@ -46,6 +49,7 @@ std::vector<RenderMousePosition> catmullRomResample(const std::vector<RenderMous
             throw PointerPathError("Cannot resample a pointer path of " + std::to_string(span) + " s every " +
                                    std::to_string(d) + " s");
         out.reserve(static_cast<std::size_t>(span / d) + points.size() + 1);
+        adviseHugePages(out.data(), out.capacity() * sizeof(RenderMousePosition));
     }
 
     const long n = static_cast<long>(points.size());
@@ -57,21 +61,21 @@ std::vector<RenderMousePosition> catmullRomResample(const std::vector<RenderMous
             out.push_back(p1);
             continue;
         }
-        const Point p0 = reflectedPoint(points, i - 1).position;
-        const Point p3 = reflectedPoint(points, i + 2).position;
-        const Point a = p1.position;
-        const Point b = p2.position;
-        const Point m1 = tension * (b - p0);
-        const Point m2 = tension * (p3 - a);
+        const Vec p0 = reflectedPoint(points, i - 1).position;
+        const Vec p3 = reflectedPoint(points, i + 2).position;
+        const Vec a = p1.position;
+        const Vec b = p2.position;
+        const Vec m1 = tension * (b - p0);
+        const Vec m2 = tension * (p3 - a);
         // The Hermite form as a cubic in u, so each sample costs a few multiply-adds.
-        const Point c0 = a;
-        const Point c1 = m1;
-        const Point c2 = -3.0 * a - 2.0 * m1 + 3.0 * b - 1.0 * m2;
-        const Point c3 = 2.0 * a + m1 - 2.0 * b + m2;
+        const Vec c0 = a;
+        const Vec c1 = m1;
+        const Vec c2 = -3.0 * a - 2.0 * m1 + 3.0 * b - 1.0 * m2;
+        const Vec c3 = 2.0 * a + m1 - 2.0 * b + m2;
         for (double s = 0;;) {
             const double u = s / delta;
-            const Point position{c0.x + u * (c1.x + u * (c2.x + u * c3.x)), c0.y + u * (c1.y + u * (c2.y + u * c3.y))};
-            const Point slope{c1.x + u * (2 * c2.x + 3 * u * c3.x), c1.y + u * (2 * c2.y + 3 * u * c3.y)};
+            const Vec position{c0.x + u * (c1.x + u * (c2.x + u * c3.x)), c0.y + u * (c1.y + u * (c2.y + u * c3.y))};
+            const Vec slope{c1.x + u * (2 * c2.x + 3 * u * c3.x), c1.y + u * (2 * c2.y + 3 * u * c3.y)};
             out.push_back({p1.timestamp + s, position, length(slope) / delta});
             const double next = s + d;
             if (!(next < delta) || next == s) break;   // next == s: a step too small to advance
@@ -101,11 +105,11 @@ std::vector<RenderMousePosition> gaussianSmooth(const std::vector<RenderMousePos
     const std::vector<double> weights = gaussianKernel(radius);
     std::vector<RenderMousePosition> out = points;
     for (long i = 0; i < n; ++i) {
-        Point sum;
+        Vec sum;
         double weightSum = 0;
         for (long j = -radius; j <= radius; ++j) {
             const double w = weights[static_cast<std::size_t>(j + radius)];
-            const Point& p = points[static_cast<std::size_t>(std::clamp(i + j, 0L, n - 1))].position;
+            const Vec& p = points[static_cast<std::size_t>(std::clamp(i + j, 0L, n - 1))].position;
             sum = sum + w * p;
             weightSum += w;
         }
@@ -118,7 +122,7 @@ std::vector<RenderMousePosition> stabilizeIdlePositions(const std::vector<Render
                                                         double threshold, double decayRatePerSecond) {
     if (points.size() < 2) return points;
     std::vector<RenderMousePosition> r = points;
-    Point anchor;
+    Vec anchor;
     bool hasAnchor = false;
     double blend = 0;
     auto adjust = [&](RenderMousePosition& sample) {

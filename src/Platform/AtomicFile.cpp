@@ -1,5 +1,7 @@
 #include "Platform/AtomicFile.h"
 
+#include "Core/MemoryAdvice.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +81,8 @@ std::string readFileLimited(const std::filesystem::path& path, std::uintmax_t ma
     if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
         throw VorlaneError("\"" + path.string() + "\" is larger than " + std::to_string(maxBytes) + " bytes");
     std::string out;
+    out.reserve(static_cast<std::size_t>(info.st_size));
+    adviseHugePages(out.data(), out.capacity());   // before the first touch
     out.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
     while (done < out.size()) {

@@ -15,23 +15,27 @@ namespace {
 template <class T> struct StreamFormat;
 template <> struct StreamFormat<StrandRecordingMetadata> {
     static constexpr std::uintmax_t maxBytes = kMaxMetadataBytes;
-    static StrandRecordingMetadata parse(std::string_view text) { return parseRecordingMetadata(text); }
+    static StrandRecordingMetadata parse(std::string text) { return parseRecordingMetadata(text); }
 };
 template <> struct StreamFormat<std::vector<StrandMouseMoveEvent>> {
     static constexpr std::uintmax_t maxBytes = kMaxStreamBytes;
-    static auto parse(std::string_view text) { return parseMouseMoveStream(text); }
+    static auto parse(std::string text) { return parseMouseMoveStream(std::move(text)); }
+};
+template <> struct StreamFormat<std::vector<EventStreamMovePoint>> {
+    static constexpr std::uintmax_t maxBytes = kMaxStreamBytes;
+    static auto parse(std::string text) { return parseMouseMovePoints(std::move(text)); }
 };
 template <> struct StreamFormat<std::vector<StrandMouseClickEvent>> {
     static constexpr std::uintmax_t maxBytes = kMaxStreamBytes;
-    static auto parse(std::string_view text) { return parseMouseClickStream(text); }
+    static auto parse(std::string text) { return parseMouseClickStream(std::move(text)); }
 };
 template <> struct StreamFormat<std::vector<StrandKeystrokeEvent>> {
     static constexpr std::uintmax_t maxBytes = kMaxStreamBytes;
-    static auto parse(std::string_view text) { return parseKeystrokeStream(text); }
+    static auto parse(std::string text) { return parseKeystrokeStream(std::move(text)); }
 };
 template <> struct StreamFormat<std::vector<StrandUIStateEvent>> {
     static constexpr std::uintmax_t maxBytes = kMaxStreamBytes;
-    static auto parse(std::string_view text) { return parseUIStateStream(text); }
+    static auto parse(std::string text) { return parseUIStateStream(std::move(text)); }
 };
 
 // A stream named by the interop block: nothing for an absent path; an unsafe path is logged like a
@@ -52,8 +56,7 @@ std::optional<T> loadNamedStream(const std::filesystem::path& packageFolder, con
 
 template <class T> T readStream(const std::filesystem::path& file) {
     try {
-        const std::string text = readFileLimited(file, StreamFormat<T>::maxBytes);
-        return StreamFormat<T>::parse(text);
+        return StreamFormat<T>::parse(readFileLimited(file, StreamFormat<T>::maxBytes));
     } catch (const VorlaneError& error) {
         throw EventStreamLoadError(file, error.what());
     }
@@ -73,11 +76,13 @@ template <class T> std::optional<T> loadStream(const std::filesystem::path& file
 
 template StrandRecordingMetadata readStream<StrandRecordingMetadata>(const std::filesystem::path&);
 template std::vector<StrandMouseMoveEvent> readStream<std::vector<StrandMouseMoveEvent>>(const std::filesystem::path&);
+template std::vector<EventStreamMovePoint> readStream<std::vector<EventStreamMovePoint>>(const std::filesystem::path&);
 template std::vector<StrandMouseClickEvent> readStream<std::vector<StrandMouseClickEvent>>(const std::filesystem::path&);
 template std::vector<StrandKeystrokeEvent> readStream<std::vector<StrandKeystrokeEvent>>(const std::filesystem::path&);
 template std::vector<StrandUIStateEvent> readStream<std::vector<StrandUIStateEvent>>(const std::filesystem::path&);
 template std::optional<StrandRecordingMetadata> loadStream<StrandRecordingMetadata>(const std::filesystem::path&);
 template std::optional<std::vector<StrandMouseMoveEvent>> loadStream<std::vector<StrandMouseMoveEvent>>(const std::filesystem::path&);
+template std::optional<std::vector<EventStreamMovePoint>> loadStream<std::vector<EventStreamMovePoint>>(const std::filesystem::path&);
 template std::optional<std::vector<StrandMouseClickEvent>> loadStream<std::vector<StrandMouseClickEvent>>(const std::filesystem::path&);
 template std::optional<std::vector<StrandKeystrokeEvent>> loadStream<std::vector<StrandKeystrokeEvent>>(const std::filesystem::path&);
 template std::optional<std::vector<StrandUIStateEvent>> loadStream<std::vector<StrandUIStateEvent>>(const std::filesystem::path&);
@@ -98,12 +103,15 @@ std::optional<EventStreamAdapter> loadAdapter(const std::filesystem::path& packa
                              metadataName, metadata->display.widthPx, metadata->display.heightPx);
         return std::nullopt;
     }
-    auto moves = loadNamedStream<std::vector<StrandMouseMoveEvent>>(packageFolder, interop->streams.mouseMoves);
-    auto clicks = loadNamedStream<std::vector<StrandMouseClickEvent>>(packageFolder, interop->streams.mouseClicks);
-    auto keys = loadNamedStream<std::vector<StrandKeystrokeEvent>>(packageFolder, interop->streams.keystrokes);
-    return EventStreamAdapter(moves.value_or(std::vector<StrandMouseMoveEvent>{}),
-                              clicks.value_or(std::vector<StrandMouseClickEvent>{}),
-                              keys.value_or(std::vector<StrandKeystrokeEvent>{}), *metadata, duration, frameRate);
+    // Of the moves only time and position are kept: an hour holds some 430,000 of them.
+    const auto moves = loadNamedStream<std::vector<EventStreamMovePoint>>(packageFolder, interop->streams.mouseMoves);
+    const auto clicks = loadNamedStream<std::vector<StrandMouseClickEvent>>(packageFolder, interop->streams.mouseClicks);
+    const auto keys = loadNamedStream<std::vector<StrandKeystrokeEvent>>(packageFolder, interop->streams.keystrokes);
+    static const std::vector<EventStreamMovePoint> noMoves;
+    static const std::vector<StrandMouseClickEvent> noClicks;
+    static const std::vector<StrandKeystrokeEvent> noKeys;
+    return EventStreamAdapter(moves ? *moves : noMoves, clicks ? *clicks : noClicks, keys ? *keys : noKeys,
+                              *metadata, duration, frameRate);
 }
 
 std::vector<UIStateSample> loadUIStateSamples(const std::filesystem::path& packageFolder, const InteropBlock& interop,

@@ -34,8 +34,9 @@ inline constexpr std::uintmax_t kMaxMetadataBytes = std::uintmax_t{1} << 20;   /
 // About 14 hours of pointer moves at 120 a second; far beyond any take.
 inline constexpr std::uintmax_t kMaxStreamBytes = std::uintmax_t{1} << 30;     // 1 GiB
 
-// T is StrandRecordingMetadata or a vector of StrandMouseMoveEvent, StrandMouseClickEvent,
-// StrandKeystrokeEvent or StrandUIStateEvent.
+// T is StrandRecordingMetadata or a vector of StrandMouseMoveEvent, EventStreamMovePoint (the moves
+// file read with every check, keeping time and position), StrandMouseClickEvent, StrandKeystrokeEvent
+// or StrandUIStateEvent.
 template <class T> T readStream(const std::filesystem::path& file);   // throws EventStreamLoadError
 // The same, but a failure is logged ("Failed to load stream %s: %s" in the project category) and
 // gives nothing. A missing file and a damaged one are not told apart.

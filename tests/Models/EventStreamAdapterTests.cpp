@@ -225,8 +225,11 @@ TEST(EventStreamAdapter, DragRebuildMatchesAFullScanOnRandomStreams) {
         for (int i = 0; i < 40; ++i)
             clicks.push_back(click(types[random() % 2], buttons[random() % 3], time(random), coordinate(random),
                                    coordinate(random)));
-        EXPECT_EQ(EventStreamAdapter::synthesizeDragEvents(clicks, moves, 1000, 800, S),
-                  dragsByScanning(clicks, moves, 1000, 800));
+        const auto expected = dragsByScanning(clicks, moves, 1000, 800);
+        EXPECT_EQ(EventStreamAdapter::synthesizeDragEvents(clicks, moves, 1000, 800, S), expected);
+        std::vector<EventStreamMovePoint> points;
+        for (const auto& m : moves) points.push_back({m.processTimeMs, m.x, m.y});
+        EXPECT_EQ(EventStreamAdapter::synthesizeDragEvents(clicks, points, 1000, 800, S), expected);
     }
 }
 

@@ -236,9 +236,9 @@ TEST(EventStreamParsing, RefusesTheWholeFileForOneBadValue) {
     }
 
     using Parse = void (*)(std::string_view);
-    const Parse clicks = [](std::string_view t) { parseMouseClickStream(t); };
-    const Parse keys = [](std::string_view t) { parseKeystrokeStream(t); };
-    const Parse states = [](std::string_view t) { parseUIStateStream(t); };
+    const Parse clicks = [](std::string_view t) { parseMouseClickStream(std::string(t)); };
+    const Parse keys = [](std::string_view t) { parseKeystrokeStream(std::string(t)); };
+    const Parse states = [](std::string_view t) { parseUIStateStream(std::string(t)); };
     const struct {
         Parse parse;
         const char* text;
@@ -265,6 +265,44 @@ TEST(EventStreamParsing, RefusesTheWholeFileForOneBadValue) {
         "display": {"heightPx": 20, "scaleFactor": 1}})"); },
                 ThrowsMessage<EventStreamFormatError>(HasSubstr("display.widthPx: missing")));
     EXPECT_THAT([] { parseRecordingMetadata("[]"); }, ThrowsMessage<EventStreamFormatError>(HasSubstr("expected an object")));
+}
+
+// Streams of more than a few megabytes are cut into parts parsed side by side: the records, their
+// order and the first error must be exactly those of one pass.
+TEST(EventStreamParsing, LongStreamsReadTheSameInParts) {
+    std::vector<StrandMouseMoveEvent> moves;
+    for (int i = 0; i < 70000; ++i) {
+        StrandMouseMoveEvent move{"mouseMoved", 1000 + i, 2000 + i, i * 0.5, -i * 0.25, std::nullopt, {}, std::nullopt};
+        if (i % 997 == 0) move.cursorId = "a \"quoted\" [bracket], {brace} \\";   // structure inside strings
+        if (i % 1999 == 0) move.activeModifiers = {"shift", "]},"};
+        moves.push_back(std::move(move));
+    }
+    const std::string text = eventStreamText(moves);
+    ASSERT_GT(text.size(), std::size_t{8} << 20);
+    EXPECT_EQ(parseMouseMoveStream(text), moves);
+    std::vector<EventStreamMovePoint> points;
+    for (const auto& m : moves) points.push_back({m.processTimeMs, m.x, m.y});
+    EXPECT_EQ(parseMouseMovePoints(text), points);
+
+    // Unknown keys holding nested arrays and objects at the cut points.
+    std::string nested = text;
+    for (std::size_t at = 0; (at = nested.find("\"processTimeMs\"", at + 1000)) != std::string::npos;)
+        nested.insert(at, "\"extra\": {\"list\": [{\"k\": [1, 2]}, \"]\"]},\n    ");
+    EXPECT_EQ(parseMouseMoveStream(nested), moves);
+
+    // Without white space between the elements there is nowhere to cut: one pass.
+    EXPECT_EQ(parseMouseMoveStream(json::dumpCompact(Json::parse(text))), moves);
+
+    std::string late = text;
+    const std::size_t at = late.find("\"processTimeMs\": 61234");
+    ASSERT_NE(at, std::string::npos);
+    late.replace(at, 22, "\"processTimeMs\": 12.5");
+    EXPECT_THAT([&] { parseMouseMoveStream(late); },
+                ThrowsMessage<EventStreamFormatError>(HasSubstr("[60234].processTimeMs: expected an integer, found 12.5")));
+    EXPECT_THAT([&] { parseMouseMovePoints(late); },
+                ThrowsMessage<EventStreamFormatError>(HasSubstr("[60234].processTimeMs: expected an integer, found 12.5")));
+    std::string truncated = text.substr(0, text.size() - 10);
+    EXPECT_THAT([&] { parseMouseMoveStream(truncated); }, ThrowsMessage<EventStreamFormatError>(HasSubstr("not valid JSON")));
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ struct Planner {
     double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); }
     bool chance(double p) { return uniform(0, 1) < p; }
 
+    // Whole points, as an X11 pointer reports them.
     Point somewhere() {
         const Size s = options.capturePoints;
-        return {uniform(0.03, 0.97) * s.width, uniform(0.03, 0.97) * s.height};
+        return {std::round(uniform(0.03, 0.97) * s.width), std::round(uniform(0.03, 0.97) * s.height)};
     }
 
     UIElementInfo elementAt(Point p, bool text) {
@@ -180,7 +181,8 @@ MouseRecording makeSyntheticTake(const SyntheticTakeOptions& options) {
         const Waypoint& b = waypoints[std::min(segment + 1, waypoints.size() - 1)];
         const double span = b.time - a.time;
         const double u = span > 0 ? ease(std::clamp((time - a.time) / span, 0.0, 1.0)) : 1;
-        const Point p{a.position.x + u * (b.position.x - a.position.x), a.position.y + u * (b.position.y - a.position.y)};
+        const Point p{std::round(a.position.x + u * (b.position.x - a.position.x)),
+                      std::round(a.position.y + u * (b.position.y - a.position.y))};
         const double velocity = i == 0 ? 0 : std::hypot(p.x - previous.x, p.y - previous.y) * options.moveRateHz;
         take.positions.push_back({time, p.x, p.y, velocity});
         previous = p;

@@ -23,7 +23,8 @@ struct SyntheticTakeOptions {
 // pointer; drags (a long left press while the pointer moves, also listed as drag events); bursts of
 // typing with characters, shortcuts and modifiers; scrolls; and a UI-state sample every interval with
 // the element under the pointer and, while typing, the caret. Times are seconds of recorded time,
-// positions points from the bottom-left corner of the capture bounds. Deterministic for a seed.
+// positions whole points (as an X11 pointer gives them) from the bottom-left corner of the capture
+// bounds. Deterministic for a seed.
 MouseRecording makeSyntheticTake(const SyntheticTakeOptions& options = {});
 
 // The capture metadata that goes with it: a whole display at the origin.
