@@ -3,18 +3,10 @@
 // The pointer data the frame evaluator draws the cursor and its click feedback from, on the source
 // timeline of the project. Produced by the mouse-data converter and the pointer path smoothing.
 
-#include "Core/NormalizedPoint.h"
 #include "Models/ClickType.h"
+#include "Models/RenderMousePosition.h"   // one pointer sample; the path operations make them too
 
 namespace vorlane {
-
-// One pointer sample for rendering.
-struct RenderMousePosition {
-    double timestamp = 0;       // seconds of recorded (source) time
-    NormalizedPoint position;   // 0…1 across the captured area, origin bottom left, y up; not clamped
-    double velocity = 0;        // frame units per second; 0 for raw samples
-    bool operator==(const RenderMousePosition&) const = default;
-};
 
 // One mouse-button transition.
 struct RenderMouseButtonEvent {

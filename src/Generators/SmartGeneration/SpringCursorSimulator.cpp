@@ -22,7 +22,6 @@ struct Vec {
     double length() const { return std::sqrt(x * x + y * y); }
 };
 
-Vec vec(Point p) { return {p.x, p.y}; }
 Vec vec(NormalizedPoint p) { return {p.x, p.y}; }
 
 }  // namespace
