@@ -3,6 +3,9 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 
+#include <new>
+#include <system_error>
+
 namespace vorlane {
 
 EventStreamLoadError::EventStreamLoadError(const std::filesystem::path& file, const std::string& reason)
@@ -59,6 +62,10 @@ template <class T> T readStream(const std::filesystem::path& file) {
         return StreamFormat<T>::parse(readFileLimited(file, StreamFormat<T>::maxBytes));
     } catch (const VorlaneError& error) {
         throw EventStreamLoadError(file, error.what());
+    } catch (const std::bad_alloc&) {
+        throw EventStreamLoadError(file, "not enough memory");
+    } catch (const std::system_error& error) {   // no thread for a part of a long stream
+        throw EventStreamLoadError(file, error.what());
     }
 }
 
@@ -67,9 +74,6 @@ template <class T> std::optional<T> loadStream(const std::filesystem::path& file
         return readStream<T>(file);
     } catch (const EventStreamLoadError& error) {
         Log::project().error("Failed to load stream %s: %s", file.filename(), error.reason());
-        return std::nullopt;
-    } catch (const std::bad_alloc&) {
-        Log::project().error("Failed to load stream %s: %s", file.filename(), "not enough memory");
         return std::nullopt;
     }
 }
