@@ -74,7 +74,8 @@ TEST(SegmentSpringSimulator, ResponsesFollowTheSegmentLengthAndThePointerSpeed) 
         if (c.speed) speeds[segment.id] = *c.speed;
         Springs::Config config;
         config.positionResponse = c.positionResponse;
-        const auto& samples = samplesOf(Springs::simulate({segment}, config, speeds)[0]);
+        const auto result = Springs::simulate({segment}, config, speeds);
+        const auto& samples = samplesOf(result[0]);
         ASSERT_GE(samples.size(), 2u);
         const TransformValue& first = samples[1].transform;
         EXPECT_NEAR(first.zoom, 2.5 + stepFromRest(-0.5, c.zoomResponse, 0.9), 1e-12);
