@@ -78,8 +78,14 @@ public:
 
     // Checks `project` against `packageURL` and changes nothing: sound camera timing; every stored
     // path inside the package; when there is an interop block, a readable primary video and
-    // metadata and event-stream files that decode. The first problem is thrown.
+    // metadata and event-stream files that decode. The first problem is thrown. A stream file that
+    // decoded before and has not changed since (same inode, size and times, untouched for 2 s) is
+    // not decoded again.
     void validate(const VorlaneProject& project, const std::filesystem::path& packageURL) const;
+
+    // Forgets which stream files decoded, so the next validation reads everything again: for
+    // measuring a first validation. Thread-safe.
+    static void forgetDecodedStreams();
 };
 
 namespace PackagePaths {

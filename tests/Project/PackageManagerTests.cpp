@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 
 using namespace vorlane;
 using namespace vorlane::testsupport;
@@ -383,4 +384,19 @@ TEST_F(PackageTest, CameraTimingIsValidatedOnlyWithACameraPath) {
                        "Invalid camera timing metadata");
     project.media.webcamRelativePath.reset();
     EXPECT_NO_THROW(packages.validate(project, saved.info.packageURL));
+}
+
+TEST_F(PackageTest, AStreamChangedAfterAValidationIsDecodedAgain) {
+    const auto saved = makeSavedTakePackage(projects, sources);
+    const fs::path moves = saved.info.packageURL / "recording/mousemoves-0.json";
+    // Only files left alone for two seconds are remembered as decoded.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    packages.validate(saved.project, saved.info.packageURL);
+    packages.validate(saved.project, saved.info.packageURL);
+
+    std::string text = readText(moves);
+    text[text.find("\"x\"")] = '{';   // same size, same file, no longer JSON
+    writeText(moves, text);
+    expectPackageError([&] { packages.validate(saved.project, saved.info.packageURL); },
+                       Reason::requiredRecordingFileUnavailable, "recording/mousemoves-0.json");
 }
