@@ -1,5 +1,6 @@
 #include "Render/MouseDataConverter+PathSmoothing.h"
 
+#include "Core/MemoryAdvice.h"
 #include "Generators/SmartGeneration/SpringCursorSimulator.h"
 #include "Models/MousePositionInterpolator.h"
 #include "Platform/Log.h"
@@ -13,28 +14,21 @@ constexpr int kGaussianRadius = 3;
 constexpr double kIdleThreshold = 0.001;   // frame units per second
 constexpr double kIdleDecayRate = 8.0;     // per second
 
-std::vector<RenderMousePosition> toPositions(const std::vector<PathSample>& samples) {
-    std::vector<RenderMousePosition> out;
-    out.reserve(samples.size());
-    for (const auto& s : samples) out.push_back({s.timestamp, {s.x, s.y}, s.velocity});
-    return out;
-}
-
-std::vector<PathSample> toSamples(const std::vector<RenderMousePosition>& positions) {
-    std::vector<PathSample> out;
-    out.reserve(positions.size());
-    for (const auto& p : positions) out.push_back({p.timestamp, p.position.x, p.position.y, p.velocity});
-    return out;
-}
-
 }  // namespace
 
-std::vector<PathSample> smoothedPath(const std::vector<PathSample>& raw, double frameDuration,
-                                     const std::optional<SpringCursorConfig>& springConfig,
-                                     const std::vector<TimedTransform>& cameraTransforms) {
+void smoothPath(PathSamples& samples, double frameDuration, const std::optional<SpringCursorConfig>& springConfig,
+                const std::vector<TimedTransform>& cameraTransforms) {
     namespace paths = MousePositionInterpolator;
     try {
-        std::vector<RenderMousePosition> path = toPositions(raw);
+        // Fresh pages are dear in a virtual machine: fill the copy through huge pages.
+        std::vector<RenderMousePosition> path;
+        path.reserve(samples.size());
+        adviseHugePages(path.data(), samples.size() * sizeof(RenderMousePosition));
+        path.resize(samples.size());
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const PathSample s = samples.at(i);
+            path[i] = {s.timestamp, {s.x, s.y}, s.velocity};
+        }
         if (springConfig) {
             path = paths::catmullRomResample(path, frameDuration, kResampleTension);
             path = SpringCursorSimulator::simulate(path, *springConfig, cameraTransforms);
@@ -43,10 +37,12 @@ std::vector<PathSample> smoothedPath(const std::vector<PathSample>& raw, double 
             path = paths::catmullRomResample(path, frameDuration, kResampleTension);
             path = paths::stabilizeIdlePositions(path, kIdleThreshold, kIdleDecayRate);
         }
-        return toSamples(paths::deduplicateByTimestamp(std::move(path), frameDuration * 0.5));
+        path = paths::deduplicateByTimestamp(std::move(path), frameDuration * 0.5);
+        samples.assign(path.size());
+        for (std::size_t i = 0; i < path.size(); ++i)
+            samples.set(i, {path[i].timestamp, path[i].position.x, path[i].position.y, path[i].velocity});
     } catch (const std::exception& error) {
         Log::project().error("Failed to smooth the pointer path: %@", error);
-        return raw;
     }
 }
 

@@ -18,10 +18,20 @@ struct PathSample {
     double velocity = 0;    // frame units per second
 };
 
-// Resampled every `frameDuration` seconds and smoothed as MouseDataConverter describes. Never throws:
-// a path the resampler refuses comes back unchanged.
-std::vector<PathSample> smoothedPath(const std::vector<PathSample>& raw, double frameDuration,
-                                     const std::optional<SpringCursorConfig>& springConfig,
-                                     const std::vector<TimedTransform>& cameraTransforms);
+// The caller's samples, read and written in place, so that a long path is copied once on the way in
+// and once on the way out.
+class PathSamples {
+public:
+    virtual ~PathSamples() = default;
+    virtual std::size_t size() const = 0;
+    virtual PathSample at(std::size_t index) const = 0;
+    virtual void assign(std::size_t count) = 0;                    // count samples, to be set next
+    virtual void set(std::size_t index, const PathSample& sample) = 0;
+};
+
+// Replaces `path` by itself resampled every `frameDuration` seconds and smoothed as
+// MouseDataConverter describes. Never throws: a path the resampler refuses is left as it was.
+void smoothPath(PathSamples& path, double frameDuration, const std::optional<SpringCursorConfig>& springConfig,
+                const std::vector<TimedTransform>& cameraTransforms);
 
 }  // namespace vorlane::MouseDataConverter::detail

@@ -1,6 +1,7 @@
 #include "Render/MouseDataConverter.h"
 
 #include "Platform/AtomicFile.h"
+#include "Project/EventStreamWriter.h"
 #include "Project/PackageManager.h"
 #include "support/IsolatedUserFolders.h"
 #include "support/TemporaryFolder.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 using namespace vorlane;
 namespace fs = std::filesystem;
@@ -185,4 +187,19 @@ TEST_F(ConverterPackageTest, TheSpringFollowsTheFirstContinuousCameraPath) {
     EXPECT_EQ(manualThenContinuous, continuousOnly);
     EXPECT_EQ(noContinuous, noCamera);
     EXPECT_NE(continuousOnly, noCamera);
+}
+
+TEST_F(ConverterPackageTest, ARememberedConversionFollowsChangedStreams) {
+    VorlaneProject project = makeProject(sweepTake(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));   // settled files are remembered
+    const RenderMouseData first = MouseDataConverter::loadAndConvert(project);
+    EXPECT_EQ(MouseDataConverter::loadAndConvert(project), first);
+
+    // The take's streams replaced by a shorter take's: the next conversion reads them.
+    const MouseRecording shorter = sweepTake(1);
+    const fs::path recording = project.packageRootURL() / "recording";
+    fs::remove_all(recording);
+    fs::create_directory(recording);
+    EventStreamWriter::write(shorter, recording, project.captureMeta, std::chrono::system_clock::now(), 0, "test");
+    EXPECT_EQ(MouseDataConverter::loadAndConvert(project).positions.size(), 121u);
 }
