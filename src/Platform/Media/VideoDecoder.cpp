@@ -9,8 +9,10 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace vorlane {
 
@@ -36,6 +38,7 @@ constexpr int64_t kNoTimestamp = AV_NOPTS_VALUE;
 constexpr int kSeekRetries = 4;
 // Without an index, a target at most this far ahead is reached by decoding on rather than seeking.
 constexpr double kForwardDecodeWithoutIndexSeconds = 3.0;
+constexpr std::size_t kSpareFrames = 4;
 
 }  // namespace
 
@@ -50,6 +53,7 @@ struct VideoDecoder::State {
     double fileStart = 0;       // seconds; frame times are measured from here
     int64_t startTimestamp = 0; // fileStart in the stream's time base
 
+    std::vector<AvFramePtr> spares;   // unreferenced frame structures for reuse
     AvFramePtr current;          // the last frame delivered by frameAt or nextFrame
     AvFramePtr pending;          // the frame after `current`, decoded ahead
     bool inputEnded = false;     // the end of the file was reached and the decoder told so
@@ -87,7 +91,7 @@ struct VideoDecoder::State {
 
     // The next frame out of the decoder, its pts set to the best estimate; null at the end.
     AvFramePtr decodeNext() {
-        AvFramePtr frame = makeAvFrame();
+        AvFramePtr frame = takeSpareFrame();
         while (!drained) {
             const int received = avcodec_receive_frame(codec.get(), frame.get());
             if (received == 0) {
@@ -125,13 +129,32 @@ struct VideoDecoder::State {
             }
             av_packet_unref(packet.get());
         }
+        recycle(std::move(frame));
         return nullptr;
+    }
+
+    // Frame structures are reused, so that decoding allocates nothing per frame once running (the
+    // pixels come from the decoder's own pool).
+    AvFramePtr takeSpareFrame() {
+        if (spares.empty()) return makeAvFrame();
+        AvFramePtr frame = std::move(spares.back());
+        spares.pop_back();
+        return frame;
+    }
+    void recycle(AvFramePtr frame) {
+        if (!frame) return;
+        av_frame_unref(frame.get());
+        if (spares.size() < kSpareFrames) spares.push_back(std::move(frame));
+    }
+    void replaceCurrent(AvFramePtr frame) {
+        recycle(std::move(current));
+        current = std::move(frame);
     }
 
     void resetAfterSeek(bool fromBeginning) {
         avcodec_flush_buffers(codec.get());
-        current.reset();
-        pending.reset();
+        recycle(std::move(current));
+        recycle(std::move(pending));
         inputEnded = false;
         drained = false;
         lastPacketDts = kNoTimestamp;
@@ -170,6 +193,7 @@ struct VideoDecoder::State {
                 pending = std::move(first);
                 return;
             }
+            recycle(std::move(first));
             seekTarget = target - back;
             back *= 2;
         }
@@ -195,7 +219,7 @@ struct VideoDecoder::State {
     }
 };
 
-VideoDecoder::VideoDecoder(const std::filesystem::path& file) : m_state(std::make_unique<State>()) {
+VideoDecoder::VideoDecoder(const std::filesystem::path& file, int threadCount) : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.file = file;
     s.input = openMediaInput(file);
@@ -226,7 +250,7 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file) : m_state(std::mak
     int result = avcodec_parameters_to_context(s.codec.get(), s.stream->codecpar);
     if (result < 0) s.fail(MediaError::Reason::unsupportedCodec, "cannot configure the decoder", result);
     s.codec->pkt_timebase = s.stream->time_base;
-    s.codec->thread_count = 0;   // one thread per core, chosen by FFmpeg
+    s.codec->thread_count = std::max(threadCount, 0);   // 0: one thread per core, chosen by FFmpeg
     result = avcodec_open2(s.codec.get(), decoder, nullptr);
     if (result < 0) s.fail(MediaError::Reason::unsupportedCodec, "cannot open the decoder", result);
 }
@@ -240,11 +264,23 @@ std::optional<double> VideoDecoder::fileDuration() const {
     return static_cast<double>(m_state->input->duration) / AV_TIME_BASE;
 }
 
+std::vector<double> VideoDecoder::keyFrameTimes() const {
+    State& s = *m_state;
+    std::vector<double> times;
+    const int entries = avformat_index_get_entries_count(s.stream);
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(s.stream, i);
+        if (entry && (entry->flags & AVINDEX_KEYFRAME)) times.push_back(s.secondsOf(entry->timestamp));
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 std::optional<DecodedVideoFrame> VideoDecoder::nextFrame() {
     State& s = *m_state;
     AvFramePtr frame = s.pending ? std::move(s.pending) : s.decodeNext();
     if (!frame) return std::nullopt;
-    s.current = std::move(frame);
+    s.replaceCurrent(std::move(frame));
     return s.deliver(*s.current);
 }
 
@@ -262,7 +298,7 @@ std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds) {
             if (!next) break;
             if (next->pts <= target || !s.current) {
                 const bool beforeFirst = next->pts > target;
-                s.current = std::move(next);
+                s.replaceCurrent(std::move(next));
                 if (beforeFirst) {
                     s.pending = s.decodeNext();
                     break;

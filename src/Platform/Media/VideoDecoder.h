@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorlane {
 
@@ -36,8 +37,10 @@ private:
 // at a time, which may change between calls.
 class VideoDecoder {
 public:
-    // Opens `file`. Throws MediaError (cannotOpen, notAMovie, noVideoTrack, unsupportedCodec).
-    explicit VideoDecoder(const std::filesystem::path& file);
+    // Opens `file`. `threadCount` 0 lets FFmpeg use one thread per core; callers that run several
+    // decoders at once share the cores out. Throws MediaError (cannotOpen, notAMovie,
+    // noVideoTrack, unsupportedCodec).
+    explicit VideoDecoder(const std::filesystem::path& file, int threadCount = 0);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -46,6 +49,8 @@ public:
     const VideoTrackInfo& track() const;
     // The file's duration, seconds, when it declares one.
     std::optional<double> fileDuration() const;
+    // Times of the key frames the file's index lists, seconds, increasing; empty without an index.
+    std::vector<double> keyFrameTimes() const;
 
     // The frame after the last one delivered, or nullopt after the last frame. Throws MediaError.
     std::optional<DecodedVideoFrame> nextFrame();

@@ -13,15 +13,23 @@
 
 namespace vorlane {
 
-// Pictures of a video at chosen times, in the order of the times, decoded and converted ahead on a
-// thread of its own while the consumer works on the previous ones (at most `queueDepth` wait).
-// Each picture is the frame on screen at its time, upright, opaque RGBA. A time whose frame cannot
-// be read (no video, a damaged or cut-off file) gives a sample without a picture; the rest go on.
+// Pictures of a video at chosen times, delivered in the order of the times, decoded and converted
+// ahead on threads of their own while the consumer works. Each picture is the frame on screen at
+// its time, upright, opaque RGBA. A time whose frame cannot be read (no video, a damaged or
+// cut-off file) gives a sample without a picture; the rest go on.
+//
+// One H.264 decoder keeps only about three cores busy, since each frame waits for the one before.
+// When the times span many key frames they are cut into stretches of kStretchSeconds, which
+// several decoders take in turn, each from the key frame before its stretch; each decoder then
+// keeps up to a stretch (at most 32 pictures) waiting for the consumer.
 class VideoFrameSampler {
 public:
+    static constexpr double kStretchSeconds = 16;
+
     struct Options {
         int maxSide = 0;              // longer side of the pictures, pixels; 0 keeps the video's size
-        std::size_t queueDepth = 3;   // pictures decoded ahead
+        std::size_t queueDepth = 3;   // pictures decoded ahead by a single decoder
+        int decoders = 0;             // decoders at most; 0 chooses by the number of cores
     };
 
     struct Sample {
@@ -36,9 +44,12 @@ public:
     VideoFrameSampler(std::filesystem::path file, std::vector<double> times, Options options);
     VideoFrameSampler(std::filesystem::path file, std::vector<double> times)
         : VideoFrameSampler(std::move(file), std::move(times), Options{}) {}
-    ~VideoFrameSampler();   // stops the decoding thread and waits for it
+    ~VideoFrameSampler();   // stops the decoding threads and waits for them
     VideoFrameSampler(const VideoFrameSampler&) = delete;
     VideoFrameSampler& operator=(const VideoFrameSampler&) = delete;
+
+    // Decoders working on this video (for tests and benchmarks).
+    int decoderCount() const;
 
     // The next sample; nullopt after the last one, or as soon as `stop` is requested. One consumer
     // thread at a time.
@@ -47,7 +58,7 @@ public:
 private:
     struct Shared;
     std::unique_ptr<Shared> m_shared;
-    std::jthread m_thread;   // decodes; declared last, so it is stopped and joined first
+    std::vector<std::jthread> m_threads;   // decode; declared last, so they are stopped and joined first
 };
 
 }  // namespace vorlane
