@@ -239,3 +239,13 @@ TEST(RecentProjectInfo, FormattedDateIsRelativeToNow) {
         EXPECT_EQ(entry.formattedDate(now), c.text);
     }
 }
+
+TEST_F(ProjectManagerTest, PackagePathsWithAnyCharactersSurviveTheStoredList) {
+    auto manager = launch();
+    auto [project, package] = bareProject("Q&A #1 – Démo 100%");
+    runTask(manager->save(project, package));
+    EXPECT_THAT(stored(), HasSubstr("Q&A%20%231%20%E2%80%93%20D%C3%A9mo%20100%25.vorlane/"));
+    const auto reopened = launch();
+    ASSERT_EQ(reopened->recentProjects().size(), 1u);
+    EXPECT_EQ(reopened->recentProjects()[0].packageURL, package);
+}
