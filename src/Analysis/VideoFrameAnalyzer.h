@@ -21,8 +21,8 @@ namespace vorlane {
 // analysis, off the main thread, and keeps the result in the project as its cache.
 //
 // Pictures are decoded at most kMaxAnalysisSide pixels on their longer side (the colour difference
-// is taken there), ahead of the measuring, on a thread of their own; flow, hash and saliency work on
-// smaller grey copies. Motion is reported in pixels of the video's own frames, so the thresholds
+// is taken there), ahead of the measuring, on the threads of a VideoFrameSampler; flow, hash and
+// saliency work on smaller grey copies. Motion is reported in pixels of the video's own frames, so the thresholds
 // mean the same at any size.
 class VideoFrameAnalyzer {
 public:
@@ -78,7 +78,8 @@ public:
     // gets the neutral record and the run goes on. Throws AnalysisError(invalidVideo) when the
     // duration is not above zero (or would need more than kMaxSampleCount samples), MediaError
     // when the file cannot be opened at all, std::invalid_argument for a sample rate not above 0.
-    // Returns Cancelled as soon as `stop` is requested. Runs on the calling thread.
+    // Returns Cancelled as soon as `stop` is requested. Measures on the calling thread and calls
+    // `progressHandler` there.
     Outcome analyze(const std::filesystem::path& video, const AnalysisSettings& settings,
                     ProgressHandler progressHandler = {}, std::stop_token stop = {});
 
