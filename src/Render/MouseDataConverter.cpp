@@ -1,10 +1,12 @@
 #include "Render/MouseDataConverter.h"
 
 #include "Core/MemoryAdvice.h"
+#include "Generators/SmartGeneration/SpringCursorSimulator.h"
+#include "Models/MousePositionInterpolator.h"
+#include "Platform/Log.h"
 #include "Project/EventStreamLoader.h"
 #include "Project/StoreFiles.h"
 #include "Project/VorlaneProject.h"
-#include "Render/MouseDataConverter+PathSmoothing.h"
 
 #include <algorithm>
 #include <mutex>
@@ -15,6 +17,10 @@ namespace {
 
 constexpr double kDoubleClickReleaseDelay = 0.05;   // s after the press
 constexpr double kMinimumSampleRate = 60;           // samples per second
+constexpr double kResampleTension = 0.2;
+constexpr int kGaussianRadius = 3;
+constexpr double kIdleThreshold = 0.001;            // frame units per second
+constexpr double kIdleDecayRate = 8.0;              // per second
 
 std::vector<TimedTransform> cameraTransforms(const VorlaneProject& project) {
     const CameraTrack* track = project.timeline.cameraTrack();
@@ -81,25 +87,6 @@ private:
     std::optional<std::pair<RawSource, RenderMouseData>> m_entry;
 };
 
-// The renderer's samples as the smoothing step reads and writes them.
-class RenderPath final : public detail::PathSamples {
-public:
-    explicit RenderPath(std::vector<RenderMousePosition>& positions) : m_positions(positions) {}
-    std::size_t size() const override { return m_positions.size(); }
-    detail::PathSample at(std::size_t i) const override {
-        const auto& p = m_positions[i];
-        return {p.timestamp, p.position.x, p.position.y, p.velocity};
-    }
-    void assign(std::size_t count) override {
-        m_positions.clear();
-        m_positions.resize(count);
-    }
-    void set(std::size_t i, const detail::PathSample& s) override { m_positions[i] = {s.timestamp, {s.x, s.y}, s.velocity}; }
-
-private:
-    std::vector<RenderMousePosition>& m_positions;
-};
-
 }  // namespace
 
 RenderMouseData convertFromMouseDataSource(const MouseDataSource& source) {
@@ -140,21 +127,36 @@ RenderMouseData loadAndConvert(const VorlaneProject& project) {
 
 namespace {
 
+// Replaces a path of at least two samples by itself resampled and smoothed. A path the resampler
+// refuses (a frame rate so high that it would need billions of samples) is left as it was.
 void smoothInPlace(std::vector<RenderMousePosition>& positions, double frameRate,
                    const std::optional<SpringCursorConfig>& springConfig, const std::vector<TimedTransform>& transforms) {
     if (positions.size() < 2) return;
-    RenderPath path(positions);
-    detail::smoothPath(path, 1.0 / std::max(kMinimumSampleRate, frameRate), springConfig, transforms);
+    namespace paths = MousePositionInterpolator;
+    const double frameDuration = 1.0 / std::max(kMinimumSampleRate, frameRate);
+    try {
+        std::vector<RenderMousePosition> path;
+        if (springConfig) {
+            path = paths::catmullRomResample(positions, frameDuration, kResampleTension);
+            path = SpringCursorSimulator::simulate(path, *springConfig, transforms);
+        } else {
+            path = paths::gaussianSmooth(positions, kGaussianRadius);
+            path = paths::catmullRomResample(path, frameDuration, kResampleTension);
+            path = paths::stabilizeIdlePositions(path, kIdleThreshold, kIdleDecayRate);
+        }
+        positions = paths::deduplicateByTimestamp(std::move(path), frameDuration * 0.5);
+    } catch (const std::exception& error) {
+        Log::project().error("Failed to smooth the pointer path: %@", error);
+    }
 }
 
 }  // namespace
 
-std::vector<RenderMousePosition> interpolatedPositions(const std::vector<RenderMousePosition>& raw, double frameRate,
+std::vector<RenderMousePosition> interpolatedPositions(std::vector<RenderMousePosition> raw, double frameRate,
                                                        const std::optional<SpringCursorConfig>& springConfig,
                                                        const std::vector<TimedTransform>& transforms) {
-    std::vector<RenderMousePosition> out = raw;
-    smoothInPlace(out, frameRate, springConfig, transforms);
-    return out;
+    smoothInPlace(raw, frameRate, springConfig, transforms);
+    return raw;
 }
 
 RenderMouseData loadAndConvertWithInterpolation(const VorlaneProject& project, double frameRate,

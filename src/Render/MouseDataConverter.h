@@ -41,7 +41,7 @@ RenderMouseData loadAndConvertWithInterpolation(const VorlaneProject& project, d
                                                 const std::optional<SpringCursorConfig>& springConfig);
 
 // The smoothing step alone, on raw positions (fewer than two come back unchanged).
-std::vector<RenderMousePosition> interpolatedPositions(const std::vector<RenderMousePosition>& raw, double frameRate,
+std::vector<RenderMousePosition> interpolatedPositions(std::vector<RenderMousePosition> raw, double frameRate,
                                                        const std::optional<SpringCursorConfig>& springConfig,
                                                        const std::vector<TimedTransform>& cameraTransforms);
 
