@@ -160,15 +160,3 @@ void BM_FirstInterpolatedMouseDataOfOneHourTake(benchmark::State& state) {
     state.SetLabel("gaussian; reference: once per opened project");
 }
 BENCHMARK(BM_FirstInterpolatedMouseDataOfOneHourTake)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
-
-// The smoothing alone, on the raw path already in memory.
-void BM_SmoothOneHourPointerPath(benchmark::State& state) {
-    auto& fixture = OneHourPackage::shared();
-    const auto raw = MouseDataConverter::loadAndConvert(fixture.project).positions;
-    const std::optional<SpringCursorConfig> spring =
-        state.range(0) ? std::optional(SpringCursorConfig{}) : std::nullopt;
-    for (auto _ : state) benchmark::DoNotOptimize(MouseDataConverter::interpolatedPositions(raw, 60, spring, {}));
-    state.counters["rawSamples"] = static_cast<double>(raw.size());
-    state.SetLabel(spring ? "spring" : "gaussian");
-}
-BENCHMARK(BM_SmoothOneHourPointerPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly();
