@@ -153,7 +153,7 @@ void BM_FirstInterpolatedMouseDataOfOneHourTake(benchmark::State& state) {
     for (auto _ : state) {
         const auto adapter = EventStreamLoader::loadAdapter(fixture.package, fixture.project.interop, 3600, 60);
         RenderMouseData data = MouseDataConverter::convertFromMouseDataSource(*adapter);
-        data.positions = MouseDataConverter::interpolatedPositions(data.positions, 60, std::nullopt, {});
+        data.positions = MouseDataConverter::interpolatedPositions(std::move(data.positions), 60, std::nullopt, {});
         samples = data.positions.size();
     }
     state.counters["samples"] = static_cast<double>(samples);
