@@ -1,0 +1,67 @@
+#pragma once
+
+// New project documents: the default timeline every project starts from, and the whole project of
+// an imported video. Nothing here writes a file; the import flow saves the result, or removes the
+// package it made when this fails.
+
+#include "Core/VorlaneError.h"
+#include "Platform/Media/ImportedVideoInfo.h"
+#include "Project/PackageManager.h"
+#include "Project/RenderSettings.h"
+#include "Project/VorlaneProject.h"
+#include "Timeline/Timeline.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace vorlane {
+
+class ProjectCreatorError : public VorlaneError {
+public:
+    enum class Reason {
+        noVideoTrack,        // the file has sound or nothing, but no picture
+        invalidVideoFile,
+        mouseDataNotFound,
+        unsupportedVideo,    // a size or frame rate the project file cannot hold (it could never be reopened)
+    };
+
+    static ProjectCreatorError noVideoTrack();
+    static ProjectCreatorError invalidVideoFile();
+    static ProjectCreatorError mouseDataNotFound();
+    // `logText` names the offending size or rate for the log.
+    static ProjectCreatorError unsupportedVideo(std::string logText);
+
+    Reason reason() const noexcept { return m_reason; }
+
+private:
+    ProjectCreatorError(Reason reason, std::string userDescription, std::string logText = {});
+
+    Reason m_reason;
+};
+
+// Stateless; every function may run on any thread.
+namespace ProjectCreator {
+
+// The tracks of a new project for a video of `duration` seconds and, when the video has sound, an
+// audio length: Zoom (one manual segment at zoom 1, centred), Cursor (one arrow segment), Keystroke
+// (empty) and, only with an audio length above 0, System Audio (one segment up to the shorter of
+// the two lengths). Segments end at least at 0.1 s; the timeline's duration is `duration` as given.
+// Track names are read in the current language. Cannot fail.
+Timeline createDefaultTimeline(double duration, std::optional<double> audioDuration);
+
+// The project of an imported video whose facts are `video`: the media record and default timeline
+// (cursor track off), the capture geometry of the pixel size, and `renderSettings` unchanged when
+// given, else the new-project look, with the vertical-video adjustments for a portrait picture.
+// Throws ProjectCreatorError(unsupportedVideo) for a video the project file could not store.
+VorlaneProject projectFromVideo(const PackageInfo& packageInfo, const ImportedVideoInfo& video,
+                                const std::optional<RenderSettings>& renderSettings);
+
+// Probes the package's copy of the video and builds its project, not yet saved, on the global
+// thread pool; the awaiter resumes on its own thread. Throws ProjectCreatorError (noVideoTrack,
+// unsupportedVideo) or the probe's MediaError.
+QCoro::Task<VorlaneProject> createFromVideo(PackageInfo packageInfo, std::optional<RenderSettings> renderSettings);
+
+}  // namespace ProjectCreator
+
+}  // namespace vorlane

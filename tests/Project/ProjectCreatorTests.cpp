@@ -1,0 +1,292 @@
+#include "Project/ProjectCreator.h"
+
+#include "CoroutineTestSupport.h"
+#include "Platform/AtomicFile.h"
+#include "Platform/Media/MediaError.h"
+#include "support/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace vorlane;
+using namespace vorlane::testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Makes a small media file with the ffmpeg program from lavfi sources, e.g.
+// {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=1"}; fails the test when ffmpeg does.
+void makeMedia(const fs::path& file, std::vector<std::string> inputs, std::vector<std::string> outputOptions = {}) {
+    std::vector<std::string> args{"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    args.insert(args.end(), outputOptions.begin(), outputOptions.end());
+    args.push_back(file.string());
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ), 0) << "ffmpeg not found";
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ffmpeg failed for " << file;
+}
+
+std::vector<std::string> picture(const std::string& size, const std::string& rate, double seconds) {
+    return {"-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=" + rate + ":duration=" + std::to_string(seconds)};
+}
+
+std::vector<std::string> tone(double seconds) {
+    return {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + std::to_string(seconds)};
+}
+
+const std::vector<std::string> kH264{"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::string> trackNames(const Timeline& timeline) {
+    std::vector<std::string> names;
+    for (const auto& track : timeline.tracks()) names.push_back(track.name());
+    return names;
+}
+
+struct ProjectCreatorTest : testing::Test {
+    TemporaryFolder temporary;
+    fs::path sources = temporary.path() / "sources";
+    fs::path projects = temporary.path() / "Projects";
+
+    void SetUp() override {
+        fs::create_directories(sources);
+        fs::create_directories(projects);
+    }
+
+    PackageInfo importPackage(const fs::path& video, const std::string& name = "Clip") {
+        return PackageManager::shared().createPackageFromVideo(name, video, projects);
+    }
+
+    TaskResult<VorlaneProject> create(const PackageInfo& info, std::optional<RenderSettings> settings = {}) {
+        return runTask(ProjectCreator::createFromVideo(info, std::move(settings)));
+    }
+};
+
+// ---- imports of real files ---------------------------------------------------------------------
+
+TEST_F(ProjectCreatorTest, ImportedVideoBecomesAProjectThatReopensUnchanged) {
+    const struct {
+        const char* label;
+        double videoSeconds;
+        std::optional<double> soundSeconds;
+        std::optional<double> audioSegmentEnd;   // none: no system audio at all
+    } cases[] = {
+        {"sound longer than the picture ends with the picture", 1.0, 2.0, 1.0},
+        {"sound shorter than the picture ends with itself", 2.0, 0.5, 0.5},
+        {"no sound: no system audio", 1.0, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path file = sources / (std::string(c.label).substr(0, 12) + ".mp4");
+        auto inputs = picture("320x240", "30", c.videoSeconds);
+        auto options = kH264;
+        if (c.soundSeconds) {
+            inputs = inputs + tone(*c.soundSeconds);
+            options = options + std::vector<std::string>{"-c:a", "aac"};
+        }
+        makeMedia(file, inputs, options);
+        const PackageInfo info = importPackage(file);
+
+        const auto result = create(info);
+        rethrow(result);
+        ASSERT_TRUE(result.value);
+        const VorlaneProject& project = *result.value;
+
+        EXPECT_EQ(project.name, "Clip");
+        EXPECT_EQ(project.version, 5);
+        EXPECT_FALSE(project.interop);
+        const MediaAsset& media = project.media;
+        EXPECT_EQ(media.videoRelativePath, info.videoRelativePath);
+        EXPECT_EQ(media.mouseDataRelativePath, info.mouseDataRelativePath);
+        EXPECT_EQ(media.videoURL, info.packageURL / info.videoRelativePath);
+        EXPECT_FALSE(media.micAudioRelativePath);
+        EXPECT_FALSE(media.webcamRelativePath);
+        EXPECT_EQ(media.pixelSize, (Size{320, 240}));
+        EXPECT_DOUBLE_EQ(media.frameRate, 30);
+        EXPECT_NEAR(media.duration, c.videoSeconds, 0.05);
+        EXPECT_FALSE(media.isVariableFrameRate);
+
+        const Timeline& timeline = project.timeline;
+        EXPECT_DOUBLE_EQ(timeline.duration(), media.duration);
+        EXPECT_EQ(timeline.trimStart(), 0);
+        EXPECT_FALSE(timeline.trimEnd());
+        ASSERT_TRUE(timeline.cursorTrackV2());
+        EXPECT_FALSE(timeline.cursorTrackV2()->isEnabled);
+        EXPECT_TRUE(timeline.cameraTrack()->isEnabled);
+        EXPECT_FALSE(timeline.micAudioTrack());
+        if (c.audioSegmentEnd) {
+            EXPECT_EQ(media.systemAudioRelativePath, info.videoRelativePath);
+            EXPECT_EQ(media.systemAudioURL, media.videoURL);
+            EXPECT_THAT(trackNames(timeline), testing::ElementsAre("Zoom", "Cursor", "Keystroke", "System Audio"));
+            const AudioTrack* audio = timeline.systemAudioTrack();
+            ASSERT_TRUE(audio);
+            ASSERT_EQ(audio->segments.size(), 1u);
+            EXPECT_NEAR(audio->segments[0].endTime, *c.audioSegmentEnd, 0.05);
+        } else {
+            EXPECT_FALSE(media.systemAudioRelativePath);
+            EXPECT_FALSE(media.systemAudioURL);
+            EXPECT_THAT(trackNames(timeline), testing::ElementsAre("Zoom", "Cursor", "Keystroke"));
+        }
+
+        EXPECT_EQ(project.captureMeta, (CaptureMeta{std::nullopt, Rect{{0, 0}, {320, 240}}, 1.0}));
+        EXPECT_EQ(project.renderSettings, RenderSettings::newProject());
+
+        // Saved as the project manager would, the package opens to the same document.
+        writeFileAtomically(info.projectJSONURL, project.encodeToJSON(project.modifiedAt));
+        const VorlaneProject reopened = PackageManager::shared().load(info.packageURL);
+        EXPECT_EQ(reopened, project);
+        fs::remove_all(info.packageURL);
+    }
+}
+
+TEST_F(ProjectCreatorTest, PortraitVideoGetsTheReelLookUnlessSettingsAreGiven) {
+    const fs::path file = sources / "phone.mp4";
+    makeMedia(file, picture("240x320", "30", 0.5), kH264);
+    const PackageInfo info = importPackage(file);
+
+    const auto plain = create(info);
+    rethrow(plain);
+    const RenderSettings& look = plain.value->renderSettings;
+    EXPECT_EQ(look.canvasAspect, CanvasAspect::portrait);
+    EXPECT_EQ(look.canvasContentMode, CanvasContentMode::fill);
+    EXPECT_EQ(look.outputResolution, OutputResolution::fhd1080());
+    EXPECT_EQ(look.outputFrameRate, OutputFrameRate::fixed(30));
+    EXPECT_EQ(look.codec, VideoCodec::h264);
+    EXPECT_EQ(look.exportFormat, ExportFormat::video);
+    EXPECT_FALSE(look.backgroundEnabled);
+    EXPECT_EQ(look.padding, 0);
+    EXPECT_EQ(look.cornerRadius, 0);
+    EXPECT_EQ(look.shadowRadius, 0);
+    EXPECT_EQ(look.shadowOpacity, 0);
+    // Everything else stays as a new project has it.
+    const RenderSettings fresh = RenderSettings::newProject();
+    EXPECT_EQ(look.quality, fresh.quality);
+    EXPECT_EQ(look.webcam, fresh.webcam);
+    EXPECT_EQ(look.motionBlur, fresh.motionBlur);
+    EXPECT_EQ(look.microphoneProcessing, fresh.microphoneProcessing);
+
+    RenderSettings given = RenderSettings::newProject();
+    given.padding = 12;
+    given.canvasAspect = CanvasAspect::square;
+    const auto withSettings = create(info, given);
+    rethrow(withSettings);
+    EXPECT_EQ(withSettings.value->renderSettings, given);
+}
+
+TEST_F(ProjectCreatorTest, RefusesFilesItCannotMakeAProjectOf) {
+    using Reason = ProjectCreatorError::Reason;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::optional<Reason> creatorReason;           // else a MediaError passed on unchanged
+        std::optional<MediaError::Reason> mediaReason;
+    } cases[] = {
+        {"sound.m4a", [](const fs::path& f) { makeMedia(f, tone(1), {"-c:a", "aac"}); }, Reason::noVideoTrack, {}},
+        {"tiny.mp4", [](const fs::path& f) { makeMedia(f, picture("8x8", "30", 1), kH264); }, Reason::unsupportedVideo,
+         {}},
+        {"slow.mp4", [](const fs::path& f) { makeMedia(f, picture("320x240", "0.5", 4), kH264); },
+         Reason::unsupportedVideo, {}},
+        {"notes.mp4", [](const fs::path& f) { writeFileAtomically(f, "not a movie at all"); }, {},
+         MediaError::Reason::notAMovie},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = sources / c.name;
+        c.make(file);
+        const PackageInfo info = importPackage(file, fs::path(c.name).stem().string());
+        const auto result = create(info);
+        ASSERT_TRUE(result.error);
+        try {
+            std::rethrow_exception(result.error);
+        } catch (const ProjectCreatorError& error) {
+            ASSERT_TRUE(c.creatorReason);
+            EXPECT_EQ(error.reason(), *c.creatorReason);
+            if (error.reason() == Reason::noVideoTrack) {
+                EXPECT_EQ(error.userDescription(), "No video track found in the file");
+            }
+        } catch (const MediaError& error) {
+            ASSERT_TRUE(c.mediaReason) << error.what();
+            EXPECT_EQ(error.reason(), *c.mediaReason);
+        }
+        // Nothing was written into the package.
+        EXPECT_FALSE(fs::exists(info.projectJSONURL));
+    }
+}
+
+// ---- rules on probed facts ---------------------------------------------------------------------
+
+TEST(ProjectFromVideo, CaptureGeometryAndLookFollowThePixelSize) {
+    PackageInfo info;
+    info.packageURL = "/projects/Talk.vorlane/";
+    info.videoRelativePath = "recording/recording.mov";
+    info.mouseDataRelativePath = "recording/recording.mouse.json";
+    const struct {
+        Size size;
+        double scale;
+        Size bounds;
+        CanvasAspect canvas;
+    } cases[] = {
+        {{1920, 1080}, 2, {960, 540}, RenderSettings::newProject().canvasAspect},
+        {{1280, 720}, 1, {1280, 720}, RenderSettings::newProject().canvasAspect},
+        {{1080, 1920}, 2, {540, 960}, CanvasAspect::portrait},
+        {{1439, 1440}, 1, {1439, 1440}, CanvasAspect::portrait},   // 2072160 pixels: just under full HD
+        {{500, 500}, 1, {500, 500}, RenderSettings::newProject().canvasAspect},   // square counts as landscape
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width << " x " << c.size.height);
+        ImportedVideoInfo video;
+        video.size = c.size;
+        video.duration = 3;
+        const VorlaneProject project = ProjectCreator::projectFromVideo(info, video, std::nullopt);
+        EXPECT_EQ(project.name, "Talk");
+        EXPECT_FALSE(project.captureMeta.displayID);
+        EXPECT_EQ(project.captureMeta.scaleFactor, c.scale);
+        EXPECT_EQ(project.captureMeta.boundsPt, (Rect{{0, 0}, c.bounds}));
+        EXPECT_EQ(project.renderSettings.canvasAspect, c.canvas);
+    }
+    ImportedVideoInfo square;
+    square.size = {500, 500};
+    EXPECT_EQ(ProjectCreator::projectFromVideo(info, square, std::nullopt).renderSettings,
+              RenderSettings::newProject());
+}
+
+TEST(DefaultTimeline, ShortVideosStillGetVisibleSegments) {
+    const Timeline timeline = ProjectCreator::createDefaultTimeline(0.05, 0.02);
+    EXPECT_DOUBLE_EQ(timeline.duration(), 0.05);
+    ASSERT_EQ(timeline.trackCount(), 4u);
+    const CameraSegment& zoom = timeline.cameraTrack()->segments.at(0);
+    EXPECT_EQ(zoom.endTime, 0.1);
+    EXPECT_EQ(zoom.kind, CameraSegmentKind::manual(TransformValue{1, {0.5, 0.5}}, TransformValue{1, {0.5, 0.5}}));
+    const CursorTrackV2& cursor = *timeline.cursorTrackV2();
+    EXPECT_TRUE(cursor.isEnabled);
+    EXPECT_EQ(cursor.segments.at(0), (CursorSegment{cursor.segments[0].id, 0, 0.1}));
+    EXPECT_TRUE(timeline.keystrokeTrackV2()->segments.empty());
+    EXPECT_EQ(timeline.systemAudioTrack()->segments.at(0).endTime, 0.1);
+
+    // Sound of no length gives no audio track.
+    EXPECT_EQ(ProjectCreator::createDefaultTimeline(4, 0).trackCount(), 3u);
+    // Every track has its own identity.
+    const Timeline other = ProjectCreator::createDefaultTimeline(4, 2);
+    EXPECT_NE(other.track(0).id(), other.track(1).id());
+    EXPECT_NE(other.track(0).id(), timeline.track(0).id());
+}
+
+}  // namespace
