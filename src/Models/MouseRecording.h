@@ -63,7 +63,7 @@ struct ScrollEvent {
 
 // The modifier keys held during a key event.
 struct KeyModifiers {
-    bool command = false;   // Ctrl on this platform's keyboards stands where the design says Command
+    bool command = false;   // the Super (logo) key; Ctrl is `control`, Alt is `option`
     bool shift = false;
     bool option = false;
     bool control = false;
