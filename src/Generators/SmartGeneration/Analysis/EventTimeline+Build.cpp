@@ -1,3 +1,4 @@
+#include "Core/MemoryAdvice.h"
 #include "Generators/SmartGeneration/AppIdentifier.h"
 #include "Generators/SmartGeneration/Types/EventTimeline.h"
 
@@ -79,6 +80,7 @@ EventTimeline EventTimeline::build(const MouseDataSource& source, const std::vec
     const PointerLookup pointer(positions);
     std::vector<UnifiedEvent> events;
     events.reserve(slots.size());
+    adviseHugePages(events.data(), events.capacity() * sizeof(UnifiedEvent));   // events are large: fill fewer pages
     for (const Slot& slot : slots) {
         switch (slot.pass) {
             case Pass::move: {
