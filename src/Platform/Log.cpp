@@ -157,6 +157,10 @@ class SessionLog {
 public:
     static SessionLog& instance() {
         static SessionLog* const log = [] {
+            // Qt's message pattern is created on its first use and destroyed at exit in reverse order of
+            // creation: create it before registering the stop, so that the writer thread is joined before
+            // the pattern it formats with goes away.
+            qFormatLogMessage(QtInfoMsg, QMessageLogContext(), QString());
             auto* created = new SessionLog();
             std::atexit([] { instance().stop(); });
             return created;
