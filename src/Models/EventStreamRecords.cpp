@@ -600,15 +600,96 @@ std::optional<ArrayParts> findArrayParts(std::string_view text, std::size_t part
     return std::nullopt;
 }
 
+
+// The quick way to cut a stream as this program writes it: top-level elements begin on a line of
+// their own as "  {" after "},". A raw newline never stands inside a JSON string, so each cut is
+// between two elements unless a hand-made file nests objects with that same indentation; such a cut
+// leaves unbalanced brackets in both parts, their parse fails, and the caller falls back to one
+// sequential pass. Element counts are not known here (firstIndex stays 0): each part is parsed on its
+// own. Nothing when the text is not laid out this way.
+std::optional<ArrayParts> findArrayPartsByLines(std::string_view text, std::size_t partCount) {
+    static constexpr std::string_view kBetween = "},\n  {";
+    std::size_t start = 0;
+    while (start < text.size() && isJsonSpace(text[start])) ++start;
+    if (start == text.size() || text[start] != '[') return std::nullopt;
+    std::size_t end = text.size();
+    while (end > start && isJsonSpace(text[end - 1])) --end;
+    if (end == start || text[end - 1] != ']') return std::nullopt;
+    ArrayParts layout;
+    layout.parts.push_back({start, 0, 0});
+    for (std::size_t k = 1; k < partCount; ++k) {
+        const std::size_t target = std::max(layout.parts.back().open + 1, text.size() / partCount * k);
+        const std::size_t at = text.find(kBetween, target);
+        if (at == std::string_view::npos || at + kBetween.size() >= end) break;
+        layout.parts.back().close = at + 1;             // the comma becomes "]"
+        layout.parts.push_back({at + 2, 0, 0});          // the newline becomes "["
+    }
+    layout.parts.back().close = end - 1;
+    return layout;
+}
+
 constexpr std::size_t kParallelBytes = std::size_t{8} << 20;   // smaller files parse on one thread
+
+// Parses each part of a layout whose element counts are unknown on a thread of its own, then joins
+// the parts in order. Nothing when any part fails; the text is then as it was.
+template <class R, class Convert> std::optional<std::vector<std::invoke_result_t<Convert, R&&>>>
+parseParts(std::string& text, const ArrayParts& layout) {
+    using Out = std::invoke_result_t<Convert, R&&>;
+    std::vector<std::vector<Out>> pieces(layout.parts.size());
+    std::vector<std::pair<std::size_t, char>> changed;   // bytes made brackets, to put back
+    for (const auto& part : layout.parts) {
+        changed.emplace_back(part.open, text[part.open]);
+        changed.emplace_back(part.close, text[part.close]);
+    }
+    for (const auto& part : layout.parts) {
+        text[part.open] = '[';
+        text[part.close] = ']';
+    }
+    std::vector<char> failed(layout.parts.size(), 0);
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(layout.parts.size());
+        for (std::size_t k = 0; k < layout.parts.size(); ++k) {
+            workers.emplace_back([&, k] {
+                try {
+                    const auto& part = layout.parts[k];
+                    std::vector<Out>& piece = pieces[k];
+                    piece.reserve((part.close - part.open) / 100 + 16);
+                    auto place = [&](std::size_t, R&& record) { piece.push_back(Convert{}(std::move(record))); };
+                    StreamHandler<R, decltype(place)> handler(place, 0);
+                    const char* begin = text.data() + part.open;
+                    const char* end = text.data() + part.close + 1;
+                    const bool ok = Json::sax_parse(begin, end, &handler, Json::input_format_t::json, true);
+                    failed[k] = !ok || !handler.finished() || handler.count() != piece.size();
+                } catch (...) {
+                    failed[k] = 1;
+                }
+            });
+        }
+    }
+    for (const auto& [at, original] : changed) text[at] = original;
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
+    std::size_t total = 0;
+    for (const auto& piece : pieces) total += piece.size();
+    std::vector<Out> records;
+    records.reserve(total);
+    adviseHugePages(records.data(), total * sizeof(Out));
+    for (auto& piece : pieces) {
+        std::move(piece.begin(), piece.end(), std::back_inserter(records));
+        std::vector<Out>().swap(piece);
+    }
+    return records;
+}
 
 // Large streams (the pointer moves of a long take) are cut into parts parsed on several threads
 // into their slots of one vector; the result, and any error, is the same as one sequential pass.
 template <class R, class Convert = Keep<R>> auto parseStream(std::string text) {
     using Out = std::invoke_result_t<Convert, R&&>;
     const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-    std::optional<ArrayParts> layout;
-    if (text.size() >= kParallelBytes && threads > 1) layout = findArrayParts(text, text.size() / threads + 1);
+    if (text.size() < kParallelBytes || threads < 2) return parseSequentially<R, Convert>(text);
+    if (auto byLines = findArrayPartsByLines(text, threads); byLines && byLines->parts.size() >= 2)
+        if (auto records = parseParts<R, Convert>(text, *byLines)) return std::move(*records);
+    std::optional<ArrayParts> layout = findArrayParts(text, text.size() / threads + 1);
     if (!layout || layout->parts.size() < 2) return parseSequentially<R, Convert>(text);
 
     std::vector<Out> records;

@@ -290,6 +290,13 @@ TEST(EventStreamParsing, LongStreamsReadTheSameInParts) {
         nested.insert(at, "\"extra\": {\"list\": [{\"k\": [1, 2]}, \"]\"]},\n    ");
     EXPECT_EQ(parseMouseMoveStream(nested), moves);
 
+    // Nested objects laid out like the elements themselves: a cut there is refused and the stream is
+    // read again by following its nesting.
+    std::string lookalike = text;
+    for (std::size_t at = 0; (at = lookalike.find("\"processTimeMs\"", at + 1000)) != std::string::npos;)
+        lookalike.insert(at, "\"extra\": [{\"a\": 1},\n  {\"b\": 2}],\n    ");
+    EXPECT_EQ(parseMouseMoveStream(lookalike), moves);
+
     // Without white space between the elements there is nowhere to cut: one pass.
     EXPECT_EQ(parseMouseMoveStream(json::dumpCompact(Json::parse(text))), moves);
 
