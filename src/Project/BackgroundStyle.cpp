@@ -1,5 +1,7 @@
 #include "Project/BackgroundStyle.h"
 
+#include "Project/FileURL.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -234,35 +236,7 @@ bool isValidUrlString(std::string_view text) {
     return true;
 }
 
-std::optional<std::filesystem::path> BackgroundImage::localFile() const {
-    std::string_view rest = url;
-    if (rest.size() < 5) return std::nullopt;
-    for (std::size_t i = 0; i < 5; ++i)
-        if (std::tolower(static_cast<unsigned char>(rest[i])) != "file:"[i]) return std::nullopt;
-    rest.remove_prefix(5);
-    if (rest.substr(0, 2) == "//") {
-        rest.remove_prefix(2);
-        const std::size_t slash = rest.find('/');
-        if (slash == std::string_view::npos) return std::nullopt;
-        const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && host != "localhost") return std::nullopt;   // another machine's file
-        rest.remove_prefix(slash);
-    }
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    if (rest.empty() || rest.front() != '/' || !isValidUrlString(rest)) return std::nullopt;
-    std::string decoded;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%') {
-            const char c = static_cast<char>(hexDigit(rest[i + 1]) * 16 + hexDigit(rest[i + 2]));
-            if (c == '\0') return std::nullopt;
-            decoded.push_back(c);
-            i += 2;
-        } else {
-            decoded.push_back(rest[i]);
-        }
-    }
-    return std::filesystem::path(decoded);
-}
+std::optional<std::filesystem::path> BackgroundImage::localFile() const { return FileURL::toPath(url); }
 
 // ---- background style --------------------------------------------------------------------------------
 
