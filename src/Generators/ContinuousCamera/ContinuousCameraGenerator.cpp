@@ -3,7 +3,7 @@
 #include "Core/L10n.h"
 #include "Generators/ContinuousCamera/SpringDamperSimulator.h"
 #include "Generators/ContinuousCamera/WaypointGenerator.h"
-#include "Generators/SmartGeneration/Analysis/IntentClassifier.h"
+#include "Generators/SmartGeneration/Analysis/ClassifiedTake.h"
 #include "Generators/SmartGeneration/Emission/CursorTrackEmitter.h"
 #include "Generators/SmartGeneration/Emission/KeystrokeTrackEmitter.h"
 #include "Generators/SmartGeneration/Planning/ViewClamp.h"
@@ -16,7 +16,6 @@
 namespace vorlane::ContinuousCameraGenerator {
 
 namespace {
-constexpr double kSmoothingTension = 0.2;      // Catmull-Rom tension of the pointer path both modes read
 constexpr double kUnchangedIntensity = 0.001;  // intensities this close to 1 leave the path as simulated
 constexpr double kShortestSegment = 0.001;     // s
 }  // namespace
@@ -24,11 +23,11 @@ constexpr double kShortestSegment = 0.001;     // s
 GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UIStateSample>& uiStateSamples,
                            std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
                            const ContinuousCameraSettings& settings, const UuidSource& newId) {
-    const SmoothedMouseDataSource smoothed(source, std::nullopt, kSmoothingTension);
+    const ClassifiedTake take(source, uiStateSamples, settings.intentClassification);
+    const SmoothedMouseDataSource& smoothed = take.smoothed;
+    const EventTimeline& timeline = take.timeline;
+    const std::vector<IntentSpan>& spans = take.spans;
     const double duration = smoothed.duration();
-    const EventTimeline timeline = EventTimeline::build(smoothed, uiStateSamples);
-    const std::vector<IntentSpan> spans =
-        IntentClassifier::classify(timeline, uiStateSamples, settings.intentClassification);
     const std::vector<CameraWaypoint> waypoints =
         WaypointGenerator::generate(spans, screenBounds, &timeline, frameAnalysis, settings);
     std::vector<TimedTransform> samples =

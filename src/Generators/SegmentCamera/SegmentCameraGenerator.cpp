@@ -1,7 +1,7 @@
 #include "Generators/SegmentCamera/SegmentCameraGenerator.h"
 
 #include "Generators/SegmentCamera/SegmentPlanner.h"
-#include "Generators/SmartGeneration/Analysis/IntentClassifier.h"
+#include "Generators/SmartGeneration/Analysis/ClassifiedTake.h"
 #include "Generators/SmartGeneration/Emission/CursorTrackEmitter.h"
 #include "Generators/SmartGeneration/Emission/KeystrokeTrackEmitter.h"
 #include "Generators/SmartGeneration/Planning/ShotPlanner.h"
@@ -14,7 +14,6 @@
 namespace vorlane::SegmentCameraGenerator {
 
 namespace {
-constexpr double kSmoothingTension = 0.2;   // the same pointer path as continuous mode
 constexpr double kSpeedWindow = 0.3;        // s at the start of a segment whose pointer speed counts
 constexpr double kShortestInterval = 0.001; // s
 }  // namespace
@@ -22,11 +21,11 @@ constexpr double kShortestInterval = 0.001; // s
 GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UIStateSample>& uiStateSamples,
                            std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
                            const ContinuousCameraSettings& settings, const UuidSource& newId) {
-    const SmoothedMouseDataSource smoothed(source, std::nullopt, kSmoothingTension);
+    const ClassifiedTake take(source, uiStateSamples, settings.intentClassification);
+    const SmoothedMouseDataSource& smoothed = take.smoothed;
+    const EventTimeline& timeline = take.timeline;
+    const std::vector<IntentSpan>& spans = take.spans;
     const double duration = smoothed.duration();
-    const EventTimeline timeline = EventTimeline::build(smoothed, uiStateSamples);
-    const std::vector<IntentSpan> spans =
-        IntentClassifier::classify(timeline, uiStateSamples, settings.intentClassification);
 
     std::vector<CameraSegment> segments;
     if (!spans.empty()) {
