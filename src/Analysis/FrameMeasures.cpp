@@ -1,8 +1,5 @@
 #include "Analysis/FrameMeasures.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
 #include <array>
@@ -18,42 +15,27 @@ constexpr int kHashSide = 32;       // the hash reads the DCT of a 32 × 32 redu
 constexpr int kHashBlock = 8;       // … its 8 × 8 lowest frequencies, without the mean
 constexpr int kHashBits = kHashBlock * kHashBlock - 1;
 constexpr int kSaliencySide = 64;   // the spectral residual is taken at 64 × 64
-// A phase-correlation peak above this is a shift of the whole picture, not chance.
-constexpr double kShiftResponse = 0.1;
-constexpr int kShiftSide = 256;     // pixels of the longer side the whole-picture shift is found at
 
 }  // namespace
 
 GrayPicture GrayPicture::from(const Image& picture, int maxSide) {
-    const cv::Mat source = picture.mat();
-    cv::Mat reduced = source;
-    const int longer = std::max(source.cols, source.rows);
-    if (maxSide > 0 && longer > maxSide) {
-        const double scale = static_cast<double>(maxSide) / longer;
-        const cv::Size size(std::max(1, static_cast<int>(std::lround(source.cols * scale))),
-                            std::max(1, static_cast<int>(std::lround(source.rows * scale))));
-        cv::resize(source, reduced, size, 0, 0, cv::INTER_AREA);
-    }
-    // Rec. 709 luma from the (opaque) RGB channels; cvtColor's own weights are Rec. 601.
-    GrayPicture gray;
-    cv::transform(reduced, gray.pixels, cv::Matx14f(0.2126f, 0.7152f, 0.0722f, 0.0f));
-    return gray;
+    return {imaging::grayReduced(picture, maxSide)};
 }
 
 uint64_t perceptualHash(const GrayPicture& picture) {
-    cv::Mat small;
-    cv::resize(picture.pixels, small, cv::Size(kHashSide, kHashSide), 0, 0, cv::INTER_AREA);
-    cv::Mat values;
-    small.convertTo(values, CV_32F);
-    cv::Mat frequencies;
-    cv::dct(values, frequencies);
+    GrayImage small(kHashSide, kHashSide);
+    imaging::resize(picture.pixels, small);
+    FloatImage values;
+    imaging::toFloat(small, values);
+    FloatImage frequencies;
+    imaging::discreteCosineTransform(values, frequencies);
 
     std::array<float, kHashBits> low{};
     int n = 0;
     for (int y = 0; y < kHashBlock; ++y) {
         for (int x = 0; x < kHashBlock; ++x) {
             if (x == 0 && y == 0) continue;   // the mean brightness says nothing about structure
-            low[n++] = frequencies.at<float>(y, x);
+            low[n++] = frequencies.at(x, y);
         }
     }
     std::array<float, kHashBits> sorted = low;
@@ -71,17 +53,13 @@ double hashDistance(uint64_t a, uint64_t b) {
 }
 
 double frameDifference(const Image& current, const Image& previous) {
-    cv::Mat a = current.mat();
-    const cv::Mat b = previous.mat();
-    if (a.size() != b.size()) {
-        cv::Mat scaled;
-        cv::resize(a, scaled, b.size(), 0, 0, cv::INTER_AREA);
-        a = scaled;
+    if (current.empty() || previous.empty()) return 0;
+    if (current.size() != previous.size()) {
+        Image scaled = Image::allocate(previous.size());
+        imaging::resize(current, scaled);
+        return imaging::meanAbsoluteDifference(scaled, previous);
     }
-    // Opaque pictures: the alpha channels are equal and add nothing to the L1 sum.
-    const double sum = cv::norm(a, b, cv::NORM_L1);
-    const double channels = static_cast<double>(b.total()) * 3 * 255;
-    return channels > 0 ? sum / channels : 0;
+    return imaging::meanAbsoluteDifference(current, previous);
 }
 
 MotionAverage averageMotion(const FlowFieldView& flow) {
@@ -123,111 +101,74 @@ bool isScrollingMotion(double dx, double dy, double coherence, double motionThre
     return std::hypot(dx, dy) > motionThreshold && coherence > coherenceThreshold;
 }
 
-struct DenseFlow::State {
-    // The fast preset: the analysis wants the mean motion, not the finest field.
-    cv::Ptr<cv::DISOpticalFlow> flow = cv::DISOpticalFlow::create(cv::DISOpticalFlow::PRESET_FAST);
-    cv::Mat field;   // CV_32FC2
-    cv::Mat window;  // Hann window for the phase correlation, of the reduced copies' size
-    cv::Mat small, previous, current;   // reduced copies for the phase correlation
-    cv::Mat shifted;                    // the previous picture moved by the whole-picture shift
-};
-
-DenseFlow::DenseFlow() : m_state(std::make_unique<State>()) {}
-DenseFlow::~DenseFlow() = default;
-
 FlowFieldView DenseFlow::compute(const GrayPicture& previous, const GrayPicture& current) {
-    State& s = *m_state;
-    // Samples lie a second apart, and a scroll moves the page further than DIS's coarsest level
-    // can follow. The whole picture's shift, found by phase correlation on reduced copies, is taken
-    // out first: DIS measures what is left, and the shift is added back.
-    const double scale = std::min(1.0, static_cast<double>(kShiftSide) / std::max(previous.width(), previous.height()));
-    const cv::Size reduced(std::max(1, static_cast<int>(std::lround(previous.width() * scale))),
-                           std::max(1, static_cast<int>(std::lround(previous.height() * scale))));
-    cv::resize(previous.pixels, s.small, reduced, 0, 0, cv::INTER_AREA);
-    s.small.convertTo(s.previous, CV_32F);
-    cv::resize(current.pixels, s.small, reduced, 0, 0, cv::INTER_AREA);
-    s.small.convertTo(s.current, CV_32F);
-    if (s.window.size() != reduced) cv::createHanningWindow(s.window, reduced, CV_32F);
-    double response = 0;
-    cv::Point2d shift = cv::phaseCorrelate(s.previous, s.current, s.window, &response);
-    shift.x *= static_cast<double>(previous.width()) / reduced.width;
-    shift.y *= static_cast<double>(previous.height()) / reduced.height;
-    const bool useShift = response > kShiftResponse && std::hypot(shift.x, shift.y) >= 1.0;
-
-    const cv::Mat* start = &previous.pixels;
-    if (useShift) {
-        const cv::Matx23d move(1, 0, shift.x, 0, 1, shift.y);
-        cv::warpAffine(previous.pixels, s.shifted, move, previous.pixels.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        start = &s.shifted;
-    }
-    // DIS takes a field of the right size as its starting point: start each pair from rest.
-    s.field.create(previous.pixels.size(), CV_32FC2);
-    s.field.setTo(cv::Scalar(0, 0));
-    s.flow->calc(*start, current.pixels, s.field);
-    if (useShift) s.field += cv::Scalar(shift.x, shift.y);
-    return {s.field.ptr<float>(0), s.field.cols, s.field.rows, s.field.step1()};
+    const VectorField& field = m_flow.compute(previous.pixels, current.pixels);
+    return {field.row(0), field.width(), field.height(), field.stride() / sizeof(float)};
 }
 
 std::optional<Point> saliencyCenter(const GrayPicture& picture) {
-    cv::Mat small;
-    cv::resize(picture.pixels, small, cv::Size(kSaliencySide, kSaliencySide), 0, 0, cv::INTER_AREA);
-    cv::Mat image;
-    small.convertTo(image, CV_32F, 1.0 / 255);
-    cv::Scalar mean, deviation;
-    cv::meanStdDev(image, mean, deviation);
-    if (deviation[0] < 1e-3) return std::nullopt;   // a flat picture has nothing to look at
+    GrayImage small(kSaliencySide, kSaliencySide);
+    imaging::resize(picture.pixels, small);
+    FloatImage image;
+    imaging::toFloat(small, image, 1.0 / 255);
+    if (imaging::meanAndDeviation(image).deviation < 1e-3) return std::nullopt;   // a flat picture has nothing to look at
 
     // Spectral residual: the log amplitude spectrum minus its local average keeps what is
     // unexpected in the picture; back in space, its energy marks where the eye goes.
-    cv::Mat spectrum;
-    cv::dft(image, spectrum, cv::DFT_COMPLEX_OUTPUT);
-    cv::Mat parts[2];
-    cv::split(spectrum, parts);
-    cv::Mat amplitude, phase;
-    cv::cartToPolar(parts[0], parts[1], amplitude, phase);
-    cv::Mat logAmplitude;
-    cv::log(cv::max(amplitude, 1e-9), logAmplitude);
-    cv::Mat averaged;
-    cv::blur(logAmplitude, averaged, cv::Size(3, 3), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-    cv::Mat residual;
-    cv::exp(logAmplitude - averaged, residual);
-    cv::polarToCart(residual, phase, parts[0], parts[1]);
-    cv::merge(parts, 2, spectrum);
-    cv::Mat back;
-    cv::idft(spectrum, back, cv::DFT_COMPLEX_OUTPUT | cv::DFT_SCALE);
-    cv::split(back, parts);
-    cv::Mat saliency;
-    cv::magnitude(parts[0], parts[1], saliency);
-    saliency = saliency.mul(saliency);
-    cv::GaussianBlur(saliency, saliency, cv::Size(0, 0), 2.5);
+    FloatImage amplitude, phase;
+    imaging::amplitudeAndPhase(image, amplitude, phase);
+    FloatImage logAmplitude(kSaliencySide, kSaliencySide);
+    for (int y = 0; y < kSaliencySide; ++y)
+        for (int x = 0; x < kSaliencySide; ++x) logAmplitude.row(y)[x] = std::log(std::max(amplitude.row(y)[x], 1e-9f));
+    FloatImage averaged(kSaliencySide, kSaliencySide);
+    for (int y = 0; y < kSaliencySide; ++y)
+        std::copy_n(logAmplitude.row(y), kSaliencySide, averaged.row(y));
+    imaging::boxBlur3(averaged);
+    FloatImage residual(kSaliencySide, kSaliencySide);
+    for (int y = 0; y < kSaliencySide; ++y)
+        for (int x = 0; x < kSaliencySide; ++x)
+            residual.row(y)[x] = std::exp(logAmplitude.row(y)[x] - averaged.row(y)[x]);
+    FloatImage saliency;
+    imaging::inverseMagnitude(residual, phase, saliency);
+    for (int y = 0; y < kSaliencySide; ++y)
+        for (int x = 0; x < kSaliencySide; ++x) saliency.row(y)[x] *= saliency.row(y)[x];
+    imaging::gaussianBlur(saliency, 2.5);
 
     double peak = 0;
-    cv::minMaxLoc(saliency, nullptr, &peak);
+    double total = 0;
+    for (int y = 0; y < kSaliencySide; ++y)
+        for (int x = 0; x < kSaliencySide; ++x) {
+            peak = std::max(peak, static_cast<double>(saliency.row(y)[x]));
+        }
     if (!(peak > 0) || !std::isfinite(peak)) return std::nullopt;
-    saliency /= peak;
-    const double threshold = 3 * cv::mean(saliency)[0];
+    for (int y = 0; y < kSaliencySide; ++y)
+        for (int x = 0; x < kSaliencySide; ++x) {
+            saliency.row(y)[x] = static_cast<float>(saliency.row(y)[x] / peak);
+            total += saliency.row(y)[x];
+        }
+    const double threshold = 3 * total / (kSaliencySide * kSaliencySide);
     if (threshold >= 1) return std::nullopt;   // evenly spread: nothing stands out
 
-    cv::Mat salient = saliency > threshold;
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(salient, labels, stats, centroids, 8, CV_32S);
+    GrayImage salient(kSaliencySide, kSaliencySide);
+    for (int y = 0; y < kSaliencySide; ++y)
+        for (int x = 0; x < kSaliencySide; ++x) salient.row(y)[x] = saliency.row(y)[x] > threshold ? 255 : 0;
+    LabelImage labels;
+    const std::vector<imaging::ComponentStats> regions = imaging::connectedComponents(salient, labels);
+    const int count = static_cast<int>(regions.size());
     if (count <= 1) return std::nullopt;
     // A region's confidence is the saliency it holds; the first of equals wins.
     std::vector<double> mass(static_cast<std::size_t>(count), 0.0);
-    for (int y = 0; y < labels.rows; ++y) {
-        const int* label = labels.ptr<int>(y);
-        const float* value = saliency.ptr<float>(y);
-        for (int x = 0; x < labels.cols; ++x) mass[static_cast<std::size_t>(label[x])] += value[x];
+    for (int y = 0; y < labels.height(); ++y) {
+        const int32_t* label = labels.row(y);
+        const float* value = saliency.row(y);
+        for (int x = 0; x < labels.width(); ++x) mass[static_cast<std::size_t>(label[x])] += value[x];
     }
     int best = 1;
     for (int i = 2; i < count; ++i) {
         if (mass[static_cast<std::size_t>(i)] > mass[static_cast<std::size_t>(best)]) best = i;
     }
-    const double left = stats.at<int>(best, cv::CC_STAT_LEFT);
-    const double top = stats.at<int>(best, cv::CC_STAT_TOP);
-    const double width = stats.at<int>(best, cv::CC_STAT_WIDTH);
-    const double height = stats.at<int>(best, cv::CC_STAT_HEIGHT);
-    return Point{(left + width / 2) / kSaliencySide, (top + height / 2) / kSaliencySide};
+    const imaging::ComponentStats& region = regions[static_cast<std::size_t>(best)];
+    return Point{(region.left + region.width / 2.0) / kSaliencySide, (region.top + region.height / 2.0) / kSaliencySide};
 }
 
 }  // namespace vorlane

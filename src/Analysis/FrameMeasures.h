@@ -5,8 +5,7 @@
 
 #include "Core/Geometry.h"
 #include "Platform/Imaging/Image.h"
-
-#include <opencv2/core/mat.hpp>
+#include "Platform/Imaging/ImageOps.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +16,13 @@ namespace vorlane {
 
 // A grey copy of a picture at the size the flow, hash and saliency measures work on.
 struct GrayPicture {
-    cv::Mat pixels;   // CV_8UC1
+    GrayImage pixels;
 
     // `picture` reduced (area average) so that its longer side is at most `maxSide` pixels, then
     // made grey with BT.709 luma weights.
     static GrayPicture from(const Image& picture, int maxSide);
-    int width() const { return pixels.cols; }
-    int height() const { return pixels.rows; }
+    int width() const { return pixels.width(); }
+    int height() const { return pixels.height(); }
 };
 
 // A perceptual hash of the picture's coarse structure: the signs of 63 low-frequency DCT
@@ -63,8 +62,7 @@ bool isScrollingMotion(double dx, double dy, double coherence, double motionThre
 // Dense optical flow between two grey pictures of the same size (DIS). Not thread-safe.
 class DenseFlow {
 public:
-    DenseFlow();
-    ~DenseFlow();
+    DenseFlow() = default;
     DenseFlow(const DenseFlow&) = delete;
     DenseFlow& operator=(const DenseFlow&) = delete;
 
@@ -73,8 +71,7 @@ public:
     FlowFieldView compute(const GrayPicture& previous, const GrayPicture& current);
 
 private:
-    struct State;
-    std::unique_ptr<State> m_state;
+    OpticalFlow m_flow;
 };
 
 // The centre of the most salient region of the picture, from a spectral-residual saliency map:

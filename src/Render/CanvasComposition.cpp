@@ -1,6 +1,6 @@
 #include "Render/CanvasComposition.h"
 
-#include <opencv2/imgproc.hpp>
+#include "Platform/Imaging/ImageOps.h"
 
 #include <algorithm>
 #include <array>
@@ -26,7 +26,7 @@ ImageRect toImageRect(const Rect& r, double imageHeight) {
 }
 
 // Pixels whose centre lies inside `r`, clipped to the image.
-cv::Rect pixelsCentredIn(const ImageRect& r, int width, int height) {
+PixelRect pixelsCentredIn(const ImageRect& r, int width, int height) {
     const int x0 = std::max(0, static_cast<int>(std::ceil(r.left - 0.5)));
     const int y0 = std::max(0, static_cast<int>(std::ceil(r.top - 0.5)));
     const int x1 = std::min(width, static_cast<int>(std::ceil(r.left + r.width - 0.5)));
@@ -34,80 +34,15 @@ cv::Rect pixelsCentredIn(const ImageRect& r, int width, int height) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-// Pixels `r` touches at all, clipped to the image.
-cv::Rect pixelsTouching(const ImageRect& r, int width, int height) {
-    const int x0 = std::max(0, static_cast<int>(std::floor(r.left)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(r.top)));
-    const int x1 = std::min(width, static_cast<int>(std::ceil(r.left + r.width)));
-    const int y1 = std::min(height, static_cast<int>(std::ceil(r.top + r.height)));
-    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-}
-
-// Per-thread scratch, sized on first use and reused for every later frame of the same geometry.
-struct Scratch {
-    cv::Mat halved[8];   // the camera's visible part halved once, twice, …: one buffer per level
-    cv::Mat fitted;      // the camera as it lands on the pixels of one rectangle
-};
-Scratch& scratch() {
-    thread_local Scratch s;
-    return s;
-}
-
-// Samples `camera`, scaled uniformly to cover `target` and centred on it (flipped horizontally when
-// mirrored), at the centres of the pixels of `area`, into `out` (area-sized, CV_8UC4).
-void fitCamera(const Image& camera, const ImageRect& target, bool mirrored, const cv::Rect& area, cv::Mat& out) {
-    const cv::Mat source = camera.mat();
+// `camera` scaled uniformly to cover `target` and centred on it, flipped horizontally when mirrored.
+ImagePlacement cameraPlacement(const Image& camera, const ImageRect& target, bool mirrored) {
     const double cw = camera.width();
     const double ch = camera.height();
     const double scale = std::max(target.width / cw, target.height / ch);
     const double cx = target.left + target.width / 2;
     const double cy = target.top + target.height / 2;
-
-    // Source pixel index for destination index (x, y) of `area`: xs = stepX·x + ax, ys = stepY·y + ay.
-    const double offsetX = (area.x + 0.5 - cx) / scale;
-    double ax = mirrored ? cw / 2 - 0.5 - offsetX : offsetX + cw / 2 - 0.5;
-    double ay = (area.y + 0.5 - cy) / scale + ch / 2 - 0.5;
-    double stepX = mirrored ? -1 / scale : 1 / scale;
-    double stepY = 1 / scale;
-
-    out.create(area.height, area.width, CV_8UC4);
-
-    // Shrinking by more than half: halve by averaging 2 × 2 blocks first (alias-free, and the one
-    // area reduction OpenCV has a fast path for), so the bilinear warp that places the picture
-    // exactly only ever shrinks a little.
-    int halvings = 0;
-    while (scale * (1 << halvings) < 0.5 && halvings < 8) ++halvings;
-    const cv::Mat* warpSource = &source;
-    if (halvings > 0) {
-        const int factor = 1 << halvings;
-        const double xsA = ax, xsB = ax + stepX * (area.width - 1);
-        const double ysA = ay, ysB = ay + stepY * (area.height - 1);
-        const int margin = factor + 2;
-        const int rx0 = std::max(0, static_cast<int>(std::floor(std::min(xsA, xsB))) - margin);
-        const int ry0 = std::max(0, static_cast<int>(std::floor(std::min(ysA, ysB))) - margin);
-        const int rx1 = std::min(camera.width(), static_cast<int>(std::ceil(std::max(xsA, xsB))) + margin);
-        const int ry1 = std::min(camera.height(), static_cast<int>(std::ceil(std::max(ysA, ysB))) + margin);
-        const int blocksX = (rx1 - rx0) / factor;
-        const int blocksY = (ry1 - ry0) / factor;
-        if (blocksX >= 2 && blocksY >= 2) {
-            cv::Mat level = source(cv::Rect(rx0, ry0, blocksX * factor, blocksY * factor));
-            for (int i = 0; i < halvings; ++i) {
-                cv::Mat& next = scratch().halved[i];
-                cv::resize(level, next, cv::Size(level.cols / 2, level.rows / 2), 0, 0, cv::INTER_AREA);
-                level = next;
-            }
-            // Block j of the reduced picture is centred on source index rx0 + factor·j + (factor − 1)/2.
-            const double shift = (factor - 1) / 2.0;
-            ax = (ax - rx0 - shift) / factor;
-            ay = (ay - ry0 - shift) / factor;
-            stepX /= factor;
-            stepY /= factor;
-            warpSource = &scratch().halved[halvings - 1];
-        }
-    }
-    const cv::Matx23d inverse(stepX, 0, ax, 0, stepY, ay);
-    cv::warpAffine(*warpSource, out, inverse, out.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                   cv::BORDER_REPLICATE);
+    return {mirrored ? -scale : scale, scale, mirrored ? cx + cw / 2 * scale : cx - cw / 2 * scale,
+            cy - ch / 2 * scale};
 }
 
 // ---- the window's mask -----------------------------------------------------------------------------
@@ -115,33 +50,19 @@ void fitCamera(const Image& camera, const ImageRect& target, bool mirrored, cons
 struct WindowMask {
     ImageRect window;
     double radius = 0;
-    cv::Rect area;      // the pixels the window touches
-    cv::Mat coverage;   // CV_8UC1 over `area`: 255 inside, anti-aliased at the edge
+    PixelRect area;       // the pixels the window touches
+    GrayImage coverage;   // over `area`: 255 inside, anti-aliased at the edge
 };
 
 std::shared_ptr<const WindowMask> makeMask(const ImageRect& window, double radius, int width, int height) {
     auto mask = std::make_shared<WindowMask>();
     mask->window = window;
     mask->radius = radius;
-    mask->area = pixelsTouching(window, width, height);
-    mask->coverage.create(mask->area.height, mask->area.width, CV_8UC1);
-    const double halfW = window.width / 2;
-    const double halfH = window.height / 2;
-    const double r = std::clamp(radius, 0.0, std::min(halfW, halfH));
-    const double cx = window.left + halfW;
-    const double cy = window.top + halfH;
-    for (int y = 0; y < mask->area.height; ++y) {
-        auto* row = mask->coverage.ptr<uint8_t>(y);
-        const double qy = std::fabs(mask->area.y + y + 0.5 - cy) - (halfH - r);
-        for (int x = 0; x < mask->area.width; ++x) {
-            const double qx = std::fabs(mask->area.x + x + 0.5 - cx) - (halfW - r);
-            // Signed distance from the pixel centre to the rounded rectangle's edge.
-            const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
-            const double distance = outside + std::min(std::max(qx, qy), 0.0) - r;
-            const double alpha = std::clamp(0.5 - distance, 0.0, 1.0);
-            row[x] = static_cast<uint8_t>(std::lround(alpha * 255));
-        }
-    }
+    const RoundedRect shape{window.left, window.top, window.width, window.height, radius};
+    mask->area = shape.touchedPixels().intersected({0, 0, width, height});
+    if (mask->area.isEmpty()) return mask;
+    mask->coverage.ensureSize(mask->area.width, mask->area.height);
+    imaging::drawShapeCoverage(mask->coverage, shape, mask->area.x, mask->area.y, false);
     return mask;
 }
 
@@ -163,26 +84,11 @@ std::shared_ptr<const WindowMask> cachedMask(const ImageRect& window, double rad
     return mask;
 }
 
-// dst = camera × coverage + dst × (1 − camera alpha × coverage), premultiplied, rounded.
-void blendThroughMask(const cv::Mat& camera, const cv::Mat& coverage, cv::Mat destination) {
-    for (int y = 0; y < destination.rows; ++y) {
-        const uint8_t* c = camera.ptr<uint8_t>(y);
-        const uint8_t* m = coverage.ptr<uint8_t>(y);
-        uint8_t* d = destination.ptr<uint8_t>(y);
-        for (int x = 0; x < destination.cols; ++x, c += 4, d += 4) {
-            const int k = m[x];
-            if (k == 0) continue;
-            if (k == 255 && c[3] == 255) {
-                d[0] = c[0];
-                d[1] = c[1];
-                d[2] = c[2];
-                d[3] = 255;
-                continue;
-            }
-            const int keep = 65025 - c[3] * k;   // (1 − source alpha) in units of 255²
-            for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>((c[i] * k * 255 + d[i] * keep + 32512) / 65025);
-        }
-    }
+// The camera as it lands on the pixels of one rectangle, per thread and reused frame after frame.
+Image& fittedScratch(int width, int height) {
+    thread_local Image fitted;
+    if (fitted.size() != ImageSize{width, height}) fitted = Image::allocate(width, height);
+    return fitted;
 }
 
 }  // namespace
@@ -271,11 +177,10 @@ Rect CanvasComposition::contentRect(Size source, Size output, double padding, Ca
 void CanvasComposition::fillCamera(const Image& camera, const Rect& target, bool mirrored, Image& destination) {
     if (camera.empty() || destination.empty() || !isUsable(target.size)) return;
     const ImageRect area = toImageRect(target, destination.height());
-    const cv::Rect pixels = pixelsCentredIn(area, destination.width(), destination.height());
-    if (pixels.empty()) return;
-    cv::Mat& fitted = scratch().fitted;
-    fitCamera(camera, area, mirrored, pixels, fitted);
-    fitted.copyTo(destination.mat()(pixels));
+    const PixelRect pixels = pixelsCentredIn(area, destination.width(), destination.height());
+    if (pixels.isEmpty()) return;
+    imaging::drawPlaced(camera, cameraPlacement(camera, area, mirrored), destination, pixels, BlendMode::replace,
+                        EdgeMode::extend);
 }
 
 void CanvasComposition::overlay(const Image& camera, Image& frame, const WebcamSettings& settings) {
@@ -286,10 +191,13 @@ void CanvasComposition::overlay(const Image& camera, Image& frame, const WebcamS
 
     const ImageRect area = toImageRect(window, output.height);
     const auto mask = cachedMask(area, WebcamGeometry::cornerRadius(settings, window), frame.width(), frame.height());
-    if (mask->area.empty()) return;
-    cv::Mat& fitted = scratch().fitted;
-    fitCamera(camera, area, settings.mirrored, mask->area, fitted);
-    blendThroughMask(fitted, mask->coverage, frame.mat()(mask->area));
+    if (mask->area.isEmpty()) return;
+    Image& fitted = fittedScratch(mask->area.width, mask->area.height);
+    ImagePlacement placement = cameraPlacement(camera, area, settings.mirrored);
+    placement.offsetX -= mask->area.x;
+    placement.offsetY -= mask->area.y;
+    imaging::drawPlaced(camera, placement, fitted, PixelRect::of(fitted.size()), BlendMode::replace, EdgeMode::extend);
+    imaging::compositeThroughMask(fitted, mask->coverage, frame, mask->area.x, mask->area.y);
 }
 
 }  // namespace vorlane

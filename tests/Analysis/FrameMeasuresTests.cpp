@@ -1,4 +1,5 @@
 #include "Analysis/FrameMeasures.h"
+#include "Platform/Imaging/OpenCvBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(FrameDifference, IsTheMeanColourDifference) {
     const Image black = solid(64, 48, 0);
     const Image white = solid(64, 48, 255);
     Image half = solid(64, 48, 0);
-    cv::Mat halfPixels = half.mat();
+    cv::Mat halfPixels = asMat(half);
     halfPixels(cv::Rect(0, 0, 32, 48)).setTo(cv::Scalar(255, 255, 255, 255));
 
     EXPECT_DOUBLE_EQ(frameDifference(black, black), 0);
@@ -102,7 +103,7 @@ TEST(FrameDifference, IsTheMeanColourDifference) {
 // should see through.
 Image blobPicture(double cx, double cy, bool stripes) {
     Image image = solid(480, 270, 20);
-    cv::Mat pixels = image.mat();
+    cv::Mat pixels = asMat(image);
     if (stripes) {
         for (int x = 0; x < 480; x += 12) cv::rectangle(pixels, cv::Rect(x, 0, 6, 270), cv::Scalar(70, 70, 70, 255), cv::FILLED);
     }
@@ -129,7 +130,7 @@ TEST(Saliency, FindsTheBrightBlob) {
 TEST(PerceptualHash, AlikePicturesAreCloseAndDifferentOnesFar) {
     const Image a = blobPicture(0.3, 0.4, true);
     Image brighter = a.clone();
-    cv::Mat brighterPixels = brighter.mat();
+    cv::Mat brighterPixels = asMat(brighter);
     brighterPixels += cv::Scalar(12, 12, 12, 0);
     const Image elsewhere = blobPicture(0.7, 0.6, false);
 

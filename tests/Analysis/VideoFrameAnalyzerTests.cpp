@@ -1,4 +1,5 @@
 #include "Analysis/ProjectFrameAnalysis.h"
+#include "Platform/Imaging/OpenCvBridge.h"
 #include "Analysis/VideoFrameAnalyzer.h"
 #include "Platform/Media/Fixtures/TestMovieWriter.h"
 #include "Platform/Media/MediaError.h"
@@ -231,7 +232,7 @@ TEST_F(VideoFrameAnalyzerTest, AProjectKeepsItsFirstAnalysis) {
 Image page(int offset) {
     static const cv::Mat texture = texturedPage(160, 400);
     Image image = Image::allocate(160, 120);
-    cv::Mat pixels = image.mat();
+    cv::Mat pixels = asMat(image);
     cv::cvtColor(texture(cv::Rect(0, offset, 160, 120)), pixels, cv::COLOR_RGB2RGBA);
     return image;
 }

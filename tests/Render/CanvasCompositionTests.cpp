@@ -1,4 +1,5 @@
 #include "Render/CanvasComposition.h"
+#include "Platform/Imaging/OpenCvBridge.h"
 
 #include <opencv2/core.hpp>
 
@@ -237,7 +238,7 @@ TEST(CameraOverlay, LeavesTheFrameAsItWasWhenThereIsNothingToDraw) {
         SCOPED_TRACE(c.name);
         Image frame = solidImage(40, 30, kBlue);
         CanvasComposition::overlay(c.emptyCamera ? Image{} : solidImage(8, 6, kRed), frame, c.settings);
-        EXPECT_EQ(cv::countNonZero(frame.mat().reshape(1) != solidImage(40, 30, kBlue).mat().reshape(1)), 0);
+        EXPECT_EQ(cv::countNonZero(asMat(frame).reshape(1) != asMat(solidImage(40, 30, kBlue)).reshape(1)), 0);
     }
 }
 
@@ -259,9 +260,9 @@ TEST(CameraOverlay, TheCachedMaskNeverLeaksIntoAnotherGeometry) {
         draw(30, 40, WebcamShape::circle);
     }
     const Image again = draw(40, 30, WebcamShape::circle);
-    EXPECT_EQ(cv::norm(first.mat(), again.mat(), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(asMat(first), asMat(again), cv::NORM_INF), 0);
     const Image rounded = draw(40, 30, WebcamShape::roundedRectangle);
-    EXPECT_GT(cv::norm(first.mat(), rounded.mat(), cv::NORM_INF), 0);
+    EXPECT_GT(cv::norm(asMat(first), asMat(rounded), cv::NORM_INF), 0);
 }
 
 TEST(CameraOverlay, ShrinksALargeCameraByAveragingNotBySkippingPixels) {
@@ -317,7 +318,7 @@ TEST(CameraOverlay, DrawsTheSameFromSeveralThreadsAtOnce) {
         for (int t = 0; t < 6; ++t)
             threads.emplace_back([&, t] {
                 for (int i = 0; i < 50; ++i)
-                    if (cv::norm(draw(120 + 10 * t, t % 2 == 1).mat(), expected[t].mat(), cv::NORM_INF) != 0)
+                    if (cv::norm(asMat(draw(120 + 10 * t, t % 2 == 1)), asMat(expected[t]), cv::NORM_INF) != 0)
                         ++mismatches[t];
             });
     }

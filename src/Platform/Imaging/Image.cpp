@@ -1,5 +1,7 @@
 #include "Platform/Imaging/Image.h"
 
+#include "Platform/Imaging/OpenCvBridge.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -122,16 +124,6 @@ Rgba8 Image::pixel(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
-cv::Mat Image::mat() {
-    if (!m_buffer) return {};
-    return cv::Mat(height(), width(), CV_8UC4, data(), stride());
-}
-
-cv::Mat Image::mat() const {
-    if (!m_buffer) return {};
-    return cv::Mat(height(), width(), CV_8UC4, const_cast<uint8_t*>(data()), stride());
-}
-
 Image Image::share() const {
     if (!m_buffer) return {};
     m_buffer->retain();
@@ -149,7 +141,7 @@ bool Image::isUniquelyOwned() const { return m_buffer && m_buffer->references() 
 
 void Image::fill(Rgba8 colour) {
     if (!m_buffer) return;
-    mat().setTo(cv::Scalar(colour.r, colour.g, colour.b, colour.a));
+    asMat(*this).setTo(cv::Scalar(colour.r, colour.g, colour.b, colour.a));
 }
 
 void Image::copyPixelsFrom(const Image& source) {

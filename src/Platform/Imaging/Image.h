@@ -12,8 +12,6 @@
 
 #include "Core/VorlaneError.h"
 
-#include <opencv2/core/mat.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -71,11 +69,6 @@ public:
     uint8_t* row(int y) { return data() + static_cast<std::size_t>(y) * stride(); }
     const uint8_t* row(int y) const { return data() + static_cast<std::size_t>(y) * stride(); }
     Rgba8 pixel(int x, int y) const;   // no bounds check beyond a debug assertion
-
-    // A CV_8UC4 header over these pixels (no copy, no reference count): valid while this Image, or
-    // another reference to its buffer, lives. Empty Mat for an empty Image.
-    cv::Mat mat();
-    cv::Mat mat() const;   // the pixels are shared; writing through it is the caller's decision
 
     // Another reference to the same pixels.
     Image share() const;

@@ -10,6 +10,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "Platform/Imaging/OpenCvBridge.h"
+
 #include <opencv2/core.hpp>
 
 #include <algorithm>
@@ -147,11 +149,11 @@ Image VideoFrameConverter::convert(const DecodedVideoFrame& frame, std::optional
     }
     s.scaleInto(frame.avFrame(), s.upright);
     Image picture = acquire(display);
-    cv::Mat output = picture.mat();
+    cv::Mat output = asMat(picture);
     const int code = frame.rotation() == QuarterTurn::clockwise90   ? cv::ROTATE_90_CLOCKWISE
                      : frame.rotation() == QuarterTurn::halfTurn    ? cv::ROTATE_180
                                                                     : cv::ROTATE_90_COUNTERCLOCKWISE;
-    cv::rotate(s.upright.mat(), output, code);
+    cv::rotate(asMat(s.upright), output, code);
     if (output.data != picture.data()) {
         throw MediaError(MediaError::Reason::conversionFailed, "rotation did not write into the picture");
     }

@@ -1,4 +1,5 @@
 #include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/OpenCvBridge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ TEST(Image, RowsAreAlignedAndTheMatViewSharesThePixels) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image.row(y)) % Image::kRowAlignment, 0u) << y;
 
     image.fill({10, 20, 30, 40});
-    cv::Mat view = image.mat();
+    cv::Mat view = asMat(image);
     EXPECT_EQ(view.type(), CV_8UC4);
     EXPECT_EQ(view.step[0], image.stride());
     view.at<cv::Vec4b>(4, 12) = cv::Vec4b(1, 2, 3, 4);

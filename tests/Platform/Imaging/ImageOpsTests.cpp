@@ -1,0 +1,187 @@
+#include "Platform/Imaging/ImageOps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace vorlane;
+
+namespace {
+
+constexpr Rgba8 kBlack{0, 0, 0, 255};
+constexpr Rgba8 kWhite{255, 255, 255, 255};
+
+Image solid(int width, int height, Rgba8 colour) {
+    Image image = Image::allocate(width, height);
+    image.fill(colour);
+    return image;
+}
+
+void put(Image& image, int x, int y, Rgba8 c) { std::memcpy(image.row(y) + 4 * x, &c, 4); }
+
+// 255 × the standard normal distribution function.
+double stepAt(double distance, double sigma) { return 255 * 0.5 * std::erfc(-distance / (sigma * std::sqrt(2.0))); }
+
+}  // namespace
+
+TEST(ImagePlacement, DoublesAPictureBilinearlyAndMirrorsIt) {
+    // Two pixels, 0 and 200, drawn twice as large: pixel centres of the result fall at source
+    // positions 0.25 and 0.75 of each pixel, so the inner pair mixes a quarter of the neighbour in.
+    Image source = Image::allocate(2, 1);
+    put(source, 0, 0, {0, 0, 0, 255});
+    put(source, 1, 0, {200, 200, 200, 255});
+    Image out = solid(4, 1, kWhite);
+    imaging::drawPlaced(source, {2, 2, 0, 0}, out, PixelRect::of(out.size()), BlendMode::replace, EdgeMode::extend);
+    const int expected[] = {0, 50, 150, 200};
+    for (int x = 0; x < 4; ++x) EXPECT_NEAR(out.pixel(x, 0).r, expected[x], 1) << x;
+
+    imaging::drawPlaced(source, {-2, 2, 4, 0}, out, PixelRect::of(out.size()), BlendMode::replace, EdgeMode::extend);
+    for (int x = 0; x < 4; ++x) EXPECT_NEAR(out.pixel(x, 0).r, expected[3 - x], 1) << x;
+}
+
+TEST(ImagePlacement, WritesOnlyInsideItsClipAndSoftensTransparentEdges) {
+    Image source = solid(4, 4, kBlack);
+    Image out = solid(10, 10, kWhite);
+    // Placed at (2.5, 2.5): the pixels along its edges are half covered.
+    imaging::drawPlaced(source, {1, 1, 2.5, 2.5}, out, {0, 0, 10, 5}, BlendMode::sourceOver, EdgeMode::transparent);
+    EXPECT_EQ(out.pixel(4, 4), kBlack);                       // wholly inside
+    EXPECT_NEAR(out.pixel(2, 4).r, 128, 2);                   // the left edge, half covered
+    EXPECT_EQ(out.pixel(1, 4), kWhite);                       // outside
+    EXPECT_EQ(out.pixel(4, 5), kWhite);                       // inside the picture, outside the clip
+    EXPECT_EQ(out.pixel(4, 4).a, 255);
+}
+
+TEST(ImagePlacement, AStrongReductionAveragesInsteadOfSkipping) {
+    // One-pixel stripes reduced eight times: every output pixel is the mean grey, never a stripe.
+    Image source = Image::allocate(64, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x) put(source, x, y, x % 2 ? kWhite : kBlack);
+    Image out = Image::allocate(8, 1);
+    imaging::drawPlaced(source, {0.125, 0.125, 0, 0}, out, PixelRect::of(out.size()), BlendMode::replace,
+                        EdgeMode::extend);
+    for (int x = 0; x < 8; ++x) EXPECT_NEAR(out.pixel(x, 0).r, 128, 3) << x;
+}
+
+TEST(ImageShapes, RoundedCornersCoverageAtTheCorner) {
+    // A 10 × 10 square at (2, 2) with radius 4: pixel (2, 2)'s centre lies 0.95 px outside the arc,
+    // pixel (3, 3)'s 0.46 px inside, the middle of the top edge is half covered by the half-pixel rule.
+    GrayImage mask(14, 14);
+    imaging::drawShapeCoverage(mask, {2, 2, 10, 10, 4}, 0, 0, false);
+    EXPECT_EQ(mask.at(2, 2), 0);
+    EXPECT_EQ(mask.at(3, 3), 246);
+    EXPECT_EQ(mask.at(7, 2), 255);
+    EXPECT_EQ(mask.at(7, 1), 0);
+    EXPECT_EQ(mask.at(7, 7), 255);
+
+    Image layer = solid(14, 14, kBlack);
+    Image out = solid(14, 14, kWhite);
+    imaging::compositeInShape(layer, 0, 0, {2, 2, 10, 10, 4}, out);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 14; ++x) ASSERT_EQ(out.pixel(x, y).r, 255 - mask.at(x, y)) << x << "," << y;
+}
+
+TEST(ImageFilters, LargeBlurMatchesTheGaussianOfAStep) {
+    // A vertical black-to-white step at x = 200, sigma 40: the reduced-copy blur still follows the
+    // normal distribution function across the edge.
+    Image step = solid(400, 60, kBlack);
+    imaging::fill(step, {200, 0, 200, 60}, kWhite);
+    Image out;
+    imaging::gaussianBlur(step, {0, 0, 400, 60}, 40, out);
+    for (int x : {120, 170, 200, 230, 280}) EXPECT_NEAR(out.pixel(x, 30).r, stepAt(x + 0.5 - 200, 40), 3) << x;
+    EXPECT_EQ(out.pixel(0, 0).a, 255);
+
+    // A small sigma is worked at full size; an area past the picture sees its edge repeated.
+    Image near;
+    imaging::gaussianBlur(step, {190, 20, 40, 10}, 2, near);
+    EXPECT_NEAR(near.pixel(10, 5).r, stepAt(0.5, 2), 2);
+    Image past;
+    imaging::gaussianBlur(step, {390, 50, 30, 30}, 5, past);
+    EXPECT_EQ(past.pixel(29, 29), kWhite);
+}
+
+TEST(ImageFilters, PixelateFillsEachCellWithItsMean) {
+    // Cells of 2 anchored at (1, 0): the cell of pixels 1–2 mixes 0 and 100, the next 3–4 mixes
+    // 200 and 40; pixel 0 belongs to the cell −1…0 that only it covers.
+    Image source = Image::allocate(5, 2);
+    const uint8_t values[] = {10, 0, 100, 200, 40};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x) put(source, x, y, {values[x], values[x], values[x], 255});
+    Image out;
+    imaging::pixelate(source, {0, 0, 5, 2}, 2, 1, 0, out);
+    const int expected[] = {10, 50, 50, 120, 120};
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(out.pixel(x, 1).r, expected[x]) << x;
+}
+
+TEST(ImageMeasures, MeanColourOfARingLeavesTheHoleOut) {
+    Image picture = solid(20, 20, {100, 0, 0, 255});
+    imaging::fill(picture, {5, 5, 10, 10}, {0, 0, 250, 255});
+    const auto ring = imaging::meanColour(picture, {3, 3, 14, 14}, {5, 5, 10, 10});
+    ASSERT_TRUE(ring);
+    EXPECT_DOUBLE_EQ((*ring)[0], 100);
+    EXPECT_DOUBLE_EQ((*ring)[2], 0);
+    EXPECT_FALSE(imaging::meanColour(picture, {5, 5, 10, 10}, {0, 0, 20, 20}));
+}
+
+TEST(ImageFilters, MotionBlurSpreadsAlongItsDirectionOnly) {
+    // A white dot on black, blurred with radius 5: along x it spreads over 11 pixels at 1/11 each;
+    // at 45° along the rising diagonal (y up), so up-right and down-left in the picture.
+    Image dot = solid(41, 41, kBlack);
+    put(dot, 20, 20, kWhite);
+    Image alongX = dot.clone();
+    imaging::motionBlur(alongX, PixelRect::of(alongX.size()), 5, 0);
+    EXPECT_NEAR(alongX.pixel(15, 20).r, 255 / 11.0, 1);
+    EXPECT_NEAR(alongX.pixel(25, 20).r, 255 / 11.0, 1);
+    EXPECT_EQ(alongX.pixel(26, 20).r, 0);
+    EXPECT_EQ(alongX.pixel(20, 21).r, 0);
+
+    Image diagonal = dot.clone();
+    imaging::motionBlur(diagonal, PixelRect::of(diagonal.size()), 5, M_PI / 4);
+    EXPECT_GT(diagonal.pixel(22, 18).r, 10);   // up and to the right
+    EXPECT_GT(diagonal.pixel(18, 22).r, 10);
+    EXPECT_EQ(diagonal.pixel(22, 22).r, 0);    // across the line: nothing
+    EXPECT_EQ(diagonal.pixel(18, 18).r, 0);
+}
+
+TEST(ImageShapes, ShadowFallsBelowAndFadesWithDistance) {
+    Image out = solid(100, 100, kWhite);
+    const RoundedRect shape{30, 30, 40, 40, 0};
+    imaging::drawShadow(out, shape, 4, 1, 10, PixelRect::of(out.size()), {30, 30, 40, 40});
+    EXPECT_EQ(out.pixel(50, 50), kWhite);                          // the skipped window itself
+    EXPECT_NEAR(out.pixel(50, 79).r, 255 - stepAt(0.5, 4), 6);    // the moved bottom edge, half dark
+    EXPECT_EQ(out.pixel(50, 20).r, 255);                           // far above: the shadow went down
+    EXPECT_NEAR(out.pixel(50, 75).r, 255 - stepAt(4.5, 4), 6);    // 4.5 px inside the moved edge
+}
+
+TEST(ImageColour, PrimariesConversionKeepsGreyAndMovesSaturatedColours) {
+    // sRGB primaries in Display P3 coordinates (linear light).
+    const std::array<double, 9> toP3{0.8225, 0.1774, 0, 0.0332, 0.9669, 0, 0.0171, 0.0724, 0.8958};
+    Image picture = Image::allocate(3, 1);
+    put(picture, 0, 0, {255, 0, 0, 255});
+    put(picture, 1, 0, {128, 128, 128, 255});
+    put(picture, 2, 0, {0, 0, 0, 0});
+    imaging::convertPrimaries(picture, toP3);
+    EXPECT_NEAR(picture.pixel(0, 0).r, 234, 1);
+    EXPECT_NEAR(picture.pixel(0, 0).g, 51, 1);
+    EXPECT_NEAR(picture.pixel(0, 0).b, 35, 1);
+    EXPECT_NEAR(picture.pixel(1, 0).r, 128, 1);
+    EXPECT_EQ(picture.pixel(2, 0), (Rgba8{0, 0, 0, 0}));
+}
+
+TEST(ImageBlending, MaskAndVeilFollowTheirCoverage) {
+    Image picture = solid(4, 1, kWhite);
+    const Image other = solid(4, 1, kBlack);
+    GrayImage mask(4, 1);
+    const uint8_t coverage[] = {255, 0, 128, 64};
+    std::memcpy(mask.row(0), coverage, 4);
+    imaging::blendWithMask(picture, other, mask, PixelRect::of(picture.size()));
+    EXPECT_EQ(picture.pixel(0, 0).r, 255);
+    EXPECT_EQ(picture.pixel(1, 0).r, 0);
+    EXPECT_EQ(picture.pixel(2, 0).r, 128);
+
+    Image veiled = solid(4, 1, kWhite);
+    imaging::veil(veiled, PixelRect::of(veiled.size()), {0, 0, 0, 153}, &mask);   // black at 0.6, holes in the mask
+    EXPECT_EQ(veiled.pixel(0, 0).r, 255);
+    EXPECT_EQ(veiled.pixel(1, 0).r, 102);
+    EXPECT_EQ(veiled.pixel(1, 0).a, 255);
+}
