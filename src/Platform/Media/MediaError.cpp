@@ -21,6 +21,8 @@ std::string MediaError::describe(Reason reason) {
         return L10n::string("media.error.decode_failed", "The movie could not be decoded");
     case Reason::conversionFailed:
         return L10n::string("media.error.conversion_failed", "A video frame could not be converted");
+    case Reason::noAudioTrack:
+        return L10n::string("media.error.no_audio_track", "The file has no audio");
     }
     return L10n::string("media.error.decode_failed", "The movie could not be decoded");
 }

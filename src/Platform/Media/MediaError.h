@@ -17,6 +17,7 @@ public:
         unsupportedCodec,   // the video is in a format this build cannot decode
         decodeFailed,       // reading, seeking or decoding stopped with an error
         conversionFailed,   // a decoded frame could not be turned into a picture
+        noAudioTrack,       // a readable file without sound
     };
 
     MediaError(Reason reason, std::string logText);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorlane {
+
+// Reads the first audio track of a local file as 32-bit float planar samples, in order, at the
+// file's own rate and channel count unless the caller asks for others. Channel rule when the count
+// changes: a mono source goes to every output channel at unity gain; a mix down to mono is the mean
+// of the source channels; other changes use FFmpeg's standard down- and up-mix. The file is opened
+// with only the file protocol allowed. Not thread-safe; one reader per thread.
+class AudioFileReader {
+public:
+    struct Options {
+        std::optional<int> sampleRate;     // Hz; the file's rate when unset
+        std::optional<int> channelCount;   // the file's channel count when unset
+    };
+
+    // Throws MediaError: cannotOpen, notAMovie, noAudioTrack, unsupportedCodec.
+    explicit AudioFileReader(const std::filesystem::path& file);
+    AudioFileReader(const std::filesystem::path& file, Options options);
+    ~AudioFileReader();
+    AudioFileReader(const AudioFileReader&) = delete;
+    AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+    int sampleRate() const;      // of the samples read() delivers
+    int channelCount() const;    // of the samples read() delivers
+    int sourceSampleRate() const;
+    int sourceChannelCount() const;
+    // The track's length in output frames as the container declares it; nullopt when it does not.
+    std::optional<int64_t> declaredLength() const;
+
+    // Replaces the contents of `channels` (resized to channelCount()) with up to `maxFrames` next
+    // frames and returns how many; fewer only at the end of the track, 0 once everything was read.
+    // Throws MediaError(decodeFailed) when reading stops with an error.
+    int64_t read(std::vector<std::vector<float>>& channels, int64_t maxFrames);
+
+    // Every remaining frame mixed to mono (the mean of the channels).
+    std::vector<float> readAllMono();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace vorlane

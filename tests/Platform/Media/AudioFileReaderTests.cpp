@@ -1,0 +1,108 @@
+#include "Platform/Media/AudioFileReader.h"
+
+#include "Platform/Media/Fixtures/TestMovieWriter.h"
+#include "Platform/Media/MediaError.h"
+#include "Render/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace vorlane {
+namespace {
+
+using testing::addTone;
+using testing::rmsDb;
+using testing::silence;
+using testing::writeWav;
+
+std::vector<std::vector<float>> readAll(AudioFileReader& reader, int64_t chunk) {
+    std::vector<std::vector<float>> all(static_cast<std::size_t>(reader.channelCount()));
+    std::vector<std::vector<float>> piece;
+    while (reader.read(piece, chunk) > 0) {
+        for (std::size_t c = 0; c < all.size(); ++c) all[c].insert(all[c].end(), piece[c].begin(), piece[c].end());
+    }
+    return all;
+}
+
+TEST(AudioFileReader, ReadsEveryFrameAtTheFileRateInAnyChunkSize) {
+    TemporaryFolder folder;
+    std::vector<float> stereo;
+    for (int i = 0; i < 10007; ++i) {
+        stereo.push_back(static_cast<float>(i) / 20000.0f);
+        stereo.push_back(-0.25f);
+    }
+    const auto file = folder.path() / "ramp.wav";
+    writeWav(file, 44100, 2, stereo);
+    for (const int64_t chunk : {1, 999, 65536}) {
+        AudioFileReader reader(file);
+        EXPECT_EQ(reader.sampleRate(), 44100);
+        EXPECT_EQ(reader.channelCount(), 2);
+        EXPECT_EQ(reader.declaredLength(), 10007);
+        const auto channels = readAll(reader, chunk);
+        ASSERT_EQ(channels[0].size(), 10007u) << chunk;
+        EXPECT_FLOAT_EQ(channels[0][5000], 0.25f);
+        EXPECT_FLOAT_EQ(channels[1][10006], -0.25f);
+    }
+}
+
+TEST(AudioFileReader, ChannelRuleAndResampling) {
+    TemporaryFolder folder;
+    std::vector<float> mono = silence(1.0, 48000);
+    addTone(mono, 48000, 440, -12, 0, 1.0);
+    const auto monoFile = folder.path() / "mono.wav";
+    writeWav(monoFile, 48000, 1, mono);
+
+    // A mono source reaches both channels at unity.
+    AudioFileReader spread(monoFile, {.channelCount = 2});
+    const auto both = readAll(spread, 4096);
+    ASSERT_EQ(both[1].size(), mono.size());
+    EXPECT_FLOAT_EQ(both[0][1234], mono[1234]);
+    EXPECT_FLOAT_EQ(both[1][1234], mono[1234]);
+
+    // A mix down to mono is the mean of the channels.
+    std::vector<float> stereo;
+    for (std::size_t i = 0; i < 4800; ++i) {
+        stereo.push_back(0.6f);
+        stereo.push_back(0.2f);
+    }
+    const auto stereoFile = folder.path() / "stereo.wav";
+    writeWav(stereoFile, 48000, 2, stereo);
+    AudioFileReader mixed(stereoFile, {.channelCount = 1});
+    const auto one = readAll(mixed, 4096);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(one[0][100], 0.4f, 1e-6);
+
+    // Resampled to 16 kHz: a third of the frames, same level.
+    AudioFileReader slower(monoFile, {.sampleRate = 16000, .channelCount = 1});
+    EXPECT_EQ(slower.sampleRate(), 16000);
+    const auto low = readAll(slower, 4096);
+    EXPECT_NEAR(static_cast<double>(low[0].size()), 16000.0, 2.0);
+    EXPECT_NEAR(rmsDb(std::span(low[0]).subspan(1000, 10000)), -12.0, 0.2);
+}
+
+TEST(AudioFileReader, RefusesWhatIsNotReadableAudio) {
+    TemporaryFolder folder;
+    const auto expectReason = [](const std::filesystem::path& file, MediaError::Reason reason) {
+        try {
+            AudioFileReader reader(file);
+            ADD_FAILURE() << file << " opened";
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.reason(), reason) << file << ": " << error.what();
+        }
+    };
+    expectReason(folder.path() / "missing.wav", MediaError::Reason::cannotOpen);
+    expectReason(folder.path(), MediaError::Reason::cannotOpen);
+    std::ofstream(folder.path() / "text.m4a") << "hello";
+    expectReason(folder.path() / "text.m4a", MediaError::Reason::notAMovie);
+
+    fixtures::TestMovie picture;
+    picture.frameTimes = fixtures::evenFrameTimes(3, 30);
+    writeTestMovie(folder.path() / "picture.mp4", picture);
+    expectReason(folder.path() / "picture.mp4", MediaError::Reason::noAudioTrack);
+}
+
+}  // namespace
+}  // namespace vorlane
