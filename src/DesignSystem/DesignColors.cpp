@@ -1,0 +1,95 @@
+#include "DesignSystem/DesignColors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace vorlane {
+
+namespace {
+
+QColor fromValue(uint32_t value) {
+    return QColor::fromRgbF(static_cast<float>(((value >> 16) & 0xFF) / 255.0),
+                            static_cast<float>(((value >> 8) & 0xFF) / 255.0),
+                            static_cast<float>((value & 0xFF) / 255.0), 1.0f);
+}
+
+// One hexadecimal field of hexString: two digits at least, a minus sign before a negative value.
+void appendComponent(QString& out, float component) {
+    double scaled = std::isfinite(component) ? std::trunc(static_cast<double>(component) * 255.0) : 0.0;
+    constexpr double limit = static_cast<double>(std::numeric_limits<int32_t>::max());
+    scaled = std::clamp(scaled, -limit, limit);
+    const auto value = static_cast<int64_t>(scaled);
+    char buffer[24];
+    if (value < 0)
+        std::snprintf(buffer, sizeof buffer, "-%02llX", static_cast<unsigned long long>(-value));
+    else
+        std::snprintf(buffer, sizeof buffer, "%02llX", static_cast<unsigned long long>(value));
+    out += QLatin1String(buffer);
+}
+
+}  // namespace
+
+QColor AdaptiveColor::resolved(Appearance appearance) const {
+    return fromValue(appearance == Appearance::dark ? m_dark : m_light);
+}
+
+QColor AdaptiveColor::current() const { return resolved(AppearanceState::instance().appearance()); }
+
+#define VORLANE_ADAPTIVE_TOKEN(name, dark, light)           \
+    const AdaptiveColor& DesignColors::name() {             \
+        static const AdaptiveColor token(dark, light);      \
+        return token;                                       \
+    }
+
+VORLANE_ADAPTIVE_TOKEN(studioCanvas, 0x17181D, 0xF0F1F5)
+VORLANE_ADAPTIVE_TOKEN(studioPanel, 0x222329, 0xFAFAFC)
+VORLANE_ADAPTIVE_TOKEN(studioRaised, 0x2B2C34, 0xFFFFFF)
+VORLANE_ADAPTIVE_TOKEN(studioStroke, 0x373840, 0xE0E1E8)
+VORLANE_ADAPTIVE_TOKEN(studioText, 0xF1F1F5, 0x24242C)
+VORLANE_ADAPTIVE_TOKEN(studioSecondary, 0xABABB8, 0x666773)
+VORLANE_ADAPTIVE_TOKEN(studioAccent, 0xA58AF4, 0x7056D9)
+VORLANE_ADAPTIVE_TOKEN(studioAction, 0x7458DC, 0x7056D9)
+VORLANE_ADAPTIVE_TOKEN(trackTransform, 0xA69BDE, 0x8D82C6)
+VORLANE_ADAPTIVE_TOKEN(trackCursor, 0xCEAB85, 0xB78C62)
+VORLANE_ADAPTIVE_TOKEN(trackKeystroke, 0x8AB4C2, 0x668F9E)
+VORLANE_ADAPTIVE_TOKEN(trackAudio, 0x85AF97, 0x648875)
+VORLANE_ADAPTIVE_TOKEN(trackMask, 0xA9AEB7, 0x8A8F98)
+VORLANE_ADAPTIVE_TOKEN(trackHighlight, 0xD2BE6E, 0xB5A04F)
+VORLANE_ADAPTIVE_TOKEN(trackCuts, 0xA3A3AD, 0x8A8A94)
+VORLANE_ADAPTIVE_TOKEN(trackCaptions, 0x5CC2B4, 0x2F8F83)
+// The desktop's usual red and green in their dark and light forms.
+VORLANE_ADAPTIVE_TOKEN(destructive, 0xFF453A, 0xFF3B30)
+VORLANE_ADAPTIVE_TOKEN(success, 0x32D74B, 0x34C759)
+
+#undef VORLANE_ADAPTIVE_TOKEN
+
+const AdaptiveColor& DesignColors::trackColor(TrackType type) {
+    switch (type) {
+    case TrackType::transform: return trackTransform();
+    case TrackType::cursor: return trackCursor();
+    case TrackType::keystroke: return trackKeystroke();
+    case TrackType::audio: return trackAudio();
+    case TrackType::mask: return trackMask();
+    case TrackType::highlight: return trackHighlight();
+    case TrackType::cuts: return trackCuts();
+    case TrackType::captions: return trackCaptions();
+    }
+    return trackCuts();
+}
+
+QString hexString(const QColor& color) {
+    if (!color.isValid()) return QStringLiteral("#000000");
+    // Read in the colour's own RGB space (extended colours keep components outside 0…1).
+    const QColor rgb = color.spec() == QColor::ExtendedRgb ? color : color.toRgb();
+    float red = 0, green = 0, blue = 0;
+    rgb.getRgbF(&red, &green, &blue);
+    QString out = QStringLiteral("#");
+    appendComponent(out, red);
+    appendComponent(out, green);
+    appendComponent(out, blue);
+    return out;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "DesignSystem/Appearance.h"
+#include "Timeline/TrackType.h"
+
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+
+namespace vorlane {
+
+// One colour with a value for each appearance (24-bit #RRGGBB, sRGB, opaque). A token is made once
+// and shared; controls resolve it when they paint, so it follows the appearance by itself.
+class AdaptiveColor {
+public:
+    constexpr AdaptiveColor(uint32_t dark, uint32_t light) : m_dark(dark), m_light(light) {}
+
+    uint32_t darkValue() const { return m_dark; }
+    uint32_t lightValue() const { return m_light; }
+
+    QColor resolved(Appearance appearance) const;
+    // Resolved against the program's appearance now.
+    QColor current() const;
+    operator QColor() const { return current(); }
+
+private:
+    uint32_t m_dark;
+    uint32_t m_light;
+};
+
+// The program's own colours, by name. Views take surfaces, strokes, text, accents and track colours
+// from here instead of writing colour values inline.
+struct DesignColors {
+    DesignColors() = delete;
+
+    static const AdaptiveColor& studioCanvas();
+    static const AdaptiveColor& studioPanel();
+    static const AdaptiveColor& studioRaised();
+    static const AdaptiveColor& studioStroke();
+    static const AdaptiveColor& studioText();
+    static const AdaptiveColor& studioSecondary();
+    static const AdaptiveColor& studioAccent();
+    static const AdaptiveColor& studioAction();
+
+    static const AdaptiveColor& trackTransform();
+    static const AdaptiveColor& trackCursor();
+    static const AdaptiveColor& trackKeystroke();
+    static const AdaptiveColor& trackAudio();
+    static const AdaptiveColor& trackMask();
+    static const AdaptiveColor& trackHighlight();
+    static const AdaptiveColor& trackCuts();
+    static const AdaptiveColor& trackCaptions();
+
+    // Aliases: the very same token objects.
+    static const AdaptiveColor& windowBackground() { return studioPanel(); }
+    static const AdaptiveColor& controlBackground() { return studioRaised(); }
+    static const AdaptiveColor& accent() { return studioAccent(); }
+
+    // The desktop's standard red and green, for destructive actions and success marks.
+    static const AdaptiveColor& destructive();
+    static const AdaptiveColor& success();
+
+    // The colour of a timeline track type, for its header and its segment blocks.
+    static const AdaptiveColor& trackColor(TrackType type);
+};
+
+// "#RRGGBB" of a colour's red, green and blue, each component × 255 truncated toward zero (not
+// rounded), upper-case; alpha is not written. An invalid colour gives "#000000". Components outside
+// 0…1 (extended colours) are written as they come: more than two digits, or a minus sign; a
+// component that is not finite counts as 0.
+QString hexString(const QColor& color);
+
+}  // namespace vorlane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+namespace vorlane {
+
+// The program's fonts by name, in pixel sizes: the bundled Inter for text and a monospaced face for
+// times and figures. Made once, shared afterwards. Main thread (QFont is not thread-safe).
+struct Typography {
+    Typography() = delete;
+
+    static const QFont& displayLarge();    // 26 px bold
+    static const QFont& heading();         // 13 px bold
+    static const QFont& subheading();      // 11 px medium
+    static const QFont& caption();         // 10 px
+    static const QFont& captionMedium();   // 10 px medium
+    static const QFont& footnote();        // 9 px: the smaller caption, below caption
+    static const QFont& mono();            // 11 px monospaced, regular
+    static const QFont& monoSmall();       // 10 px monospaced, regular
+    static const QFont& timelineLabel();   // 11 px medium, proportional
+
+    // A text font of the program's family at any size and weight (controls with sizes of their own).
+    static QFont text(int pixelSize, QFont::Weight weight = QFont::Normal);
+    // A monospaced font of the program at any size.
+    static QFont monospaced(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+    static QString textFamily();        // "Inter"
+    static QString monospacedFamily();  // "DejaVu Sans Mono"
+};
+
+}  // namespace vorlane
