@@ -10,6 +10,8 @@ packages=(
   # Qt and friends
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
   nlohmann-json3-dev libcpp-httplib-dev
+  # Unicode text segmentation (grapheme clusters) below the records
+  libicu-dev
   # X11 capture and input
   libxcb1-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-randr0-dev libxcb-xfixes0-dev
   libxcb-damage0-dev libxcb-xinput-dev libxcb-record0-dev libxcb-xkb-dev libxkbcommon-x11-dev libxkbcommon-dev

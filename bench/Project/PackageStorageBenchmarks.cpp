@@ -2,9 +2,9 @@
 // second after each edit, and the renderer's pointer path made from the package's event streams.
 
 #include "Platform/AtomicFile.h"
-#include "Project/EventStreamLoader.h"
-#include "Project/PackageManager.h"
-#include "Project/ProjectRecoveryStore.h"
+#include "Project/Managers/EventStreamLoader.h"
+#include "Project/Managers/PackageManager.h"
+#include "Project/Managers/ProjectRecoveryStore.h"
 #include "Render/MouseDataConverter.h"
 #include "support/SyntheticTake.h"
 #include "support/TemporaryFolder.h"

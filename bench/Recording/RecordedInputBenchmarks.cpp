@@ -6,8 +6,8 @@
 
 #include "Core/Recording/RecordingClock.h"
 #include "Models/MousePositionInterpolator.h"
-#include "Project/EventStreamLoader.h"
-#include "Project/EventStreamWriter.h"
+#include "Project/Managers/EventStreamLoader.h"
+#include "Project/Managers/EventStreamWriter.h"
 #include "support/SyntheticTake.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Core/Async/Cancelled.h"
 #include "Core/VorlaneError.h"
+#include "Models/FrameAnalysis.h"
 #include "Platform/Imaging/Image.h"
-#include "Project/FrameAnalysis.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -56,10 +57,8 @@ public:
         Reason m_reason;
     };
 
-    struct Cancelled {
-        bool operator==(const Cancelled&) const = default;
-    };
-    using Outcome = std::variant<std::vector<FrameAnalysis>, Cancelled>;
+    using Cancelled = vorlane::Cancelled;
+    using Outcome = vorlane::Outcome<std::vector<FrameAnalysis>>;
 
     // Called on the analysing thread after each sample measured without error.
     using ProgressHandler = std::function<void(AnalysisProgress)>;

@@ -1,6 +1,6 @@
 #include "Models/EventStreamAdapter.h"
 
-#include "Core/MemoryAdvice.h"
+#include "Platform/MemoryAdvice.h"
 #include "Models/NormalizedAppIdentifier.h"
 
 #include <algorithm>

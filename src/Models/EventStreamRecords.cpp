@@ -1,7 +1,7 @@
 #include "Models/EventStreamRecords.h"
 
 #include "Core/Json.h"
-#include "Core/MemoryAdvice.h"
+#include "Platform/MemoryAdvice.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "Models/MousePositionInterpolator.h"
 
-#include "Core/MemoryAdvice.h"
+#include "Platform/MemoryAdvice.h"
 
 #include <algorithm>
 #include <cmath>

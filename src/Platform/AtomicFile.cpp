@@ -1,6 +1,6 @@
 #include "Platform/AtomicFile.h"
 
-#include "Core/MemoryAdvice.h"
+#include "Platform/MemoryAdvice.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

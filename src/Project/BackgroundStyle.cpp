@@ -1,6 +1,6 @@
 #include "Project/BackgroundStyle.h"
 
-#include "Project/FileURL.h"
+#include "Core/FileURL.h"
 
 #include <cctype>
 #include <charconv>

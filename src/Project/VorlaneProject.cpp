@@ -1,10 +1,7 @@
 #include "Project/VorlaneProject.h"
 
+#include "Platform/Text/UnicodeText.h"
 #include "Project/JsonDocumentText.h"
-
-// Qt only for Unicode text segmentation: a name is cut after whole user-perceived characters.
-#include <QString>
-#include <QTextBoundaryFinder>
 
 #include <system_error>
 
@@ -33,16 +30,9 @@ std::string VorlaneProject::encodeToJSON(Timestamp now) const {
 }
 
 std::optional<std::string> VorlaneProject::cleanedName(std::string_view name) {
-    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (std::size_t count = 0; count < kMaxNameLength; ++count) {
-        const qsizetype next = graphemes.toNextBoundary();
-        if (next < 0) break;
-        end = next;
-    }
-    return text.left(end).toStdString();
+    const std::string text = UnicodeText::trimmed(name);
+    if (text.empty()) return std::nullopt;
+    return UnicodeText::leadingCharacters(text, kMaxNameLength);   // whole user-perceived characters
 }
 
 std::filesystem::path VorlaneProject::packageRootURL() const {

@@ -9,7 +9,7 @@
 #include "Core/Uuid.h"
 #include "Generators/GenerationSettings.h"
 #include "Models/CaptureMeta.h"
-#include "Project/FrameAnalysis.h"
+#include "Models/FrameAnalysis.h"
 #include "Project/InteropBlock.h"
 #include "Project/MediaAsset.h"
 #include "Project/RenderSettings.h"

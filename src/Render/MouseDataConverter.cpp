@@ -1,11 +1,11 @@
 #include "Render/MouseDataConverter.h"
 
-#include "Core/MemoryAdvice.h"
+#include "Platform/MemoryAdvice.h"
 #include "Generators/SmartGeneration/SpringCursorSimulator.h"
 #include "Models/MousePositionInterpolator.h"
 #include "Platform/Log.h"
-#include "Project/EventStreamLoader.h"
-#include "Project/StoreFiles.h"
+#include "Project/Managers/EventStreamLoader.h"
+#include "Project/Managers/StoreFiles.h"
 #include "Project/VorlaneProject.h"
 
 #include <algorithm>

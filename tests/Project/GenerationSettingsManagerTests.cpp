@@ -1,4 +1,4 @@
-#include "Project/GenerationSettingsManager.h"
+#include "Project/Managers/GenerationSettingsManager.h"
 
 #include "StoreTestSupport.h"
 #include "support/TemporaryFolder.h"

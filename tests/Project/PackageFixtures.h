@@ -4,7 +4,7 @@
 // them), a package made from a synthetic take, and the project a take's package starts with.
 
 #include "Platform/AtomicFile.h"
-#include "Project/PackageManager.h"
+#include "Project/Managers/PackageManager.h"
 #include "StoreTestSupport.h"
 #include "support/SyntheticTake.h"
 #include "support/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "Project/PackageManager.h"
+#include "Project/Managers/PackageManager.h"
 
 #include "Core/L10n.h"
 #include "Models/EventStreamRecords.h"

@@ -1,6 +1,6 @@
-#include "Project/PresetManager.h"
+#include "Project/Managers/PresetManager.h"
 
-#include "Project/StoreFiles.h"
+#include "Project/Managers/StoreFiles.h"
 #include "StoreTestSupport.h"
 #include "support/TemporaryFolder.h"
 

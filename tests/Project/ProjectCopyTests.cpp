@@ -1,8 +1,8 @@
-#include "Project/ProjectCopy.h"
+#include "Project/Managers/ProjectCopy.h"
 
 #include "CoroutineTestSupport.h"
 #include "PackageFixtures.h"
-#include "Project/StoreFiles.h"
+#include "Project/Managers/StoreFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

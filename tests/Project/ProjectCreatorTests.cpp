@@ -1,4 +1,4 @@
-#include "Project/ProjectCreator.h"
+#include "Project/Managers/ProjectCreator.h"
 
 #include "CoroutineTestSupport.h"
 #include "Platform/AtomicFile.h"

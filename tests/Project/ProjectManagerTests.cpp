@@ -1,4 +1,4 @@
-#include "Project/ProjectManager.h"
+#include "Project/Managers/ProjectManager.h"
 
 #include "CoroutineTestSupport.h"
 #include "PackageFixtures.h"

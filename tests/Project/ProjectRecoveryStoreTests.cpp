@@ -1,4 +1,4 @@
-#include "Project/ProjectRecoveryStore.h"
+#include "Project/Managers/ProjectRecoveryStore.h"
 
 #include "PackageFixtures.h"
 

@@ -1,8 +1,8 @@
 #include "Render/MouseDataConverter.h"
 
 #include "Platform/AtomicFile.h"
-#include "Project/EventStreamWriter.h"
-#include "Project/PackageManager.h"
+#include "Project/Managers/EventStreamWriter.h"
+#include "Project/Managers/PackageManager.h"
 #include "support/IsolatedUserFolders.h"
 #include "support/TemporaryFolder.h"
 

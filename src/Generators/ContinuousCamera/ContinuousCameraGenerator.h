@@ -6,7 +6,7 @@
 #include "Generators/RecordedEvents.h"
 #include "Models/MouseRecording.h"
 #include "Generators/SmartGeneration/GeneratedTimeline.h"
-#include "Project/FrameAnalysis.h"   // the record only (header-only use)
+#include "Models/FrameAnalysis.h"
 #include "Timeline/SegmentTracks.h"
 
 #include <span>

@@ -5,7 +5,7 @@
 #include "Generators/ContinuousCamera/ContinuousCameraSettings.h"
 #include "Generators/SmartGeneration/Types/EventTimeline.h"
 #include "Generators/SmartGeneration/Types/IntentSpan.h"
-#include "Project/FrameAnalysis.h"   // the record only (header-only use)
+#include "Models/FrameAnalysis.h"
 
 #include <span>
 #include <vector>

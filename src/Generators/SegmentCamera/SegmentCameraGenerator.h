@@ -7,7 +7,7 @@
 #include "Models/MouseRecording.h"
 #include "Generators/SegmentCamera/SegmentSpringConfig.h"
 #include "Generators/SmartGeneration/GeneratedTimeline.h"
-#include "Project/FrameAnalysis.h"   // the record only (header-only use)
+#include "Models/FrameAnalysis.h"
 #include "Timeline/Segments.h"
 
 #include <span>

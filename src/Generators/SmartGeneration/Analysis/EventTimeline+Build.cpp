@@ -1,4 +1,4 @@
-#include "Core/MemoryAdvice.h"
+#include "Platform/MemoryAdvice.h"
 #include "Generators/SmartGeneration/AppIdentifier.h"
 #include "Generators/SmartGeneration/Types/EventTimeline.h"
 

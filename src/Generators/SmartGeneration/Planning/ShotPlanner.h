@@ -5,7 +5,7 @@
 #include "Generators/ContinuousCamera/ShotSettings.h"
 #include "Generators/SmartGeneration/Planning/CameraScene.h"
 #include "Generators/SmartGeneration/Types/EventTimeline.h"
-#include "Project/FrameAnalysis.h"   // the record only (header-only use); no link to the project library
+#include "Models/FrameAnalysis.h"
 
 #include <optional>
 #include <span>

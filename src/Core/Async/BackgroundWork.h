@@ -1,8 +1,9 @@
 #pragma once
 
 // Runs blocking work on Qt's global thread pool and resumes the awaiting coroutine on the thread it
-// awaited from (the main thread for the managers here). An exception thrown by the work reaches the
-// awaiter as itself, not as QUnhandledException.
+// awaited from (the main thread for the managers and engines). An exception thrown by the work
+// reaches the awaiter as itself, not as QUnhandledException. Long work takes a std::stop_token and
+// ends as Cancelled (Core/Async/Cancelled.h) when it is requested.
 
 #include <QtConcurrent/QtConcurrent>
 #include <qcoro/qcorofuture.h>

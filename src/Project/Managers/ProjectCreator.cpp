@@ -1,8 +1,8 @@
-#include "Project/ProjectCreator.h"
+#include "Project/Managers/ProjectCreator.h"
 
 #include "Core/L10n.h"
 #include "Platform/Media/MediaError.h"
-#include "Project/BackgroundWork.h"
+#include "Core/Async/BackgroundWork.h"
 
 #include <algorithm>
 #include <cmath>

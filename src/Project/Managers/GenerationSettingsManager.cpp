@@ -1,9 +1,9 @@
-#include "Project/GenerationSettingsManager.h"
+#include "Project/Managers/GenerationSettingsManager.h"
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/StandardFolders.h"
-#include "Project/StoreFiles.h"
+#include "Project/Managers/StoreFiles.h"
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Absolute file URL strings ("file:///home/ana/My%20Demo.vorlane/") for the places the program
-// stores a location as a URL: recovery drafts and the recent-projects list. Thread-safe.
+// stores a location as a URL: recovery drafts, the recent-projects list and background pictures.
+// Standard C++ only. Thread-safe.
 
 #include <filesystem>
 #include <optional>

@@ -1,14 +1,12 @@
-#include "Project/PackageManager.h"
+#include "Project/Managers/PackageManager.h"
 
 #include "Models/EventStreamRecords.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/FileSystem.h"
 #include "Platform/Log.h"
-#include "Project/EventStreamLoader.h"
-#include "Project/EventStreamWriter.h"
-#include "Project/StoreFiles.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "Project/Managers/EventStreamLoader.h"
+#include "Project/Managers/EventStreamWriter.h"
+#include "Project/Managers/StoreFiles.h"
 
 #include <cerrno>
 #include <cmath>
@@ -70,8 +68,8 @@ std::optional<fs::path> resolveLinks(const fs::path& path) {
 }
 
 bool itemExistsFollowingLinks(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    std::error_code error;
+    return fs::exists(path, error);
 }
 
 std::string extensionOf(const fs::path& path) {
@@ -86,10 +84,8 @@ fs::path validatedMediaSource(const fs::path& source) {
     std::error_code error;
     const fs::path resolved = fs::canonical(source, error);
     if (error) throw PackageManagerError::invalidMediaSource(source);
-    struct stat info {};
-    if (::stat(resolved.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw PackageManagerError::invalidMediaSource(source);
-    if (::access(resolved.c_str(), R_OK) != 0) throw PackageManagerError::invalidMediaSource(source);
+    // `resolved` holds no link any more, so the item itself is the file the link named.
+    if (!FileSystem::isReadableRegularFile(resolved)) throw PackageManagerError::invalidMediaSource(source);
     return resolved;
 }
 
@@ -103,11 +99,11 @@ fs::path reservePackageDirectory(const std::string& name, const fs::path& parent
     for (int n = 1;; ++n) {
         const std::string folderName = (n == 1 ? name : name + " (" + std::to_string(n) + ")") + ".vorlane";
         const fs::path candidate = parent / folderName;
-        if (::mkdir(candidate.c_str(), 0755) == 0) {
-            ::chmod(candidate.c_str(), 0755);   // the folder's mode, whatever the umask
+        if (FileSystem::createFolder(candidate, 0755, "create the package folder")) {
+            std::error_code ignored;   // the folder's mode, whatever the umask
+            fs::permissions(candidate, fs::perms(0755), fs::perm_options::replace, ignored);
             return candidate;
         }
-        if (errno != EEXIST) throw FileAccessError(candidate, "create the package folder", errno);
     }
 }
 
@@ -115,7 +111,8 @@ template <class Contents> PackageInfo assemblePackage(const std::string& name, c
     const fs::path package = reservePackageDirectory(name, parent);
     try {
         const fs::path recording = package / kRecordingFolder;
-        if (::mkdir(recording.c_str(), 0777) != 0) throw FileAccessError(recording, "create the folder", errno);
+        if (!FileSystem::createFolder(recording, 0777, "create the folder"))
+            throw FileAccessError(recording, "create the folder", EEXIST);
         return contents(package, recording);
     } catch (...) {
         std::error_code removal;
@@ -164,8 +161,7 @@ PackageInfo packageInfo(const fs::path& package, std::string videoPath) {
 // The required-file rule: inside the package, and the item itself (not a link) a readable regular file.
 fs::path requiredRecordingFile(const std::string& storedPath, const fs::path& package) {
     const fs::path file = PackagePaths::containedURL(storedPath, package);
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(file.c_str(), R_OK) != 0)
+    if (!FileSystem::isReadableRegularFile(file))
         throw PackageManagerError::requiredRecordingFileUnavailable(storedPath);
     return file;
 }

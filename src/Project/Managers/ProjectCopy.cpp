@@ -1,15 +1,12 @@
-#include "Project/ProjectCopy.h"
+#include "Project/Managers/ProjectCopy.h"
 
 #include "Core/Uuid.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/FileSystem.h"
 #include "Platform/Log.h"
-#include "Project/BackgroundWork.h"
-#include "Project/PackageManager.h"
-#include "Project/StoreFiles.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "Core/Async/BackgroundWork.h"
+#include "Project/Managers/PackageManager.h"
+#include "Project/Managers/StoreFiles.h"
 
 #include <cerrno>
 #include <vector>
@@ -19,18 +16,6 @@ namespace vorlane {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t kChunkBytes = std::size_t{8} << 20;   // between two looks at the stop token
-
-struct Descriptor {
-    int fd;
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 // Deletes the temporary package on every way out; an error of that deletion is only logged.
 struct TemporaryPackage {
@@ -43,41 +28,6 @@ struct TemporaryPackage {
     }
 };
 
-// Copies one regular file in chunks (in the kernel where it can); false when stopped.
-bool copyFile(const fs::path& from, const fs::path& to, mode_t mode, const std::stop_token& stop) {
-    Descriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.fd < 0) throw FileAccessError(from, "open", errno);
-    Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777));
-    if (out.fd < 0) throw FileAccessError(to, "create", errno);
-    bool kernelCopy = true;
-    std::vector<char> buffer;
-    for (;;) {
-        if (stop.stop_requested()) return false;
-        ssize_t copied = -1;
-        if (kernelCopy) {
-            copied = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, kChunkBytes, 0);
-            if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                kernelCopy = false;
-                continue;
-            }
-        } else {
-            if (buffer.empty()) buffer.resize(std::size_t{1} << 20);
-            copied = ::read(in.fd, buffer.data(), buffer.size());
-            for (ssize_t written = 0; copied > 0 && written < copied;) {
-                const ssize_t n = ::write(out.fd, buffer.data() + written, static_cast<std::size_t>(copied - written));
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) throw FileAccessError(to, "write", errno);
-                written += n;
-            }
-        }
-        if (copied < 0 && errno == EINTR) continue;
-        if (copied < 0) throw FileAccessError(from, "copy", errno);
-        if (copied == 0) break;
-    }
-    if (::fchmod(out.fd, mode & 07777) != 0) throw FileAccessError(to, "set the permissions of", errno);
-    return true;
-}
-
 // Copies the folder's contents into `to` (which exists) without following any link; false when stopped.
 bool copyTree(const fs::path& from, const fs::path& to, const std::stop_token& stop) {
     std::error_code error;
@@ -86,14 +36,14 @@ bool copyTree(const fs::path& from, const fs::path& to, const std::stop_token& s
         if (error) break;
         if (stop.stop_requested()) return false;
         const fs::path target = to / it->path().lexically_relative(from);   // never through a link
-        struct stat info {};
-        if (::lstat(it->path().c_str(), &info) != 0) throw FileAccessError(it->path(), "read", errno);
-        if (S_ISLNK(info.st_mode)) {
+        using Kind = FileSystem::ItemStatus::Kind;
+        const FileSystem::ItemStatus info = FileSystem::itemStatus(it->path());
+        if (info.kind == Kind::symbolicLink) {
             fs::create_symlink(fs::read_symlink(it->path()), target);   // kept as a link, pointing where it did
-        } else if (S_ISDIR(info.st_mode)) {
-            if (::mkdir(target.c_str(), info.st_mode & 07777) != 0) throw FileAccessError(target, "create", errno);
-        } else if (S_ISREG(info.st_mode)) {
-            if (!copyFile(it->path(), target, info.st_mode, stop)) return false;
+        } else if (info.kind == Kind::folder) {
+            if (!FileSystem::createFolder(target, info.permissions)) throw FileAccessError(target, "create", EEXIST);
+        } else if (info.kind == Kind::regularFile) {
+            if (!FileSystem::copyFile(it->path(), target, info.permissions, stop)) return false;
         } else {
             Log::project().warning("Left out %@ of the copy: not a file, folder or link", it->path());
         }
@@ -140,10 +90,11 @@ Outcome saveBlocking(const VorlaneProject& project, const fs::path& source, cons
     copy.id = Uuid::random();
 
     TemporaryPackage temporary{destination.parent_path() / (".quillmere-copy-" + Uuid::random().toString() + ".vorlane")};
-    if (::mkdir(temporary.path.c_str(), 0755) != 0) {
-        const int error = errno;
+    try {
+        if (!FileSystem::createFolder(temporary.path, 0755)) throw FileAccessError(temporary.path, "create", EEXIST);
+    } catch (const FileAccessError& failure) {
         temporary.path.clear();   // not ours: nothing to delete
-        throw FileAccessError(destination.parent_path(), "create a temporary package in", error);
+        throw FileAccessError(destination.parent_path(), "create a temporary package in", failure.errorNumber());
     }
     if (!copyTree(resolvedSource, temporary.path, stop) || stop.stop_requested()) return Cancelled{};
 

@@ -5,6 +5,7 @@
 // ".quillmere-copy-<UUID>.vorlane" beside the destination and moved into place only when whole, so
 // the destination either does not exist or holds a complete package. The source is never written.
 
+#include "Core/Async/Cancelled.h"
 #include "Core/VorlaneError.h"
 #include "Project/VorlaneProject.h"
 
@@ -38,11 +39,9 @@ private:
 
 namespace ProjectCopy {
 
-struct Cancelled {
-    bool operator==(const Cancelled&) const = default;
-};
+using vorlane::Cancelled;
 // The new project (a fresh id, media locations in the destination) or Cancelled; failures throw.
-using Outcome = std::variant<VorlaneProject, Cancelled>;
+using Outcome = vorlane::Outcome<VorlaneProject>;
 
 // The whole operation on the calling thread: checks, copy, the new "project.json" and the move.
 // Symbolic links inside the package are copied as links, never followed; special files (pipes,

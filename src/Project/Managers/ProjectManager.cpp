@@ -1,12 +1,12 @@
-#include "Project/ProjectManager.h"
+#include "Project/Managers/ProjectManager.h"
 
 #include "Core/L10n.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
-#include "Project/BackgroundWork.h"
-#include "Project/FileURL.h"
-#include "Project/PackageManager.h"
+#include "Core/Async/BackgroundWork.h"
+#include "Core/FileURL.h"
+#include "Project/Managers/PackageManager.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,14 +1,12 @@
-#include "Project/ProjectRecoveryStore.h"
+#include "Project/Managers/ProjectRecoveryStore.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/FileSystem.h"
 #include "Platform/Log.h"
 #include "Platform/StandardFolders.h"
-#include "Project/FileURL.h"
-#include "Project/PackageManager.h"
-#include "Project/StoreFiles.h"
-
-#include <dirent.h>
-#include <unistd.h>
+#include "Core/FileURL.h"
+#include "Project/Managers/PackageManager.h"
+#include "Project/Managers/StoreFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,20 +85,12 @@ int64_t ProjectRecoveryStore::latestRevision(const Uuid& projectID) const {
 
 ProjectRecoveryStore::Listing ProjectRecoveryStore::drafts() const {
     Listing listing;
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(m_directory.c_str()), ::closedir);
-    if (!folder) {
-        if (errno == ENOENT) return listing;
-        throw FileAccessError(m_directory, "list", errno);
-    }
     std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder.get())) {
-        const std::string name = entry->d_name;
+    for (std::string& name : FileSystem::folderEntries(m_directory).value_or(std::vector<std::string>{})) {
         // Hidden entries are temporary files of writes in progress, ours or another program's.
         if (name.empty() || name.front() == '.') continue;
-        if (fs::path(name).extension() == ".json") names.push_back(name);
+        if (fs::path(name).extension() == ".json") names.push_back(std::move(name));
     }
-    if (errno != 0) throw FileAccessError(m_directory, "list", errno);
 
     for (const auto& name : names) {
         try {
@@ -120,7 +110,7 @@ ProjectRecoveryStore::Listing ProjectRecoveryStore::drafts() const {
 
 void ProjectRecoveryStore::discard(const Uuid& projectID) const {
     const fs::path file = draftFile(projectID);
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) throw FileAccessError(file, "delete", errno);
+    FileSystem::removeFile(file);
 }
 
 void ProjectRecoveryStore::discardUnreadable(const std::string& fileName) const {
@@ -128,7 +118,7 @@ void ProjectRecoveryStore::discardUnreadable(const std::string& fileName) const 
         fs::path(fileName).extension() != ".json")
         throw FileAccessError(m_directory / fileName, "delete", EINVAL);
     const fs::path file = m_directory / fileName;
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) throw FileAccessError(file, "delete", errno);
+    FileSystem::removeFile(file);
 }
 
 // ---- save guard ---------------------------------------------------------------------------------

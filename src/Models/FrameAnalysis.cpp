@@ -1,4 +1,4 @@
-#include "Project/FrameAnalysis.h"
+#include "Models/FrameAnalysis.h"
 
 namespace vorlane {
 

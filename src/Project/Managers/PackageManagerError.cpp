@@ -1,4 +1,4 @@
-#include "Project/PackageManagerError.h"
+#include "Project/Managers/PackageManagerError.h"
 
 #include "Core/L10n.h"
 

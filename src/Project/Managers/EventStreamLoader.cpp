@@ -1,4 +1,4 @@
-#include "Project/EventStreamLoader.h"
+#include "Project/Managers/EventStreamLoader.h"
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"

@@ -1,4 +1,4 @@
-#include "Project/EventStreamWriter.h"
+#include "Project/Managers/EventStreamWriter.h"
 
 #include "Models/EventStreamEncoder.h"
 #include "Platform/AtomicFile.h"

@@ -6,7 +6,7 @@
 
 #include "Core/VorlaneError.h"
 #include "Platform/Media/ImportedVideoInfo.h"
-#include "Project/PackageManager.h"
+#include "Project/Managers/PackageManager.h"
 #include "Project/RenderSettings.h"
 #include "Project/VorlaneProject.h"
 #include "Timeline/Timeline.h"

@@ -7,7 +7,7 @@
 #include "Models/CaptureMeta.h"
 #include "Models/MouseRecording.h"
 #include "Project/InteropBlock.h"
-#include "Project/PackageManagerError.h"
+#include "Project/Managers/PackageManagerError.h"
 #include "Project/VorlaneProject.h"
 
 #include <chrono>

@@ -1,0 +1,85 @@
+#include "Platform/Text/UnicodeText.h"
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <memory>
+#include <vector>
+
+namespace vorlane::UnicodeText {
+
+namespace {
+
+std::u16string toUtf16(std::string_view text) {
+    if (text.empty()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                         &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+    std::u16string out(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), length, nullptr, text.data(), static_cast<int32_t>(text.size()), 0xFFFD,
+                         nullptr, &status);
+    if (U_FAILURE(status)) return {};
+    return out;
+}
+
+std::string toUtf8(std::u16string_view text) {
+    if (text.empty()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strToUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+    std::string out(static_cast<std::size_t>(length), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), length, nullptr, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                       &status);
+    if (U_FAILURE(status)) return {};
+    return out;
+}
+
+bool isSpace(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
+
+}  // namespace
+
+std::string trimmed(std::string_view text) {
+    const std::u16string wide = toUtf16(text);
+    std::size_t begin = 0;
+    std::size_t end = wide.size();
+    while (begin < end) {
+        UChar32 c = 0;
+        std::size_t next = begin;
+        U16_NEXT(wide.data(), next, end, c);
+        if (!isSpace(c)) break;
+        begin = next;
+    }
+    while (end > begin) {
+        UChar32 c = 0;
+        std::size_t previous = end;
+        U16_PREV(wide.data(), begin, previous, c);
+        if (!isSpace(c)) break;
+        end = previous;
+    }
+    return toUtf8(std::u16string_view(wide).substr(begin, end - begin));
+}
+
+std::string leadingCharacters(std::string_view text, std::size_t count) {
+    const std::u16string wide = toUtf16(text);
+    if (wide.empty() || count == 0) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> breaks(
+        ubrk_open(UBRK_CHARACTER, "", wide.data(), static_cast<int32_t>(wide.size()), &status), ubrk_close);
+    if (U_FAILURE(status) || !breaks) return toUtf8(wide);
+    int32_t end = ubrk_first(breaks.get());
+    for (std::size_t n = 0; n < count; ++n) {
+        const int32_t next = ubrk_next(breaks.get());
+        if (next == UBRK_DONE) break;
+        end = next;
+    }
+    return toUtf8(std::u16string_view(wide).substr(0, static_cast<std::size_t>(end)));
+}
+
+}  // namespace vorlane::UnicodeText

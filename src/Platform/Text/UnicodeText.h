@@ -1,0 +1,21 @@
+#pragma once
+
+// Unicode text steps on UTF-8 strings that the records call: trimming white space and cutting
+// after whole user-perceived characters (extended grapheme clusters). Invalid UTF-8 is read with
+// each bad sequence as U+FFFD. Thread-safe.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vorlane::UnicodeText {
+
+// `text` without the Unicode white space (tabs, line breaks, no-break and other spaces, line and
+// paragraph separators) at either end.
+std::string trimmed(std::string_view text);
+
+// The first `count` user-perceived characters of `text` (all of it when it has fewer): an accented
+// letter made of two code points, an emoji with a skin tone or a flag counts as one.
+std::string leadingCharacters(std::string_view text, std::size_t count);
+
+}  // namespace vorlane::UnicodeText
