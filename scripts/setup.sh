@@ -26,6 +26,8 @@ packages=(
   fonts-inter fonts-dejavu-core fonts-wqy-microhei
   # headless test services and fixtures
   xvfb xauth xdotool x11-utils x11-xserver-utils jwm sox espeak-ng ffmpeg
+  # third-party applications the input and accessibility tests drive
+  zenity gtk-3-examples
 )
 
 missing=()

@@ -22,8 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;   // CLOCK_MONOTONIC, the host clock
 
-// Characters typed this long before the accessibility bus said a password field has the focus lose
-// their text too: the notice arrives after the focus moved (and up to half a second after, for an
+// Key events this long before the accessibility bus said a password field has the focus are dropped
+// too: the notice arrives after the focus moved (and up to half a second after, for an
 // application that announced its focus before anyone listened).
 constexpr int64_t kPasswordNoticeMarginNs = 1'000'000'000;
 // What one accessibility sample may wait for each of its two questions.
@@ -124,8 +124,10 @@ void MouseDataRecorder::setupEventHandlers() {
     if (auto inspector = m_services.accessibilityInspector) {
         std::weak_ptr<KeyboardEventHandler> keyboard = m_keyboardHandler;
         m_passwordFocusObservation = inspector->observePasswordFocus([keyboard](bool focused, int64_t noticedAtNs) {
-            if (!focused) return;
-            if (auto handler = keyboard.lock()) handler->withholdCharactersSince(noticedAtNs - kPasswordNoticeMarginNs);
+            const auto handler = keyboard.lock();
+            if (!handler) return;
+            if (focused) handler->beginSecretInput(noticedAtNs - kPasswordNoticeMarginNs);
+            else handler->endSecretInput();
         });
     }
 }

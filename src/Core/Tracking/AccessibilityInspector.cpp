@@ -98,7 +98,8 @@ void AccessibilityInspector::elementAtAsync(Point screenPoint, std::function<voi
 
 std::optional<Rect> AccessibilityInspector::focusedElementCaretBounds(std::chrono::milliseconds timeout) {
     const auto focused = m_atspi.focusedElement(timeout);
-    if (!focused || !focused->caretPixels) return std::nullopt;
+    // A password field is a text element, but its caret gives the password's length away.
+    if (!focused || !focused->caretPixels || focused->role == "AXSecureTextField") return std::nullopt;
     if (std::find(caretTextRoles.begin(), caretTextRoles.end(), focused->role) == caretTextRoles.end()) return std::nullopt;
     return m_layout->coordinateSpace().accessibilityRectFromPixels(*focused->caretPixels);
 }

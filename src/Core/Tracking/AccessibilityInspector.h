@@ -43,8 +43,9 @@ public:
     // The same without waiting: `done` runs later on the accessibility thread, or at once with none.
     void elementAtAsync(Point screenPoint, std::function<void(std::optional<UIElementInfo>)> done);
     // The bounds of the character at the caret of the focused element when it is a text element
-    // ("AXTextField", "AXTextArea", "AXSearchField", "AXSecureTextField", "AXComboBox"); none for any
-    // other focused element or when its application cannot measure it.
+    // ("AXTextField", "AXTextArea", "AXSearchField", "AXComboBox"); none for any other focused
+    // element, for a password field ("AXSecureTextField": its caret tells the password's length) or
+    // when its application cannot measure it.
     std::optional<Rect> focusedElementCaretBounds(std::chrono::milliseconds timeout = kDefaultTimeout);
 
     // Whether a password field has the keyboard focus (as of the last focus change). No waiting.

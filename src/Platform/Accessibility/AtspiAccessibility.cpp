@@ -441,6 +441,8 @@ std::optional<FocusedElement> AtspiAccessibility::Impl::describeFocus() {
     AtspiAccessible* object = focused.get();
     FocusedElement result;
     result.role = describe(object).role;
+    // Where the caret of a password field is tells how long the password is: not even asked.
+    if (result.role == "AXSecureTextField") return result;
     GRef<AtspiText> text(atspi_accessible_get_text_iface(object));
     if (!text) return result;
     GErrorSlot error;

@@ -51,7 +51,8 @@ public:
     };
     void elementAtAsync(std::function<std::optional<ElementQuery>()> locate,
                         std::function<void(std::optional<AccessibleElement>)> done);
-    // The element with the keyboard focus and its caret. Thread-safe; never on the AT-SPI thread.
+    // The element with the keyboard focus and its caret; a password field's caret is not read.
+    // Thread-safe; never on the AT-SPI thread.
     std::optional<FocusedElement> focusedElement(std::chrono::milliseconds timeout);
 
     // Whether a password field had the keyboard focus at the last focus change. No waiting.

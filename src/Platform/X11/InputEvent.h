@@ -65,9 +65,6 @@ struct InputEvent {
     uint16_t keyCode = 0;                    // classic virtual key code (A = 0, Return = 36)
     std::optional<std::string> characters;   // UTF-8 text the key types, at most 4 UTF-16 units
     uint32_t modifierFlags = 0;              // ModifierFlag bits
-    // Another client held an active keyboard grab (a screen locker, a passphrase prompt): the
-    // characters were withheld and `characters` is empty.
-    bool charactersWithheld = false;
 };
 
 }  // namespace vorlane

@@ -18,7 +18,7 @@ namespace vorlane {
 //  - characters and modifiers from the server's keyboard state through xkbcommon;
 //  - displays through RandR, followed when the screen layout changes;
 //  - keyboard grabs of other clients (screen lockers, passphrase prompts) through RECORD: while one
-//    is active, key events carry no characters.
+//    is active, no key event is delivered.
 // Event times are the server's timestamps on the host clock.
 //
 // A missing extension removes what it provides (see capabilities()) and is logged once; the rest
@@ -29,7 +29,7 @@ public:
         bool pointerMotion = false;       // RECORD: moves and drags are delivered, the pointer is cached
         bool buttonsAndKeys = false;      // XInput2 raw button, wheel and key events
         bool characters = false;          // XKB: characters and modifier state of key events
-        bool keyboardGrabWatch = false;   // RECORD: other clients' keyboard grabs withhold characters
+        bool keyboardGrabWatch = false;   // RECORD: no key events while another client grabs the keyboard
         bool operator==(const Capabilities&) const = default;
     };
     using Handler = std::function<void(const InputEvent&)>;

@@ -140,46 +140,49 @@ TEST(DragEventHandler, KeepsOneDragPerStretchWhenItsEndsAreTenPointsApart) {
     EXPECT_EQ((Point{recorded[1].endX, recorded[1].endY}), (Point{500, 350}));
 }
 
-TEST(KeyboardEventHandler, KeepsKeyCodesAndModifiersButNoSecretCharacters) {
+TEST(KeyboardEventHandler, RecordsKeysWithModifiersAndNothingOfSecretInput) {
     Take take;
     bool passwordFocused = false;
     KeyboardEventHandler keys(nullptr, take.timestamps(), [&] { return passwordFocused; });
-    auto key = [&](int64_t ms, uint16_t code, const char* text, uint32_t flags, bool withheld = false) {
+    auto key = [&](int64_t ms, uint16_t code, const char* text, uint32_t flags = 0) {
         InputEvent e = event(InputEventType::keyDown, ms);
         e.keyCode = code;
         if (text) e.characters = text;
         e.modifierFlags = flags;
-        e.charactersWithheld = withheld;
         keys.handleKeyboardEvent(e);
     };
     key(1000, 0, "A", ModifierFlag::shift);
     key(1100, 8, "c", ModifierFlag::command | ModifierFlag::option | ModifierFlag::control | ModifierFlag::capsLock);
-    key(1200, 35, nullptr, 0, true);   // another client holds a keyboard grab
-    passwordFocused = true;
-    key(1300, 13, "w", 0);
+    key(1200, 35, nullptr);   // no characters
+    passwordFocused = true;   // focused before any notice
+    key(1300, 13, "w");
     passwordFocused = false;
-    key(1400, 1, "s", 0);
-    key(1500, 2, "d", 0);
+    key(1400, 1, "s");
+    key(1500, 2, "d");
     keys.handleKeyboardEvent(event(InputEventType::leftMouseDown, 1600));   // not a key: ignored
 
     auto recorded = keys.keyboardEvents();
-    ASSERT_EQ(recorded.size(), 6u);
+    ASSERT_EQ(recorded.size(), 5u);
     EXPECT_EQ(recorded[0].character, "A");
     EXPECT_EQ(recorded[0].modifiers, (KeyModifiers{false, true, false, false, false, false}));
     EXPECT_EQ(recorded[1].modifiers, (KeyModifiers{true, false, true, true, false, true}));
     EXPECT_EQ(recorded[2].character, std::nullopt);
     EXPECT_EQ(recorded[2].keyCode, 35);
-    EXPECT_EQ(recorded[3].character, std::nullopt);
-    EXPECT_EQ(recorded[3].keyCode, 13);
-    EXPECT_EQ(recorded[4].character, "s");
+    EXPECT_EQ(recorded[3].character, "s");
 
-    // The notice that a password field has the focus came late: the last key loses its text.
-    keys.withholdCharactersSince(1450 * kMs);
+    // The notice that a password field has the focus came late: what came since the margin goes,
+    // and nothing is kept until the focus leaves it.
+    keys.beginSecretInput(1450 * kMs);
+    key(1700, 3, "f");
     recorded = keys.keyboardEvents();
-    EXPECT_EQ(recorded[4].character, "s");
-    EXPECT_EQ(recorded[5].character, std::nullopt);
-    EXPECT_EQ(recorded[5].keyCode, 2);
-    EXPECT_EQ(recorded[5].type, KeyEventType::keyDown);
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_EQ(recorded[3].character, "s");
+    keys.endSecretInput();
+    key(1800, 4, "h");
+    recorded = keys.keyboardEvents();
+    ASSERT_EQ(recorded.size(), 5u);
+    EXPECT_EQ(recorded[4].character, "h");
+    EXPECT_EQ(recorded[4].keyCode, 4);
 }
 
 TEST(KeyboardEventHandler, WithoutAnInputSourceStartRefusesAndStopDoesNothing) {

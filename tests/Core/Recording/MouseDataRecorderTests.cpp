@@ -4,6 +4,7 @@
 #include "Core/Tracking/AccessibilityInspector.h"
 #include "Models/VirtualKeyCode.h"
 #include "Platform/Accessibility/FixtureWindow.h"
+#include "Platform/Accessibility/ThirdPartyApp.h"
 #include "Platform/X11/ScriptedInput.h"
 #include "Platform/X11/X11InputMonitor.h"
 
@@ -306,7 +307,7 @@ TEST_F(RecorderAccessibility, ClicksAndSamplesCarryTheElementAndTheCaret) {
     EXPECT_TRUE(field.contains({overText->caretBounds->minX(), overText->caretBounds->midY()}));
 }
 
-TEST_F(RecorderAccessibility, TypingIntoAPasswordFieldRecordsNoCharacters) {
+TEST_F(RecorderAccessibility, NoKeyEventIsRecordedWhileAPasswordFieldHasTheFocus) {
     FixtureWindow window(VORLANE_ACCESSIBILITY_FIXTURE, "text");
     ASSERT_TRUE(window.ok());
     waitForTree(window);
@@ -315,26 +316,62 @@ TEST_F(RecorderAccessibility, TypingIntoAPasswordFieldRecordsNoCharacters) {
     // Straight from the click into typing: the focus notice may come after the first keys.
     act(at(window, FixtureWindow::kPasswordField) + " click 1 type --delay 15 'hunter2'");
     pause(400ms);
-    act(at(window, FixtureWindow::kTextField) + " click 1");
+    const Window left = act(at(window, FixtureWindow::kTextField) + " click 1");
     pause(1200ms);   // past the margin that late notices reach back
     act("type --delay 15 'ok'");
     pause(200ms);
     const MouseRecording r = recorder->stopRecording();
 
+    // Neither characters nor key codes of the password: "ok" alone.
     const auto downs = keyDowns(r);
-    ASSERT_EQ(downs.size(), 9u);
-    const uint16_t codes[] = {VirtualKeyCode::h, VirtualKeyCode::u, VirtualKeyCode::n, VirtualKeyCode::t,
-                              VirtualKeyCode::e, VirtualKeyCode::r, VirtualKeyCode::digit2};
-    for (std::size_t i = 0; i < 7; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(downs[i].keyCode, codes[i]);
-        EXPECT_EQ(downs[i].character, std::nullopt);
-    }
-    for (const auto& k : r.keyboardEvents) {
-        if (k.timestamp < downs[7].timestamp) {
-            EXPECT_EQ(k.character, std::nullopt);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].character, "o");
+    EXPECT_EQ(downs[1].character, "k");
+    EXPECT_EQ(r.keyboardEvents.size(), 4u);
+    for (const auto& k : r.keyboardEvents) EXPECT_GT(k.timestamp, left.to);
+}
+
+TEST_F(RecorderAccessibility, AGtkPasswordDialogLeavesNoKeyEventsAndNoCaretInTheTake) {
+    start(input->displays().front().frame, inspector);
+    pause(300ms);
+    const Window before = act("type --delay 15 'ab'");
+    pause(1300ms);   // past the margin that focus notices reach back
+
+    ThirdPartyApp dialog({"zenity", "--password", "--title=Vorlane password test"});
+    ASSERT_TRUE(dialog.ok());
+    const auto shown = dialog.waitForWindow();
+    ASSERT_TRUE(shown) << "zenity showed no window";
+    xdotool("windowactivate --sync " + std::to_string(shown->windowId));
+    for (int i = 0; i < 100 && !inspector->passwordFieldFocused(); ++i) pause(50ms);
+    ASSERT_TRUE(inspector->passwordFieldFocused());
+    act("type --delay 20 'S3cr#tPw!Z'");
+    pause(1200ms);   // an accessibility sample while the password field has the focus
+    act("key Return");
+    const auto typed = dialog.waitForExit();
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(*typed, "S3cr#tPw!Z\n");   // the keys did reach the dialog
+    for (int i = 0; i < 100 && inspector->passwordFieldFocused(); ++i) pause(50ms);
+    ASSERT_FALSE(inspector->passwordFieldFocused());
+    const Window after = act("type --delay 15 'ok'");
+    pause(200ms);
+    const MouseRecording r = recorder->stopRecording();
+
+    // No caret of the password field either (its place tells the password's length).
+    const Rect dialogFrame = space.accessibilityRectFromPixels(shown->pixelFrame);
+    for (const auto& sample : r.uiStateSamples) {
+        if (sample.caretBounds) {
+            EXPECT_FALSE(dialogFrame.contains({sample.caretBounds->midX(), sample.caretBounds->midY()})) << sample.timestamp;
         }
     }
-    EXPECT_EQ(downs[7].character, "o");
-    EXPECT_EQ(downs[8].character, "k");
+    // Before and after intact, nothing in between.
+    const auto downs = keyDowns(r);
+    ASSERT_EQ(downs.size(), 4u);
+    const char* expected[] = {"a", "b", "o", "k"};
+    for (std::size_t i = 0; i < downs.size(); ++i) EXPECT_EQ(downs[i].character, expected[i]);
+    EXPECT_EQ(r.keyboardEvents.size(), 8u);
+    for (const auto& k : r.keyboardEvents) {
+        const bool inBefore = k.timestamp >= before.from - kTolerance && k.timestamp <= before.to + kTolerance;
+        const bool inAfter = k.timestamp >= after.from - kTolerance && k.timestamp <= after.to + kTolerance;
+        EXPECT_TRUE(inBefore || inAfter) << k.timestamp;
+    }
 }

@@ -129,12 +129,11 @@ TEST_F(X11InputMonitorTest, KeysCarryVirtualCodesShiftedCharactersAndModifiers) 
         EXPECT_EQ(downs[i].keyCode, expected[i].code);
         EXPECT_EQ(downs[i].characters, expected[i].characters);
         EXPECT_EQ(downs[i].modifierFlags, expected[i].flags);
-        EXPECT_FALSE(downs[i].charactersWithheld);
     }
     EXPECT_EQ(countOf(seen, InputEventType::keyUp), 7u);
 }
 
-TEST_F(X11InputMonitorTest, AnotherClientsKeyboardGrabWithholdsCharacters) {
+TEST_F(X11InputMonitorTest, NoKeyEventIsDeliveredWhileAnotherClientGrabsTheKeyboard) {
     // The grab of a screen locker (core) and of a toolkit prompt (XInput2).
     for (const bool xinput : {false, true}) {
         SCOPED_TRACE(xinput ? "XInput2 grab" : "core grab");
@@ -166,26 +165,23 @@ TEST_F(X11InputMonitorTest, AnotherClientsKeyboardGrabWithholdsCharacters) {
         pause(100ms);
         EXPECT_TRUE(monitor->keyboardGrabbedElsewhere());
 
+        // Nothing of what is typed under another client's grab, not even its key codes; the first
+        // key after the grab shows the monitor did not stop.
         xdotool("type --delay 20 'pw'");
-        auto seen = events.waitUntil([](const auto& all) { return countOf(all, InputEventType::keyUp) >= 2; });
-        auto downs = ofType(seen, InputEventType::keyDown);
-        ASSERT_EQ(downs.size(), 2u);
-        for (const auto& e : downs) {
-            EXPECT_TRUE(e.charactersWithheld);
-            EXPECT_EQ(e.characters, std::nullopt);
-        }
-        EXPECT_EQ(downs[0].keyCode, 35);   // the key code stays: P
-        EXPECT_EQ(downs[1].keyCode, 13);   // W
+        pause(200ms);
+        EXPECT_EQ(countOf(events.items(), InputEventType::keyDown), 0u);
+        EXPECT_EQ(countOf(events.items(), InputEventType::keyUp), 0u);
 
         xcb_disconnect(locker);   // the grab ends with its client
         pause(100ms);
-        events.clear();
         xdotool("type 'ok'");
-        seen = events.waitUntil([](const auto& all) { return countOf(all, InputEventType::keyUp) >= 2; });
-        downs = ofType(seen, InputEventType::keyDown);
+        // The events of one connection come in order: none of the grab's keys came late either.
+        const auto seen = events.waitUntil([](const auto& all) { return countOf(all, InputEventType::keyUp) >= 2; });
+        const auto downs = ofType(seen, InputEventType::keyDown);
         ASSERT_EQ(downs.size(), 2u);
         EXPECT_EQ(downs[0].characters, "o");
-        EXPECT_FALSE(downs[0].charactersWithheld);
+        EXPECT_EQ(downs[1].characters, "k");
+        EXPECT_EQ(countOf(seen, InputEventType::keyUp), 2u);
         EXPECT_FALSE(monitor->keyboardGrabbedElsewhere());
         events.clear();
     }

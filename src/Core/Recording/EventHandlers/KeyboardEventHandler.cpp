@@ -51,18 +51,36 @@ void KeyboardEventHandler::handleKeyboardEvent(const InputEvent& event) {
     key.id = Uuid::random();
     key.timestamp = *time;
     key.keyCode = event.keyCode;
-    const bool secret = event.charactersWithheld || (m_passwordFieldFocused && m_passwordFieldFocused());
-    if (!secret) key.character = event.characters;
+    key.character = event.characters;
     key.modifiers = keyModifiers(event.modifierFlags);
+    const bool focused = m_passwordFieldFocused && m_passwordFieldFocused();
+    // The secret state is read under the same lock that beginSecretInput takes: an event is either
+    // in the list when the notice drops what came before it, or sees the notice.
     std::lock_guard lock(m_mutex);
+    if (focused || m_secretInput) return;
     m_keyboardEvents.push_back(std::move(key));
     m_hostTimes.push_back(event.hostTimeNs);
 }
 
-void KeyboardEventHandler::withholdCharactersSince(int64_t sinceNs) {
+void KeyboardEventHandler::beginSecretInput(int64_t sinceNs) {
     std::lock_guard lock(m_mutex);
-    for (std::size_t i = 0; i < m_keyboardEvents.size(); ++i)
-        if (m_hostTimes[i] >= sinceNs) m_keyboardEvents[i].character.reset();
+    m_secretInput = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_keyboardEvents.size(); ++i) {
+        if (m_hostTimes[i] >= sinceNs) continue;
+        if (kept != i) {
+            m_keyboardEvents[kept] = std::move(m_keyboardEvents[i]);
+            m_hostTimes[kept] = m_hostTimes[i];
+        }
+        ++kept;
+    }
+    m_keyboardEvents.resize(kept);
+    m_hostTimes.resize(kept);
+}
+
+void KeyboardEventHandler::endSecretInput() {
+    std::lock_guard lock(m_mutex);
+    m_secretInput = false;
 }
 
 std::vector<KeyboardEvent> KeyboardEventHandler::keyboardEvents() const {

@@ -16,18 +16,20 @@ namespace vorlane {
 // alone records nothing (the input monitor does not report it), and neither do repeats the server
 // generates while a key is held (raw key events are the keys' own presses).
 //
-// On X11 every client can see every key, passwords included. So no characters are kept while a
-// password field has the focus or another client holds a keyboard grab (a screen locker, a
-// passphrase prompt): the key code and modifiers only. The accessibility bus tells about a focus
-// change a moment after it happens, so characters handled just before the notice are dropped too
-// (withholdCharactersSince).
+// On X11 every client can see every key, passwords included, and key codes with their modifiers
+// spell a password as well as its characters do. So no key event at all is kept while a password
+// field has the focus; the input monitor already delivers none while another client holds a
+// keyboard grab (a screen locker, a passphrase prompt). The accessibility bus tells about a focus
+// change a moment after it happens, so the caller names how far back secret input began
+// (beginSecretInput) and the events since then are dropped too.
 //
 // Thread-safe: key events arrive on the input thread, notices on the accessibility thread, the list
 // is read at the stop; one mutex guards it.
 class KeyboardEventHandler {
 public:
     // `source` null: keys cannot be listened to and start() says so. `passwordFieldFocused`, when
-    // given, tells whether a password field has the focus now.
+    // given, tells whether a password field has the focus now (for a focus that came before any
+    // notice).
     KeyboardEventHandler(std::shared_ptr<X11InputMonitor> source, RecordedTimestampProvider recordedTimestamp,
                          std::function<bool()> passwordFieldFocused = {});
     ~KeyboardEventHandler();
@@ -41,9 +43,11 @@ public:
     void stop();
 
     void handleKeyboardEvent(const InputEvent& event);
-    // Drops the characters of every event that happened at or after host time `sinceNs`
-    // (CLOCK_MONOTONIC ns); key codes and modifiers stay.
-    void withholdCharactersSince(int64_t sinceNs);
+    // A password field took the focus: drops every event that happened at or after host time
+    // `sinceNs` (CLOCK_MONOTONIC ns) and records none until endSecretInput().
+    void beginSecretInput(int64_t sinceNs);
+    // The password field lost the focus: key events are recorded again.
+    void endSecretInput();
 
     std::vector<KeyboardEvent> keyboardEvents() const;
 
@@ -52,9 +56,10 @@ private:
     RecordedTimestampProvider m_recordedTimestamp;
     std::function<bool()> m_passwordFieldFocused;
     X11InputMonitor::SubscriptionId m_subscription = 0;   // caller's thread only
-    mutable std::mutex m_mutex;                           // guards the two below
+    mutable std::mutex m_mutex;                           // guards the three below
+    bool m_secretInput = false;
     std::vector<KeyboardEvent> m_keyboardEvents;
-    std::vector<int64_t> m_hostTimes;                     // host time of each event, for withholding
+    std::vector<int64_t> m_hostTimes;                     // host time of each event, for dropping
 };
 
 // The modifier record of a key event's modifier flags.
