@@ -37,12 +37,14 @@ struct AccessibilityInspector::Layout {
         }
         return space;
     }
-    // What to ask the accessibility tree about a point: nothing over the bare desktop, else the
-    // point with the process of the window on top there (when it names one).
+    // What to ask the accessibility tree about a point: the point with the process of the window
+    // on top there. Nothing over the bare desktop, and nothing when that window does not name its
+    // process (a panel, a taskbar, an override-redirect popup): an element of another application
+    // hidden beneath it is not what the pointer is over.
     std::optional<AtspiAccessibility::ElementQuery> query(Point pixel) const {
         if (!screens) return AtspiAccessibility::ElementQuery{pixel, std::nullopt};
         const auto top = screens->topLevelWindowAt(pixel);
-        if (!top) return std::nullopt;
+        if (!top || !top->processId) return std::nullopt;
         return AtspiAccessibility::ElementQuery{pixel, top->processId};
     }
 };

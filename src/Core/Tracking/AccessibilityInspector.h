@@ -38,7 +38,9 @@ public:
     // Whether the accessibility bus answered (after waiting at most `timeout` for it to connect).
     bool isAvailable(std::chrono::milliseconds timeout = std::chrono::milliseconds(0)) const;
 
-    // The deepest element at `screenPoint` (global points, top-left origin of the primary display).
+    // The deepest element on the screen at `screenPoint` (global points, top-left origin of the
+    // primary display), of the application whose window is on top there; none when that window does
+    // not name its process, or when no element there is showing.
     std::optional<UIElementInfo> elementAt(Point screenPoint, std::chrono::milliseconds timeout = kDefaultTimeout);
     // The same without waiting: `done` runs later on the accessibility thread, or at once with none.
     void elementAtAsync(Point screenPoint, std::function<void(std::optional<UIElementInfo>)> done);

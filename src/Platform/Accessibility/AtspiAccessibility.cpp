@@ -23,6 +23,7 @@ constexpr int kStartupGraceMs = 1000;          // for applications still startin
 constexpr int kMaxPendingQueries = 8;          // more are refused at once
 constexpr auto kQueryBudget = std::chrono::milliseconds(300);   // one query's calls together
 constexpr int kMaxDepth = 64;                  // elements below a window
+constexpr int kMaxChildrenSearched = 64;       // children looked at when the toolkit's answer is off the screen
 constexpr int kFocusSearchNodes = 400;         // elements looked at when searching for the focus
 constexpr unsigned kFocusRecheckMs = 250;      // how often a focused element is checked to still have it
 constexpr auto kFocusSearchInterval = std::chrono::milliseconds(500);   // searches while no focus is known
@@ -166,6 +167,7 @@ struct AtspiAccessibility::Impl {
     void recheckFocus();
     void searchFocus(const Deadline& deadline);
     std::optional<AccessibleElement> findElementAt(Point rootPixel, std::optional<int> processId);
+    static GRef<AtspiAccessible> childAt(AtspiAccessible* parent, int x, int y, const Deadline& deadline);
     std::optional<FocusedElement> describeFocus();
     AccessibleElement describe(AtspiAccessible* object);
 };
@@ -425,14 +427,36 @@ std::optional<AccessibleElement> AtspiAccessibility::Impl::findElementAt(Point r
     // The element at a point is only the direct child that holds it: go down until none is left.
     GRef<AtspiAccessible> current = std::move(best);
     for (int depth = 0; depth < kMaxDepth && !deadline.expired(); ++depth) {
-        GRef<AtspiComponent> component(atspi_accessible_get_component_iface(current.get()));
-        if (!component) break;
-        GRef<AtspiAccessible> child(
-            atspi_component_get_accessible_at_point(component.get(), x, y, ATSPI_COORD_TYPE_SCREEN, error.out()));
-        if (!child || child.get() == current.get()) break;
+        GRef<AtspiAccessible> child = childAt(current.get(), x, y, deadline);
+        if (!child) break;
         current = std::move(child);
     }
     return describe(current.get());
+}
+
+GRef<AtspiAccessible> AtspiAccessibility::Impl::childAt(AtspiAccessible* parent, int x, int y, const Deadline& deadline) {
+    // Toolkits answer with children that are not on the screen: a notebook's hidden pages (placed
+    // at the far negative corner) or a page below the tab that was asked about. Only a child that
+    // is showing and holds the point is taken.
+    auto onScreenAt = [x, y](AtspiAccessible* object) {
+        if (!hasState(object, ATSPI_STATE_SHOWING)) return false;
+        const auto frame = screenExtents(object);
+        return frame && x >= frame->minX() && x < frame->maxX() && y >= frame->minY() && y < frame->maxY();
+    };
+    GErrorSlot error;
+    GRef<AtspiComponent> component(atspi_accessible_get_component_iface(parent));
+    if (!component) return {};
+    GRef<AtspiAccessible> answer(
+        atspi_component_get_accessible_at_point(component.get(), x, y, ATSPI_COORD_TYPE_SCREEN, error.out()));
+    if (answer && answer.get() != parent && onScreenAt(answer.get())) return answer;
+    if (!answer || answer.get() == parent) return {};
+    // The toolkit named a child off the screen: one of the others may still hold the point.
+    const int children = atspi_accessible_get_child_count(parent, error.out());
+    for (int i = 0; i < children && i < kMaxChildrenSearched && !deadline.expired(); ++i) {
+        GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(parent, i, error.out()));
+        if (child && child.get() != answer.get() && onScreenAt(child.get())) return child;
+    }
+    return {};
 }
 
 std::optional<FocusedElement> AtspiAccessibility::Impl::describeFocus() {

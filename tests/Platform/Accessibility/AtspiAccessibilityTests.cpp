@@ -1,6 +1,7 @@
 #include "Platform/Accessibility/AtspiAccessibility.h"
 #include "Platform/Accessibility/AtspiRoles.h"
 #include "Platform/Accessibility/FixtureWindow.h"
+#include "Platform/Accessibility/ThirdPartyApp.h"
 #include "Platform/X11/ScriptedInput.h"
 
 #include <atspi/atspi-constants.h>
@@ -163,4 +164,33 @@ TEST_F(AtspiFixtureTest, FollowsFocusIntoAndOutOfAPasswordField) {
     changes.waitUntil([](const auto& all) { return !all.back(); }, 3s);
     EXPECT_FALSE(atspi().passwordFieldFocused());
     atspi().removePasswordFocusListener(listener);
+}
+
+TEST_F(AtspiFixtureTest, OnlyElementsShowingAtThePointAreReportedInAGtkNotebook) {
+    // gtk3-demo shows its demo's text in a notebook whose other pages stay in the tree, hidden.
+    ThirdPartyApp demo({"gtk3-demo"});
+    ASSERT_TRUE(demo.ok());
+    const auto window = demo.waitForWindow();
+    ASSERT_TRUE(window);
+    const Rect w = window->pixelFrame;
+    // The notebook fills the right part of the window; its tabs run along its top edge.
+    std::optional<AccessibleElement> notebook;
+    for (int attempt = 0; attempt < 50 && !(notebook && notebook->role == "AXTabGroup"); ++attempt, pause(100ms))
+        notebook = atspi().elementAt({w.minX() + w.size.width * 0.7, w.midY()}, demo.processId(), 1s);
+    ASSERT_TRUE(notebook && notebook->role == "AXTabGroup");
+    const Rect tabs = notebook->pixelFrame;
+
+    std::vector<std::string> tabTitles;
+    for (double x = tabs.minX() + 2; x < tabs.maxX(); x += 6) {
+        const Point p{x, tabs.minY() + 18};
+        const auto element = atspi().elementAt(p, demo.processId(), 1s);
+        ASSERT_TRUE(element) << x;
+        EXPECT_TRUE(element->pixelFrame.contains(p)) << element->role << " at " << x;
+        if (element->role == "AXRadioButton" && element->title &&
+            (tabTitles.empty() || tabTitles.back() != *element->title))
+            tabTitles.push_back(*element->title);
+    }
+    ASSERT_GE(tabTitles.size(), 2u);
+    EXPECT_EQ(tabTitles[0], "Info");
+    EXPECT_EQ(tabTitles[1], "Source");
 }
