@@ -27,6 +27,7 @@ constexpr int kMaxChildrenSearched = 64;       // children looked at when the to
 constexpr int kFocusSearchNodes = 400;         // elements looked at when searching for the focus
 constexpr unsigned kFocusRecheckMs = 250;      // how often a focused element is checked to still have it
 constexpr auto kFocusSearchInterval = std::chrono::milliseconds(500);   // searches while no focus is known
+constexpr auto kUnresponsiveRecheckInterval = std::chrono::seconds(2);   // focused application not answering
 
 int64_t monotonicNowNs() {
     timespec ts{};
@@ -106,7 +107,12 @@ std::optional<Rect> screenExtents(AtspiAccessible* object) {
 
 class Deadline {
 public:
+    using TimePoint = std::chrono::steady_clock::time_point;
     explicit Deadline(std::chrono::steady_clock::duration budget) : m_end(std::chrono::steady_clock::now() + budget) {}
+    // A budget from now, cut short by the caller's own deadline.
+    Deadline(std::chrono::steady_clock::duration budget, TimePoint callerGivesUp) : Deadline(budget) {
+        m_end = std::min(m_end, callerGivesUp);
+    }
     bool expired() const { return std::chrono::steady_clock::now() >= m_end; }
 
 private:
@@ -151,6 +157,7 @@ struct AtspiAccessibility::Impl {
     GRef<AtspiAccessible> focused;
     AtspiEventListener* focusListener = nullptr;
     std::chrono::steady_clock::time_point lastFocusSearch;
+    std::chrono::steady_clock::time_point focusRecheckResumes;
 
     std::mutex listenersMutex;   // held while listeners run
     std::map<ListenerId, PasswordFocusListener> listeners;
@@ -159,16 +166,16 @@ struct AtspiAccessibility::Impl {
     std::jthread thread;
 
     void run();
-    bool post(std::function<void()> job);
+    bool post(std::function<void()> job, Deadline::TimePoint callerGivesUp, std::function<void()> dropped = {});
     void setStatus(Status s, GMainContext* ctx = nullptr, GMainLoop* l = nullptr);
     static void onFocusEvent(AtspiEvent* event, void* self);
     void focusChanged(AtspiAccessible* source, bool gained);
     void setFocused(GRef<AtspiAccessible> element);
     void recheckFocus();
     void searchFocus(const Deadline& deadline);
-    std::optional<AccessibleElement> findElementAt(Point rootPixel, std::optional<int> processId);
+    std::optional<AccessibleElement> findElementAt(Point rootPixel, std::optional<int> processId, const Deadline& deadline);
     static GRef<AtspiAccessible> childAt(AtspiAccessible* parent, int x, int y, const Deadline& deadline);
-    std::optional<FocusedElement> describeFocus();
+    std::optional<FocusedElement> describeFocus(const Deadline& deadline);
     AccessibleElement describe(AtspiAccessible* object);
 };
 
@@ -277,15 +284,19 @@ void AtspiAccessibility::Impl::run() {
     g_main_context_unref(ctx);
 }
 
-bool AtspiAccessibility::Impl::post(std::function<void()> job) {
+bool AtspiAccessibility::Impl::post(std::function<void()> job, Deadline::TimePoint callerGivesUp,
+                                   std::function<void()> dropped) {
     std::lock_guard lock(statusMutex);
     if (status != Status::available || !context) return false;
     if (pending.fetch_add(1) >= kMaxPendingQueries) {
         --pending;
         return false;
     }
-    auto* heap = new std::function<void()>([this, job = std::move(job)] {
-        job();
+    // A query whose caller has given up is not run: behind an application that does not answer,
+    // such queries would hold up every later one.
+    auto* heap = new std::function<void()>([this, job = std::move(job), dropped = std::move(dropped), callerGivesUp] {
+        if (std::chrono::steady_clock::now() < callerGivesUp) job();
+        else if (dropped) dropped();
         --pending;
     });
     g_main_context_invoke_full(
@@ -323,7 +334,17 @@ void AtspiAccessibility::Impl::setFocused(GRef<AtspiAccessible> element) {
 
 void AtspiAccessibility::Impl::recheckFocus() {
     if (focused) {
-        if (!hasState(focused.get(), ATSPI_STATE_FOCUSED)) setFocused({});
+        const auto asked = std::chrono::steady_clock::now();
+        if (asked < focusRecheckResumes) return;
+        GRef<AtspiStateSet> states(atspi_accessible_get_state_set(focused.get()));
+        if (!states && std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(kCallTimeoutMs)) {
+            // The focused application does not answer (frozen, or stopped in a debugger): it keeps
+            // the focus, a password field included, and is asked again only now and then so that
+            // it does not hold up the queries about other applications.
+            focusRecheckResumes = asked + kUnresponsiveRecheckInterval;
+            return;
+        }
+        if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) setFocused({});
         return;
     }
     // An application that starts with the focus in a field announces it before it knows anyone
@@ -388,8 +409,8 @@ AccessibleElement AtspiAccessibility::Impl::describe(AtspiAccessible* object) {
     return element;
 }
 
-std::optional<AccessibleElement> AtspiAccessibility::Impl::findElementAt(Point rootPixel, std::optional<int> processId) {
-    const Deadline deadline(kQueryBudget);
+std::optional<AccessibleElement> AtspiAccessibility::Impl::findElementAt(Point rootPixel, std::optional<int> processId,
+                                                                         const Deadline& deadline) {
     const int x = static_cast<int>(std::lround(rootPixel.x));
     const int y = static_cast<int>(std::lround(rootPixel.y));
     auto contains = [x, y](const Rect& r) { return x >= r.minX() && x < r.maxX() && y >= r.minY() && y < r.maxY(); };
@@ -459,8 +480,8 @@ GRef<AtspiAccessible> AtspiAccessibility::Impl::childAt(AtspiAccessible* parent,
     return {};
 }
 
-std::optional<FocusedElement> AtspiAccessibility::Impl::describeFocus() {
-    if (!focused || !hasState(focused.get(), ATSPI_STATE_FOCUSED)) searchFocus(Deadline(kQueryBudget));
+std::optional<FocusedElement> AtspiAccessibility::Impl::describeFocus(const Deadline& deadline) {
+    if (!focused || !hasState(focused.get(), ATSPI_STATE_FOCUSED)) searchFocus(deadline);
     if (!focused) return std::nullopt;
     AtspiAccessible* object = focused.get();
     FocusedElement result;
@@ -509,25 +530,39 @@ AtspiAccessibility::Status AtspiAccessibility::waitUntilReady(std::chrono::milli
 
 std::optional<AccessibleElement> AtspiAccessibility::elementAt(Point rootPixel, std::optional<int> processId,
                                                                std::chrono::milliseconds timeout) {
+    const auto givesUp = std::chrono::steady_clock::now() + timeout;
     auto handoff = std::make_shared<Handoff<AccessibleElement>>();
-    if (!d->post([impl = d.get(), handoff, rootPixel, processId] { handoff->finish(impl->findElementAt(rootPixel, processId)); }))
-        return std::nullopt;
+    const bool posted = d->post(
+        [impl = d.get(), handoff, rootPixel, processId, givesUp] {
+            handoff->finish(impl->findElementAt(rootPixel, processId, Deadline(kQueryBudget, givesUp)));
+        },
+        givesUp);
+    if (!posted) return std::nullopt;
     return handoff->wait(timeout);
 }
 
 void AtspiAccessibility::elementAtAsync(std::function<std::optional<ElementQuery>()> locate,
-                                        std::function<void(std::optional<AccessibleElement>)> done) {
+                                        std::function<void(std::optional<AccessibleElement>)> done,
+                                        std::chrono::milliseconds lifetime) {
+    const auto givesUp = std::chrono::steady_clock::now() + lifetime;
     auto shared = std::make_shared<std::function<void(std::optional<AccessibleElement>)>>(std::move(done));
-    const bool posted = d->post([impl = d.get(), shared, locate = std::move(locate)] {
-        const std::optional<ElementQuery> query = locate();
-        (*shared)(query ? impl->findElementAt(query->rootPixel, query->processId) : std::nullopt);
-    });
+    const bool posted = d->post(
+        [impl = d.get(), shared, locate = std::move(locate), givesUp] {
+            const std::optional<ElementQuery> query = locate();
+            (*shared)(query ? impl->findElementAt(query->rootPixel, query->processId, Deadline(kQueryBudget, givesUp))
+                            : std::nullopt);
+        },
+        givesUp, [shared] { (*shared)(std::nullopt); });
     if (!posted) (*shared)(std::nullopt);
 }
 
 std::optional<FocusedElement> AtspiAccessibility::focusedElement(std::chrono::milliseconds timeout) {
+    const auto givesUp = std::chrono::steady_clock::now() + timeout;
     auto handoff = std::make_shared<Handoff<FocusedElement>>();
-    if (!d->post([impl = d.get(), handoff] { handoff->finish(impl->describeFocus()); })) return std::nullopt;
+    const bool posted = d->post(
+        [impl = d.get(), handoff, givesUp] { handoff->finish(impl->describeFocus(Deadline(kQueryBudget, givesUp))); },
+        givesUp);
+    if (!posted) return std::nullopt;
     return handoff->wait(timeout);
 }
 

@@ -16,8 +16,10 @@ namespace vorlane {
 // libatspi keeps process-wide state and is not thread-safe, so every call into it runs on one
 // thread of its own (with a private GLib main context), shared by the whole process. Callers post a
 // query and wait for it at most as long as they choose; each D-Bus call has a short time-out and
-// each query a budget, and at most a few queries wait at once (more are refused at once). A slow or
-// absent accessibility bus therefore only ever yields "nothing known".
+// each query a budget that ends when its caller gives up, a query still queued then is dropped
+// unrun, and at most a few queries wait at once (more are refused at once). A slow or absent
+// accessibility bus therefore only ever yields "nothing known", and an application that does not
+// answer costs only the queries about it.
 //
 // The thread also follows keyboard focus changes, to tell when a password field has the focus.
 class AtspiAccessibility {
@@ -43,14 +45,16 @@ public:
                                                std::chrono::milliseconds timeout);
     // The same without waiting. `locate` runs first on the AT-SPI thread and names the point and
     // process to ask about (nullopt: nothing to ask), so that a caller on a busy thread can leave its
-    // own lookups to it too. `done` runs on the AT-SPI thread with the answer, or at once on the
-    // caller's thread with nullopt when the query cannot be posted. Thread-safe.
+    // own lookups to it too. `done` runs on the AT-SPI thread with the answer (nullopt when the
+    // query could not start within `lifetime`), or at once on the caller's thread with nullopt when
+    // the query cannot be posted. Thread-safe.
     struct ElementQuery {
         Point rootPixel;
         std::optional<int> processId;
     };
     void elementAtAsync(std::function<std::optional<ElementQuery>()> locate,
-                        std::function<void(std::optional<AccessibleElement>)> done);
+                        std::function<void(std::optional<AccessibleElement>)> done,
+                        std::chrono::milliseconds lifetime = std::chrono::seconds(1));
     // The element with the keyboard focus and its caret; a password field's caret is not read.
     // Thread-safe; never on the AT-SPI thread.
     std::optional<FocusedElement> focusedElement(std::chrono::milliseconds timeout);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 using namespace vorlane;
 using namespace vorlane::scripted;
@@ -193,4 +195,34 @@ TEST_F(AtspiFixtureTest, OnlyElementsShowingAtThePointAreReportedInAGtkNotebook)
     ASSERT_GE(tabTitles.size(), 2u);
     EXPECT_EQ(tabTitles[0], "Info");
     EXPECT_EQ(tabTitles[1], "Source");
+}
+
+TEST_F(AtspiFixtureTest, AStoppedApplicationDelaysNoQueryAboutAnotherOne) {
+    ThirdPartyApp healthy({"gtk3-demo"});
+    ThirdPartyApp frozen({"zenity", "--info", "--text=Stopped on purpose"});
+    ASSERT_TRUE(healthy.ok() && frozen.ok());
+    const auto healthyWindow = healthy.waitForWindow();
+    const auto frozenWindow = frozen.waitForWindow();
+    ASSERT_TRUE(healthyWindow && frozenWindow);
+    const Point healthyPoint{healthyWindow->pixelFrame.midX(), healthyWindow->pixelFrame.midY()};
+    const Point frozenPoint{frozenWindow->pixelFrame.midX(), frozenWindow->pixelFrame.midY()};
+    ASSERT_TRUE(elementAt(healthyPoint, healthy.processId()));
+    ASSERT_TRUE(elementAt(frozenPoint, frozen.processId()));
+
+    // An application the bus has known for less than a second gets longer time-outs (it may still
+    // be starting): past that, then stopped.
+    pause(1100ms);
+    frozen.stop();
+    // Several callers ask about the stopped application at once and give up after a short wait;
+    // each of its calls waits out the bus's time-out.
+    std::vector<std::jthread> askers;
+    for (int i = 0; i < 7; ++i)
+        askers.emplace_back([&] { EXPECT_EQ(atspi().elementAt(frozenPoint, frozen.processId(), 100ms), std::nullopt); });
+    pause(20ms);
+    // A question about the healthy application right after is answered within its own wait.
+    EXPECT_TRUE(atspi().elementAt(healthyPoint, healthy.processId(), 1s));
+    askers.clear();
+    EXPECT_TRUE(atspi().elementAt(healthyPoint, healthy.processId(), 1s));
+    EXPECT_TRUE(atspi().elementAt(healthyPoint, healthy.processId(), 1s));
+    frozen.resume();
 }
