@@ -11,6 +11,7 @@
 #include <ctime>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -78,12 +79,24 @@ private:
     GError* m_error = nullptr;
 };
 
+// Owns what GLib hands over with a release function of its own: memory from g_malloc (strings,
+// rectangles, ranges), main contexts, loops and sources.
+template <auto Release> struct GRelease {
+    template <class T> void operator()(T* object) const noexcept { Release(object); }
+};
+template <class T> using GMemory = std::unique_ptr<T, GRelease<&g_free>>;
+using GMainContextPtr = std::unique_ptr<GMainContext, GRelease<&g_main_context_unref>>;
+using GMainLoopPtr = std::unique_ptr<GMainLoop, GRelease<&g_main_loop_unref>>;
+using GSourcePtr = std::unique_ptr<GSource, GRelease<&g_source_unref>>;
+struct AtspiEventRelease {
+    void operator()(AtspiEvent* event) const noexcept { g_boxed_free(ATSPI_TYPE_EVENT, event); }
+};
+using AtspiEventPtr = std::unique_ptr<AtspiEvent, AtspiEventRelease>;
+
 std::optional<std::string> takeText(gchar* text) {
-    if (!text) return std::nullopt;
-    std::string value(text);
-    g_free(text);
-    if (value.empty()) return std::nullopt;
-    return value;
+    const GMemory<gchar> owned(text);
+    if (!owned || *owned == '\0') return std::nullopt;
+    return std::string(owned.get());
 }
 
 bool hasState(AtspiAccessible* object, AtspiStateType state) {
@@ -95,14 +108,9 @@ std::optional<Rect> screenExtents(AtspiAccessible* object) {
     GRef<AtspiComponent> component(atspi_accessible_get_component_iface(object));
     if (!component) return std::nullopt;
     GErrorSlot error;
-    AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out());
-    if (!rect || error.failed()) {
-        g_free(rect);
-        return std::nullopt;
-    }
-    const Rect r{{double(rect->x), double(rect->y)}, {double(std::max(0, rect->width)), double(std::max(0, rect->height))}};
-    g_free(rect);
-    return r;
+    const GMemory<AtspiRect> rect(atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out()));
+    if (!rect || error.failed()) return std::nullopt;
+    return Rect{{double(rect->x), double(rect->y)}, {double(std::max(0, rect->width)), double(std::max(0, rect->height))}};
 }
 
 class Deadline {
@@ -155,7 +163,7 @@ struct AtspiAccessibility::Impl {
 
     // AT-SPI thread only.
     GRef<AtspiAccessible> focused;
-    AtspiEventListener* focusListener = nullptr;
+    GRef<AtspiEventListener> focusListener;
     std::chrono::steady_clock::time_point lastFocusSearch;
     std::chrono::steady_clock::time_point focusRecheckResumes;
 
@@ -227,7 +235,8 @@ void AtspiAccessibility::Impl::run() {
         setStatus(Status::unavailable);
         return;
     }
-    GMainContext* ctx = g_main_context_new();
+    const GMainContextPtr contextOwner(g_main_context_new());
+    GMainContext* ctx = contextOwner.get();
     g_main_context_push_thread_default(ctx);
     int init = 0;
     {
@@ -239,49 +248,45 @@ void AtspiAccessibility::Impl::run() {
         Log::tracking().warning("The accessibility bus is not available (AT-SPI error %d): accessibility descriptions are not recorded",
                                 init);
         g_main_context_pop_thread_default(ctx);
-        g_main_context_unref(ctx);
         setStatus(Status::unavailable);
         return;
     }
     atspi_set_main_context(ctx);
     atspi_set_timeout(kCallTimeoutMs, kStartupGraceMs);
-    focusListener = atspi_event_listener_new(&Impl::onFocusEvent, this, nullptr);
+    focusListener.reset(atspi_event_listener_new(&Impl::onFocusEvent, this, nullptr));
     GErrorSlot error;
-    if (!atspi_event_listener_register(focusListener, "object:state-changed:focused", error.out()))
+    if (!atspi_event_listener_register(focusListener.get(), "object:state-changed:focused", error.out()))
         Log::tracking().warning("Focus changes cannot be followed over AT-SPI");
     searchFocus(Deadline(kQueryBudget));
 
     // Applications that quit, or windows that lose the focus to an application without
     // accessibility, send no focus change: check the focused element now and then.
-    GSource* recheck = g_timeout_source_new(kFocusRecheckMs);
+    const GSourcePtr recheck(g_timeout_source_new(kFocusRecheckMs));
     g_source_set_callback(
-        recheck, [](gpointer self) -> gboolean {
+        recheck.get(), [](gpointer self) -> gboolean {
             static_cast<Impl*>(self)->recheckFocus();
             return G_SOURCE_CONTINUE;
         },
         this, nullptr);
-    g_source_attach(recheck, ctx);
+    g_source_attach(recheck.get(), ctx);
 
-    GMainLoop* mainLoop = g_main_loop_new(ctx, FALSE);
-    setStatus(Status::available, ctx, mainLoop);
-    g_main_loop_run(mainLoop);
+    const GMainLoopPtr mainLoop(g_main_loop_new(ctx, FALSE));
+    setStatus(Status::available, ctx, mainLoop.get());
+    g_main_loop_run(mainLoop.get());
 
     {
         std::lock_guard lock(statusMutex);
         status = Status::unavailable;
         loop = nullptr;
     }
-    g_source_destroy(recheck);
-    g_source_unref(recheck);
-    atspi_event_listener_deregister(focusListener, "object:state-changed:focused", nullptr);
-    g_object_unref(focusListener);
+    g_source_destroy(recheck.get());
+    atspi_event_listener_deregister(focusListener.get(), "object:state-changed:focused", nullptr);
+    focusListener.reset();
     focused.reset();
     // Run what is still queued so that every waiting caller is answered.
     while (g_main_context_iteration(ctx, FALSE)) {
     }
-    g_main_loop_unref(mainLoop);
     g_main_context_pop_thread_default(ctx);
-    g_main_context_unref(ctx);
 }
 
 bool AtspiAccessibility::Impl::post(std::function<void()> job, Deadline::TimePoint callerGivesUp,
@@ -310,8 +315,8 @@ bool AtspiAccessibility::Impl::post(std::function<void()> job, Deadline::TimePoi
 }
 
 void AtspiAccessibility::Impl::onFocusEvent(AtspiEvent* event, void* self) {
-    if (event->source) static_cast<Impl*>(self)->focusChanged(event->source, event->detail1 != 0);
-    g_boxed_free(ATSPI_TYPE_EVENT, event);
+    const AtspiEventPtr owned(event);   // the listener is handed the event to free
+    if (owned->source) static_cast<Impl*>(self)->focusChanged(owned->source, owned->detail1 != 0);
 }
 
 void AtspiAccessibility::Impl::focusChanged(AtspiAccessible* source, bool gained) {
@@ -493,20 +498,16 @@ std::optional<FocusedElement> AtspiAccessibility::Impl::describeFocus(const Dead
     GErrorSlot error;
     int offset = -1;
     if (atspi_text_get_n_selections(text.get(), error.out()) > 0) {
-        if (AtspiRange* range = atspi_text_get_selection(text.get(), 0, error.out())) {
+        if (const GMemory<AtspiRange> range(atspi_text_get_selection(text.get(), 0, error.out())); range)
             offset = range->start_offset;
-            g_free(range);
-        }
     }
     if (offset < 0) offset = atspi_text_get_caret_offset(text.get(), error.out());
     if (offset < 0 || error.failed()) return result;
     auto extents = [&](int at) -> std::optional<Rect> {
-        AtspiRect* rect = atspi_text_get_character_extents(text.get(), at, ATSPI_COORD_TYPE_SCREEN, error.out());
-        std::optional<Rect> r;
-        if (rect && !error.failed() && (rect->width > 0 || rect->height > 0))
-            r = Rect{{double(rect->x), double(rect->y)}, {double(rect->width), double(rect->height)}};
-        g_free(rect);
-        return r;
+        const GMemory<AtspiRect> rect(
+            atspi_text_get_character_extents(text.get(), at, ATSPI_COORD_TYPE_SCREEN, error.out()));
+        if (!rect || error.failed() || (rect->width <= 0 && rect->height <= 0)) return std::nullopt;
+        return Rect{{double(rect->x), double(rect->y)}, {double(rect->width), double(rect->height)}};
     };
     result.caretPixels = extents(offset);
     if (!result.caretPixels && offset > 0) {

@@ -47,6 +47,55 @@ Rect rootGeometry(xcb_connection_t* c, xcb_window_t root) {
     return {{0, 0}, {double(geometry->width), double(geometry->height)}};
 }
 
+std::string atomName(xcb_connection_t* c, xcb_atom_t atom) {
+    XcbReply<xcb_get_atom_name_reply_t> name(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+    if (!name) return {};
+    return {xcb_get_atom_name_name(name.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get()))};
+}
+
+DisplayInfo displayOfMonitor(xcb_connection_t* c, const xcb_randr_monitor_info_t* m, double scale) {
+    DisplayInfo d;
+    const int outputs = xcb_randr_monitor_info_outputs_length(m);
+    const xcb_randr_output_t* output = xcb_randr_monitor_info_outputs(m);
+    d.displayId = outputs > 0 && output[0] != 0 ? output[0] : m->name;
+    d.name = atomName(c, m->name);
+    d.pixelFrame = {{double(m->x), double(m->y)}, {double(m->width), double(m->height)}};
+    d.isPrimary = m->primary != 0;
+    d.scaleFactor = scale;
+    return d;
+}
+
+// The display marked primary; when none is, the largest display at the root's origin, where the
+// primary sits on most setups, else the first. `displays` is not empty.
+std::vector<DisplayInfo>::iterator primaryDisplay(std::vector<DisplayInfo>& displays) {
+    const auto marked = std::find_if(displays.begin(), displays.end(), [](const DisplayInfo& d) { return d.isPrimary; });
+    if (marked != displays.end()) return marked;
+    const auto area = [](const DisplayInfo& d) { return d.pixelFrame.size.width * d.pixelFrame.size.height; };
+    auto primary = displays.begin();
+    for (auto it = displays.begin(); it != displays.end(); ++it) {
+        const bool atOrigin = it->pixelFrame.origin == Point{0, 0};
+        const bool primaryAtOrigin = primary->pixelFrame.origin == Point{0, 0};
+        if (atOrigin && (!primaryAtOrigin || area(*it) > area(*primary))) primary = it;
+    }
+    return primary;
+}
+
+// The RandR monitors of the screen (RandR 1.5); empty without them.
+std::vector<DisplayInfo> randrMonitors(xcb_connection_t* c, xcb_window_t root, double scale) {
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!randr || !randr->present) return {};
+    XcbReply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    if (!version || (version->major_version <= 1 && version->minor_version < 5)) return {};
+    XcbReply<xcb_randr_get_monitors_reply_t> monitors(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
+    if (!monitors) return {};
+    std::vector<DisplayInfo> displays;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem; xcb_randr_monitor_info_next(&it))
+        displays.push_back(displayOfMonitor(c, it.data, scale));
+    return displays;
+}
+
 }  // namespace
 
 namespace x11 {
@@ -73,35 +122,7 @@ std::vector<DisplayInfo> queryDisplays(xcb_connection_t* c, uint32_t root, int s
     const xcb_atom_t resourceManager = internAtom(c, "RESOURCE_MANAGER", true);
     const double scale = scaleFactorFromResources(propertyText(c, root, resourceManager, XCB_ATOM_STRING));
 
-    std::vector<DisplayInfo> displays;
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
-    if (randr && randr->present) {
-        XcbReply<xcb_randr_query_version_reply_t> version(
-            xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-        if (version && (version->major_version > 1 || version->minor_version >= 5)) {
-            XcbReply<xcb_randr_get_monitors_reply_t> monitors(
-                xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
-            if (monitors) {
-                for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
-                     xcb_randr_monitor_info_next(&it)) {
-                    const xcb_randr_monitor_info_t* m = it.data;
-                    DisplayInfo d;
-                    const int outputs = xcb_randr_monitor_info_outputs_length(m);
-                    const xcb_randr_output_t* output = xcb_randr_monitor_info_outputs(m);
-                    d.displayId = outputs > 0 && output[0] != 0 ? output[0] : m->name;
-                    XcbReply<xcb_get_atom_name_reply_t> name(
-                        xcb_get_atom_name_reply(c, xcb_get_atom_name(c, m->name), nullptr));
-                    if (name)
-                        d.name.assign(xcb_get_atom_name_name(name.get()),
-                                      static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
-                    d.pixelFrame = {{double(m->x), double(m->y)}, {double(m->width), double(m->height)}};
-                    d.isPrimary = m->primary != 0;
-                    d.scaleFactor = scale;
-                    displays.push_back(std::move(d));
-                }
-            }
-        }
-    }
+    std::vector<DisplayInfo> displays = randrMonitors(c, root, scale);
     if (displays.empty()) {
         DisplayInfo whole;
         whole.displayId = root;
@@ -110,18 +131,7 @@ std::vector<DisplayInfo> queryDisplays(xcb_connection_t* c, uint32_t root, int s
         whole.scaleFactor = scale;
         displays.push_back(whole);
     }
-    auto primary = std::find_if(displays.begin(), displays.end(), [](const DisplayInfo& d) { return d.isPrimary; });
-    if (primary == displays.end()) {
-        // No output is marked primary: take the largest display at the root's origin, where the
-        // primary sits on most setups, else the first.
-        primary = displays.begin();
-        for (auto it = displays.begin(); it != displays.end(); ++it) {
-            const auto area = [](const DisplayInfo& d) { return d.pixelFrame.size.width * d.pixelFrame.size.height; };
-            const bool atOrigin = it->pixelFrame.origin == Point{0, 0};
-            const bool primaryAtOrigin = primary->pixelFrame.origin == Point{0, 0};
-            if (atOrigin && (!primaryAtOrigin || area(*it) > area(*primary))) primary = it;
-        }
-    }
+    const auto primary = primaryDisplay(displays);
     primary->isPrimary = true;
     std::rotate(displays.begin(), primary, primary + 1);
 
