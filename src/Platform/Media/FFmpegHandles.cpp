@@ -46,6 +46,12 @@ std::string ffmpegErrorText(int errorCode) {
     return text;
 }
 
+// The demuxers of the containers the program writes (MP4, QuickTime, M4A) and imports (those plus
+// Matroska, WebM, AVI and plain audio files). Playlists, concat lists, image sequences and every
+// other demuxer that opens further files are left out: a file inside a package opens nothing but
+// itself, whatever its name says.
+const char* const kMediaFormatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,wav,mp3,ogg,flac,aac";
+
 AvInputPtr openMediaInput(const std::filesystem::path& file) {
     std::error_code error;
     // A fifo or a device would block or never end; only regular files are movies.
@@ -55,6 +61,7 @@ AvInputPtr openMediaInput(const std::filesystem::path& file) {
 
     AVDictionary* rawOptions = nullptr;
     av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
+    av_dict_set(&rawOptions, "format_whitelist", kMediaFormatWhitelist, 0);
     AvDictionaryPtr options(rawOptions);
 
     // The explicit "file:" prefix keeps a colon in the name from being read as a protocol.
@@ -64,8 +71,10 @@ AvInputPtr openMediaInput(const std::filesystem::path& file) {
     const int opened = avformat_open_input(&rawContext, url.c_str(), nullptr, &rawOptions);
     options.reset(rawOptions);
     if (opened < 0) {
-        const auto reason = (opened == AVERROR_INVALIDDATA) ? MediaError::Reason::notAMovie
-                                                            : MediaError::Reason::cannotOpen;
+        // EINVAL: the contents are of a format outside the whitelist.
+        const auto reason = (opened == AVERROR_INVALIDDATA || opened == AVERROR(EINVAL))
+                                ? MediaError::Reason::notAMovie
+                                : MediaError::Reason::cannotOpen;
         throw MediaError(reason, "cannot open " + file.string() + ": " + ffmpegErrorText(opened));
     }
     AvInputPtr context(rawContext);

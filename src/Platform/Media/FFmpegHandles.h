@@ -56,8 +56,9 @@ AvFramePtr referenceAvFrame(const AVFrame& frame);
 // FFmpeg's text for an error code, for logs.
 std::string ffmpegErrorText(int errorCode);
 
-// Opens a local file for demuxing with only the file protocol allowed, so that nothing inside the
-// file can make FFmpeg reach another protocol, and reads its stream information. The path must
+// Opens a local file for demuxing with only the file protocol and the demuxers of the program's
+// own containers allowed, so that nothing inside the file can make FFmpeg reach another protocol or
+// another file (a playlist or concat list given a movie's name), and reads its stream information. The path must
 // name a regular file (links are followed: the user chose it). Throws MediaError (cannotOpen or
 // notAMovie).
 AvInputPtr openMediaInput(const std::filesystem::path& file);

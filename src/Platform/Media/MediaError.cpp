@@ -7,6 +7,19 @@ namespace vorlane {
 MediaError::MediaError(Reason reason, std::string logText)
     : VorlaneError(describe(reason), std::move(logText)), m_reason(reason) {}
 
+MediaError::MediaError(Reason reason, std::string userDescription, std::string logText)
+    : VorlaneError(std::move(userDescription), std::move(logText)), m_reason(reason) {}
+
+MediaError MediaError::readStartFailed(const std::exception* cause) {
+    const auto* vorlaneCause = dynamic_cast<const VorlaneError*>(cause);
+    const std::string inner = vorlaneCause ? vorlaneCause->userDescription()
+                              : cause     ? std::string(cause->what())
+                                          : L10n::string("render.error.unknown", "Unknown error");
+    return MediaError(Reason::readStartFailed,
+                      L10n::format("render.error.read_start_failed", "Failed to start reading: %@", inner),
+                      std::string("cannot start reading: ") + (cause ? cause->what() : "unknown error"));
+}
+
 std::string MediaError::describe(Reason reason) {
     switch (reason) {
     case Reason::cannotOpen:
@@ -23,6 +36,11 @@ std::string MediaError::describe(Reason reason) {
         return L10n::string("media.error.conversion_failed", "A video frame could not be converted");
     case Reason::noAudioTrack:
         return L10n::string("media.error.no_audio_track", "The file has no audio");
+    case Reason::readStartFailed:
+        return L10n::format("render.error.read_start_failed", "Failed to start reading: %@",
+                            L10n::string("render.error.unknown", "Unknown error"));
+    case Reason::frameExtractionFailed:
+        return L10n::string("render.error.frame_extraction_failed", "Failed to extract frame");
     }
     return L10n::string("media.error.decode_failed", "The movie could not be decoded");
 }

@@ -2,6 +2,7 @@
 
 #include "Core/VorlaneError.h"
 
+#include <exception>
 #include <string>
 
 namespace vorlane {
@@ -18,9 +19,13 @@ public:
         decodeFailed,       // reading, seeking or decoding stopped with an error
         conversionFailed,   // a decoded frame could not be turned into a picture
         noAudioTrack,       // a readable file without sound
+        readStartFailed,    // a reading pass could not start (the cause's description follows)
+        frameExtractionFailed,   // no single frame could be produced for a time (or it was cancelled)
     };
 
     MediaError(Reason reason, std::string logText);
+    // readStartFailed, its description naming the cause's own ("Unknown error" without one).
+    static MediaError readStartFailed(const std::exception* cause);
 
     Reason reason() const noexcept { return m_reason; }
 
@@ -28,6 +33,7 @@ public:
     static std::string describe(Reason reason);
 
 private:
+    MediaError(Reason reason, std::string userDescription, std::string logText);
     Reason m_reason;
 };
 

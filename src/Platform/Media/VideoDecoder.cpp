@@ -1,5 +1,6 @@
 #include "Platform/Media/VideoDecoder.h"
 
+#include "Core/MediaTime.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/StreamDescription.h"
 
@@ -16,7 +17,7 @@ extern "C" {
 
 namespace vorlane {
 
-DecodedVideoFrame::DecodedVideoFrame(AvFramePtr frame, double time, QuarterTurn rotation)
+DecodedVideoFrame::DecodedVideoFrame(AvFramePtr frame, MediaTime time, QuarterTurn rotation)
     : m_frame(std::move(frame)), m_time(time), m_rotation(rotation) {}
 DecodedVideoFrame::DecodedVideoFrame(DecodedVideoFrame&&) noexcept = default;
 DecodedVideoFrame& DecodedVideoFrame::operator=(DecodedVideoFrame&&) noexcept = default;
@@ -51,7 +52,9 @@ struct VideoDecoder::State {
     AvPacketPtr packet = makeAvPacket();
     VideoTrackInfo track;
     double fileStart = 0;       // seconds; frame times are measured from here
-    int64_t startTimestamp = 0; // fileStart in the stream's time base
+    int64_t startTimestamp = 0; // the stream's first tick
+    int64_t fileStartTicks = 0; // fileStart in the stream's time base
+    int readError = 0;          // why reading stopped before the end of the file; 0 when it did not
 
     std::vector<AvFramePtr> spares;   // unreferenced frame structures for reuse
     AvFramePtr current;          // the last frame delivered by frameAt or nextFrame
@@ -70,13 +73,21 @@ struct VideoDecoder::State {
         return static_cast<double>(pts) * av_q2d(stream->time_base) - fileStart;
     }
 
-    // The timestamp of the last tick at or before `seconds` (with a microsecond of slack, so that a
-    // time computed as a sum of frame durations still finds its frame).
+    // The stream tick on screen at `seconds` (measured from the file start), by the one time rule
+    // with the stream's tick as the frame.
     int64_t timestampAt(double seconds) const {
-        const double ticks = (seconds + fileStart + 1e-6) / av_q2d(stream->time_base);
-        if (!(ticks > static_cast<double>(std::numeric_limits<int64_t>::min() / 2))) return std::numeric_limits<int64_t>::min() / 2;
-        if (!(ticks < static_cast<double>(std::numeric_limits<int64_t>::max() / 2))) return std::numeric_limits<int64_t>::max() / 2;
-        return static_cast<int64_t>(std::floor(ticks));
+        constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 4;
+        const int64_t ticks = std::min(frameIndexAt(seconds, 1.0 / av_q2d(stream->time_base)), kLimit);
+        return std::clamp(fileStartTicks, -kLimit, kLimit) + ticks;
+    }
+
+    MediaTime mediaTimeOf(int64_t pts) const {
+        const AVRational base = stream->time_base;
+        if (base.den > 0 && base.num > 0) {
+            const __int128 ticks = static_cast<__int128>(pts - fileStartTicks) * base.num;
+            if (ticks >= std::numeric_limits<int64_t>::min() && ticks <= std::numeric_limits<int64_t>::max()) return MediaTime{static_cast<int64_t>(ticks), base.den};
+        }
+        return MediaTime::fromSeconds(secondsOf(pts));
     }
 
     double frameDuration(const AVFrame& frame) const {
@@ -86,7 +97,7 @@ struct VideoDecoder::State {
     }
 
     DecodedVideoFrame deliver(const AVFrame& frame) const {
-        return DecodedVideoFrame(referenceAvFrame(frame), secondsOf(frame.pts), track.rotation);
+        return DecodedVideoFrame(referenceAvFrame(frame), mediaTimeOf(frame.pts), track.rotation);
     }
 
     // The next frame out of the decoder, its pts set to the best estimate; null at the end.
@@ -109,6 +120,12 @@ struct VideoDecoder::State {
                 drained = true;
                 break;
             }
+            if (received == AVERROR_INVALIDDATA) {
+                // One damaged frame (with frame threads, reported for a later packet than its own):
+                // skip it and decode on, as for a damaged packet; the reason stays readable.
+                readError = received;
+                continue;
+            }
             if (received != AVERROR(EAGAIN)) fail(MediaError::Reason::decodeFailed, "decoding failed", received);
             if (inputEnded) {
                 // The decoder wants input it cannot get: treat as the end.
@@ -117,7 +134,9 @@ struct VideoDecoder::State {
             }
             const int read = av_read_frame(input.get(), packet.get());
             if (read < 0) {
-                // A read error past the last whole packet (a cut-off file) ends the video there.
+                // A read error past the last whole packet (a cut-off file) ends the video there;
+                // the reason stays readable for callers that must tell a short file from a whole one.
+                if (read != AVERROR_EOF) readError = read;
                 inputEnded = true;
                 avcodec_send_packet(codec.get(), nullptr);
                 continue;
@@ -157,6 +176,7 @@ struct VideoDecoder::State {
         recycle(std::move(pending));
         inputEnded = false;
         drained = false;
+        readError = 0;
         lastPacketDts = kNoTimestamp;
         previousPts = kNoTimestamp;
         runStartedAtBeginning = fromBeginning;
@@ -235,6 +255,9 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file, int threadCount) :
     if (!s.stream) throw MediaError(MediaError::Reason::noVideoTrack, "no video track in " + file.string());
     s.fileStart = fileStartTime(*s.input);
     s.track = describeVideoTrack(*s.stream, s.streamIndex, s.fileStart);
+    s.fileStartTicks = s.input->start_time == kNoTimestamp
+                           ? 0
+                           : av_rescale_q(s.input->start_time, AVRational{1, AV_TIME_BASE}, s.stream->time_base);
     s.startTimestamp = s.stream->start_time != kNoTimestamp
                            ? s.stream->start_time
                            : av_rescale_q(s.input->start_time == kNoTimestamp ? 0 : s.input->start_time,
@@ -251,6 +274,8 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file, int threadCount) :
     if (result < 0) s.fail(MediaError::Reason::unsupportedCodec, "cannot configure the decoder", result);
     s.codec->pkt_timebase = s.stream->time_base;
     s.codec->thread_count = std::max(threadCount, 0);   // 0: one thread per core, chosen by FFmpeg
+    // Frame threads keep every core busy on long-GOP video (slices alone barely scale).
+    s.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     result = avcodec_open2(s.codec.get(), decoder, nullptr);
     if (result < 0) s.fail(MediaError::Reason::unsupportedCodec, "cannot open the decoder", result);
 }
@@ -274,6 +299,16 @@ std::vector<double> VideoDecoder::keyFrameTimes() const {
     }
     std::sort(times.begin(), times.end());
     return times;
+}
+
+std::optional<DecodedVideoFrame> VideoDecoder::lastDecodedFrame() const {
+    if (!m_state->current) return std::nullopt;
+    return m_state->deliver(*m_state->current);
+}
+
+std::optional<std::string> VideoDecoder::readFailure() const {
+    if (m_state->readError == 0) return std::nullopt;
+    return ffmpegErrorText(m_state->readError);
 }
 
 std::optional<DecodedVideoFrame> VideoDecoder::nextFrame() {
@@ -312,7 +347,7 @@ std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds) {
     if (!s.current) return std::nullopt;
     if (!s.pending && s.drained) {
         const double end = s.secondsOf(s.current->pts) + s.frameDuration(*s.current);
-        if (seconds + 1e-6 >= end) return std::nullopt;
+        if (seconds + kFrameBoundarySlackSeconds >= end) return std::nullopt;
     }
     return s.deliver(*s.current);
 }

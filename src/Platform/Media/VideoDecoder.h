@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/MediaTime.h"
 #include "Platform/Imaging/Image.h"
 #include "Platform/Media/FFmpegHandles.h"
 #include "Platform/Media/MediaProbe.h"
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vorlane {
@@ -15,12 +17,14 @@ namespace vorlane {
 // Turn it into an Image with VideoFrameConverter. May be handed to another thread.
 class DecodedVideoFrame {
 public:
-    DecodedVideoFrame(AvFramePtr frame, double time, QuarterTurn rotation);
+    DecodedVideoFrame(AvFramePtr frame, MediaTime time, QuarterTurn rotation);
     DecodedVideoFrame(DecodedVideoFrame&&) noexcept;
     DecodedVideoFrame& operator=(DecodedVideoFrame&&) noexcept;
     ~DecodedVideoFrame();
 
-    double time() const { return m_time; }   // presentation time, seconds from the start of the file
+    // Presentation time from the start of the file, in the stream's own ticks.
+    MediaTime mediaTime() const { return m_time; }
+    double time() const { return m_time.seconds(); }
     QuarterTurn rotation() const { return m_rotation; }
     ImageSize storedSize() const;             // pixels as coded
     ImageSize displaySize() const;            // pixels once turned upright
@@ -28,7 +32,7 @@ public:
 
 private:
     AvFramePtr m_frame;
-    double m_time = 0;
+    MediaTime m_time;
     QuarterTurn m_rotation = QuarterTurn::none;
 };
 
@@ -52,6 +56,11 @@ public:
     // Times of the key frames the file's index lists, seconds, increasing; empty without an index.
     std::vector<double> keyFrameTimes() const;
 
+    // FFmpeg's words for the last read or decoding error that ended the video early or cost a
+    // frame (a cut-off or damaged file), as opposed to the end of the file; nullopt while none
+    // occurred since the last seek.
+    std::optional<std::string> readFailure() const;
+
     // The frame after the last one delivered, or nullopt after the last frame. Throws MediaError.
     std::optional<DecodedVideoFrame> nextFrame();
 
@@ -61,6 +70,9 @@ public:
     // (to the key frame before the target, then decodes up to it) otherwise; asking for the same
     // frame again costs nothing. Throws MediaError.
     std::optional<DecodedVideoFrame> frameAt(double seconds);
+
+    // The frame nextFrame or frameAt stopped at: after frameAt past the end, the last frame.
+    std::optional<DecodedVideoFrame> lastDecodedFrame() const;
 
 private:
     struct State;

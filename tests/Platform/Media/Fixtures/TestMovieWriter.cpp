@@ -164,7 +164,7 @@ void writeTestMovie(const std::filesystem::path& file, const TestMovie& movie) {
     check(avio_open(&output->pb, file.c_str(), AVIO_FLAG_WRITE), "create file");
     // The index goes first, as in files made for playback, so that a cut-off file keeps it.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
+    if (std::string(output->oformat->name) != "matroska") av_dict_set(&options, "movflags", "+faststart", 0);
     const int header = avformat_write_header(output.get(), &options);
     av_dict_free(&options);
     check(header, "header");
@@ -191,7 +191,7 @@ void writeTestMovie(const std::filesystem::path& file, const TestMovie& movie) {
             sws_scale(scaler.get(), planes, strides, 0, movie.height, frame->data, frame->linesize);
             frame->pts = std::llround(times[i] / av_q2d(c.time_base));
             const double next = i + 1 < times.size() ? times[i + 1] : times[i] + (i > 0 ? times[i] - times[i - 1] : 1.0 / 30);
-            video.durations[frame->pts] = std::llround(next / av_q2d(c.time_base)) - frame->pts;
+            if (!movie.omitFrameDurations) video.durations[frame->pts] = std::llround(next / av_q2d(c.time_base)) - frame->pts;
             check(avcodec_send_frame(&c, frame.get()), "send video frame");
             av_frame_unref(frame.get());
             drain(output.get(), video, false);

@@ -23,6 +23,8 @@ struct TestMovie {
     int displayRotationClockwise = 0;
     int keyFrameInterval = 12;
     int maxBFrames = 2;
+    // Packets carry no duration (with one frame, the file then declares no frame rate).
+    bool omitFrameDurations = false;
     // Length of a 440 Hz tone track, seconds; absent for a silent file.
     std::optional<double> audioSeconds;
 };
@@ -30,7 +32,8 @@ struct TestMovie {
 // Times of `count` frames at `rate` frames per second, starting at 0.
 std::vector<double> evenFrameTimes(int count, double rate);
 
-// Writes `movie` as H.264 (and AAC) into an MP4 or QuickTime file, by the extension of `file`.
+// Writes `movie` as H.264 (and AAC) into an MP4, QuickTime or Matroska file, by the extension of
+// `file`.
 // Throws std::runtime_error with FFmpeg's words when something fails.
 void writeTestMovie(const std::filesystem::path& file, const TestMovie& movie);
 

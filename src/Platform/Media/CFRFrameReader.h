@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Core/MediaTime.h"
+#include "Platform/Media/SequentialFrameReader.h"
+
+#include <memory>
+#include <optional>
+
+namespace vorlane {
+
+// Answers, for a rising sequence of times, which frame of a SequentialFrameReader is on screen at
+// each: the latest frame at or before the time (sample and hold), so that a caller asking at a
+// constant rate gets a constant-rate stream from a variable-rate recording. A frame is decoded
+// once, and converted into an Image only when it is returned.
+//
+// Times are measured with a nanosecond of tolerance, so a request at a frame's own time returns
+// that frame. A request before the first frame returns nothing and keeps that frame for the
+// first request that reaches it. A forward jump of more than one second restarts the source at
+// the new time instead of decoding through the gap. Requests that go backward are not detected:
+// callers that move back call restart() first.
+//
+// Owns its source. Not thread-safe: one thread at a time.
+class CFRFrameReader {
+public:
+    static constexpr MediaTime kTolerance{1, MediaTime::kNanosecondTimescale};
+    static constexpr MediaTime kRestartJump{1, 1};   // a forward jump beyond this restarts the source
+
+    // The owner starts the source (startReading) before the first request.
+    explicit CFRFrameReader(std::unique_ptr<SequentialFrameReader> source);
+    ~CFRFrameReader();
+    CFRFrameReader(const CFRFrameReader&) = delete;
+    CFRFrameReader& operator=(const CFRFrameReader&) = delete;
+
+    SequentialFrameReader& source() { return *m_source; }
+    const SequentialFrameReader& source() const { return *m_source; }
+
+    // The frame on screen at `time`, stamped with `time` itself (not the frame's own time); nullopt
+    // before the first frame. A restart forced by a jump that fails leaves the source stopped, so
+    // the request finds nothing (a later jump tries again).
+    std::optional<TimedImage> frame(MediaTime time);
+    // Drops the held and look-ahead frames and restarts the source at `time`, to the end of the file;
+    // the last requested time stays. Throws what the source's startReading throws.
+    void restart(MediaTime time);
+    // Drops the held and look-ahead frames and stops the source; the last requested time stays.
+    void stop();
+
+private:
+    struct Held;
+    std::unique_ptr<SequentialFrameReader> m_source;
+    std::unique_ptr<Held> m_held;        // at or before the last requested time
+    std::unique_ptr<Held> m_lookahead;   // the first frame read after it
+    std::optional<MediaTime> m_lastRequested;
+};
+
+}  // namespace vorlane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Core/MediaTime.h"
+#include "Platform/Imaging/Image.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace vorlane {
+
+// Opens one video file, reports its facts and renders single frames at any time: the random-access
+// counterpart of SequentialFrameReader, for scrubbing and for learning a source's size and rate.
+// A frame is the one on screen at the time asked (within kTolerance before or after it), upright,
+// at the full upright size, from a pool. Nothing is cached: every call decodes (reading on from the
+// last position when the time lies ahead in the same run of frames, seeking otherwise).
+//
+// Thread-safe: extractions from several threads take turns on one decoder.
+class VideoFrameExtractor {
+public:
+    static constexpr MediaTime kTolerance{1, 600};
+
+    // Throws MediaError (cannotOpen, notAMovie, noVideoTrack, unsupportedCodec).
+    explicit VideoFrameExtractor(const std::filesystem::path& file);
+    ~VideoFrameExtractor();
+    VideoFrameExtractor(const VideoFrameExtractor&) = delete;
+    VideoFrameExtractor& operator=(const VideoFrameExtractor&) = delete;
+
+    ImageSize videoSize() const;   // upright, pixels
+    double frameRate() const;      // nominal; 60 when the file declares none
+    MediaTime duration() const;
+
+    // A new picture for every call. Throws MediaError(frameExtractionFailed) for a time with no
+    // frame (not finite, or past the end) and for a call that cancelAllExtractions overtook;
+    // MediaError(decodeFailed, conversionFailed) when the file fails.
+    Image extractFrame(MediaTime time);
+    // Makes every extraction begun before this call end by throwing frameExtractionFailed, at the
+    // latest once its decoding step is done; later calls are not affected. Thread-safe, never blocks.
+    void cancelAllExtractions();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    std::atomic<uint64_t> m_cancelGeneration{0};
+    std::mutex m_decoding;   // one extraction at a time on the decoder
+};
+
+}  // namespace vorlane
