@@ -165,7 +165,8 @@ int VideoFrameSampler::decoderCount() const { return m_shared->decoderCount(); }
 
 std::optional<VideoFrameSampler::Sample> VideoFrameSampler::next(std::stop_token stop) {
     Shared& s = *m_shared;
-    if (s.nextIndex >= s.times.size()) return std::nullopt;
+    // A stop wins over a sample already waiting (the wait below would hand that one out).
+    if (s.nextIndex >= s.times.size() || stop.stop_requested()) return std::nullopt;
     Shared::Queue& queue = *s.queues[s.decoderOf(s.nextIndex)];
     std::unique_lock lock(s.mutex);
     if (!s.changed.wait(lock, stop, [&] { return !queue.ready.empty() || queue.finished; })) return std::nullopt;
