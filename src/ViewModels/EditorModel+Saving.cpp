@@ -1,0 +1,146 @@
+#include "ViewModels/EditorModel.h"
+
+#include "Platform/Log.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace vorlane {
+
+namespace {
+
+std::string describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+}  // namespace
+
+void EditorModel::rename(std::string_view proposedName) {
+    const std::optional<std::string> cleaned = VorlaneProject::cleanedName(proposedName);
+    if (!cleaned || *cleaned == m_project.name) return;
+    changeProject([&](VorlaneProject& p) { p.name = *cleaned; });
+    markUnsaved();
+}
+
+void EditorModel::setSaving(bool saving) {
+    if (saving == m_isSaving) return;
+    m_isSaving = saving;
+    notify(EditorChange::saving);
+}
+
+void EditorModel::saveProject(std::function<void(SaveOutcome)> done) {
+    auto fail = [&done](std::exception_ptr error) {
+        if (done) done(SaveOutcome{false, std::move(error), nullptr});
+    };
+    if (m_isSaving) return fail(std::make_exception_ptr(ProjectSaveGuard::SaveError::alreadySaving()));
+    std::optional<ProjectSaveGuard::Ticket> ticket;
+    try {
+        ticket.emplace(m_saveGuard.beginSave());   // a save as a copy may hold the guard
+    } catch (...) {
+        return fail(std::current_exception());
+    }
+    setSaving(true);
+    VorlaneProject copy = m_project;
+    const std::optional<std::filesystem::path> url = m_projectURL;
+    std::weak_ptr<EditorModel*> self = m_self;
+    auto sharedTicket = std::make_shared<std::optional<ProjectSaveGuard::Ticket>>(std::move(ticket));
+    m_ports.projects.save(copy, url, [self, done, copy, sharedTicket](std::optional<std::filesystem::path> saved,
+                                                                       std::exception_ptr error) {
+        auto alive = self.lock();
+        if (!alive || !*alive) return;
+        EditorModel& model = **alive;
+        const int64_t startRevision = (*sharedTicket)->revisionAtStart();
+        (*sharedTicket)->finish();
+        if (error || !saved) {
+            model.setSaving(false);
+            if (done) done(SaveOutcome{false, error ? error : std::make_exception_ptr(std::runtime_error("Failed to save project")), nullptr});
+            return;
+        }
+        model.m_projectURL = *saved;
+        if (model.m_ports.appState && model.m_ports.appState->isOpenEditor(model))
+            model.m_ports.appState->publishSavedProject(*saved, copy);
+        const bool complete = model.m_saveGuard.revision() == startRevision;
+        if (complete) {
+            const bool was = model.m_hasUnsavedChanges;
+            model.m_hasUnsavedChanges = false;
+            if (was) model.notify(EditorChange::unsavedChanges);
+        } else {
+            model.markUnsaved();   // edits came in while it ran: they are scheduled again
+        }
+        SaveOutcome outcome{complete, nullptr, nullptr};
+        if (complete) {
+            model.m_ports.scheduler.cancel(model.m_recoveryTask);
+            model.m_recoveryTask = 0;
+            try {
+                model.m_ports.drafts.discard(model.m_project.id);
+            } catch (...) {
+                // The project is saved; only the stale draft stays. Said on its own, not as a failed save.
+                outcome.draftError = std::current_exception();
+                Log::project().error("Recovery draft not removed after a save: %s", describe(outcome.draftError));
+            }
+        }
+        model.setSaving(false);
+        if (done) done(outcome);
+    });
+}
+
+void EditorModel::scheduleAutosave() {
+    m_ports.scheduler.cancel(m_autosaveTask);
+    std::weak_ptr<EditorModel*> self = m_self;
+    m_autosaveTask = m_ports.scheduler.schedule(1.0, [self] {
+        auto alive = self.lock();
+        if (!alive || !*alive) return;
+        EditorModel& model = **alive;
+        model.m_autosaveTask = 0;
+        if (!model.m_hasUnsavedChanges || model.m_isSaving || !model.m_projectURL) return;
+        model.saveProject([self](const SaveOutcome& outcome) {
+            auto alive = self.lock();
+            if (!alive || !*alive) return;
+            EditorModel& model = **alive;
+            if (outcome.error) {
+                model.setErrorMessage("Couldn't save \u201C" + model.m_project.name + "\u201D: " + describe(outcome.error));
+            } else if (outcome.draftError) {
+                model.setErrorMessage("Recovery copy could not be removed: " + describe(outcome.draftError));
+            }
+        });
+    });
+}
+
+void EditorModel::scheduleRecovery() {
+    m_ports.scheduler.cancel(m_recoveryTask);
+    std::weak_ptr<EditorModel*> self = m_self;
+    m_recoveryTask = m_ports.scheduler.schedule(0.5, [self] {
+        auto alive = self.lock();
+        if (!alive || !*alive) return;
+        EditorModel& model = **alive;
+        model.m_recoveryTask = 0;
+        if (!model.m_hasUnsavedChanges || !model.m_projectURL) return;
+        model.writeRecoveryDraft([self](std::exception_ptr error) {
+            if (!error) return;
+            auto alive = self.lock();
+            if (!alive || !*alive) return;
+            (*alive)->setErrorMessage("Recovery copy could not be saved: " + describe(error));
+        });
+    });
+}
+
+void EditorModel::writeRecoveryDraft(std::function<void(std::exception_ptr)> done) {
+    if (!m_projectURL) {
+        const auto error = std::make_exception_ptr(std::filesystem::filesystem_error(
+            "No package to keep a recovery copy for", std::make_error_code(std::errc::no_such_file_or_directory)));
+        if (done) done(error);
+        return;
+    }
+    ProjectRecoveryStore::Draft draft{m_project, *m_projectURL, m_saveGuard.revision(), currentTimestamp()};
+    m_ports.drafts.write(std::move(draft), [done](std::exception_ptr error) {
+        if (done) done(error);
+    });
+}
+
+}  // namespace vorlane

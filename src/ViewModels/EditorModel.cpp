@@ -1,0 +1,414 @@
+#include "ViewModels/EditorModel.h"
+
+#include "Core/L10n.h"
+#include "Generators/ContinuousCamera/CameraSimulationError.h"
+#include "Generators/SegmentCamera/SegmentSpringSimulator.h"
+#include "Platform/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace vorlane {
+
+namespace {
+
+// The springs of the manual zooms the editor shows and exports.
+SegmentSpringSimulator::Config editorSpringConfig() {
+    SegmentSpringSimulator::Config config;
+    config.positionDampingRatio = 0.9;
+    config.positionResponse = 0.35;
+    config.zoomDampingRatio = 0.9;
+    config.zoomResponse = 0.55;
+    config.tickRate = 60;
+    config.minZoom = 1.0;
+    config.maxZoom = 2.8;
+    return config;
+}
+
+bool fileExists(const std::optional<std::filesystem::path>& path) {
+    std::error_code error;
+    return path && std::filesystem::is_regular_file(*path, error);
+}
+
+}  // namespace
+
+// ---- creation and set-up ----------------------------------------------------------------------------
+
+EditorModel::EditorModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
+                         std::optional<int64_t> recoveryRevision, EditorPorts ports)
+    : m_project(std::move(project)), m_projectURL(std::move(projectURL)), m_ports(std::move(ports)),
+      m_springCache(std::make_shared<SpringSimulationCache>()), m_self(std::make_shared<EditorModel*>(this)) {
+    m_undoStack.onAvailabilityChanged = [this] { notify(EditorChange::undoAvailability); };
+
+    // The default tracks a project lacks; each is one change of the project, not an unsaved edit.
+    if (!m_project.timeline.cameraTrack()) {
+        changeProject([](VorlaneProject& p) {
+            CameraTrack camera{Uuid::random(), L10n::string("track.name.zoom", "Zoom"), true, {}};
+            std::vector<AnySegmentTrack> tracks{AnySegmentTrack::camera(std::move(camera))};
+            for (const AnySegmentTrack& track : p.timeline.tracks()) tracks.push_back(track);
+            p.timeline.setTracks(std::move(tracks));
+        });
+    }
+    if (!m_project.timeline.cursorTrackV2())
+        changeProject([](VorlaneProject& p) { p.timeline.appendTrack(AnySegmentTrack::cursor(CursorTrackV2::makeDefault())); });
+    if (!m_project.timeline.keystrokeTrackV2()) {
+        changeProject([](VorlaneProject& p) {
+            p.timeline.appendTrack(AnySegmentTrack::keystroke(
+                KeystrokeTrackV2{Uuid::random(), L10n::string("track.name.keystroke", "Keystroke"), true, {}}));
+        });
+    }
+    if (!m_project.timeline.systemAudioTrack() && fileExists(m_project.media.systemAudioURL)) {
+        changeProject([](VorlaneProject& p) {
+            p.timeline.appendTrack(AnySegmentTrack::audio(AudioTrack::fullLength(AudioSource::system, p.timeline.duration())));
+        });
+    }
+    if (!m_project.timeline.micAudioTrack() && fileExists(m_project.media.micAudioURL)) {
+        changeProject([](VorlaneProject& p) {
+            p.timeline.appendTrack(
+                AnySegmentTrack::audio(AudioTrack::fullLength(AudioSource::microphone, p.timeline.duration())));
+        });
+    }
+
+    try {
+        m_saveGuard.raiseRevision(m_ports.drafts.latestRevision(m_project.id));
+    } catch (const std::exception& error) {
+        Log::project().info("Recovery draft revision not readable: %s", std::string(error.what()));
+    }
+    if (recoveryRevision) {
+        m_saveGuard.raiseRevision(*recoveryRevision);
+        markUnsaved();
+    }
+}
+
+EditorModel::~EditorModel() {
+    *m_self = nullptr;
+    m_ports.scheduler.cancel(m_bindingEditTimer);
+    m_ports.scheduler.cancel(m_recoveryTask);
+    m_ports.scheduler.cancel(m_autosaveTask);
+}
+
+void EditorModel::setup(bool autoGenerateKeyframes, std::function<void()> done) {
+    m_isLoading = true;
+    notify(EditorChange::loading);
+    setErrorMessage(std::nullopt);
+    std::weak_ptr<EditorModel*> self = m_self;
+    auto finish = [self, done] {
+        auto alive = self.lock();
+        if (!alive || !*alive) return;
+        EditorModel& model = **alive;
+        model.populateSpringCacheIfNeeded();
+        if (model.m_ports.features.updateVoiceProcessing) model.m_ports.features.updateVoiceProcessing(model.m_project, true);
+        model.m_isLoading = false;
+        model.notify(EditorChange::loading);
+        if (done) done();
+    };
+    m_ports.preview.setup(m_project, [self, autoGenerateKeyframes, finish] {
+        auto alive = self.lock();
+        if (!alive || !*alive) return;
+        EditorModel& model = **alive;
+        const bool generate = autoGenerateKeyframes && model.m_project.timeline.needsAutoZoom() &&
+                              model.m_ports.features.applyZoomMode;
+        if (!generate) return finish();
+        const ZoomMode mode =
+            model.m_ports.features.zoomModeForNewRecordings ? model.m_ports.features.zoomModeForNewRecordings() : ZoomMode::off;
+        model.m_ports.features.applyZoomMode(mode, [self, finish] {
+            auto alive = self.lock();
+            if (!alive || !*alive) return;
+            EditorModel& model = **alive;
+            if (!model.m_hasUnsavedChanges) return finish();
+            // A failed save is left to the autosave: the project stays marked unsaved.
+            model.saveProject([finish](const SaveOutcome&) { finish(); });
+        });
+    });
+}
+
+// ---- the edit step ------------------------------------------------------------------------------------
+
+void EditorModel::projectChanged() {
+    m_saveGuard.noteEdit();
+    scheduleRecovery();
+    notify(EditorChange::project);
+}
+
+void EditorModel::markUnsaved() {
+    const bool was = m_hasUnsavedChanges;
+    m_hasUnsavedChanges = true;
+    scheduleRecovery();
+    scheduleAutosave();
+    if (!was) notify(EditorChange::unsavedChanges);
+}
+
+void EditorModel::notify(EditorChange change) const {
+    if (onChange) onChange(change);
+}
+
+void EditorModel::setErrorMessage(std::optional<std::string> message) {
+    if (message == m_errorMessage) return;
+    m_errorMessage = std::move(message);
+    notify(EditorChange::errorMessage);
+}
+
+void EditorModel::clearErrorMessage() { setErrorMessage(std::nullopt); }
+
+void EditorModel::refreshPreviewForTimeline() {
+    m_ports.preview.followPlayback(m_project.timeline);
+    m_ports.preview.updateTimeline(m_project.timeline);
+}
+
+// ---- playhead and selection -----------------------------------------------------------------------
+
+void EditorModel::previewPlaybackChanged(double currentTime, bool isPlaying) {
+    if (currentTime == m_currentTime && isPlaying == m_isPlaying) return;
+    m_currentTime = currentTime;
+    m_isPlaying = isPlaying;
+    notify(EditorChange::playback);
+}
+
+void EditorModel::setCurrentTime(double seconds) {
+    if (!std::isfinite(seconds) || seconds == m_currentTime) return;
+    m_currentTime = seconds;
+    notify(EditorChange::playback);
+}
+
+void EditorModel::setSelection(SegmentSelection selection) {
+    const auto before = m_selection.single();
+    m_selection = std::move(selection);
+    const auto after = m_selection.single();
+    const bool sameSingle = (before && after && before->id == after->id) || (!before && !after);
+    notify(EditorChange::selection);
+    if (!sameSingle && m_selectedRegionBox) {
+        m_selectedRegionBox.reset();
+        notify(EditorChange::selectedRegionBox);
+    }
+}
+
+void EditorModel::setSelectedRegionBoxIndex(std::optional<std::size_t> index) {
+    if (index == m_selectedRegionBox) return;
+    m_selectedRegionBox = index;
+    notify(EditorChange::selectedRegionBox);
+}
+
+void EditorModel::selectSegment(const Uuid& id, TrackType type) { setSelection(SegmentSelection::just(id, type)); }
+
+void EditorModel::toggleSegmentSelection(const Uuid& id, TrackType type) {
+    SegmentSelection next = m_selection;
+    const SegmentIdentifier segment{id, type};
+    if (next.segments.contains(segment)) {
+        next.segments.erase(segment);
+    } else {
+        next.segments.insert(segment);
+    }
+    setSelection(std::move(next));
+}
+
+// ---- bindings ----------------------------------------------------------------------------------------
+
+void EditorModel::setTimeline(Timeline timeline) {
+    if (timeline == m_project.timeline) return;
+    saveBindingUndoSnapshot();
+    changeProject([&](VorlaneProject& p) { p.timeline = std::move(timeline); });
+    markUnsaved();
+    refreshPreviewForTimeline();
+}
+
+void EditorModel::setRenderSettings(RenderSettings settings) {
+    if (settings == m_project.renderSettings) return;
+    recordCanvasOrBurst();
+    changeProject([&](VorlaneProject& p) { p.renderSettings = std::move(settings); });
+    markUnsaved();
+    m_ports.preview.updateRenderSettings(m_project.renderSettings);
+    if (m_ports.features.updateVoiceProcessing) m_ports.features.updateVoiceProcessing(m_project, false);
+}
+
+void EditorModel::setTrimStart(double seconds) {
+    if (!std::isfinite(seconds)) return;
+    saveBindingUndoSnapshot();
+    changeProject([&](VorlaneProject& p) { p.timeline.setTrimStart(seconds); });
+    markUnsaved();
+    m_ports.preview.updateTrimRange(m_project.timeline.trimStart(), m_project.timeline.trimEnd());
+}
+
+void EditorModel::setTrimEnd(std::optional<double> seconds) {
+    if (seconds && !std::isfinite(*seconds)) return;
+    saveBindingUndoSnapshot();
+    changeProject([&](VorlaneProject& p) { p.timeline.setTrimEnd(seconds); });
+    markUnsaved();
+    m_ports.preview.updateTrimRange(m_project.timeline.trimStart(), m_project.timeline.trimEnd());
+}
+
+void EditorModel::setTrimRange(double start, std::optional<double> end) {
+    if (!std::isfinite(start) || (end && !std::isfinite(*end))) return;
+    saveBindingUndoSnapshot();
+    changeProject([&](VorlaneProject& p) { p.timeline.setTrimStart(start); });
+    changeProject([&](VorlaneProject& p) { p.timeline.setTrimEnd(end); });
+    markUnsaved();
+    m_ports.preview.updateTrimRange(start, end);
+}
+
+// ---- region boxes --------------------------------------------------------------------------------
+
+void EditorModel::updateRegionBoxes(std::vector<Rect> boxes, const Uuid& segmentID, TrackType kind) {
+    const TrackType trackKind = kind == TrackType::highlight ? TrackType::highlight : TrackType::mask;
+    const RegionTrack* found = trackKind == TrackType::highlight ? m_project.timeline.highlightTrack()
+                                                                 : m_project.timeline.maskTrack();
+    if (!found) return;
+    RegionTrack track = *found;
+    auto segment = std::ranges::find(track.segments, segmentID, &RegionSegment::id);
+    if (segment == track.segments.end()) return;
+    for (Rect& box : boxes) box = RegionSegment::clampedBox(box);
+    if (boxes.empty() || boxes == segment->boxes) return;
+    recordCanvasOrStep();
+    segment->boxes = std::move(boxes);
+    const double start = segment->startTime, end = segment->endTime;
+    changeProject([&](VorlaneProject& p) { p.timeline.setRegionTrack(std::move(track), trackKind); });
+    markUnsaved();
+    invalidatePreviewCache(start, end);
+}
+
+bool EditorModel::deleteSelectedRegionBox() {
+    const auto single = m_selection.single();
+    if (!m_selectedRegionBox || !single) return false;
+    const RegionTrack* track = single->trackType == TrackType::highlight ? m_project.timeline.highlightTrack()
+                                                                         : m_project.timeline.maskTrack();
+    if (!track) return false;
+    auto segment = std::ranges::find(track->segments, single->id, &RegionSegment::id);
+    if (segment == track->segments.end()) return false;
+    if (!(segment->startTime <= m_currentTime && m_currentTime < segment->endTime)) return false;
+    if (segment->boxes.size() < 2 || *m_selectedRegionBox >= segment->boxes.size()) return false;
+    std::vector<Rect> boxes = segment->boxes;
+    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(*m_selectedRegionBox));
+    updateRegionBoxes(std::move(boxes), single->id, single->trackType);
+    setSelectedRegionBoxIndex(std::nullopt);
+    return true;
+}
+
+// ---- undo -------------------------------------------------------------------------------------------
+
+EditorSnapshot EditorModel::currentSnapshot() const {
+    return {m_project.timeline, m_project.renderSettings, m_selection, m_project.voiceOver};
+}
+
+void EditorModel::saveUndoSnapshot() { m_undoStack.push(currentSnapshot()); }
+
+void EditorModel::saveBindingUndoSnapshot() {
+    if (!m_isInBindingEdit) {
+        m_isInBindingEdit = true;
+        saveUndoSnapshot();
+    }
+    m_ports.scheduler.cancel(m_bindingEditTimer);
+    std::weak_ptr<EditorModel*> self = m_self;
+    m_bindingEditTimer = m_ports.scheduler.schedule(0.5, [self] {
+        if (auto alive = self.lock(); alive && *alive) (*alive)->m_isInBindingEdit = false;
+    });
+}
+
+void EditorModel::closeBurst() {
+    m_ports.scheduler.cancel(m_bindingEditTimer);
+    m_bindingEditTimer = 0;
+    m_isInBindingEdit = false;
+}
+
+void EditorModel::recordCanvasOrBurst() {
+    if (!m_isInCameraEdit) return saveBindingUndoSnapshot();
+    if (!m_hasCameraEditSnapshot) {
+        saveUndoSnapshot();
+        m_hasCameraEditSnapshot = true;
+    }
+}
+
+void EditorModel::recordCanvasOrStep() {
+    if (!m_isInCameraEdit) return saveUndoSnapshot();
+    if (!m_hasCameraEditSnapshot) {
+        saveUndoSnapshot();
+        m_hasCameraEditSnapshot = true;
+    }
+}
+
+void EditorModel::beginCameraEdit() {
+    if (m_isInCameraEdit) return;
+    closeBurst();
+    m_isInCameraEdit = true;
+    m_hasCameraEditSnapshot = false;
+}
+
+void EditorModel::endCameraEdit() {
+    m_isInCameraEdit = false;
+    m_hasCameraEditSnapshot = false;
+}
+
+void EditorModel::undo() {
+    // An open burst or drag ends here: the next edit starts a step of its own, which can be undone.
+    closeBurst();
+    m_hasCameraEditSnapshot = false;
+    if (auto snapshot = m_undoStack.undo(currentSnapshot())) applySnapshot(std::move(*snapshot));
+}
+
+void EditorModel::redo() {
+    closeBurst();
+    m_hasCameraEditSnapshot = false;
+    if (auto snapshot = m_undoStack.redo(currentSnapshot())) applySnapshot(std::move(*snapshot));
+}
+
+void EditorModel::applySnapshot(EditorSnapshot snapshot) {
+    changeProject([&](VorlaneProject& p) { p.timeline = std::move(snapshot.timeline); });
+    changeProject([&](VorlaneProject& p) { p.renderSettings = std::move(snapshot.renderSettings); });
+    changeProject([&](VorlaneProject& p) { p.voiceOver = std::move(snapshot.voiceOver); });
+    setSelection(std::move(snapshot.selection));
+    markUnsaved();
+    refreshPreviewForTimeline();
+    m_ports.preview.updateRenderSettings(m_project.renderSettings);
+    if (m_ports.features.updateVoiceProcessing) m_ports.features.updateVoiceProcessing(m_project, false);
+    refillSpringCacheIfCameraChanged();
+}
+
+// ---- camera paths ----------------------------------------------------------------------------------
+
+void EditorModel::fillSpringCache() {
+    const CameraTrack* camera = m_project.timeline.cameraTrack();
+    m_springSource = m_project.timeline;
+    m_springSourceSet = true;
+    if (!camera) {
+        m_springCache->invalidate();
+        return;
+    }
+    try {
+        const std::vector<CameraSegment> simulated =
+            SegmentSpringSimulator::simulate(camera->segments, editorSpringConfig(), {});
+        m_springCache->populate(camera->segments, simulated);
+    } catch (const std::exception& error) {
+        // The evaluator then eases each manual zoom on its own.
+        m_springCache->invalidate();
+        Log::project().error("Camera path simulation refused: %s", std::string(error.what()));
+    }
+}
+
+void EditorModel::populateSpringCacheIfNeeded() {
+    if (m_springCache->isValid()) return;
+    if (!m_project.timeline.cameraTrack()) return;
+    fillSpringCache();
+}
+
+void EditorModel::refillSpringCacheIfCameraChanged() {
+    const CameraTrack* now = m_project.timeline.cameraTrack();
+    const CameraTrack* before = m_springSourceSet ? m_springSource.cameraTrack() : nullptr;
+    if (m_springSourceSet && now == before) return;   // the very same stored track
+    if (m_springSourceSet && now && before && *now == *before) return;
+    if (!m_springSourceSet && !m_springCache->isValid() && !now) return;
+    fillSpringCache();
+}
+
+void EditorModel::notifySegmentChanged() {
+    m_springCache->invalidate();
+    m_springSourceSet = false;
+    populateSpringCacheIfNeeded();
+    refreshPreviewForTimeline();
+}
+
+void EditorModel::invalidatePreviewCache(double from, double to) {
+    const double frameRate = std::isfinite(m_project.media.frameRate) ? m_project.media.frameRate : 1.0;
+    const double frame = 1.0 / std::max(frameRate, 1.0);
+    m_ports.preview.invalidateRange(m_project.timeline, std::max(from - frame, 0.0), to);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,203 @@
+#pragma once
+
+#include "Project/ProjectRecoveryStore.h"
+#include "Project/VorlaneProject.h"
+#include "Render/SpringSimulationCache.h"
+#include "ViewModels/EditorPorts.h"
+#include "ViewModels/SegmentSelection.h"
+#include "ViewModels/UndoStack.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace vorlane {
+
+// What changed in the editor model, in the order views need to hear it.
+enum class EditorChange {
+    project,              // the document (timeline, settings, name, …)
+    selection,
+    selectedRegionBox,
+    unsavedChanges,
+    saving,
+    loading,
+    errorMessage,
+    undoAvailability,
+    playback,             // playhead or play state
+};
+
+// The state of one project open in the editor, in plain C++ over its ports. Every edit is one step:
+// record the state before it (undo), change the project (the save revision goes up, a recovery draft
+// is scheduled 0.5 s later), mark it unsaved (an autosave is scheduled 1 s later), and tell the preview
+// what to draw again. Edits through bindings record one undo step per burst (a burst ends 0.5 s after
+// its last edit); a drag on the preview canvas records one step per drag.
+//
+// Times and values from views are checked: a non-finite time, trim or speed is refused with no undo
+// step and no change, so one NaN from drag maths can never make the project unsaveable. The camera
+// path cache shared with the preview and export follows every change of the camera track.
+//
+// Main thread only.
+class EditorModel {
+public:
+    // `recoveryRevision` is given when the editor opens on a restored recovery draft.
+    EditorModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
+                std::optional<int64_t> recoveryRevision, EditorPorts ports);
+    ~EditorModel();
+    EditorModel(const EditorModel&) = delete;
+    EditorModel& operator=(const EditorModel&) = delete;
+
+    // Shows the project in the preview; for a fresh recording (`autoGenerateKeyframes` and no camera
+    // or keystroke segments) generates the zoom of the user's mode and saves when that changed the
+    // project. `done` follows at the end.
+    void setup(bool autoGenerateKeyframes, std::function<void()> done = {});
+
+    // ---- state ------------------------------------------------------------------------------------
+    const VorlaneProject& project() const { return m_project; }
+    const std::optional<std::filesystem::path>& projectURL() const { return m_projectURL; }
+    const SegmentSelection& selection() const { return m_selection; }
+    std::optional<std::size_t> selectedRegionBoxIndex() const { return m_selectedRegionBox; }
+    bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
+    bool isSaving() const { return m_isSaving; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
+    double currentTime() const { return m_currentTime; }
+    bool isPlaying() const { return m_isPlaying; }
+    const UndoStack& undoStack() const { return m_undoStack; }
+    const ProjectSaveGuard& saveGuard() const { return m_saveGuard; }
+    ProjectSaveGuard& saveGuard() { return m_saveGuard; }
+    // The camera paths of the manual zooms, shared with the preview and export engines.
+    const std::shared_ptr<SpringSimulationCache>& springCache() const { return m_springCache; }
+
+    // Called after every change, with what changed.
+    std::function<void(EditorChange)> onChange;
+
+    // ---- from the preview and views -----------------------------------------------------------
+    void previewPlaybackChanged(double currentTime, bool isPlaying);
+    void setCurrentTime(double seconds);
+    void setSelection(SegmentSelection selection);
+    void setSelectedRegionBoxIndex(std::optional<std::size_t> index);
+    void clearErrorMessage();
+
+    // ---- bindings (views write whole values; equal values do nothing where noted) -------------
+    void setTimeline(Timeline timeline);                 // equal: nothing; burst rule
+    void setRenderSettings(RenderSettings settings);     // equal: nothing; drag rule in a drag, else burst
+    void setTrimStart(double seconds);                   // burst rule; non-finite refused
+    void setTrimEnd(std::optional<double> seconds);      // burst rule; non-finite refused
+    void setTrimRange(double start, std::optional<double> end);
+
+    // ---- selection and boxes --------------------------------------------------------------------
+    void selectSegment(const Uuid& id, TrackType type);
+    void toggleSegmentSelection(const Uuid& id, TrackType type);
+    void updateRegionBoxes(std::vector<Rect> boxes, const Uuid& segmentID, TrackType kind);
+    bool deleteSelectedRegionBox();
+
+    // ---- segments -------------------------------------------------------------------------------
+    void addSegment(TrackType kind, double seconds);
+    void deleteSegment(const Uuid& id, TrackType kind);
+    bool updateSegmentTimeRange(const Uuid& id, double startTime, double endTime);
+    void batchUpdateSegmentTimeRanges(const std::vector<std::tuple<Uuid, double, double>>& items);
+    void deleteAllSegments();
+    std::optional<std::pair<double, double>> segmentTimeRange(const Uuid& id) const;
+    // A manual cut of up to 2 s at `seconds`, merged into the cut track; false when shorter than
+    // 0.05 s. Records one undo step; the caller marks and refreshes.
+    bool addCutSegment(double seconds);
+    void deleteCutSegment(const Uuid& id);
+
+    // ---- playback speed -------------------------------------------------------------------------
+    void setSpeed(double speed);
+
+    // ---- undo ------------------------------------------------------------------------------------
+    EditorSnapshot currentSnapshot() const;
+    void saveUndoSnapshot();
+    void beginCameraEdit();
+    void endCameraEdit();
+    void undo();
+    void redo();
+    bool isInBindingEdit() const { return m_isInBindingEdit; }
+
+    // ---- camera paths -----------------------------------------------------------------------------
+    void notifySegmentChanged();
+    void populateSpringCacheIfNeeded();
+    void invalidatePreviewCache(double from, double to);
+
+    // ---- saving -----------------------------------------------------------------------------------
+    struct SaveOutcome {
+        bool complete = false;            // the file holds every edit made so far
+        std::exception_ptr error;         // the save failed (nothing else is set then)
+        std::exception_ptr draftError;    // saved, but the stale recovery draft could not be removed
+    };
+    void rename(std::string_view proposedName);
+    // Saves now; `done` gets the outcome. A save while one runs fails at once with alreadySaving.
+    void saveProject(std::function<void(SaveOutcome)> done = {});
+    void scheduleAutosave();
+    void scheduleRecovery();
+    // Writes a draft now; `done` gets the error, if any (no package: file-not-found).
+    void writeRecoveryDraft(std::function<void(std::exception_ptr)> done = {});
+
+private:
+    // The edit step's pieces.
+    template <class Change> void changeProject(Change&& change);
+    void projectChanged();
+    void markUnsaved();
+    void saveBindingUndoSnapshot();
+    void recordCanvasOrBurst();
+    void recordCanvasOrStep();
+    void applySnapshot(EditorSnapshot snapshot);
+    void closeBurst();
+    void refreshPreviewForTimeline();
+    void notify(EditorChange change) const;
+    void setErrorMessage(std::optional<std::string> message);
+    void setSaving(bool saving);
+
+    // Segments.
+    bool addTransformSegment(double t);
+    bool addCursorSegment(double t);
+    bool addKeystrokeSegment(double t);
+    bool addAudioSegment(double t);
+    bool addRegionSegment(TrackType kind, double t);
+    bool updateSegmentTimeRangeNoUndo(const Uuid& id, double startTime, double endTime);
+
+    // Camera paths.
+    void refillSpringCacheIfCameraChanged();
+    void fillSpringCache();
+
+    VorlaneProject m_project;
+    std::optional<std::filesystem::path> m_projectURL;
+    EditorPorts m_ports;
+    double m_currentTime = 0;
+    bool m_isPlaying = false;
+    SegmentSelection m_selection;
+    std::optional<std::size_t> m_selectedRegionBox;
+    bool m_isLoading = false;
+    std::optional<std::string> m_errorMessage;
+    bool m_hasUnsavedChanges = false;
+    bool m_isSaving = false;
+    ProjectSaveGuard m_saveGuard;
+    UndoStack m_undoStack;
+    std::shared_ptr<SpringSimulationCache> m_springCache;
+    Timeline m_springSource;          // the timeline whose camera track the cache was filled from
+    bool m_springSourceSet = false;
+
+    bool m_isInBindingEdit = false;
+    EditorScheduler::Token m_bindingEditTimer = 0;
+    bool m_isInCameraEdit = false;
+    bool m_hasCameraEditSnapshot = false;
+
+    EditorScheduler::Token m_recoveryTask = 0;
+    EditorScheduler::Token m_autosaveTask = 0;
+    // Completions of asynchronous work check it, so that work finishing after the model is gone
+    // touches nothing.
+    std::shared_ptr<EditorModel*> m_self;
+};
+
+// One change of the project: the save revision goes up and a recovery draft is scheduled.
+template <class Change> void EditorModel::changeProject(Change&& change) {
+    change(m_project);
+    projectChanged();
+}
+
+}  // namespace vorlane

@@ -1,0 +1,100 @@
+#pragma once
+
+// What the editor model needs of the world around it, as small interfaces: the preview it keeps in
+// step, a scheduler for its debounces, the stores it saves into, and the application state it reports
+// to. The program gives it the real engines and stores (EditorViewModel); tests give it fakes and a
+// scheduler on virtual time. Every call and every completion happens on the main thread.
+
+#include "Project/ProjectRecoveryStore.h"
+#include "Project/RenderSettings.h"
+#include "Project/VorlaneProject.h"
+#include "Timeline/Timeline.h"
+#include "Timeline/ZoomMode.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace vorlane {
+
+class EditorModel;
+
+// The real-time preview of the open project.
+class EditorPreview {
+public:
+    virtual ~EditorPreview() = default;
+    // Loads the project's media into the preview; `done` follows once the first frame is shown (or
+    // the preview has reported its own failure).
+    virtual void setup(const VorlaneProject& project, std::function<void()> done) = 0;
+    // Playback skips the timeline's cuts, plays its audio tracks as they say, at its speed (1…2).
+    virtual void followPlayback(const Timeline& timeline) = 0;
+    // The timeline changed as a whole: every cached frame goes.
+    virtual void updateTimeline(const Timeline& timeline) = 0;
+    // A local change: the frames between the two source times go.
+    virtual void invalidateRange(const Timeline& timeline, double from, double to) = 0;
+    virtual void updateRenderSettings(const RenderSettings& settings) = 0;
+    virtual void updateTrimRange(double start, std::optional<double> end) = 0;
+};
+
+// One-shot timers on the monotonic clock, run on the main thread.
+class EditorScheduler {
+public:
+    using Token = uint64_t;
+    virtual ~EditorScheduler() = default;
+    virtual Token schedule(double delaySeconds, std::function<void()> action) = 0;
+    // Cancelling a token that already ran (or 0) does nothing.
+    virtual void cancel(Token token) = 0;
+};
+
+// Writes "project.json" into the package and records it in the recent list.
+class EditorProjectStore {
+public:
+    virtual ~EditorProjectStore() = default;
+    // Calls `done` with the package written, or with the error.
+    virtual void save(VorlaneProject project, std::optional<std::filesystem::path> packageURL,
+                      std::function<void(std::optional<std::filesystem::path> saved, std::exception_ptr error)> done) = 0;
+};
+
+// Crash-recovery drafts.
+class EditorDraftStore {
+public:
+    virtual ~EditorDraftStore() = default;
+    // The revision of the project's stored draft, 0 without one; throws when it cannot be read.
+    virtual int64_t latestRevision(const Uuid& projectId) = 0;
+    // Writes the draft (a stored draft of a higher revision stays); `done` gets the error, if any.
+    virtual void write(ProjectRecoveryStore::Draft draft, std::function<void(std::exception_ptr error)> done) = 0;
+    // Deletes the project's draft; throws when the deletion fails.
+    virtual void discard(const Uuid& projectId) = 0;
+};
+
+// The application state the editor reports its saves to.
+class EditorAppState {
+public:
+    virtual ~EditorAppState() = default;
+    // Whether `model` is the editor open now (an editor replaced meanwhile still saves its file).
+    virtual bool isOpenEditor(const EditorModel& model) const = 0;
+    virtual void publishSavedProject(const std::filesystem::path& packageURL, const VorlaneProject& project) = 0;
+};
+
+// The features that plug into the editor; each may be missing.
+struct EditorFeatures {
+    // Hands the narration to the voice clean-up: `force` reprocesses even an unchanged request.
+    std::function<void(const VorlaneProject& project, bool force)> updateVoiceProcessing;
+    // Generates the camera track of a zoom mode for a fresh recording; `done` when finished.
+    std::function<void(ZoomMode mode, std::function<void()> done)> applyZoomMode;
+    // The zoom mode new recordings get (the user's preference).
+    std::function<ZoomMode()> zoomModeForNewRecordings;
+};
+
+struct EditorPorts {
+    EditorPreview& preview;
+    EditorScheduler& scheduler;
+    EditorProjectStore& projects;
+    EditorDraftStore& drafts;
+    EditorAppState* appState = nullptr;
+    EditorFeatures features;
+};
+
+}  // namespace vorlane

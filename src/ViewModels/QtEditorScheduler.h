@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ViewModels/EditorPorts.h"
+
+#include <QObject>
+
+#include <unordered_map>
+
+class QTimer;
+
+namespace vorlane {
+
+// The editor's one-shot timers on Qt's event loop (precise timers, so the debounces keep their
+// 0.5 s and 1 s). Main thread.
+class QtEditorScheduler : public QObject, public EditorScheduler {
+    Q_OBJECT
+
+public:
+    explicit QtEditorScheduler(QObject* parent = nullptr) : QObject(parent) {}
+    ~QtEditorScheduler() override;
+
+    Token schedule(double delaySeconds, std::function<void()> action) override;
+    void cancel(Token token) override;
+
+private:
+    Token m_next = 0;
+    std::unordered_map<Token, QTimer*> m_timers;
+};
+
+}  // namespace vorlane
