@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Project/ProjectRecoveryStore.h"
+#include "Project/Managers/ProjectRecoveryStore.h"
 #include "Project/VorlaneProject.h"
 #include "Render/SpringSimulationCache.h"
 #include "ViewModels/EditorPorts.h"

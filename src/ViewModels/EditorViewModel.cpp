@@ -1,6 +1,6 @@
 #include "ViewModels/EditorViewModel.h"
 
-#include "Project/ProjectManager.h"
+#include "Project/Managers/ProjectManager.h"
 #include "ViewModels/QtEditorScheduler.h"
 
 #include <QMetaObject>

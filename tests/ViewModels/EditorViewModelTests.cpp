@@ -1,7 +1,7 @@
 #include "EditorFakes.h"
 #include "Project/CoroutineTestSupport.h"
 #include "Project/PackageFixtures.h"
-#include "Project/ProjectManager.h"
+#include "Project/Managers/ProjectManager.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/EditorViewModel.h"
 
