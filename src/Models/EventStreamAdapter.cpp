@@ -45,6 +45,12 @@ template <class Record> std::optional<UIElementInfo> elementOf(const Record& r) 
     return info;
 }
 
+// Stable, and free for the usual list that is in order already.
+template <class T, class Time> void sortByTime(std::vector<T>& items, Time time) {
+    const auto earlier = [&](const T& a, const T& b) { return time(a) < time(b); };
+    if (!std::is_sorted(items.begin(), items.end(), earlier)) std::stable_sort(items.begin(), items.end(), earlier);
+}
+
 KeyboardEventData::ModifierFlags modifierFlags(const std::vector<std::string>& names) {
     using Flags = KeyboardEventData::ModifierFlags;
     Flags flags;
@@ -125,6 +131,13 @@ void EventStreamAdapter::build(const std::vector<Move>& mouseMoves, const std::v
         key.character = record.character;
         m_keyboardEventsData.push_back(std::move(key));
     }
+
+    // A clock step or a damaged file can leave a record out of place; everything downstream reads
+    // the lists as time series. Records of equal time keep their file order.
+    sortByTime(m_mouseMovesData, [](const MousePositionData& p) { return p.time; });
+    sortByTime(m_mouseClicksData, [](const ClickEventData& c) { return c.time; });
+    sortByTime(m_keyboardEventsData, [](const KeyboardEventData& k) { return k.time; });
+    sortByTime(m_dragEventsData, [](const DragEventData& d) { return d.startTime; });
 }
 
 namespace {
@@ -235,6 +248,7 @@ std::vector<UIStateSample> uiStateSamples(const std::vector<StrandUIStateEvent>&
             sample.caretBounds = Rect{{*record.caretX, *record.caretY}, {*record.caretW, *record.caretH}};
         out.push_back(std::move(sample));
     }
+    sortByTime(out, [](const UIStateSample& sample) { return sample.timestamp; });
     return out;
 }
 

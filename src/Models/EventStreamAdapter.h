@@ -11,7 +11,8 @@ namespace vorlane {
 
 // A take's move, press/release and key streams in the generators' terms: seconds from the take's
 // start ((processTimeMs − processTimeStartMs) / 1000, exact integer difference), positions normalised
-// by the metadata's pixel size with y up ((x / widthPx, 1 − y / heightPx), not clamped), typed events.
+// by the metadata's pixel size with y up ((x / widthPx, 1 − y / heightPx), not clamped), typed events,
+// each list in time order (a stable sort: records of equal time keep their file order).
 // Drags are not stored, so they are rebuilt from left presses, their releases and the pointer path.
 //
 // Metadata whose pixel width or height is not positive cannot normalise anything: the adapter then
@@ -57,10 +58,11 @@ private:
 
     double m_duration;
     double m_frameRate;
-    std::vector<MousePositionData> m_mouseMovesData;        // one per move, file order
-    std::vector<ClickEventData> m_mouseClicksData;          // one per recognised press or release, file order
-    std::vector<KeyboardEventData> m_keyboardEventsData;    // one per key record, file order
-    std::vector<DragEventData> m_dragEventsData;            // in the order of their presses
+    // Each list in time order; records of equal time in file order.
+    std::vector<MousePositionData> m_mouseMovesData;        // one per move
+    std::vector<ClickEventData> m_mouseClicksData;          // one per recognised press or release
+    std::vector<KeyboardEventData> m_keyboardEventsData;    // one per key record
+    std::vector<DragEventData> m_dragEventsData;            // by the time of their presses
 };
 
 // True when the metadata's pixel size can normalise positions (both sides positive).
@@ -75,8 +77,8 @@ std::optional<UIElementInfo> elementInfo(const StrandMouseClickEvent& record);
 std::optional<UIElementInfo> elementInfo(const StrandUIStateEvent& record);
 
 // UI-state records as samples: cursor points scaled to pixels and normalised to frame coordinates
-// (y up), element and caret bounds as stored (accessibility points), a new identifier each. Empty
-// when the metadata cannot normalise positions.
+// (y up), element and caret bounds as stored (accessibility points), a new identifier each, in time
+// order (stable). Empty when the metadata cannot normalise positions.
 std::vector<UIStateSample> uiStateSamples(const std::vector<StrandUIStateEvent>& records,
                                           const StrandRecordingMetadata& metadata,
                                           const UuidSource& newId = randomUuidSource());

@@ -51,10 +51,11 @@ TEST(EventStreamAdapter, MovesBecomeSecondsAndNormalisedPointsWithYUp) {
     EXPECT_EQ(source.duration(), 42);
     EXPECT_EQ(source.frameRate(), 30);
     ASSERT_EQ(source.positions().size(), 2u);
-    EXPECT_EQ(source.positions()[0], (MousePositionData{1.5, {0.5, 0.75}, std::nullopt, std::nullopt}));
-    EXPECT_EQ(source.positions()[1].time, -0.02);
-    EXPECT_NEAR(source.positions()[1].position.x, -0.1, 1e-12);   // not clamped
-    EXPECT_NEAR(source.positions()[1].position.y, -0.1, 1e-12);
+    // In time order: the second record comes first.
+    EXPECT_EQ(source.positions()[1], (MousePositionData{1.5, {0.5, 0.75}, std::nullopt, std::nullopt}));
+    EXPECT_EQ(source.positions()[0].time, -0.02);
+    EXPECT_NEAR(source.positions()[0].position.x, -0.1, 1e-12);   // not clamped
+    EXPECT_NEAR(source.positions()[0].position.y, -0.1, 1e-12);
 }
 
 TEST(EventStreamAdapter, PressesAndReleasesByTypeAndButton) {

@@ -39,6 +39,7 @@ GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UISt
     result.cameraTrack = createDisplayTrack(std::move(samples), duration, newId);
     result.cursorTrack = CursorTrackEmitter::emit(duration, settings.cursor, newId);
     result.keystrokeTrack = KeystrokeTrackEmitter::emit(timeline, duration, settings.keystroke, newId);
+    requireFiniteValues(result);
     return result;
 }
 

@@ -25,6 +25,7 @@ namespace ContinuousCameraGenerator {
 // carries no cursor speeds and no spring configuration. Throws CameraSimulationError for a tick rate
 // that is not a finite positive number or an impossible recording length, and PointerPathError for a
 // frame rate no pointer path can be resampled at.
+// Throws GenerationError rather than return a value that is not finite.
 GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UIStateSample>& uiStateSamples,
                            std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
                            const ContinuousCameraSettings& settings, const UuidSource& newId = randomUuidSource());

@@ -43,6 +43,7 @@ GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UISt
     result.cursorTrack = CursorTrackEmitter::emit(duration, settings.cursor, newId);
     result.keystrokeTrack = KeystrokeTrackEmitter::emit(timeline, duration, settings.keystroke, newId);
     result.springConfig = springConfig(settings);
+    requireFiniteValues(result);
     return result;
 }
 

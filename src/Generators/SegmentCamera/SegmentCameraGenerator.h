@@ -24,7 +24,8 @@ namespace SegmentCameraGenerator {
 // Smooths the pointer path as continuous mode does, classifies the take, makes and merges scenes,
 // plans their shots and builds the segments. The result's camera track is named "Camera (Segment)",
 // its cursor speeds hold one entry per segment and its spring configuration comes from the settings.
-// Throws PointerPathError for a frame rate no pointer path can be resampled at.
+// Throws PointerPathError for a frame rate no pointer path can be resampled at, and GenerationError
+// rather than return a value that is not finite.
 GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UIStateSample>& uiStateSamples,
                            std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
                            const ContinuousCameraSettings& settings, const UuidSource& newId = randomUuidSource());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Uuid.h"
+#include "Core/VorlaneError.h"
 #include "Generators/SegmentCamera/SegmentSpringConfig.h"
 #include "Timeline/SegmentTracks.h"
 
@@ -24,5 +25,16 @@ struct GeneratedTimeline {
 
     bool operator==(const GeneratedTimeline&) const = default;
 };
+
+// A generation produced a number that is not finite (from recorded input no camera can follow); the
+// result is refused, never stored, so the project keeps what it had and stays saveable.
+class GenerationError : public VorlaneError {
+public:
+    explicit GenerationError(std::string logText);
+};
+
+// The last step of every generation: throws GenerationError naming the first value that is NaN or
+// infinite in the tracks, the cursor speeds or the spring configuration.
+void requireFiniteValues(const GeneratedTimeline& result);
 
 }  // namespace vorlane
