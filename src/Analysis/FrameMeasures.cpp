@@ -15,6 +15,11 @@ constexpr int kHashSide = 32;       // the hash reads the DCT of a 32 × 32 redu
 constexpr int kHashBlock = 8;       // … its 8 × 8 lowest frequencies, without the mean
 constexpr int kHashBits = kHashBlock * kHashBlock - 1;
 constexpr int kSaliencySide = 64;   // the spectral residual is taken at 64 × 64
+// The floor under the log amplitude, as a share of the mean amplitude of the non-constant bins.
+constexpr double kAmplitudeFloorShare = 0.03;
+// A salient region belongs to what stands out when it holds at least this share of the saliency
+// of the strongest region.
+constexpr double kRegionShare = 0.2;
 
 }  // namespace
 
@@ -117,9 +122,18 @@ std::optional<Point> saliencyCenter(const GrayPicture& picture) {
     // unexpected in the picture; back in space, its energy marks where the eye goes.
     FloatImage amplitude, phase;
     imaging::amplitudeAndPhase(image, amplitude, phase);
+    // Hard-edged rectangles, most of what a screen shows, leave whole rows of bins (nearly) empty.
+    // A floor far below the spectrum makes them deep pits in the log amplitude, and their rims
+    // then rule the residual: the floor follows the spectrum's own level instead.
+    double amplitudeSum = 0;
+    for (int y = 0; y < kSaliencySide; ++y)
+        for (int x = 0; x < kSaliencySide; ++x) amplitudeSum += amplitude.row(y)[x];
+    const double constantBin = amplitude.row(0)[0];
+    const double meanAmplitude = (amplitudeSum - constantBin) / (kSaliencySide * kSaliencySide - 1);
+    const float floor = static_cast<float>(kAmplitudeFloorShare * meanAmplitude);
     FloatImage logAmplitude(kSaliencySide, kSaliencySide);
     for (int y = 0; y < kSaliencySide; ++y)
-        for (int x = 0; x < kSaliencySide; ++x) logAmplitude.row(y)[x] = std::log(std::max(amplitude.row(y)[x], 1e-9f));
+        for (int x = 0; x < kSaliencySide; ++x) logAmplitude.row(y)[x] = std::log(amplitude.row(y)[x] + floor);
     FloatImage averaged(kSaliencySide, kSaliencySide);
     for (int y = 0; y < kSaliencySide; ++y)
         std::copy_n(logAmplitude.row(y), kSaliencySide, averaged.row(y));
@@ -156,19 +170,26 @@ std::optional<Point> saliencyCenter(const GrayPicture& picture) {
     const std::vector<imaging::ComponentStats> regions = imaging::connectedComponents(salient, labels);
     const int count = static_cast<int>(regions.size());
     if (count <= 1) return std::nullopt;
-    // A region's confidence is the saliency it holds; the first of equals wins.
+    // A region's confidence is the saliency it holds. One object can show as several regions (the
+    // residual marks a rectangle's corners more than its inside), so every region close enough in
+    // strength to the strongest joins it, and the centre is that of their common bounding box.
     std::vector<double> mass(static_cast<std::size_t>(count), 0.0);
     for (int y = 0; y < labels.height(); ++y) {
         const int32_t* label = labels.row(y);
         const float* value = saliency.row(y);
         for (int x = 0; x < labels.width(); ++x) mass[static_cast<std::size_t>(label[x])] += value[x];
     }
-    int best = 1;
-    for (int i = 2; i < count; ++i) {
-        if (mass[static_cast<std::size_t>(i)] > mass[static_cast<std::size_t>(best)]) best = i;
+    const double strongest = *std::max_element(mass.begin() + 1, mass.end());
+    int left = kSaliencySide, top = kSaliencySide, right = 0, bottom = 0;
+    for (int i = 1; i < count; ++i) {
+        if (mass[static_cast<std::size_t>(i)] < kRegionShare * strongest) continue;
+        const imaging::ComponentStats& region = regions[static_cast<std::size_t>(i)];
+        left = std::min(left, region.left);
+        top = std::min(top, region.top);
+        right = std::max(right, region.left + region.width);
+        bottom = std::max(bottom, region.top + region.height);
     }
-    const imaging::ComponentStats& region = regions[static_cast<std::size_t>(best)];
-    return Point{(region.left + region.width / 2.0) / kSaliencySide, (region.top + region.height / 2.0) / kSaliencySide};
+    return Point{(left + right) / 2.0 / kSaliencySide, (top + bottom) / 2.0 / kSaliencySide};
 }
 
 }  // namespace vorlane

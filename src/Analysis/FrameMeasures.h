@@ -74,8 +74,9 @@ private:
     OpticalFlow m_flow;
 };
 
-// The centre of the most salient region of the picture, from a spectral-residual saliency map:
-// normalised 0 to 1, origin at the top left. Absent for a flat picture or when nothing stands out.
+// The centre of what stands out in the picture, from a spectral-residual saliency map: the middle
+// of the box around the strongest salient region and those of comparable strength (the corners of
+// one window show as separate regions), normalised 0 to 1, origin at the top left. Absent for a flat picture or when nothing stands out.
 std::optional<Point> saliencyCenter(const GrayPicture& picture);
 
 }  // namespace vorlane

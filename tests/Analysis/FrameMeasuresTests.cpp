@@ -127,6 +127,52 @@ TEST(Saliency, FindsTheBrightBlob) {
     EXPECT_FALSE(saliencyCenter(GrayPicture::from(solid(320, 200, 128), 640)));
 }
 
+// Screen content: flat, hard-edged rectangles (dialogs, buttons, windows), light on dark and dark
+// on light, alone or beside a fainter one, seen at the size the analysis uses and at full HD.
+TEST(Saliency, FindsTheCentreOfHardEdgedRectangles) {
+    const struct {
+        const char* label;
+        double x, y, width, height;   // the rectangle, normalised, centre and size
+        uint8_t background, fill;
+        bool fainterNeighbour;        // a small square barely off the background elsewhere
+        bool panel;                   // a dark bar along the top of the screen
+    } cases[] = {
+        {"light dialog right of centre", 0.78, 0.4, 0.25, 0.3, 40, 235, false, false},
+        {"dark button on a light window", 0.79, 0.7, 0.06, 0.04, 200, 60, false, false},
+        {"dialog at the upper left", 0.2, 0.3, 0.3, 0.25, 40, 235, false, false},
+        {"window in the middle", 0.5, 0.5, 0.3, 0.3, 40, 235, false, false},
+        {"wide banner at the top", 0.6, 0.25, 0.4, 0.3, 60, 240, false, false},
+        {"tall dark sidebar", 0.3, 0.6, 0.2, 0.35, 235, 50, false, false},
+        {"small tile in a corner", 0.85, 0.15, 0.1, 0.1, 30, 220, false, false},
+        {"dialog beside a faint square", 0.75, 0.45, 0.25, 0.3, 40, 235, true, false},
+        {"window under a desktop panel", 0.3, 0.55, 0.35, 0.4, 90, 240, false, true},
+    };
+    for (const int width : {480, 1920}) {
+        const int height = width * 9 / 16;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.label << " at " << width << " pixels");
+            Image image = solid(width, height, c.background);
+            cv::Mat pixels = asMat(image);
+            const auto box = [&](double x, double y, double w, double h) {
+                return cv::Rect(static_cast<int>(std::lround((x - w / 2) * width)),
+                                static_cast<int>(std::lround((y - h / 2) * height)),
+                                static_cast<int>(std::lround(w * width)), static_cast<int>(std::lround(h * height)));
+            };
+            pixels(box(c.x, c.y, c.width, c.height)).setTo(cv::Scalar(c.fill, c.fill, c.fill, 255));
+            if (c.fainterNeighbour) {
+                const uint8_t faint = c.background + 25;
+                pixels(box(0.15, 0.2, 0.05, 0.05)).setTo(cv::Scalar(faint, faint, faint, 255));
+            }
+            if (c.panel) pixels(cv::Rect(0, 0, width, height * 3 / 100)).setTo(cv::Scalar(20, 20, 20, 255));
+
+            const auto centre = saliencyCenter(GrayPicture::from(image, 480));
+            ASSERT_TRUE(centre);
+            EXPECT_NEAR(centre->x, c.x, 0.06);
+            EXPECT_NEAR(centre->y, c.y, 0.06);
+        }
+    }
+}
+
 TEST(PerceptualHash, AlikePicturesAreCloseAndDifferentOnesFar) {
     const Image a = blobPicture(0.3, 0.4, true);
     Image brighter = a.clone();

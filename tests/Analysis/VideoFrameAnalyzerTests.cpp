@@ -3,6 +3,7 @@
 #include "Analysis/VideoFrameAnalyzer.h"
 #include "Platform/Media/Fixtures/TestMovieWriter.h"
 #include "Platform/Media/MediaError.h"
+#include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -165,6 +166,37 @@ TEST_F(VideoFrameAnalyzerTest, FindsTheSaliencyCentreAndReportsProgress) {
     Analyzer::AnalysisSettings settings;
     settings.enableSaliency = false;
     EXPECT_FALSE(recordsOf(withoutSaliency.analyze(folder.path() / "blob.mp4", settings))[1].saliencyCenter);
+}
+
+TEST_F(VideoFrameAnalyzerTest, FindsHardEdgedWindowsInAMovieMadeByFfmpeg) {
+    // A light window on a dark desktop that jumps to a new place each second, drawn and encoded by
+    // the ffmpeg program.
+    const struct {
+        double x, y, width, height;   // normalised centre and size
+    } windows[] = {{0.78, 0.4, 0.25, 0.3}, {0.2, 0.3, 0.3, 0.25}, {0.85, 0.75, 0.12, 0.1}};
+    const char* shownWhile[] = {"lt(t,0.5)", "between(t,0.5,1.5)", "gt(t,1.5)"};
+    std::string filter = "color=c=0x282828:size=640x360:rate=30:duration=2.5";
+    for (std::size_t i = 0; i < std::size(windows); ++i) {
+        const auto& w = windows[i];
+        filter += ",drawbox=x=" + std::to_string(std::lround((w.x - w.width / 2) * 640)) +
+                  ":y=" + std::to_string(std::lround((w.y - w.height / 2) * 360)) +
+                  ":w=" + std::to_string(std::lround(w.width * 640)) + ":h=" + std::to_string(std::lround(w.height * 360)) +
+                  ":color=0xF0F0F0:t=fill:enable='" + shownWhile[i] + "'";
+    }
+    const auto file = folder.path() / "windows.mp4";
+    const std::string failure = testsupport::makeMediaWithFfmpeg(file, {"-f", "lavfi", "-i", filter},
+                                                                 {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    ASSERT_TRUE(failure.empty()) << failure;
+
+    Analyzer analyzer;
+    const auto records = recordsOf(analyzer.analyze(file, {}));
+    ASSERT_EQ(records.size(), std::size(windows));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "sample at " << records[i].time << " s");
+        ASSERT_TRUE(records[i].saliencyCenter);
+        EXPECT_NEAR(records[i].saliencyCenter->x, windows[i].x, 0.06);
+        EXPECT_NEAR(records[i].saliencyCenter->y, windows[i].y, 0.06);
+    }
 }
 
 TEST_F(VideoFrameAnalyzerTest, FramesThatCannotBeReadGetNeutralRecords) {

@@ -3,19 +3,15 @@
 #include "CoroutineTestSupport.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Media/MediaError.h"
+#include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <functional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace vorlane;
 using namespace vorlane::testsupport;
@@ -26,18 +22,8 @@ namespace {
 // Makes a small media file with the ffmpeg program from lavfi sources, e.g.
 // {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=1"}; fails the test when ffmpeg does.
 void makeMedia(const fs::path& file, std::vector<std::string> inputs, std::vector<std::string> outputOptions = {}) {
-    std::vector<std::string> args{"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    args.insert(args.end(), inputs.begin(), inputs.end());
-    args.insert(args.end(), outputOptions.begin(), outputOptions.end());
-    args.push_back(file.string());
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ), 0) << "ffmpeg not found";
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ffmpeg failed for " << file;
+    const std::string failure = makeMediaWithFfmpeg(file, inputs, outputOptions);
+    ASSERT_TRUE(failure.empty()) << failure;
 }
 
 std::vector<std::string> picture(const std::string& size, const std::string& rate, double seconds) {

@@ -1,0 +1,18 @@
+#pragma once
+
+// Media fixtures made by the ffmpeg program, so that what the program reads was written by a tool
+// nobody here wrote.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorlane::testsupport {
+
+// Runs `ffmpeg -nostdin -v error -y <inputs> <outputOptions> <file>` and returns an empty text on
+// success, else what went wrong (for the test's failure message), e.g.
+// makeMediaWithFfmpeg(file, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30:duration=1"}).
+std::string makeMediaWithFfmpeg(const std::filesystem::path& file, const std::vector<std::string>& inputs,
+                                const std::vector<std::string>& outputOptions = {});
+
+}  // namespace vorlane::testsupport
