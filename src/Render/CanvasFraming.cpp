@@ -18,6 +18,15 @@ AffineTransform outputMap(Point g, Point q, Size output) {
     return {(q.x - g.x) / output.width, 0, 0, (q.y - g.y) / output.height, g.x / output.width, g.y / output.height};
 }
 
+// The source pixels trimmed off every edge: the window inset when it leaves a picture, else none
+// (the window-mode drawing keeps the whole frame then, and the framing must agree with it).
+double appliedInset(const RenderSettings& settings, Size sourceSize) {
+    const double inset = settings.windowInset;
+    if (!(inset > 0) || !std::isfinite(inset)) return 0;
+    if (!(sourceSize.width - 2 * inset > 0) || !(sourceSize.height - 2 * inset > 0)) return 0;
+    return inset;
+}
+
 }  // namespace
 
 bool composesOnCanvas(bool isWindowRecording, const RenderSettings* settings) {
@@ -38,10 +47,10 @@ CanvasFraming canvasFraming(const EvaluatedFrameState& state, const RenderSettin
                             Size outputSize) {
     Size size = sourceSize;
     NormalizedPoint cursor = state.cursor.position;
-    const double inset = settings.windowInset;
+    const double inset = appliedInset(settings, sourceSize);
     if (inset > 0) {
         // The inset trims that many source pixels off every edge; the cursor moves into the trimmed frame.
-        size = {std::max(sourceSize.width - 2 * inset, 1.0), std::max(sourceSize.height - 2 * inset, 1.0)};
+        size = {sourceSize.width - 2 * inset, sourceSize.height - 2 * inset};
         cursor = {(cursor.x * sourceSize.width - inset) / size.width, (cursor.y * sourceSize.height - inset) / size.height};
     }
 
@@ -100,7 +109,7 @@ AffineTransform sourceToOutputTransform(const EvaluatedFrameState& state, const 
         const RenderSettings& settings = *geometry.settings;
         const CanvasFraming framing = canvasFraming(state, settings, source, output);
         const Size trimmed = framing.sourceSize;
-        const double inset = settings.windowInset > 0 ? settings.windowInset : 0.0;
+        const double inset = appliedInset(settings, source);
         // Full source → trimmed source.
         const AffineTransform trim{source.width / trimmed.width, 0, 0, source.height / trimmed.height,
                                    -inset / trimmed.width, -inset / trimmed.height};

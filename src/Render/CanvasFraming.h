@@ -16,7 +16,8 @@ namespace vorlane {
 // The frame's camera adapted to the canvas.
 struct CanvasFraming {
     TransformState transform;   // zoom at least 1, centre within 0…1, the state's velocities
-    Size sourceSize;            // the source after the window inset is trimmed, pixels
+    Size sourceSize;            // the source after the window inset is trimmed, pixels (the whole
+                                // source when the inset would leave no picture)
     NormalizedPoint cursor;     // the cursor in the trimmed source
     bool operator==(const CanvasFraming&) const = default;
 };

@@ -40,10 +40,21 @@ TEST(CanvasFraming, TrimsTheWindowInsetAndMovesTheCursorWithIt) {
     EXPECT_EQ(framing.sourceSize, (Size{980, 780}));
     EXPECT_NEAR(framing.cursor.x, -10.0 / 980, 1e-12);
     EXPECT_NEAR(framing.cursor.y, 790.0 / 780, 1e-12);
-    // An inset larger than the source leaves one pixel.
-    EXPECT_EQ(canvasFraming(frame(1, {0.5, 0.5}), canvas(CanvasContentMode::fit, 0, 600), {1000, 800}, {1920, 1080})
-                  .sourceSize,
-              (Size{1, 1}));
+
+    // An inset that would leave no picture trims nothing, as the window-mode drawing does.
+    const struct {
+        double inset;
+        Size trimmed;
+    } cases[] = {{399, {202, 2}}, {400, {1000, 800}}, {600, {1000, 800}}, {1e9, {1000, 800}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inset);
+        const auto huge = canvasFraming(frame(1, {0.5, 0.5}, {0.25, 0.75}), canvas(CanvasContentMode::fill, 0, c.inset),
+                                        {1000, 800}, {1920, 1080});
+        EXPECT_EQ(huge.sourceSize, c.trimmed);
+        if (c.trimmed == Size{1000, 800}) {
+            EXPECT_EQ(huge.cursor, (NormalizedPoint{0.25, 0.75}));
+        }
+    }
 }
 
 TEST(CanvasFraming, AFilledCanvasKeepsTheCursorAndTheWindowInside) {
@@ -119,6 +130,8 @@ TEST(SourceToOutputTransform, WindowRecordingsOnTheCanvas) {
          {{{0.25, 0}, {0, 0}}, {{0.75, 1}, {1, 1}}}},
         {"an inset of 10 trims the edges first", canvas(CanvasContentMode::fit, 0, 10), {1020, 520}, {1000, 500}, 1,
          {0.5, 0.5}, {{{10.0 / 1020, 10.0 / 520}, {0, 0}}, {{1010.0 / 1020, 510.0 / 520}, {1, 1}}}},
+        {"an inset past half the frame trims nothing", canvas(CanvasContentMode::fit, 0, 1e6), {1000, 500},
+         {1000, 1000}, 1, {0.5, 0.5}, {{{0, 0}, {0, 0.25}}, {{1, 1}, {1, 0.75}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
