@@ -386,6 +386,10 @@ const Logger& permissions() {
     static const Logger logger("vorlane.permissions");
     return logger;
 }
+const Logger& media() {
+    static const Logger logger("vorlane.media");
+    return logger;
+}
 
 std::optional<fs::path> sessionLogPath() { return SessionLog::instance().path(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's diagnostic log: eight fixed categories over QLoggingCategory, each message also
+// The program's diagnostic log: nine fixed categories over QLoggingCategory, each message also
 // kept in this launch's log file (mode 0600, in a private "Logs" folder of the application-support
 // folder) so that a diagnostics export can read it back.
 //
@@ -149,6 +149,7 @@ const Logger& generator();     // "vorlane.generator": the smart-generation driv
 const Logger& project();       // "vorlane.project": project, package, preset and settings managers
 const Logger& ui();            // "vorlane.ui": capture sources refresh, the global hot key
 const Logger& permissions();   // "vorlane.permissions": waits for the screen-recording permission
+const Logger& media();         // "vorlane.media": FFmpeg's own messages
 
 // This launch's log file; nullopt when none could be created (messages then reach Qt only).
 std::optional<std::filesystem::path> sessionLogPath();

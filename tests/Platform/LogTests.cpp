@@ -48,6 +48,7 @@ TEST(Log, CategoriesAreNamedOnce) {
         {Log::tracking(), "vorlane.tracking"},   {Log::exporting(), "vorlane.export"},
         {Log::generator(), "vorlane.generator"}, {Log::project(), "vorlane.project"},
         {Log::ui(), "vorlane.ui"},               {Log::permissions(), "vorlane.permissions"},
+        {Log::media(), "vorlane.media"},
     };
     for (const auto& c : cases) EXPECT_STREQ(c.logger.category().categoryName(), c.name);
     EXPECT_EQ(&Log::project(), &Log::project());

@@ -1,5 +1,6 @@
 #include "Platform/Media/FFmpegHandles.h"
 
+#include "Platform/Media/FFmpegLog.h"
 #include "Platform/Media/MediaError.h"
 
 extern "C" {
@@ -23,6 +24,7 @@ void AvDictionaryDeleter::operator()(AVDictionary* dictionary) const noexcept { 
 void SwsContextDeleter::operator()(SwsContext* context) const noexcept { sws_freeContext(context); }
 
 AvFramePtr makeAvFrame() {
+    routeFFmpegLog();
     AvFramePtr frame(av_frame_alloc());
     if (!frame) throw std::bad_alloc();
     return frame;
@@ -53,6 +55,7 @@ std::string ffmpegErrorText(int errorCode) {
 const char* const kMediaFormatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,wav,mp3,ogg,flac,aac";
 
 AvInputPtr openMediaInput(const std::filesystem::path& file) {
+    routeFFmpegLog();
     std::error_code error;
     // A fifo or a device would block or never end; only regular files are movies.
     if (!std::filesystem::is_regular_file(file, error)) {
