@@ -9,7 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,114 @@ TEST_F(ProjectCreatorTest, RefusesFilesItCannotMakeAProjectOf) {
         }
         // Nothing was written into the package.
         EXPECT_FALSE(fs::exists(info.projectJSONURL));
+    }
+}
+
+// ---- the whole import of a user's file ----------------------------------------------------------
+
+// Saves as the project manager does: "project.json" written atomically into the package.
+QCoro::Task<void> saveProjectFile(const VorlaneProject& project, const PackageInfo& package) {
+    writeFileAtomically(package.projectJSONURL, project.encodeToJSON(project.modifiedAt));
+    co_return;
+}
+
+QCoro::Task<void> failToSave(const VorlaneProject&, const PackageInfo&) {
+    throw std::runtime_error("the disk is full");
+    co_return;
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ProjectCreatorTest, ImportedVideosGetASafeExtensionAndReopen) {
+    const struct {
+        const char* label;
+        std::string fileName;
+        std::vector<std::string> format;   // ffmpeg's muxer, for names it cannot guess from
+        const char* storedPath;
+    } cases[] = {
+        {"a control character in the extension", "clip.mp\x01", {"-f", "mp4"}, "recording/recording.mp4"},
+        {"a long extension with punctuation", "talk.final-cut-v2", {"-f", "matroska"}, "recording/recording.mkv"},
+        {"no extension", "screencast", {"-f", "mov"}, "recording/recording.mov"},
+        {"a plain extension stays", "demo.MOV", {"-f", "mov"}, "recording/recording.MOV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string& name = c.fileName;
+        const fs::path folder = sources / fs::path(name).stem().string().append("-folder");
+        fs::create_directories(folder);
+        const fs::path file = folder / name;
+        makeMedia(file, picture("320x240", "30", 0.5), kH264 + c.format);
+
+        const auto result = runTask(ProjectCreator::importVideo(file, std::nullopt, saveProjectFile));
+        rethrow(result);
+        const ProjectCreator::ImportedVideoProject& imported = *result.value;
+        EXPECT_EQ(imported.package.packageURL, folder / (fs::path(name).stem().string() + ".vorlane"));
+        EXPECT_EQ(imported.project.media.videoRelativePath, c.storedPath);
+        const VorlaneProject reopened = PackageManager::shared().load(imported.package.packageURL);
+        EXPECT_EQ(reopened.media.videoRelativePath, c.storedPath);
+        EXPECT_EQ(reopened.media.pixelSize, (Size{320, 240}));
+        EXPECT_TRUE(fs::exists(file));   // copied, never moved
+    }
+}
+
+TEST_F(ProjectCreatorTest, AFailedImportLeavesNothingBehindAndNamesTheUsersFile) {
+    const fs::path notes = sources / "notes.mp4";
+    writeFileAtomically(notes, std::string(1 << 20, 'x'));   // a megabyte that is no movie
+    const fs::path sound = sources / "sound.m4a";
+    makeMedia(sound, tone(1), {"-c:a", "aac"});
+    const fs::path tiny = sources / "tiny.mp4";
+    makeMedia(tiny, picture("8x8", "30", 1), kH264);
+    const fs::path good = sources / "good.mp4";
+    makeMedia(good, picture("320x240", "30", 0.5), kH264);
+    const auto before = entries(sources);
+
+    const struct {
+        const char* label;
+        fs::path file;
+        ProjectCreator::SaveImportedProject save;
+        std::function<void(const std::exception&)> check;
+    } cases[] = {
+        {"not a movie: refused before any copy", notes, saveProjectFile,
+         [](const std::exception& error) {
+             const auto* media = dynamic_cast<const MediaError*>(&error);
+             ASSERT_TRUE(media) << error.what();
+             EXPECT_EQ(media->reason(), MediaError::Reason::notAMovie);
+         }},
+        {"sound without a picture", sound, saveProjectFile,
+         [](const std::exception& error) {
+             const auto* creator = dynamic_cast<const ProjectCreatorError*>(&error);
+             ASSERT_TRUE(creator) << error.what();
+             EXPECT_EQ(creator->reason(), ProjectCreatorError::Reason::noVideoTrack);
+         }},
+        {"a picture the project cannot hold", tiny, saveProjectFile,
+         [](const std::exception& error) {
+             const auto* creator = dynamic_cast<const ProjectCreatorError*>(&error);
+             ASSERT_TRUE(creator) << error.what();
+             EXPECT_EQ(creator->reason(), ProjectCreatorError::Reason::unsupportedVideo);
+         }},
+        {"the save fails after the package was made", good, failToSave,
+         [](const std::exception& error) { EXPECT_STREQ(error.what(), "the disk is full"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto result = runTask(ProjectCreator::importVideo(c.file, std::nullopt, c.save));
+        ASSERT_TRUE(result.error);
+        try {
+            std::rethrow_exception(result.error);
+        } catch (const std::exception& error) {
+            c.check(error);
+            if (c.file != good) {
+                // The log text names the file the user chose; there is no package copy to name.
+                EXPECT_THAT(error.what(), testing::HasSubstr(c.file.string()));
+                EXPECT_THAT(error.what(), testing::Not(testing::HasSubstr(".vorlane")));
+            }
+        }
+        EXPECT_EQ(entries(sources), before);
     }
 }
 

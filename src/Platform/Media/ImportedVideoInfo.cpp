@@ -18,6 +18,7 @@ ImportedVideoInfo importedVideoInfo(const MediaInfo& media) {
     const VideoTrackInfo& video = media.videoTracks.front();
     ImportedVideoInfo info;
     info.size = video.displaySize;
+    info.containerExtension = media.containerExtension;
     const double nominal = video.nominalFrameRate;
     info.frameRate = nominal > 0 ? nominal : 60.0;
     info.isVariableFrameRate = isVariableFrameRate(nominal, video.minFrameDuration);

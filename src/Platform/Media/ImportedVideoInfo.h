@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace vorlane {
 
@@ -15,6 +16,7 @@ struct ImportedVideoInfo {
     double duration = 0;           // seconds of the video track (the file's duration when unknown)
     bool isVariableFrameRate = false;
     std::optional<double> audioDuration;   // end of the first audio track, seconds; absent without usable sound
+    std::string containerExtension;        // the container's usual file-name extension, e.g. "mp4"; may be empty
     bool operator==(const ImportedVideoInfo&) const = default;
 };
 

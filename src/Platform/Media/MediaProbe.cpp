@@ -135,9 +135,28 @@ VideoTrackInfo describeVideoTrack(const AVStream& stream, int streamIndex, doubl
     return track;
 }
 
+namespace {
+
+// The first extension the demuxer lists, except for the QuickTime family, where the file's brand
+// tells an MPEG-4 file from a QuickTime movie.
+std::string usualExtension(const AVFormatContext& input) {
+    const AVInputFormat* format = input.iformat;
+    if (!format) return {};
+    if (std::string_view(format->name).starts_with("mov,mp4")) {
+        const AVDictionaryEntry* brand = av_dict_get(input.metadata, "major_brand", nullptr, 0);
+        return brand && std::string_view(brand->value).starts_with("qt") ? "mov" : "mp4";
+    }
+    if (!format->extensions) return {};
+    const std::string_view list(format->extensions);
+    return std::string(list.substr(0, list.find(',')));
+}
+
+}  // namespace
+
 MediaInfo probeMedia(const std::filesystem::path& file) {
     AvInputPtr input = openMediaInput(file);
     MediaInfo info;
+    info.containerExtension = usualExtension(*input);
     const double fileStart = fileStartTime(*input);
     if (input->duration != AV_NOPTS_VALUE && input->duration > 0) {
         info.duration = static_cast<double>(input->duration) / AV_TIME_BASE;

@@ -46,6 +46,9 @@ struct AudioTrackInfo {
 
 struct MediaInfo {
     std::optional<double> duration;   // of the whole file, seconds, when known
+    // The file-name extension usual for the container, without the dot ("mp4", "mov", "mkv"); empty
+    // when the demuxer names none.
+    std::string containerExtension;
     std::vector<VideoTrackInfo> videoTracks;   // in file order; cover pictures are not tracks
     std::vector<AudioTrackInfo> audioTracks;   // in file order
     bool operator==(const MediaInfo&) const = default;

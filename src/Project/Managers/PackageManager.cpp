@@ -8,6 +8,7 @@
 #include "Project/Managers/EventStreamWriter.h"
 #include "Project/Managers/StoreFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <mutex>
@@ -77,16 +78,15 @@ std::string extensionOf(const fs::path& path) {
     return extension.size() > 1 ? extension.substr(1) : std::string{};
 }
 
-// The media-source rule: an absolute path to a readable regular file (links resolved); the
-// resolved location is what gets copied.
-fs::path validatedMediaSource(const fs::path& source) {
-    if (!source.is_absolute()) throw PackageManagerError::invalidMediaSource(source);
-    std::error_code error;
-    const fs::path resolved = fs::canonical(source, error);
-    if (error) throw PackageManagerError::invalidMediaSource(source);
-    // `resolved` holds no link any more, so the item itself is the file the link named.
-    if (!FileSystem::isReadableRegularFile(resolved)) throw PackageManagerError::invalidMediaSource(source);
-    return resolved;
+// A stored extension is safe when it is short and only ASCII letters and digits: anything else
+// (a control character, a space, a path piece) could make a package that never reopens.
+constexpr std::size_t kMaxExtensionLength = 8;
+
+bool isSafeExtension(std::string_view extension) {
+    if (extension.empty() || extension.size() > kMaxExtensionLength) return false;
+    return std::all_of(extension.begin(), extension.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
 }
 
 fs::path reservePackageDirectory(const std::string& name, const fs::path& parent) {
@@ -125,6 +125,12 @@ template <class Contents> PackageInfo assemblePackage(const std::string& name, c
 std::string videoRelativePath(const fs::path& source) {
     const std::string extension = extensionOf(source);
     return extension.empty() ? "recording/recording" : "recording/recording." + extension;
+}
+
+std::string importedVideoRelativePath(const fs::path& source, const std::string& containerExtension) {
+    const std::string own = extensionOf(source);
+    const std::string& extension = isSafeExtension(own) ? own : containerExtension;
+    return isSafeExtension(extension) ? "recording/recording." + extension : "recording/recording";
 }
 
 void copyInto(const fs::path& source, const fs::path& destination) {
@@ -283,6 +289,16 @@ fs::path containedURL(const std::string& storedPath, const fs::path& packageURL)
 
 void PackageManager::forgetDecodedStreams() { DecodedFiles::shared().clear(); }
 
+fs::path PackageManager::validatedMediaSource(const fs::path& source) {
+    if (!source.is_absolute()) throw PackageManagerError::invalidMediaSource(source);
+    std::error_code error;
+    const fs::path resolved = fs::canonical(source, error);
+    if (error) throw PackageManagerError::invalidMediaSource(source);
+    // `resolved` holds no link any more, so the item itself is the file the link named.
+    if (!FileSystem::isReadableRegularFile(resolved)) throw PackageManagerError::invalidMediaSource(source);
+    return resolved;
+}
+
 PackageManager& PackageManager::shared() {
     static PackageManager manager;
     return manager;
@@ -322,10 +338,11 @@ PackageInfo PackageManager::createPackageV4(const TakePackageRequest& take) cons
 }
 
 PackageInfo PackageManager::createPackageFromVideo(const std::string& name, const fs::path& videoURL,
-                                                   const fs::path& parentFolder) const {
+                                                   const fs::path& parentFolder,
+                                                   const std::string& containerExtension) const {
     const fs::path video = validatedMediaSource(videoURL);
     return assemblePackage(name, parentFolder, [&](const fs::path& package, const fs::path&) {
-        PackageInfo info = packageInfo(package, videoRelativePath(videoURL));
+        PackageInfo info = packageInfo(package, importedVideoRelativePath(videoURL, containerExtension));
         copyInto(video, info.videoURL);
         return info;
     });

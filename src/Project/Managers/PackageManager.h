@@ -66,9 +66,18 @@ public:
     // Throws PackageManagerError, FileAccessError or the event-stream writer's error.
     PackageInfo createPackageV4(const TakePackageRequest& take) const;
 
-    // The package of an imported video: the video is copied (never moved) into "recording".
+    // The package of an imported video: the video is copied (never moved) into "recording", named
+    // "recording." plus its own extension when that is a safe one (1 to 8 ASCII letters and
+    // digits), else `containerExtension` (the container's usual one, from a probe) when that is,
+    // else without an extension.
     PackageInfo createPackageFromVideo(const std::string& name, const std::filesystem::path& videoURL,
-                                       const std::filesystem::path& parentFolder) const;
+                                       const std::filesystem::path& parentFolder,
+                                       const std::string& containerExtension = {}) const;
+
+    // The rule every media source meets before anything is made on disk: an absolute path to a
+    // readable regular file, links resolved. Returns the resolved path; throws
+    // PackageManagerError(invalidMediaSource) naming the path as given.
+    static std::filesystem::path validatedMediaSource(const std::filesystem::path& source);
 
     // Reads "project.json", refuses other format versions, gives an older package with event
     // streams its interop block, validates the project against the package and resolves the

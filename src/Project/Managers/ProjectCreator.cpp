@@ -1,6 +1,7 @@
 #include "Project/Managers/ProjectCreator.h"
 
 #include "Core/L10n.h"
+#include "Platform/Log.h"
 #include "Platform/Media/MediaError.h"
 #include "Core/Async/BackgroundWork.h"
 
@@ -13,8 +14,9 @@ namespace vorlane {
 ProjectCreatorError::ProjectCreatorError(Reason reason, std::string userDescription, std::string logText)
     : VorlaneError(std::move(userDescription), std::move(logText)), m_reason(reason) {}
 
-ProjectCreatorError ProjectCreatorError::noVideoTrack() {
-    return {Reason::noVideoTrack, L10n::string("project.error.no_video_track", "No video track found in the file")};
+ProjectCreatorError ProjectCreatorError::noVideoTrack(std::string logText) {
+    return {Reason::noVideoTrack, L10n::string("project.error.no_video_track", "No video track found in the file"),
+            std::move(logText)};
 }
 
 ProjectCreatorError ProjectCreatorError::invalidVideoFile() {
@@ -46,16 +48,33 @@ bool inRange(double value, double low, double high) { return value >= low && val
 
 // The media record refuses these values on reading; refusing them here keeps a project from being
 // saved that could never be opened again.
-void requireStorable(const ImportedVideoInfo& video) {
+void requireStorable(const ImportedVideoInfo& video, const std::filesystem::path& file) {
     const bool sizeOk = inRange(video.size.width, kMinMediaSide, kMaxMediaSide) &&
                         inRange(video.size.height, kMinMediaSide, kMaxMediaSide);
     const bool rateOk = inRange(video.frameRate, kMinMediaFrameRate, kMaxMediaFrameRate);
     const bool durationOk = std::isfinite(video.duration) && video.duration >= 0;
     if (sizeOk && rateOk && durationOk) return;
     std::ostringstream log;
-    log << "imported video of " << video.size.width << " x " << video.size.height << " pixels at "
+    log << "imported video " << file.string() << " of " << video.size.width << " x " << video.size.height << " pixels at "
         << video.frameRate << " fps, " << video.duration << " s";
     throw ProjectCreatorError::unsupportedVideo(log.str());
+}
+
+// The probe of a file, with its error naming it.
+ImportedVideoInfo probeVideo(const std::filesystem::path& file) {
+    try {
+        return probeImportedVideo(file);
+    } catch (const MediaError& error) {
+        if (error.reason() == MediaError::Reason::noVideoTrack)
+            throw ProjectCreatorError::noVideoTrack("no video track in " + file.string());
+        throw;
+    }
+}
+
+void removePackage(const std::filesystem::path& package) {
+    std::error_code removal;
+    std::filesystem::remove_all(package, removal);
+    if (removal) Log::project().error("Failed to remove incomplete package: %s", removal.message());
 }
 
 // "<name>.vorlane" → "<name>", also with a trailing separator.
@@ -92,7 +111,7 @@ Timeline createDefaultTimeline(double duration, std::optional<double> audioDurat
 
 VorlaneProject projectFromVideo(const PackageInfo& packageInfo, const ImportedVideoInfo& video,
                                 const std::optional<RenderSettings>& renderSettings) {
-    requireStorable(video);
+    requireStorable(video, packageInfo.videoURL);
     const std::filesystem::path& package = packageInfo.packageURL;
 
     MediaAsset media;
@@ -132,17 +151,45 @@ VorlaneProject projectFromVideo(const PackageInfo& packageInfo, const ImportedVi
 
 QCoro::Task<VorlaneProject> createFromVideo(PackageInfo packageInfo, std::optional<RenderSettings> renderSettings) {
     auto work = [packageInfo = std::move(packageInfo), renderSettings = std::move(renderSettings)] {
-        ImportedVideoInfo video;
-        try {
-            video = probeImportedVideo(packageInfo.videoURL);
-        } catch (const MediaError& error) {
-            if (error.reason() == MediaError::Reason::noVideoTrack) throw ProjectCreatorError::noVideoTrack();
-            throw;
-        }
-        return projectFromVideo(packageInfo, video, renderSettings);
+        return projectFromVideo(packageInfo, probeVideo(packageInfo.videoURL), renderSettings);
     };
     auto task = inBackground(std::move(work));
     co_return co_await task;
+}
+
+QCoro::Task<ImportedVideoProject> importVideo(std::filesystem::path videoURL,
+                                              std::optional<RenderSettings> renderSettings, SaveImportedProject save) {
+    auto make = [videoURL = std::move(videoURL), renderSettings = std::move(renderSettings)] {
+        // Everything that can refuse the file does so before anything is made on disk.
+        const std::filesystem::path source = PackageManager::validatedMediaSource(videoURL);
+        const ImportedVideoInfo video = probeVideo(source);
+        requireStorable(video, videoURL);
+        const PackageInfo package = PackageManager::shared().createPackageFromVideo(
+            videoURL.stem().string(), videoURL, videoURL.parent_path(), video.containerExtension);
+        try {
+            return ImportedVideoProject{package, projectFromVideo(package, video, renderSettings)};
+        } catch (...) {
+            removePackage(package.packageURL);
+            throw;
+        }
+    };
+    auto making = inBackground(std::move(make));
+    ImportedVideoProject imported = co_await making;
+
+    std::exception_ptr failure;
+    try {
+        auto saving = save(imported.project, imported.package);
+        co_await saving;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        auto removal = [package = imported.package.packageURL] { removePackage(package); };
+        auto removing = inBackground(std::move(removal));
+        co_await removing;
+        std::rethrow_exception(failure);
+    }
+    co_return imported;
 }
 
 }  // namespace ProjectCreator

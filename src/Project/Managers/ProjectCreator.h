@@ -13,6 +13,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace vorlane {
@@ -26,7 +28,8 @@ public:
         unsupportedVideo,    // a size or frame rate the project file cannot hold (it could never be reopened)
     };
 
-    static ProjectCreatorError noVideoTrack();
+    // `logText` names the file for the log.
+    static ProjectCreatorError noVideoTrack(std::string logText = {});
     static ProjectCreatorError invalidVideoFile();
     static ProjectCreatorError mouseDataNotFound();
     // `logText` names the offending size or rate for the log.
@@ -61,6 +64,27 @@ VorlaneProject projectFromVideo(const PackageInfo& packageInfo, const ImportedVi
 // thread pool; the awaiter resumes on its own thread. Throws ProjectCreatorError (noVideoTrack,
 // unsupportedVideo) or the probe's MediaError.
 QCoro::Task<VorlaneProject> createFromVideo(PackageInfo packageInfo, std::optional<RenderSettings> renderSettings);
+
+// A new project made from a video file, saved in its package.
+struct ImportedVideoProject {
+    PackageInfo package;
+    VorlaneProject project;
+};
+
+// Writes the new project into its package, as the project manager's save does.
+using SaveImportedProject = std::function<QCoro::Task<void>(const VorlaneProject&, const PackageInfo&)>;
+
+// The whole import of a video the user chose, on the global thread pool; the awaiter resumes on
+// its own thread. The package is named after the file without its extension and made in the
+// file's own folder. In this order: the file meets the media-source rule and is probed where it
+// lies, and a file that could not become a project is refused before anything is made on disk
+// (errors name the user's file, never the package's copy); then the package is made around a copy
+// (with a safe extension, see createPackageFromVideo), the project is built from the probed facts
+// and `save` writes it. When a step after the package was made fails, the package is removed
+// again. Throws PackageManagerError, ProjectCreatorError, MediaError, the file system's error or
+// whatever `save` throws.
+QCoro::Task<ImportedVideoProject> importVideo(std::filesystem::path videoURL,
+                                              std::optional<RenderSettings> renderSettings, SaveImportedProject save);
 
 }  // namespace ProjectCreator
 
