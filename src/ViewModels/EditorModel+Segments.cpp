@@ -53,6 +53,7 @@ std::optional<std::pair<double, double>> EditorModel::segmentTimeRange(const Uui
 // ---- adding ----------------------------------------------------------------------------------------
 
 void EditorModel::addSegment(TrackType kind, double seconds) {
+    if (editsBlocked()) return;
     const double duration = m_project.media.duration;
     if (!std::isfinite(seconds) || !std::isfinite(duration)) return;
     const double t = std::max(seconds, 0.0);
@@ -249,6 +250,7 @@ void EditorModel::deleteCutSegment(const Uuid& id) {
 // ---- deleting --------------------------------------------------------------------------------------
 
 void EditorModel::deleteSegment(const Uuid& id, TrackType kind) {
+    if (editsBlocked()) return;
     saveUndoSnapshot();
     const auto range = segmentTimeRange(id);
     Timeline& timeline = m_project.timeline;
@@ -312,6 +314,7 @@ void EditorModel::deleteSegment(const Uuid& id, TrackType kind) {
 }
 
 void EditorModel::deleteAllSegments() {
+    if (editsBlocked()) return;
     saveUndoSnapshot();
     for (std::size_t i = 0; i < m_project.timeline.trackCount(); ++i) {
         const TrackType type = m_project.timeline.track(i).type();
@@ -364,6 +367,7 @@ bool EditorModel::updateSegmentTimeRangeNoUndo(const Uuid& id, double startTime,
 }
 
 bool EditorModel::updateSegmentTimeRange(const Uuid& id, double startTime, double endTime) {
+    if (editsBlocked()) return false;
     // Times from drag maths that are not numbers would make the project unsaveable: refused whole.
     if (!std::isfinite(startTime) || !std::isfinite(endTime)) return false;
     saveUndoSnapshot();
@@ -378,6 +382,7 @@ bool EditorModel::updateSegmentTimeRange(const Uuid& id, double startTime, doubl
 }
 
 void EditorModel::batchUpdateSegmentTimeRanges(const std::vector<std::tuple<Uuid, double, double>>& items) {
+    if (editsBlocked()) return;
     for (const auto& [id, start, end] : items)
         if (!std::isfinite(start) || !std::isfinite(end)) return;
     saveUndoSnapshot();
@@ -399,6 +404,7 @@ void EditorModel::batchUpdateSegmentTimeRanges(const std::vector<std::tuple<Uuid
 // ---- speed ------------------------------------------------------------------------------------------
 
 void EditorModel::setSpeed(double speed) {
+    if (editsBlocked()) return;
     if (!std::isfinite(speed)) return;
     if (speed == m_project.timeline.effectiveSpeed()) return;
     saveUndoSnapshot();

@@ -11,10 +11,8 @@
 
 namespace vorlane {
 
-namespace {
-
 // The springs of the manual zooms the editor shows and exports.
-SegmentSpringSimulator::Config editorSpringConfig() {
+SegmentSpringSimulator::Config editorDefaultSpringConfig() {
     SegmentSpringSimulator::Config config;
     config.positionDampingRatio = 0.9;
     config.positionResponse = 0.35;
@@ -25,6 +23,8 @@ SegmentSpringSimulator::Config editorSpringConfig() {
     config.maxZoom = 2.8;
     return config;
 }
+
+namespace {
 
 bool fileExists(const std::optional<std::filesystem::path>& path) {
     std::error_code error;
@@ -40,6 +40,7 @@ EditorModel::EditorModel(VorlaneProject project, std::optional<std::filesystem::
     : m_project(std::move(project)), m_projectURL(std::move(projectURL)), m_ports(std::move(ports)),
       m_springCache(std::make_shared<SpringSimulationCache>()), m_self(std::make_shared<EditorModel*>(this)) {
     m_undoStack.onAvailabilityChanged = [this] { notify(EditorChange::undoAvailability); };
+    m_springConfig = editorDefaultSpringConfig();
 
     // The default tracks a project lacks; each is one change of the project, not an unsaved edit.
     if (!m_project.timeline.cameraTrack()) {
@@ -107,12 +108,11 @@ void EditorModel::setup(bool autoGenerateKeyframes, std::function<void()> done) 
         auto alive = self.lock();
         if (!alive || !*alive) return;
         EditorModel& model = **alive;
-        const bool generate = autoGenerateKeyframes && model.m_project.timeline.needsAutoZoom() &&
-                              model.m_ports.features.applyZoomMode;
+        const bool generate = autoGenerateKeyframes && model.m_project.timeline.needsAutoZoom() && model.m_ports.executor;
         if (!generate) return finish();
         const ZoomMode mode =
             model.m_ports.features.zoomModeForNewRecordings ? model.m_ports.features.zoomModeForNewRecordings() : ZoomMode::off;
-        model.m_ports.features.applyZoomMode(mode, [self, finish] {
+        model.applyZoomMode(mode, [self, finish](GenerationOutcome) {
             auto alive = self.lock();
             if (!alive || !*alive) return;
             EditorModel& model = **alive;
@@ -205,6 +205,7 @@ void EditorModel::toggleSegmentSelection(const Uuid& id, TrackType type) {
 // ---- bindings ----------------------------------------------------------------------------------------
 
 void EditorModel::setTimeline(Timeline timeline) {
+    if (editsBlocked()) return;
     if (timeline == m_project.timeline) return;
     saveBindingUndoSnapshot();
     changeProject([&](VorlaneProject& p) { p.timeline = std::move(timeline); });
@@ -213,6 +214,7 @@ void EditorModel::setTimeline(Timeline timeline) {
 }
 
 void EditorModel::setRenderSettings(RenderSettings settings) {
+    if (editsBlocked()) return;
     if (settings == m_project.renderSettings) return;
     recordCanvasOrBurst();
     changeProject([&](VorlaneProject& p) { p.renderSettings = std::move(settings); });
@@ -222,6 +224,7 @@ void EditorModel::setRenderSettings(RenderSettings settings) {
 }
 
 void EditorModel::setTrimStart(double seconds) {
+    if (editsBlocked()) return;
     if (!std::isfinite(seconds)) return;
     saveBindingUndoSnapshot();
     changeProject([&](VorlaneProject& p) { p.timeline.setTrimStart(seconds); });
@@ -230,6 +233,7 @@ void EditorModel::setTrimStart(double seconds) {
 }
 
 void EditorModel::setTrimEnd(std::optional<double> seconds) {
+    if (editsBlocked()) return;
     if (seconds && !std::isfinite(*seconds)) return;
     saveBindingUndoSnapshot();
     changeProject([&](VorlaneProject& p) { p.timeline.setTrimEnd(seconds); });
@@ -238,6 +242,7 @@ void EditorModel::setTrimEnd(std::optional<double> seconds) {
 }
 
 void EditorModel::setTrimRange(double start, std::optional<double> end) {
+    if (editsBlocked()) return;
     if (!std::isfinite(start) || (end && !std::isfinite(*end))) return;
     saveBindingUndoSnapshot();
     changeProject([&](VorlaneProject& p) { p.timeline.setTrimStart(start); });
@@ -249,6 +254,7 @@ void EditorModel::setTrimRange(double start, std::optional<double> end) {
 // ---- region boxes --------------------------------------------------------------------------------
 
 void EditorModel::updateRegionBoxes(std::vector<Rect> boxes, const Uuid& segmentID, TrackType kind) {
+    if (editsBlocked()) return;
     const TrackType trackKind = kind == TrackType::highlight ? TrackType::highlight : TrackType::mask;
     const RegionTrack* found = trackKind == TrackType::highlight ? m_project.timeline.highlightTrack()
                                                                  : m_project.timeline.maskTrack();
@@ -267,6 +273,7 @@ void EditorModel::updateRegionBoxes(std::vector<Rect> boxes, const Uuid& segment
 }
 
 bool EditorModel::deleteSelectedRegionBox() {
+    if (editsBlocked()) return false;
     const auto single = m_selection.single();
     if (!m_selectedRegionBox || !single) return false;
     const RegionTrack* track = single->trackType == TrackType::highlight ? m_project.timeline.highlightTrack()
@@ -338,6 +345,7 @@ void EditorModel::endCameraEdit() {
 }
 
 void EditorModel::undo() {
+    if (editsBlocked()) return;
     // An open burst or drag ends here: the next edit starts a step of its own, which can be undone.
     closeBurst();
     m_hasCameraEditSnapshot = false;
@@ -345,6 +353,7 @@ void EditorModel::undo() {
 }
 
 void EditorModel::redo() {
+    if (editsBlocked()) return;
     closeBurst();
     m_hasCameraEditSnapshot = false;
     if (auto snapshot = m_undoStack.redo(currentSnapshot())) applySnapshot(std::move(*snapshot));
@@ -373,8 +382,7 @@ void EditorModel::fillSpringCache() {
         return;
     }
     try {
-        const std::vector<CameraSegment> simulated =
-            SegmentSpringSimulator::simulate(camera->segments, editorSpringConfig(), {});
+        const std::vector<CameraSegment> simulated = SegmentSpringSimulator::simulate(camera->segments, m_springConfig, {});
         m_springCache->populate(camera->segments, simulated);
     } catch (const std::exception& error) {
         // The evaluator then eases each manual zoom on its own.

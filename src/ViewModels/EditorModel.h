@@ -7,8 +7,13 @@
 #include "ViewModels/SegmentSelection.h"
 #include "ViewModels/UndoStack.h"
 
+#include "Generators/SegmentCamera/SegmentSpringConfig.h"
+
 #include <exception>
 #include <functional>
+#include <set>
+#include <stop_token>
+#include <variant>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +21,19 @@
 #include <vector>
 
 namespace vorlane {
+
+// The springs of the manual zooms when no generation says otherwise.
+SegmentSpringSimulator::Config editorDefaultSpringConfig();
+
+// One entry of the editor's own clipboard: a whole segment as it was copied.
+struct CopiedRegion {
+    RegionSegment segment;
+    TrackType kind = TrackType::mask;   // mask or highlight
+};
+using CopiedSegment = std::variant<CameraSegment, CursorSegment, KeystrokeSegment, AudioSegment, CopiedRegion>;
+
+// How a generation ended.
+enum class GenerationOutcome { completed, skipped, cancelled, failed, refused };
 
 // What changed in the editor model, in the order views need to hear it.
 enum class EditorChange {
@@ -27,6 +45,7 @@ enum class EditorChange {
     loading,
     errorMessage,
     undoAvailability,
+    generationProgress,   // autoZoomProgress
     playback,             // playhead or play state
 };
 
@@ -107,6 +126,30 @@ public:
     bool addCutSegment(double seconds);
     void deleteCutSegment(const Uuid& id);
 
+    // ---- clipboard ----------------------------------------------------------------------------------
+    // Copies the selection, visited in track order and then by start time, so results are stable.
+    void copySelectedSegments();
+    // Inserts copies at the playhead (one undo step whenever the clipboard holds something).
+    void pasteSegments();
+    // Inserts a copy of each selected segment right after it (one undo step).
+    void duplicateSelectedSegments();
+    const std::vector<CopiedSegment>& clipboard() const { return m_clipboard; }
+
+    // ---- generation ---------------------------------------------------------------------------------
+    // Regenerates the camera, cursor and keystroke tracks named in `types` from the recorded input.
+    // The recorded input is read and the frames analysed off the main thread; progress runs 0…0.9.
+    // While it runs, every edit of the project is refused (the result would overwrite it, and undoing
+    // the generation would revert it too), and a second generation is refused.
+    void runSmartZoomGeneration(const std::set<TrackType>& types, std::function<void(GenerationOutcome)> done = {});
+    // Rebuilds only the camera track for a zoom mode (off: an empty track). One undo step.
+    void applyZoomMode(ZoomMode mode, std::function<void(GenerationOutcome)> done = {});
+    void cancelGeneration();
+    std::optional<double> autoZoomProgress() const { return m_autoZoomProgress; }
+    // The springs the camera path cache is filled with: the editor's default, or a segment-based
+    // generation's own camera motion.
+    const SegmentSpringSimulator::Config& springConfig() const { return m_springConfig; }
+    bool isGenerating() const { return m_autoZoomProgress.has_value(); }
+
     // ---- playback speed -------------------------------------------------------------------------
     void setSpeed(double speed);
 
@@ -118,6 +161,10 @@ public:
     void undo();
     void redo();
     bool isInBindingEdit() const { return m_isInBindingEdit; }
+
+    // A handle that tells whether this model still exists (the leave guard holds the open editor
+    // through it without keeping it alive).
+    std::weak_ptr<EditorModel*> handle() const { return m_self; }
 
     // ---- camera paths -----------------------------------------------------------------------------
     void notifySegmentChanged();
@@ -164,6 +211,19 @@ private:
     // Camera paths.
     void refillSpringCacheIfCameraChanged();
     void fillSpringCache();
+    void installSpringPaths(const std::vector<CameraSegment>& segments, const std::vector<CameraSegment>& simulated);
+
+    // Clipboard.
+    std::vector<SegmentIdentifier> selectionInTrackOrder() const;
+    std::optional<CopiedSegment> findCopiedSegment(const SegmentIdentifier& segment) const;
+    std::optional<Uuid> insertCopy(const CopiedSegment& copy, double startTime, double endTime);
+    void finishInsertion(const SegmentSelection& inserted);
+
+    // Generation.
+    void setGenerationProgress(std::optional<double> progress);
+    void writeGeneratedTracks(std::optional<CameraTrack> camera, std::optional<CursorTrackV2> cursor,
+                              std::optional<KeystrokeTrackV2> keystroke);
+    bool editsBlocked() const { return isGenerating(); }
 
     VorlaneProject m_project;
     std::optional<std::filesystem::path> m_projectURL;
@@ -181,6 +241,11 @@ private:
     std::shared_ptr<SpringSimulationCache> m_springCache;
     Timeline m_springSource;          // the timeline whose camera track the cache was filled from
     bool m_springSourceSet = false;
+    SegmentSpringSimulator::Config m_springConfig;   // the editor's default until a generation gives one
+
+    std::vector<CopiedSegment> m_clipboard;
+    std::optional<double> m_autoZoomProgress;
+    std::stop_source m_generationStop;
 
     bool m_isInBindingEdit = false;
     EditorScheduler::Token m_bindingEditTimer = 0;

@@ -9,6 +9,7 @@
 #include "Project/RenderSettings.h"
 #include "Project/VorlaneProject.h"
 #include "Timeline/Timeline.h"
+#include "Generators/GenerationSettings.h"
 #include "Timeline/ZoomMode.h"
 
 #include <cstdint>
@@ -78,14 +79,24 @@ public:
     virtual void publishSavedProject(const std::filesystem::path& packageURL, const VorlaneProject& project) = 0;
 };
 
+// Where slow work goes: off the main thread, with its result and its progress brought back.
+class EditorExecutor {
+public:
+    virtual ~EditorExecutor() = default;
+    // Runs `work` off the main thread; the action it returns then runs on the main thread.
+    virtual void run(std::function<std::function<void()>()> work) = 0;
+    // Runs `action` on the main thread soon; callable from any thread.
+    virtual void post(std::function<void()> action) = 0;
+};
+
 // The features that plug into the editor; each may be missing.
 struct EditorFeatures {
     // Hands the narration to the voice clean-up: `force` reprocesses even an unchanged request.
     std::function<void(const VorlaneProject& project, bool force)> updateVoiceProcessing;
-    // Generates the camera track of a zoom mode for a fresh recording; `done` when finished.
-    std::function<void(ZoomMode mode, std::function<void()> done)> applyZoomMode;
     // The zoom mode new recordings get (the user's preference).
     std::function<ZoomMode()> zoomModeForNewRecordings;
+    // The application's generation settings, used when the project has none of its own.
+    std::function<GenerationSettings()> defaultGenerationSettings;
 };
 
 struct EditorPorts {
@@ -95,6 +106,8 @@ struct EditorPorts {
     EditorDraftStore& drafts;
     EditorAppState* appState = nullptr;
     EditorFeatures features;
+    // Generation and zoom modes need it; without one they do nothing.
+    EditorExecutor* executor = nullptr;
 };
 
 }  // namespace vorlane

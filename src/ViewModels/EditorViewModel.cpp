@@ -70,9 +70,9 @@ void BackgroundDraftStore::waitForWrites() { m_worker->waitForDone(); }
 
 EditorViewModel::EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
                                  std::optional<int64_t> recoveryRevision, Services services, QObject* parent)
-    : QObject(parent), m_scheduler(new QtEditorScheduler(this)) {
-    EditorPorts ports{services.preview, *m_scheduler, services.projects, services.drafts, services.appState,
-                      std::move(services.features)};
+    : QObject(parent), m_scheduler(new QtEditorScheduler(this)), m_executor(new QtEditorExecutor(this)) {
+    EditorPorts ports{services.preview, *m_scheduler,           services.projects, services.drafts,
+                      services.appState, std::move(services.features), m_executor};
     m_model = std::make_unique<EditorModel>(std::move(project), std::move(projectURL), recoveryRevision, std::move(ports));
     m_model->onChange = [this](EditorChange change) { forward(change); };
 }
@@ -93,6 +93,7 @@ void EditorViewModel::forward(EditorChange change) {
     case EditorChange::errorMessage: emit errorMessageChanged(errorMessage()); break;
     case EditorChange::undoAvailability: emit undoAvailabilityChanged(); break;
     case EditorChange::playback: emit playbackChanged(); break;
+    case EditorChange::generationProgress: emit autoZoomProgressChanged(); break;
     }
 }
 

@@ -12,6 +12,7 @@ class QThreadPool;
 namespace vorlane {
 
 class ProjectManager;
+class QtEditorExecutor;
 class QtEditorScheduler;
 
 // Saves through the project manager (its file work runs on the thread pool).
@@ -58,6 +59,8 @@ class EditorViewModel : public QObject {
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY undoAvailabilityChanged)
     Q_PROPERTY(double currentTime READ currentTime NOTIFY playbackChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY playbackChanged)
+    // -1 while no generation runs, else 0…0.9.
+    Q_PROPERTY(double autoZoomProgress READ autoZoomProgress NOTIFY autoZoomProgressChanged)
 
 public:
     struct Services {
@@ -83,6 +86,7 @@ public:
     bool canRedo() const { return m_model->undoStack().canRedo(); }
     double currentTime() const { return m_model->currentTime(); }
     bool isPlaying() const { return m_model->isPlaying(); }
+    double autoZoomProgress() const { return m_model->autoZoomProgress().value_or(-1.0); }
 
 signals:
     void projectChanged();
@@ -94,11 +98,13 @@ signals:
     void errorMessageChanged(const QString& message);
     void undoAvailabilityChanged();
     void playbackChanged();
+    void autoZoomProgressChanged();
 
 private:
     void forward(EditorChange change);
 
     QtEditorScheduler* m_scheduler;
+    QtEditorExecutor* m_executor;
     std::unique_ptr<EditorModel> m_model;
 };
 

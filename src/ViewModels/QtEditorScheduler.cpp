@@ -1,5 +1,8 @@
 #include "ViewModels/QtEditorScheduler.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -39,6 +42,27 @@ void QtEditorScheduler::cancel(Token token) {
     if (found == m_timers.end()) return;
     stopAndRelease(found->second);
     m_timers.erase(found);
+}
+
+void QtEditorExecutor::run(std::function<std::function<void()>()> work) {
+    QPointer<QtEditorExecutor> self(this);
+    QThreadPool::globalInstance()->start([self, work = std::move(work)] {
+        std::function<void()> then = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, then = std::move(then)] {
+                if (self && then) then();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QtEditorExecutor::post(std::function<void()> action) {
+    QPointer<QtEditorExecutor> self(this);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [self, action = std::move(action)] {
+            if (self) action();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace vorlane

@@ -27,4 +27,16 @@ private:
     std::unordered_map<Token, QTimer*> m_timers;
 };
 
+// Runs the editor's slow work on Qt's thread pool and brings results and progress back to the main
+// thread's event loop. Work still running when this object is gone finishes, and its result is dropped.
+class QtEditorExecutor : public QObject, public EditorExecutor {
+    Q_OBJECT
+
+public:
+    explicit QtEditorExecutor(QObject* parent = nullptr) : QObject(parent) {}
+
+    void run(std::function<std::function<void()>()> work) override;
+    void post(std::function<void()> action) override;
+};
+
 }  // namespace vorlane

@@ -111,6 +111,35 @@ struct FakeDraftStore : EditorDraftStore {
     }
 };
 
+// Slow work that the test runs when it chooses; results and progress wait in a queue for drain(),
+// as they would wait for the main thread's event loop.
+struct DeferredExecutor : EditorExecutor {
+    std::vector<std::function<std::function<void()>()>> works;
+    std::vector<std::function<void()>> mainQueue;
+
+    void run(std::function<std::function<void()>()> work) override { works.push_back(std::move(work)); }
+    void post(std::function<void()> action) override { mainQueue.push_back(std::move(action)); }
+
+    void runWork() {
+        auto pending = std::move(works);
+        works.clear();
+        for (auto& work : pending) mainQueue.push_back(work());
+    }
+    void drain() {
+        while (!mainQueue.empty()) {
+            auto action = std::move(mainQueue.front());
+            mainQueue.erase(mainQueue.begin());
+            if (action) action();
+        }
+    }
+    void finishAll() {
+        while (!works.empty() || !mainQueue.empty()) {
+            runWork();
+            drain();
+        }
+    }
+};
+
 // A 10 s, 25 fps recording with an empty timeline, saved in a package folder that exists.
 inline VorlaneProject sampleProject(Timeline timeline = Timeline({}, 10)) {
     MediaAsset media;
@@ -128,6 +157,7 @@ struct EditorHarness {
     VirtualScheduler scheduler;
     FakeProjectStore projects;
     FakeDraftStore drafts;
+    DeferredExecutor executor;
     std::unique_ptr<EditorModel> model;
 
     explicit EditorHarness(VorlaneProject project = sampleProject(), std::optional<int64_t> recoveryRevision = std::nullopt,
@@ -137,7 +167,7 @@ struct EditorHarness {
         drafts.clock = &scheduler;
         drafts.storedRevision = storedDraftRevision;
         model = std::make_unique<EditorModel>(std::move(project), std::move(url), recoveryRevision,
-                                              EditorPorts{preview, scheduler, projects, drafts, nullptr, {}});
+                                              EditorPorts{preview, scheduler, projects, drafts, nullptr, {}, &executor});
     }
     EditorModel& operator*() { return *model; }
     EditorModel* operator->() { return model.get(); }

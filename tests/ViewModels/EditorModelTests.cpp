@@ -514,24 +514,17 @@ TEST(EditorModel, SetupGeneratesOnlyForAFreshRecordingWhenAsked) {
         VirtualScheduler scheduler;
         FakeProjectStore projects;
         FakeDraftStore drafts;
-        int generations = 0;
-        EditorModel* model = nullptr;
+        DeferredExecutor executor;
         EditorFeatures features;
         features.zoomModeForNewRecordings = [] { return ZoomMode::automatic; };
-        features.applyZoomMode = [&](ZoomMode mode, std::function<void()> done) {
-            ++generations;
-            EXPECT_EQ(mode, ZoomMode::automatic);
-            model->addSegment(TrackType::transform, 1);   // the generated zoom
-            done();
-        };
         EditorModel editor(sampleProject(), std::filesystem::path("/tmp/Demo.vorlane"), std::nullopt,
-                           EditorPorts{preview, scheduler, projects, drafts, nullptr, features});
-        model = &editor;
+                           EditorPorts{preview, scheduler, projects, drafts, nullptr, features, &executor});
         int finished = 0;
         editor.setup(autoGenerate, [&] { ++finished; });
+        executor.finishAll();
         EXPECT_EQ(finished, 1);
         EXPECT_FALSE(editor.isLoading());
-        EXPECT_EQ(generations, autoGenerate ? 1 : 0);
+        EXPECT_EQ(editor.project().timeline.zoomMode(), autoGenerate ? std::optional(ZoomMode::automatic) : std::nullopt);
         EXPECT_EQ(projects.saves.size(), autoGenerate ? 1u : 0u) << "saved at once when the zoom changed it";
         EXPECT_FALSE(editor.hasUnsavedChanges());
     }

@@ -1,0 +1,305 @@
+#include "ViewModels/EditorModel.h"
+
+#include "Analysis/ProjectFrameAnalysis.h"
+#include "Core/L10n.h"
+#include "Generators/ActionZoomPlanner.h"
+#include "Generators/ContinuousCamera/ContinuousCameraGenerator.h"
+#include "Generators/ContinuousCamera/ContinuousCameraSettings.h"
+#include "Generators/HoldZoomPlanner.h"
+#include "Generators/SegmentCamera/SegmentSpringSimulator.h"
+#include "Generators/SmartGeneration/Emission/CursorTrackEmitter.h"
+#include "Generators/SmartGeneration/Emission/KeystrokeTrackEmitter.h"
+#include "Generators/SmartGeneration/SmoothedMouseDataSource.h"
+#include "Generators/SmartGeneration/Types/EventTimeline.h"
+#include "Platform/Log.h"
+#include "Project/Managers/EventStreamLoader.h"
+
+#include <cmath>
+
+namespace vorlane {
+
+namespace {
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+// The recorded input of a project, read from its package; none without one.
+std::optional<EventStreamAdapter> loadRecordedInput(const VorlaneProject& project,
+                                                    const std::optional<std::filesystem::path>& package) {
+    if (!project.interop || !package) return std::nullopt;
+    return EventStreamLoader::loadAdapter(*package, project.interop, project.media.duration, project.media.frameRate);
+}
+
+std::vector<CameraSegment> automaticZoomSegments(const MouseDataSource* source, const Timeline& timeline, double duration) {
+    if (!source) return {};
+    std::vector<double> typing;
+    for (const KeyboardEventData& key : source->keyboardEvents())
+        if (key.eventType == KeyboardEventData::EventType::keyDown) typing.push_back(key.time);
+    return ActionZoomPlanner::segments(source->clicks(), typing, source->positions(), timeline.allCutRanges(), duration);
+}
+
+std::vector<CameraSegment> zoomModeSegments(ZoomMode mode, const MouseDataSource* source, const Timeline& timeline,
+                                            double duration) {
+    switch (mode) {
+    case ZoomMode::off: return {};
+    case ZoomMode::pressAndHold:
+        return source ? HoldZoomPlanner::segments(source->clicks(), source->positions(), duration) : std::vector<CameraSegment>{};
+    case ZoomMode::automatic: return automaticZoomSegments(source, timeline, duration);
+    }
+    return {};
+}
+
+// The spring paths of a camera track's manual segments; none when the simulation refuses them.
+std::optional<std::vector<CameraSegment>> simulatedPaths(const std::vector<CameraSegment>& segments,
+                                                         const SegmentSpringSimulator::Config& config) {
+    try {
+        return SegmentSpringSimulator::simulate(segments, config, {});
+    } catch (const std::exception& error) {
+        Log::project().error("Camera path simulation refused: %s", std::string(error.what()));
+        return std::nullopt;
+    }
+}
+
+// Everything a smart generation computes off the main thread.
+struct GenerationResult {
+    std::optional<CameraTrack> camera;
+    std::optional<CursorTrackV2> cursor;
+    std::optional<KeystrokeTrackV2> keystroke;
+    std::optional<std::vector<FrameAnalysis>> newAnalysis;   // when the frames were analysed now
+    SegmentSpringSimulator::Config springConfig;
+    std::optional<std::vector<CameraSegment>> simulated;     // spring paths of the new camera track
+};
+
+}  // namespace
+
+void EditorModel::setGenerationProgress(std::optional<double> progress) {
+    if (progress == m_autoZoomProgress) return;
+    m_autoZoomProgress = progress;
+    notify(EditorChange::generationProgress);
+}
+
+void EditorModel::cancelGeneration() {
+    if (isGenerating()) m_generationStop.request_stop();
+}
+
+void EditorModel::installSpringPaths(const std::vector<CameraSegment>& segments, const std::vector<CameraSegment>& simulated) {
+    m_springSource = m_project.timeline;
+    m_springSourceSet = true;
+    m_springCache->populate(segments, simulated);
+}
+
+void EditorModel::writeGeneratedTracks(std::optional<CameraTrack> camera, std::optional<CursorTrackV2> cursor,
+                                       std::optional<KeystrokeTrackV2> keystroke) {
+    if (camera) {
+        changeProject([&](VorlaneProject& p) {
+            if (const auto index = p.timeline.indexOfFirstTrack(TrackType::transform)) {
+                p.timeline.replaceTrack(*index, AnySegmentTrack::camera(std::move(*camera)));
+            } else {
+                std::vector<AnySegmentTrack> tracks{AnySegmentTrack::camera(std::move(*camera))};
+                for (const AnySegmentTrack& track : p.timeline.tracks()) tracks.push_back(track);
+                p.timeline.setTracks(std::move(tracks));
+            }
+        });
+    }
+    if (cursor) changeProject([&](VorlaneProject& p) { p.timeline.replaceCursorTrack(std::move(*cursor)); });
+    if (keystroke) {
+        changeProject([&](VorlaneProject& p) {
+            if (const auto index = p.timeline.indexOfFirstTrack(TrackType::keystroke)) {
+                p.timeline.replaceTrack(*index, AnySegmentTrack::keystroke(std::move(*keystroke)));
+            } else {
+                p.timeline.appendTrack(AnySegmentTrack::keystroke(std::move(*keystroke)));
+            }
+        });
+    }
+}
+
+void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::function<void(GenerationOutcome)> done) {
+    if (isGenerating() || !m_ports.executor) {
+        if (done) done(GenerationOutcome::refused);
+        return;
+    }
+    saveUndoSnapshot();
+    m_isLoading = true;
+    notify(EditorChange::loading);
+    setErrorMessage(std::nullopt);
+    setGenerationProgress(0.0);
+    m_generationStop = std::stop_source();
+
+    const GenerationSettings settings = m_project.generationSettings
+                                            ? *m_project.generationSettings
+                                            : (m_ports.features.defaultGenerationSettings
+                                                   ? m_ports.features.defaultGenerationSettings()
+                                                   : GenerationSettings::defaults());
+    const SegmentSpringSimulator::Config defaultConfig = m_springConfig;
+    std::weak_ptr<EditorModel*> self = m_self;
+    EditorExecutor* executor = m_ports.executor;
+    auto finish = [self, done](GenerationOutcome outcome, std::optional<std::string> error) {
+        auto alive = self.lock();
+        if (!alive || !*alive) return;
+        EditorModel& model = **alive;
+        if (error) {
+            Log::generator().error("Smart generation failed: %s", *error);
+            model.setErrorMessage(L10n::format("smart_generation.error.failed", "Failed to generate segments: %@", *error));
+        }
+        model.m_isLoading = false;
+        model.notify(EditorChange::loading);
+        model.setGenerationProgress(std::nullopt);
+        if (done) done(outcome);
+    };
+
+    executor->run([self, executor, finish, types, settings, defaultConfig, project = m_project, package = m_projectURL,
+                   stop = m_generationStop.get_token()]() mutable -> std::function<void()> {
+        try {
+            const std::optional<EventStreamAdapter> source = loadRecordedInput(project, package);
+            if (!source) {
+                return [finish] {
+                    Log::generator().info("Smart generation skipped: No mouse data available");
+                    finish(GenerationOutcome::skipped, std::nullopt);
+                };
+            }
+            const bool hadAnalysis = project.frameAnalysisCache && !project.frameAnalysisCache->empty();
+            auto analysis = frameAnalysisForGeneration(
+                project,
+                [self, executor](VideoFrameAnalyzer::AnalysisProgress progress) {
+                    executor->post([self, progress] {
+                        auto alive = self.lock();
+                        if (!alive || !*alive || !(*alive)->isGenerating()) return;
+                        (*alive)->setGenerationProgress(progress.current / std::max(1.0, double(progress.total)) * 0.9);
+                    });
+                },
+                stop);
+            if (wasCancelled(analysis)) return [finish] { finish(GenerationOutcome::cancelled, std::nullopt); };
+            const auto& frames = std::get<std::vector<FrameAnalysis>>(analysis);
+
+            GenerationResult result;
+            if (!hadAnalysis) result.newAnalysis = frames;
+            std::vector<UIStateSample> uiStates;
+            if (project.interop && package) uiStates = EventStreamLoader::loadUIStateSamples(*package, *project.interop);
+            const ContinuousCameraSettings cameraSettings = ContinuousCameraSettings::from(settings);
+            result.springConfig = defaultConfig;
+            if (settings.mode == GenerationMode::continuous) {
+                GeneratedTimeline generated = ContinuousCameraGenerator::generate(
+                    *source, uiStates, frames, project.media.pixelSize, cameraSettings);
+                result.cursor = std::move(generated.cursorTrack);
+                result.keystroke = std::move(generated.keystrokeTrack);
+            } else {
+                const SmoothedMouseDataSource smoothed(*source, std::nullopt, 0.2);
+                const EventTimeline events = EventTimeline::build(smoothed, uiStates);
+                result.cursor = CursorTrackEmitter::emit(smoothed.duration(), cameraSettings.cursor);
+                result.keystroke = KeystrokeTrackEmitter::emit(events, smoothed.duration(), cameraSettings.keystroke);
+                result.springConfig = SegmentSpringSimulator::Config{
+                    cameraSettings.positionDampingRatio, cameraSettings.positionResponse, cameraSettings.zoomDampingRatio,
+                    cameraSettings.zoomResponse, cameraSettings.tickRate, cameraSettings.minZoom, cameraSettings.maxZoom};
+            }
+            if (types.contains(TrackType::transform)) {
+                // The clicks, keys and pointer of the recording itself, not the smoothed ones.
+                result.camera = CameraTrack{Uuid::random(), L10n::string("track.name.zoom", "Zoom"), true,
+                                            automaticZoomSegments(&*source, project.timeline, project.media.duration)};
+                std::ranges::stable_sort(result.camera->segments, {}, &CameraSegment::startTime);
+                result.simulated = simulatedPaths(result.camera->segments, result.springConfig);
+            }
+            if (!types.contains(TrackType::cursor)) result.cursor.reset();
+            if (!types.contains(TrackType::keystroke)) result.keystroke.reset();
+            if (stop.stop_requested()) return [finish] { finish(GenerationOutcome::cancelled, std::nullopt); };
+
+            return [self, finish, types, result = std::move(result)]() mutable {
+                auto alive = self.lock();
+                if (!alive || !*alive) return;
+                EditorModel& model = **alive;
+                if (result.newAnalysis)
+                    model.changeProject([&](VorlaneProject& p) { p.frameAnalysisCache = std::move(result.newAnalysis); });
+                if (result.camera)
+                    model.changeProject([](VorlaneProject& p) { p.timeline.setZoomMode(ZoomMode::automatic); });
+                const bool cameraWritten = result.camera.has_value();
+                model.writeGeneratedTracks(std::move(result.camera), std::move(result.cursor), std::move(result.keystroke));
+                if (cameraWritten) {
+                    model.m_springConfig = result.springConfig;
+                    if (const CameraTrack* camera = model.m_project.timeline.cameraTrack(); camera && result.simulated) {
+                        model.installSpringPaths(camera->segments, *result.simulated);
+                    } else {
+                        model.m_springCache->invalidate();
+                        model.m_springSource = model.m_project.timeline;
+                        model.m_springSourceSet = true;
+                    }
+                }
+                Log::generator().info("Smart generation V2 completed for %ld track type(s)", static_cast<long>(types.size()));
+                model.markUnsaved();
+                model.refreshPreviewForTimeline();
+                finish(GenerationOutcome::completed, std::nullopt);
+            };
+        } catch (...) {
+            const std::string message = describe(std::current_exception());
+            return [finish, message] { finish(GenerationOutcome::failed, message); };
+        }
+    });
+}
+
+void EditorModel::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutcome)> done) {
+    if (isGenerating() || !m_ports.executor) {
+        if (done) done(GenerationOutcome::refused);
+        return;
+    }
+    saveUndoSnapshot();
+    // The recorded input is read off the main thread; edits wait for the result like a generation.
+    setGenerationProgress(0.0);
+    std::weak_ptr<EditorModel*> self = m_self;
+    SegmentSpringSimulator::Config config = editorDefaultSpringConfig();
+    m_ports.executor->run([self, done, mode, config, project = m_project, package = m_projectURL]() -> std::function<void()> {
+        std::optional<EventStreamAdapter> source;
+        std::exception_ptr error;
+        std::vector<CameraSegment> segments;
+        try {
+            if (mode != ZoomMode::off) source = loadRecordedInput(project, package);
+            segments = zoomModeSegments(mode, source ? &*source : nullptr, project.timeline, project.media.duration);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        auto simulated = error ? std::nullopt : simulatedPaths(segments, config);
+        return [self, done, mode, config, error, segments = std::move(segments), simulated = std::move(simulated)]() mutable {
+            auto alive = self.lock();
+            if (!alive || !*alive) return;
+            EditorModel& model = **alive;
+            model.setGenerationProgress(std::nullopt);
+            if (error) {
+                model.setErrorMessage(L10n::format("smart_generation.error.failed", "Failed to generate segments: %@",
+                                                   describe(error)));
+                if (done) done(GenerationOutcome::failed);
+                return;
+            }
+            model.changeProject([&](VorlaneProject& p) {
+                if (const auto index = p.timeline.indexOfFirstTrack(TrackType::transform)) {
+                    p.timeline.editTrack(*index, [&](AnySegmentTrack& track) { track.camera()->segments = segments; });
+                } else {
+                    CameraTrack camera{Uuid::random(), L10n::string("track.name.zoom", "Zoom"), true, segments};
+                    std::ranges::stable_sort(camera.segments, {}, &CameraSegment::startTime);
+                    std::vector<AnySegmentTrack> tracks{AnySegmentTrack::camera(std::move(camera))};
+                    for (const AnySegmentTrack& track : p.timeline.tracks()) tracks.push_back(track);
+                    p.timeline.setTracks(std::move(tracks));
+                }
+            });
+            model.changeProject([&](VorlaneProject& p) { p.timeline.setZoomMode(mode); });
+            model.setSelection({});
+            model.m_springConfig = config;
+            const CameraTrack* camera = model.m_project.timeline.cameraTrack();
+            if (camera && simulated && camera->segments == segments) {
+                model.installSpringPaths(camera->segments, *simulated);
+            } else {
+                model.m_springCache->invalidate();
+                model.m_springSourceSet = false;
+                model.populateSpringCacheIfNeeded();
+            }
+            model.markUnsaved();
+            model.refreshPreviewForTimeline();
+            if (done) done(GenerationOutcome::completed);
+        };
+    });
+}
+
+}  // namespace vorlane
