@@ -47,9 +47,9 @@ if [ -n "$launcher" ]; then
         org.a11y.Bus.GetAddress
 fi
 
-# PulseAudio with a speaker sink, a microphone and a pipe microphone whose content the tests write.
+# PulseAudio with a speaker sink, a microphone and a pipe microphone whose content the tests write
+# (the pipe source makes its fifo itself and refuses to load over an existing one).
 export PULSE_RUNTIME_PATH=$RUN/pulse
-mkfifo "$RUN/mic.fifo"
 HOME=$RUN pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
     -L module-native-protocol-unix -L "module-null-sink sink_name=speakers" \
     -L "module-null-sink sink_name=micsink" -L "module-remap-source source_name=mic master=micsink.monitor" \
