@@ -31,10 +31,11 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        for (auto& extra : extraEnvironment) {
-            const auto name = extra.substr(0, extra.find('=') + 1);
+        for (auto& extra : extraEnvironment) {   // "NAME=value" sets, a bare "NAME" removes
+            const auto equals = extra.find('=');
+            const auto name = (equals == std::string::npos ? extra : extra.substr(0, equals)) + "=";
             std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-            env.push_back(extra);
+            if (equals != std::string::npos) env.push_back(extra);
         }
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());

@@ -231,8 +231,11 @@ TEST(DesktopPermissions, AccessibilityFollowsTheBusAndItsSwitch) {
     EXPECT_EQ(manager.accessibilityPermission(), Status::denied);
 
     // The launcher answers but accessibility is off until the request switches it on.
+    // Without a display: the launcher would otherwise publish its bus on the shared X server's root
+    // window, where every other accessibility client of the test desktop would find it.
     testing::ChildProcess launcher({launcherPath, "--launch-immediately"},
-                                   {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "GSETTINGS_BACKEND=memory"});
+                                   {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "GSETTINGS_BACKEND=memory", "DISPLAY",
+                                    "WAYLAND_DISPLAY"});
     ASSERT_TRUE(launcher.ok());
     ASSERT_TRUE(waitForBus(bus.address()));
     manager.checkCurrentPermissions();
