@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Platform/Camera/CameraCapture.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlane {
+
+struct SyntheticCameraOptions;
+
+// The cameras of this machine: V4L2 capture devices by their stable names under /dev/v4l/by-id, then
+// the synthetic cameras this process registered (tests, demos). Thread-safe.
+class CameraDevices {
+public:
+    static std::vector<CameraDeviceInfo> devices();
+    // The camera with this identifier among those connected now; the empty identifier means the
+    // first camera. None when nothing matches (never another camera in its place).
+    static std::optional<CameraDeviceInfo> resolve(const std::string& storedID);
+    // A capture of an enumerated camera. Throws CameraError when it is not connected any more.
+    static std::unique_ptr<CameraCapture> open(const CameraDeviceInfo& device);
+
+    // Registers a synthetic camera under "synthetic:" + options.name.
+    static CameraDeviceInfo addSyntheticCamera(const SyntheticCameraOptions& options);
+    // Unplugs it: its running captures end as disconnected, and it leaves the list.
+    static void removeSyntheticCamera(const std::string& uniqueID);
+
+    static constexpr const char* byIdFolder = "/dev/v4l/by-id";
+};
+
+}  // namespace vorlane
