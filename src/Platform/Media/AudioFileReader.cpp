@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace vorlane {
 
@@ -56,6 +57,8 @@ struct AudioFileReader::State {
     int outputRate = 0;
     int outputChannels = 0;
     std::optional<int64_t> declaredLength;
+    std::optional<int64_t> limit;   // frames to deliver at most: the container's exact length
+    int64_t delivered = 0;
 
     SwrPtr resampler;
     int resamplerRate = 0;
@@ -226,6 +229,10 @@ AudioFileReader::AudioFileReader(const std::filesystem::path& file, Options opti
         seconds = static_cast<double>(s.input->duration) / AV_TIME_BASE;
     }
     if (seconds >= 0 && seconds < 1e7) s.declaredLength = static_cast<int64_t>(seconds * s.outputRate + 0.5);
+    // An MPEG-4 file states its exact length in its edit list; the decoder adds the encoder's
+    // padding of the last packet, which is cut off here.
+    const bool mpeg4 = std::string_view(s.input->iformat->name).find("mp4") != std::string_view::npos;
+    if (mpeg4 && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) s.limit = s.declaredLength;
 }
 
 AudioFileReader::~AudioFileReader() = default;
@@ -243,8 +250,10 @@ int64_t AudioFileReader::read(std::vector<std::vector<float>>& channels, int64_t
         for (auto& channel : channels) channel.clear();
         return 0;
     }
-    s.fill(static_cast<std::size_t>(maxFrames));
-    const std::size_t count = std::min(s.pendingFrames(), static_cast<std::size_t>(maxFrames));
+    if (s.limit) maxFrames = std::min(maxFrames, std::max<int64_t>(0, *s.limit - s.delivered));
+    if (maxFrames > 0) s.fill(static_cast<std::size_t>(maxFrames));
+    const std::size_t count = std::min(s.pendingFrames(), static_cast<std::size_t>(std::max<int64_t>(0, maxFrames)));
+    s.delivered += static_cast<int64_t>(count);
     for (int c = 0; c < s.outputChannels; ++c) {
         const auto& from = s.pending[static_cast<std::size_t>(c)];
         auto& to = channels[static_cast<std::size_t>(c)];
