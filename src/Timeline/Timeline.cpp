@@ -1,5 +1,7 @@
 #include "Timeline/Timeline.h"
 
+#include "Core/MediaTime.h"
+
 #include <algorithm>
 #include <numeric>
 #include <stdexcept>
@@ -283,6 +285,14 @@ const std::vector<TimeRange>& Timeline::cutRanges() const { return timeTables().
 const std::vector<TimeRange>& Timeline::keptRanges() const { return timeTables().keptRanges; }
 
 double Timeline::outputDuration() const { return timeTables().keptLength / timeTables().speed; }
+
+int64_t Timeline::outputFrameCount(double framesPerSecond) const {
+    return frameIndexAt(outputDuration(), framesPerSecond);
+}
+
+double Timeline::sourceTimeOfOutputFrame(int64_t index, double framesPerSecond) const {
+    return sourceTime(frameStartTime(index, framesPerSecond));
+}
 
 double Timeline::sourceTime(double outputSeconds) const {
     const TimeTables& tables = timeTables();

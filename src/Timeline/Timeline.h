@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -129,6 +130,13 @@ public:
     // kept ranges maps to the start of the later one; at or past the end, the end of the last kept
     // range; with nothing kept, the window start. A binary search.
     double sourceTime(double outputSeconds) const;
+    // Frames of output at `framesPerSecond`: the output duration turned into a frame count by the
+    // one time rule (frameIndexAt), so a length computed a hair short of a whole frame still counts
+    // it. 0 for a rate not above 0.
+    int64_t outputFrameCount(double framesPerSecond) const;
+    // The source time that output frame `index` shows at that rate: the cuts, trim and speed applied
+    // to the frame's start.
+    double sourceTimeOfOutputFrame(int64_t index, double framesPerSecond) const;
 
     // ---- summaries -----------------------------------------------------------------------------
 

@@ -34,6 +34,20 @@ TEST(TimelineOutputTime, CutWithDoubleSpeedMapsOutputToSource) {
     }
 }
 
+TEST(TimelineOutputTime, OutputFramesFollowTheOneTimeRule) {
+    Timeline timeline = timelineWithCuts(10, {cut(2, 3)});
+    EXPECT_EQ(timeline.outputFrameCount(30), 270);
+    EXPECT_DOUBLE_EQ(timeline.sourceTimeOfOutputFrame(60, 30), 3);   // the frame after the cut
+    EXPECT_DOUBLE_EQ(timeline.sourceTimeOfOutputFrame(59, 30), 59 / 30.0);
+    timeline.setSpeed(2);
+    EXPECT_EQ(timeline.outputFrameCount(30), 135);
+    EXPECT_EQ(timeline.outputFrameCount(0), 0);
+
+    // 0.7 s × 30 is 20.999999999999996 in doubles: truncating the product would lose a frame.
+    Timeline short_ = timelineWithCuts(0.7, {});
+    EXPECT_EQ(short_.outputFrameCount(30), 21);
+}
+
 TEST(TimelineOutputTime, CutsAreClippedToTheSourceAndTheTrimWindow) {
     const struct {
         const char* name;
