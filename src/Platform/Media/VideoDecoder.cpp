@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -54,6 +55,8 @@ struct VideoDecoder::State {
     double fileStart = 0;       // seconds; frame times are measured from here
     int64_t startTimestamp = 0; // the stream's first tick
     int64_t fileStartTicks = 0; // fileStart in the stream's time base
+    std::function<bool()> interrupted;   // asked before each decoding step
+    bool positionLost = false;           // an interrupted call left the run unknown: seek next time
     int readError = 0;          // why reading stopped before the end of the file; 0 when it did not
 
     std::vector<AvFramePtr> spares;   // unreferenced frame structures for reuse
@@ -104,6 +107,11 @@ struct VideoDecoder::State {
     AvFramePtr decodeNext() {
         AvFramePtr frame = takeSpareFrame();
         while (!drained) {
+            if (interrupted && interrupted()) {
+                recycle(std::move(frame));
+                positionLost = true;   // current and pending may no longer be neighbours
+                throw MediaError(MediaError::Reason::decodeFailed, "decoding of " + file.string() + " interrupted");
+            }
             const int received = avcodec_receive_frame(codec.get(), frame.get());
             if (received == 0) {
                 int64_t pts = frame->best_effort_timestamp;
@@ -177,6 +185,7 @@ struct VideoDecoder::State {
         inputEnded = false;
         drained = false;
         readError = 0;
+        positionLost = false;
         lastPacketDts = kNoTimestamp;
         previousPts = kNoTimestamp;
         runStartedAtBeginning = fromBeginning;
@@ -220,6 +229,7 @@ struct VideoDecoder::State {
     }
 
     bool shouldSeekFor(int64_t target) {
+        if (positionLost) return true;
         if (current && target < current->pts) return true;
         if (!current && pending && target < pending->pts) return !runStartedAtBeginning;
         // Seek only when a key frame lies between the decoding position and the target: decoding
@@ -299,6 +309,10 @@ std::vector<double> VideoDecoder::keyFrameTimes() const {
     }
     std::sort(times.begin(), times.end());
     return times;
+}
+
+void VideoDecoder::setInterruptCheck(std::function<bool()> interrupted) {
+    m_state->interrupted = std::move(interrupted);
 }
 
 std::optional<DecodedVideoFrame> VideoDecoder::lastDecodedFrame() const {

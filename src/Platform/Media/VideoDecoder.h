@@ -6,6 +6,7 @@
 #include "Platform/Media/MediaProbe.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,11 @@ public:
 
     // The frame nextFrame or frameAt stopped at: after frameAt past the end, the last frame.
     std::optional<DecodedVideoFrame> lastDecodedFrame() const;
+
+    // Asked before each decoding step; when it answers true, the call under way throws
+    // MediaError(decodeFailed) and the decoder stays usable from where it stopped. Called on the
+    // decoding thread.
+    void setInterruptCheck(std::function<bool()> interrupted);
 
 private:
     struct State;

@@ -59,11 +59,21 @@ Image VideoFrameExtractor::extractFrame(MediaTime time) {
     std::lock_guard lock(m_decoding);
     if (cancelled()) throw fail("cancelled");
     State& s = *m_state;
-    std::optional<DecodedVideoFrame> frame = s.decoder->frameAt(time.seconds());
-    // A time just past the last frame's end lies within the tolerance of it; so does any time up to
-    // the end of a file whose sound runs on after its picture (the last picture stays on screen).
-    if (!frame) frame = s.decoder->frameAt((time - kTolerance).seconds());
-    if (!frame && time <= s.duration + kTolerance) frame = s.decoder->lastDecodedFrame();
+    // A cancel stops the decoding under way between two frames, not only before the next call.
+    s.decoder->setInterruptCheck(cancelled);
+    std::optional<DecodedVideoFrame> frame;
+    try {
+        frame = s.decoder->frameAt(time.seconds());
+        // A time just past the last frame's end lies within the tolerance of it; so does any time up
+        // to the end of a file whose sound runs on after its picture (the last picture stays).
+        if (!frame) frame = s.decoder->frameAt((time - kTolerance).seconds());
+        if (!frame && time <= s.duration + kTolerance) frame = s.decoder->lastDecodedFrame();
+    } catch (const MediaError&) {
+        s.decoder->setInterruptCheck(nullptr);
+        if (cancelled()) throw fail("cancelled");
+        throw;
+    }
+    s.decoder->setInterruptCheck(nullptr);
     if (cancelled()) throw fail("cancelled");
     if (!frame) throw fail("past the end");
     return s.converter.convert(*frame, s.videoSize, &s.pool);

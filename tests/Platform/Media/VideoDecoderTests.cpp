@@ -119,5 +119,23 @@ TEST_F(VideoDecoderTest, AFileCutShortEndsAtItsLastWholeFrame) {
     EXPECT_FALSE(decoder.frameAt(4.9));
 }
 
+// An interrupted seek leaves the decoder somewhere in a run of frames it did not finish; the next
+// request must not take that position for its own.
+TEST_F(VideoDecoderTest, AnInterruptedSeekLeavesTheDecoderUsable) {
+    for (const int allowedSteps : {1, 3, 6, 40}) {   // inside the seek's first frame, and after it
+        SCOPED_TRACE(allowedSteps);
+        VideoDecoder decoder(numbered());
+        int steps = 0;
+        decoder.setInterruptCheck([&] { return ++steps > allowedSteps; });
+        EXPECT_THROW(decoder.frameAt(4.5), MediaError);
+        decoder.setInterruptCheck(nullptr);
+        for (const auto& [seconds, number] : {std::pair{1.2, 36}, std::pair{4.6, 138}, std::pair{0.1, 3}}) {
+            const auto frame = decoder.frameAt(seconds);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(numberOf(*frame), number) << seconds;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorlane
