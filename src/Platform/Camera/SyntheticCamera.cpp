@@ -99,8 +99,8 @@ void SyntheticCamera::run(std::stop_token stop, FrameHandler onFrame, EndHandler
             if (onEnd) onEnd(EndReason::disconnected, "the camera was unplugged");
             return;
         }
-        if (HostTime::now().nanoseconds - due > interval) {
-            ++m_late;   // the handler held the one before past this frame's time: a camera drops it
+        if (HostTime::now().nanoseconds - due > interval * bufferCount) {
+            ++m_late;   // every buffer was still held by the handler: a camera drops the frame
             continue;
         }
         CameraFrame frame;

@@ -35,7 +35,10 @@ public:
     void start(FrameHandler onFrame, EndHandler onEnd) override;
     void stop() override;
 
-    // Frames whose time came while the one before was still being handled for longer than a frame.
+    // Like a V4L2 device with four MMAP buffers, a frame is lost only when the handler is more than
+    // four frame intervals behind.
+    static constexpr int bufferCount = 4;
+    // Frames lost because the handler was that far behind.
     uint64_t lateFrames() const { return m_late.load(); }
     uint64_t deliveredFrames() const { return m_delivered.load(); }
 
