@@ -59,7 +59,8 @@ VideoFrameAnalyzer::Outcome VideoFrameAnalyzer::analyze(const std::filesystem::p
     if (!(settings.sampleRate > 0) || !std::isfinite(settings.sampleRate)) {
         throw std::invalid_argument("frame analysis needs a sample rate above 0");
     }
-    const double duration = probeDuration(video).value_or(std::nan(""));
+    const std::optional<MediaTime> probed = probeDuration(video);
+    const double duration = probed ? probed->seconds() : std::nan("");
     if (!(duration > 0)) throw AnalysisError(AnalysisError::Reason::invalidVideo, "Video duration is zero");
     // A file from outside may claim any length; the list of samples must still fit in memory.
     if (duration * settings.sampleRate > static_cast<double>(kMaxSampleCount)) {

@@ -242,10 +242,10 @@ MediaInfo probeMedia(const std::filesystem::path& file) {
     return info;
 }
 
-std::optional<double> probeDuration(const std::filesystem::path& file) {
+std::optional<MediaTime> probeDuration(const std::filesystem::path& file) {
     const AvInputPtr input = openMediaInput(file);
     if (input->duration == AV_NOPTS_VALUE) return std::nullopt;
-    return static_cast<double>(input->duration) / AV_TIME_BASE;
+    return MediaTime{input->duration, AV_TIME_BASE};
 }
 
 }  // namespace vorlane

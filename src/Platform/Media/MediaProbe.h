@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Geometry.h"
+#include "Core/MediaTime.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -59,8 +60,8 @@ struct MediaInfo {
 // MediaError (cannotOpen, notAMovie, decodeFailed). Thread-safe (no shared state).
 MediaInfo probeMedia(const std::filesystem::path& file);
 
-// Only the file's duration, seconds, as its headers declare it (absent when they don't). Throws
-// MediaError (cannotOpen, notAMovie). Thread-safe.
-std::optional<double> probeDuration(const std::filesystem::path& file);
+// Only the file's duration as its headers declare it, in FFmpeg's microsecond ticks (absent when
+// they don't). Throws MediaError (cannotOpen, notAMovie). Thread-safe.
+std::optional<MediaTime> probeDuration(const std::filesystem::path& file);
 
 }  // namespace vorlane
