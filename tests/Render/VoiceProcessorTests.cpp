@@ -35,17 +35,17 @@ std::vector<float> decode(const std::filesystem::path& file, int* rate = nullptr
     return reader.readAllMono();
 }
 
-// Speech from espeak-ng at 48 kHz with `pad` seconds of silence at each end.
-std::vector<float> speech(const TemporaryFolder& folder, double pad = 1.0) {
+// Speech from espeak-ng at `rate` with `pad` seconds of silence at each end.
+std::vector<float> speech(const TemporaryFolder& folder, double pad = 1.0, int rate = kRate) {
     const auto file = folder.path() / "spoken.wav";
     const std::string command = "espeak-ng -v en-us -w '" + file.string() +
                                 "' 'we record the screen and talk about what happens in the editor'";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("espeak-ng failed");
-    AudioFileReader reader(file, {.sampleRate = kRate, .channelCount = 1});
+    AudioFileReader reader(file, {.sampleRate = rate, .channelCount = 1});
     std::vector<float> voice = reader.readAllMono();
-    std::vector<float> out(static_cast<std::size_t>(pad * kRate), 0.0f);
+    std::vector<float> out(static_cast<std::size_t>(pad * rate), 0.0f);
     out.insert(out.end(), voice.begin(), voice.end());
-    out.resize(out.size() + static_cast<std::size_t>(pad * kRate), 0.0f);
+    out.resize(out.size() + static_cast<std::size_t>(pad * rate), 0.0f);
     return out;
 }
 
@@ -172,6 +172,40 @@ TEST(VoiceProcessor, NoiseReductionLowersTheFloorAndKeepsTheSpeech) {
     const std::size_t speechLength = clean.size() - 4 * kRate;
     EXPECT_NEAR(rmsDb(std::span(result).subspan(speechStart, speechLength)),
                 rmsDb(std::span(clean).subspan(speechStart, speechLength)), 2.0);
+
+}
+
+// The lag of `result` behind `source` over one second from `from`, within +-200 frames.
+int lagOf(std::span<const float> source, std::span<const float> result, std::size_t from, std::size_t length) {
+    int bestLag = 0;
+    double best = -1;
+    for (int lag = -200; lag <= 200; ++lag) {
+        double sum = 0;
+        for (std::size_t i = from; i < from + length; ++i) {
+            sum += static_cast<double>(source[i]) * result[static_cast<std::size_t>(static_cast<int>(i) + lag)];
+        }
+        if (sum > best) {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+    return bestLag;
+}
+
+TEST(VoiceProcessor, TheSuppressorsDelayIsTakenOutAtEveryRate) {
+    TemporaryFolder folder;
+    for (const int rate : {48000, 44100, 32000, 22050, 16000}) {
+        const std::vector<float> voice = scaledTo(speech(folder, 0.5, rate), -20);
+        const auto source = folder.path() / ("voice" + std::to_string(rate) + ".wav");
+        writeWav(source, rate, 1, voice);
+        const auto output = folder.path() / ("voice" + std::to_string(rate) + ".m4a");
+        VoiceProcessor::process(source, MicrophoneProcessing::noiseReduction, output);
+        int decodedRate = 0;
+        const auto result = decode(output, &decodedRate);
+        EXPECT_EQ(decodedRate, rate);
+        ASSERT_GT(result.size(), static_cast<std::size_t>(rate * 2));
+        EXPECT_LE(std::abs(lagOf(voice, result, static_cast<std::size_t>(rate), static_cast<std::size_t>(rate))), 2) << rate;
+    }
 }
 
 TEST(VoiceProcessor, EmptyMissingAndCancelledSourcesLeaveNothing) {
