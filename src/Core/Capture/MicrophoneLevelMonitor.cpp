@@ -38,11 +38,14 @@ void MicrophoneLevelMonitor::start(const std::string& deviceID) {
     m_capture = capture;
     m_meter->reset();
     m_lastPower = AudioPowerMeter::silenceDecibels;
-    m_queue->async([capture, meter = m_meter, device = *device] {
+    // The destructor drains the queue, so `this` outlives every task on it.
+    m_queue->async([this, capture, meter = m_meter, device = *device] {
         try {
             capture->start(device, [meter](const AudioSampleBuffer& buffer) { meter->add(buffer); }, {});
         } catch (const std::exception& e) {
             Log::capture().info("Microphone meter could not start: %s", e.what());
+            QMetaObject::invokeMethod(
+                this, [this, capture] { if (m_capture == capture) stop(); }, Qt::QueuedConnection);
         }
     });
     m_timer.start();

@@ -91,6 +91,21 @@ TEST(MicrophoneLevelMonitor, WithoutAccessOrForAnUnknownInputNothingRunsAndTheLe
     unknown.start("unplugged");   // never falls back to the default input
     EXPECT_FALSE(unknown.isMetering());
     EXPECT_EQ(captures, 0);
+
+    // A capture that cannot start leaves the meter stopped at 0.
+    struct Refusing final : AudioInputCapture {
+        void start(const AudioInputDevice&, BufferHandler, EndHandler) override { throw PulseAudioError("refused"); }
+        void stop() override {}
+    };
+    env.makeCapture = [&]() -> std::unique_ptr<AudioInputCapture> {
+        ++captures;
+        return std::make_unique<Refusing>();
+    };
+    MicrophoneLevelMonitor refused(env);
+    refused.start("");
+    EXPECT_TRUE(spinUntil([&] { return !refused.isMetering(); }, 5000));
+    EXPECT_EQ(refused.level(), 0);
+    EXPECT_EQ(captures, 1);
 }
 
 TEST(MicrophoneLevelMonitor, ReadsAMinus25DbfsSineOnThePipeMicrophoneAsOneHalf) {
