@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace vorlane {
@@ -406,6 +407,56 @@ TEST_F(FrameReaderTest, CancellingEndsOutstandingExtractionsOnly) {
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(cancelled, 0);
     EXPECT_EQ(numberIn(extractor.extractFrame(at(2.0))), 60);
+}
+
+// A file made by another tool, as the recorder writes them: HEVC without B-frames tagged hvc1 in
+// QuickTime, with a rotation the ffmpeg program stores as a display matrix.
+TEST_F(FrameReaderTest, ReadsHevcMadeByTheFfmpegProgram) {
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg program";
+    const auto hevc = path("hevc.mov");
+    const auto turned = path("hevc-turned.mov");
+    const std::string encode = "ffmpeg -hide_banner -loglevel error -y -i '" + path("constant.mp4").string() +
+                               "' -c:v libx265 -preset ultrafast -x265-params log-level=error:bframes=0:keyint=30 "
+                               "-crf 12 -tag:v hvc1 ";
+    ASSERT_EQ(std::system((encode + "'" + hevc.string() + "'").c_str()), 0);
+    // The program stores a rotation when it copies the stream (not when it encodes).
+    ASSERT_EQ(std::system(("ffmpeg -hide_banner -loglevel error -y -i '" + hevc.string() +
+                           "' -c copy -metadata:s:v rotate=90 '" + turned.string() + "'").c_str()), 0);
+
+    CFRFrameReader reader(std::make_unique<SequentialFrameReader>(hevc));
+    reader.source().startReading(at(0));
+    for (int i = 0; i < 90; i += 7) {
+        const auto frame = reader.frame(at(i / 30.0));
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(numberIn(frame->image), i);
+    }
+    VideoFrameExtractor extractor(hevc);
+    for (int i : {61, 5, 88, 30}) EXPECT_EQ(numberIn(extractor.extractFrame(at(i / 30.0))), i);
+
+    // Upright as the ffmpeg program itself shows the file: its own decoding and turning of frame 1
+    // (lowest bit white), compared at the four corners.
+    SequentialFrameReader upright(turned);
+    EXPECT_EQ(upright.videoSize(), (ImageSize{kHeight, kWidth}));
+    upright.startReading(MediaTime{1, 30});
+    const auto frame = upright.nextFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->image.size(), (ImageSize{kHeight, kWidth}));
+    const auto raw = path("turned.gray");
+    ASSERT_EQ(std::system(("ffmpeg -hide_banner -loglevel error -y -i '" + turned.string() +
+                           "' -vf 'select=eq(n\\,1)' -frames:v 1 -f rawvideo -pix_fmt gray '" + raw.string() + "'")
+                              .c_str()),
+              0);
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<unsigned char> grey((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(grey.size(), static_cast<std::size_t>(kHeight * kWidth));
+    int whiteCorners = 0;
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{kHeight - 5, 4}, std::pair{4, kWidth - 5},
+                               std::pair{kHeight - 5, kWidth - 5}}) {
+        const bool theirs = grey[static_cast<std::size_t>(y * kHeight + x)] > 128;
+        EXPECT_EQ(frame->image.pixel(x, y).g > 128, theirs) << x << ", " << y;
+        whiteCorners += theirs;
+    }
+    EXPECT_EQ(whiteCorners, 1);
 }
 
 }  // namespace
