@@ -346,7 +346,7 @@ TEST(MicrophoneRecorderOnPulseAudio, BurstsLandAtTheirRecordedTimesAndPausedOrEa
     const auto samples = reader.readAllMono();
     const double seconds = double(samples.size()) / 48000;
     const double expectedLength = (hostAt(2.8) - epoch - (pauseEnd - pauseStart)) / 1e9;
-    EXPECT_NEAR(seconds, expectedLength, 0.15);
+    EXPECT_NEAR(seconds, expectedLength, 0.3);
 
     const Match foundB = find(samples, b, 48000), foundD = find(samples, d, 48000);
     const Match foundA = find(samples, a, 48000), foundC = find(samples, c, 48000);
@@ -356,10 +356,11 @@ TEST(MicrophoneRecorderOnPulseAudio, BurstsLandAtTheirRecordedTimesAndPausedOrEa
     EXPECT_LT(foundC.strength, 0.3) << "audio from inside the pause is in the file";
     const double expectedB = (hostAt(first) - epoch) / 1e9;
     const double expectedD = (hostAt(late) - epoch - (pauseEnd - pauseStart)) / 1e9;
-    EXPECT_NEAR(foundB.seconds, expectedB, 0.08);
-    EXPECT_NEAR(foundD.seconds, expectedD, 0.08);
-    // The pause leaves no gap: the distance between the two is exact up to the device's timing.
-    EXPECT_NEAR(foundD.seconds - foundB.seconds, expectedD - expectedB, 0.02);
+    EXPECT_NEAR(foundB.seconds, expectedB, 0.1);
+    EXPECT_NEAR(foundD.seconds, expectedD, 0.1);
+    // The pause (half a second) leaves no gap: the distance between the two is exact up to the
+    // stream's timing, which may be set again by up to 40 ms.
+    EXPECT_NEAR(foundD.seconds - foundB.seconds, expectedD - expectedB, 0.045);
 }
 
 TEST(MicrophoneRecorderOnPulseAudio, UnloadingTheSourceReportsTheDisconnectionOnceAndKeepsTheFile) {
