@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <limits>
 
 namespace vorlane {
@@ -133,6 +135,32 @@ TEST_F(WebcamFrameProviderTest, StoppingIsForGood) {
             EXPECT_EQ(error.reason(), ExportEngineError::Reason::cancelled);
         }
     }
+}
+
+// Export cancellation and preview teardown stop the provider from another thread while it decodes.
+TEST_F(WebcamFrameProviderTest, AStopFromAnotherThreadEndsEveryLaterRequest) {
+    auto provider = WebcamFrameProvider::make(asset(0, std::nullopt));
+    std::atomic<bool> sawCancel{false};
+    std::atomic<int> pictures{0}, wrong{0};
+    std::jthread consumer([&] {
+        for (int i = 0;; ++i) {
+            const double t = (i * 7 % 110) / 30.0;   // forward and backward
+            try {
+                const auto picture = provider->frame(t);
+                if (!picture || numberIn(*picture) != i * 7 % 110) ++wrong;
+                ++pictures;
+            } catch (const ExportEngineError& error) {
+                if (error.reason() != ExportEngineError::Reason::cancelled) ++wrong;
+                sawCancel = true;
+                return;
+            }
+        }
+    });
+    while (pictures < 5) std::this_thread::yield();
+    provider->stopReading();
+    consumer.join();
+    EXPECT_TRUE(sawCancel);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(WebcamFrameProviderTest, ACameraFileCutShortFailsWithItsReadingError) {
