@@ -208,6 +208,18 @@ TEST(VoiceProcessor, TheSuppressorsDelayIsTakenOutAtEveryRate) {
     }
 }
 
+TEST(VoiceProcessor, ARateTheSuppressorCannotTakeIsCleanedAt48kHz) {
+    TemporaryFolder folder;
+    const auto source = folder.path() / "old.wav";
+    writeWav(source, 11025, 1, whiteNoise(1.5, 11025, -30));
+    const auto output = folder.path() / "old.m4a";
+    VoiceProcessor::process(source, MicrophoneProcessing::noiseReduction, output);
+    int rate = 0;
+    const auto result = decode(output, &rate);
+    EXPECT_EQ(rate, 48000);
+    EXPECT_NEAR(static_cast<double>(result.size()) / rate, 1.5, 0.005);
+}
+
 TEST(VoiceProcessor, EmptyMissingAndCancelledSourcesLeaveNothing) {
     TemporaryFolder folder;
     const auto temporary = folder.path() / "tmp";

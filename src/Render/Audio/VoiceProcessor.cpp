@@ -232,7 +232,13 @@ Report process(const std::filesystem::path& source, MicrophoneProcessing mode, c
                const Progress& progress, std::stop_token stop) {
     if (mode == MicrophoneProcessing::standard) throw std::invalid_argument("the standard voice is used as recorded");
     throwIfStopped(stop);
-    AudioFileReader reader(source, {.channelCount = 1});
+    // The voice keeps its own rate unless the suppressor cannot work at it (11.025 kHz, 88.2 kHz…):
+    // then it is read at 48 kHz, which keeps its duration.
+    std::optional<AudioFileReader> opened(std::in_place, source, AudioFileReader::Options{.channelCount = 1});
+    if (!NoiseSuppressor::supports(opened->sampleRate())) {
+        opened.emplace(source, AudioFileReader::Options{.sampleRate = 48000, .channelCount = 1});
+    }
+    AudioFileReader& reader = *opened;
     const int rate = reader.sampleRate();
 
     // The first block decides whether there is any audio before anything is created.

@@ -3,7 +3,8 @@
 // Turns a recorded microphone file into a cleaned-up mono AAC copy on this machine: noise removed
 // (noiseReduction), or noise removed, equalised, compressed and brought to -16 LUFS through a peak
 // limiter with a ceiling of 0.8414 (podcast). The output has exactly the source's length in frames
-// at the source's rate. Runs on the calling thread; calls share nothing and may run side by side.
+// at the source's rate (a rate the noise suppressor cannot take is read at 48 kHz instead, keeping
+// the duration). Runs on the calling thread; calls share nothing and may run side by side.
 
 #include "Core/VorlaneError.h"
 #include "Project/OutputOptions.h"
