@@ -5,6 +5,7 @@
 #include "Project/Managers/EventStreamLoader.h"
 #include "Project/Managers/PackageManager.h"
 #include "Project/Managers/ProjectRecoveryStore.h"
+#include "Project/Managers/RecordedTakeLoader.h"
 #include "Render/MouseDataConverter.h"
 #include "support/SyntheticTake.h"
 #include "support/TemporaryFolder.h"
@@ -60,15 +61,6 @@ struct OneHourPackage {
         return static_cast<double>(bytes) / 1e6;
     }
 
-    // Validation remembers only stream files that have not changed for two seconds.
-    void waitUntilSettled() const {
-        static const bool settled = [] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-            return true;
-        }();
-        (void)settled;
-    }
-
     static OneHourPackage& shared() {
         static OneHourPackage instance;
         return instance;
@@ -79,7 +71,6 @@ struct OneHourPackage {
 void BM_LoadOneHourPackage(benchmark::State& state) {
     auto& fixture = OneHourPackage::shared();
     for (auto _ : state) {
-        PackageManager::forgetDecodedStreams();
         benchmark::DoNotOptimize(PackageManager::shared().load(fixture.package));
     }
     state.counters["streamMB"] = fixture.streamMegabytes();
@@ -90,19 +81,18 @@ BENCHMARK(BM_LoadOneHourPackage)->Unit(benchmark::kMillisecond)->Iterations(5)->
 void BM_ValidateOneHourPackage(benchmark::State& state) {
     auto& fixture = OneHourPackage::shared();
     for (auto _ : state) {
-        PackageManager::forgetDecodedStreams();
         PackageManager::shared().validate(fixture.project, fixture.package);
     }
     state.SetLabel("target: < 200 ms (first validation: every stream decoded)");
 }
 BENCHMARK(BM_ValidateOneHourPackage)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly();
 
-// Later validations of the same untouched streams, as every recovery draft makes.
+// Later validations of the open project, as every recovery draft makes: the take read at opening
+// stands for its streams.
 void BM_RevalidateOneHourPackage(benchmark::State& state) {
     auto& fixture = OneHourPackage::shared();
-    fixture.waitUntilSettled();
-    PackageManager::shared().validate(fixture.project, fixture.package);
-    for (auto _ : state) PackageManager::shared().validate(fixture.project, fixture.package);
+    const auto take = RecordedTakeLoader::load(fixture.project);
+    for (auto _ : state) PackageManager::shared().validate(fixture.project, fixture.package, take.get());
     state.SetLabel("reference: the draft write below");
 }
 BENCHMARK(BM_RevalidateOneHourPackage)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
@@ -111,14 +101,14 @@ BENCHMARK(BM_RevalidateOneHourPackage)->Unit(benchmark::kMillisecond)->Repetitio
 // were checked once.
 void BM_WriteRecoveryDraftOfOneHourTake(benchmark::State& state) {
     auto& fixture = OneHourPackage::shared();
-    fixture.waitUntilSettled();
+    const auto take = RecordedTakeLoader::load(fixture.project);
     TemporaryFolder recovery;
     const ProjectRecoveryStore store(recovery.path() / "Recovery");
     ProjectRecoveryStore::Draft draft{fixture.project, fixture.package, 1, currentTimestamp()};
-    store.write(draft);
+    store.write(draft, take.get());
     for (auto _ : state) {
         ++draft.revision;
-        store.write(draft);
+        store.write(draft, take.get());
     }
     state.SetLabel("target: < 200 ms");
 }
@@ -128,17 +118,16 @@ BENCHMARK(BM_WriteRecoveryDraftOfOneHourTake)->Unit(benchmark::kMillisecond)->It
 
 // The renderer's pointer path of a one-hour take at 60 frames per second: the streams read from the
 // package, resampled once per frame and smoothed, Gaussian (no cursor track) or spring.
-// Converting again, as the preview does after every timeline change: the raw path of the untouched
-// streams is remembered.
+// Converting again, as the preview does after every timeline change, from the take read once.
 void BM_InterpolatedMouseDataOfOneHourTake(benchmark::State& state) {
     auto& fixture = OneHourPackage::shared();
-    fixture.waitUntilSettled();
-    MouseDataConverter::loadAndConvert(fixture.project);
+    const auto take = RecordedTakeLoader::load(fixture.project);
     const std::optional<SpringCursorConfig> spring =
         state.range(0) ? std::optional(SpringCursorConfig{}) : std::nullopt;
     std::size_t samples = 0;
     for (auto _ : state) {
-        const RenderMouseData data = MouseDataConverter::loadAndConvertWithInterpolation(fixture.project, 60, spring);
+        const RenderMouseData data =
+            MouseDataConverter::convertWithInterpolation(*take, fixture.project.timeline, 60, spring);
         samples = data.positions.size();
     }
     state.counters["samples"] = static_cast<double>(samples);
@@ -151,10 +140,8 @@ void BM_FirstInterpolatedMouseDataOfOneHourTake(benchmark::State& state) {
     auto& fixture = OneHourPackage::shared();
     std::size_t samples = 0;
     for (auto _ : state) {
-        const auto adapter = EventStreamLoader::loadAdapter(fixture.package, fixture.project.interop, 3600, 60);
-        RenderMouseData data = MouseDataConverter::convertFromMouseDataSource(*adapter);
-        data.positions = MouseDataConverter::interpolatedPositions(std::move(data.positions), 60, std::nullopt, {});
-        samples = data.positions.size();
+        const auto take = RecordedTakeLoader::load(fixture.package, fixture.project.interop, 3600, 60);
+        samples = take->smoothedPath.size();
     }
     state.counters["samples"] = static_cast<double>(samples);
     state.SetLabel("gaussian; reference: once per opened project");

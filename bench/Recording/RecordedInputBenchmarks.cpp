@@ -7,6 +7,7 @@
 #include "Core/Recording/RecordingClock.h"
 #include "Models/MousePositionInterpolator.h"
 #include "Project/Managers/EventStreamLoader.h"
+#include "Project/Managers/RecordedTakeLoader.h"
 #include "Project/Managers/EventStreamWriter.h"
 #include "support/SyntheticTake.h"
 #include "support/TemporaryFolder.h"
@@ -75,12 +76,11 @@ void BM_LoadEventStreamsOfAnHour(benchmark::State& state) {
     for (auto _ : state) {
         resetPeakMemory();
         const double before = statusMiB("VmRSS");
-        auto adapter = EventStreamLoader::loadAdapter(files.package.path(), files.interop, 3600, 60);
-        auto samples = EventStreamLoader::loadUIStateSamples(files.package.path(), files.interop);
+        // The whole recorded take as an opened project reads it: streams, UI states and the smoothed path.
+        auto take = RecordedTakeLoader::load(files.package.path(), files.interop, 3600, 60);
         peakGrowth = std::max(peakGrowth, statusMiB("VmHWM") - before);
-        drags = adapter ? adapter->dragEvents().size() : 0;
-        benchmark::DoNotOptimize(adapter);
-        benchmark::DoNotOptimize(samples);
+        drags = take->hasRecordedInput() ? take->streams->dragEvents().size() : 0;
+        benchmark::DoNotOptimize(take);
     }
     state.counters["MB"] = static_cast<double>(files.bytes) / 1e6;
     state.counters["peak_rss_growth_MiB"] = peakGrowth;

@@ -1,22 +1,21 @@
 #pragma once
 
 // The pointer path and the button transitions the renderer draws the cursor and its click feedback
-// from, made from a project's event-stream files: raw (every recorded sample) or resampled once per
-// output frame and smoothed. Pure functions of their inputs and the files: callable from any thread
-// (the preview and export engines call them from their own tasks). Nothing here throws: a project
-// without recorded input, or whose metadata cannot be read, gives two empty lists.
+// from, made from a recorded take (Models/RecordedTake.h, read once per open project): raw (every
+// recorded sample) or smoothed for the output's frame rate. Pure functions of their inputs: callable
+// from any thread (the preview and export engines call them from their own tasks).
 
 #include "Models/MouseDataSource.h"
+#include "Models/RecordedTake.h"
 #include "Render/RenderMouseData.h"
 #include "Timeline/SegmentTracks.h"
+#include "Timeline/Timeline.h"
 #include "Timeline/TransformValue.h"
 
 #include <optional>
 #include <vector>
 
 namespace vorlane {
-
-struct VorlaneProject;
 
 struct RenderMouseData {
     std::vector<RenderMousePosition> positions;
@@ -30,20 +29,23 @@ namespace MouseDataConverter {
 // releases; a double click is a left press and a left release 0.05 s later.
 RenderMouseData convertFromMouseDataSource(const MouseDataSource& source);
 
-// The project's streams, found through its interop block and resolved inside the project's own
-// package folder (the folder its stored video path was resolved from), never outside it.
-RenderMouseData loadAndConvert(const VorlaneProject& project);
+// The take's raw path and button transitions (both empty without recorded input).
+RenderMouseData convert(const RecordedTake& take);
 
-// The same with the positions resampled at max(60, frameRate) per second and smoothed: by the
-// cursor spring (relative to the first continuous camera path) when `springConfig` is given, else by
-// a Gaussian filter and idle stabilisation; then no two samples closer than half a frame.
-RenderMouseData loadAndConvertWithInterpolation(const VorlaneProject& project, double frameRate,
-                                                const std::optional<SpringCursorConfig>& springConfig);
+// The same with the positions smoothed for an output at `frameRate` by the one smoothing function:
+// by the cursor spring, relative to the first continuous camera path of `timeline`, when
+// `springConfig` is given, else by the Gaussian smoothing, which the take already holds when it was
+// made for the same sample rate. Throws PointerPathError when the path cannot be smoothed.
+RenderMouseData convertWithInterpolation(const RecordedTake& take, const Timeline& timeline, double frameRate,
+                                         const std::optional<SpringCursorConfig>& springConfig);
 
 // The smoothing step alone, on raw positions (fewer than two come back unchanged).
 std::vector<RenderMousePosition> interpolatedPositions(std::vector<RenderMousePosition> raw, double frameRate,
                                                        const std::optional<SpringCursorConfig>& springConfig,
                                                        const std::vector<TimedTransform>& cameraTransforms);
+
+// The samples of the first continuous camera segment of the timeline's camera track; empty if none.
+std::vector<TimedTransform> firstContinuousCameraPath(const Timeline& timeline);
 
 }  // namespace MouseDataConverter
 }  // namespace vorlane

@@ -12,7 +12,7 @@
 #include "Generators/SmartGeneration/SmoothedMouseDataSource.h"
 #include "Generators/SmartGeneration/Types/EventTimeline.h"
 #include "Platform/Log.h"
-#include "Project/Managers/EventStreamLoader.h"
+#include "Project/Managers/RecordedTakeLoader.h"
 
 #include <cmath>
 
@@ -30,11 +30,13 @@ std::string describe(const std::exception_ptr& error) {
     }
 }
 
-// The recorded input of a project, read from its package; none without one.
-std::optional<EventStreamAdapter> loadRecordedInput(const VorlaneProject& project,
-                                                    const std::optional<std::filesystem::path>& package) {
-    if (!project.interop || !package) return std::nullopt;
-    return EventStreamLoader::loadAdapter(*package, project.interop, project.media.duration, project.media.frameRate);
+// The recorded take of a project, read from its package; none without recorded input. A stream that
+// cannot be read throws.
+std::shared_ptr<const RecordedTake> loadRecordedInput(const VorlaneProject& project,
+                                                      const std::optional<std::filesystem::path>& package) {
+    if (!project.interop || !package) return nullptr;
+    auto take = RecordedTakeLoader::load(*package, project.interop, project.media.duration, project.media.frameRate);
+    return take->hasRecordedInput() ? take : nullptr;
 }
 
 std::vector<CameraSegment> automaticZoomSegments(const MouseDataSource* source, const Timeline& timeline, double duration) {
@@ -157,8 +159,8 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
     executor->run([self, executor, finish, types, settings, defaultConfig, project = m_project, package = m_projectURL,
                    stop = m_generationStop.get_token()]() mutable -> std::function<void()> {
         try {
-            const std::optional<EventStreamAdapter> source = loadRecordedInput(project, package);
-            if (!source) {
+            const std::shared_ptr<const RecordedTake> take = loadRecordedInput(project, package);
+            if (!take) {
                 return [finish] {
                     Log::generator().info("Smart generation skipped: No mouse data available");
                     finish(GenerationOutcome::skipped, std::nullopt);
@@ -180,20 +182,19 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
 
             GenerationResult result;
             if (!hadAnalysis) result.newAnalysis = frames;
-            std::vector<UIStateSample> uiStates;
-            if (project.interop && package) uiStates = EventStreamLoader::loadUIStateSamples(*package, *project.interop);
+            const std::vector<UIStateSample>& uiStates = take->uiStates;
             const ContinuousCameraSettings cameraSettings = ContinuousCameraSettings::from(settings);
             result.springConfig = defaultConfig;
             if (settings.mode == GenerationMode::continuous) {
-                GeneratedTimeline generated = ContinuousCameraGenerator::generate(
-                    *source, uiStates, frames, project.media.pixelSize, cameraSettings);
+                GeneratedTimeline generated =
+                    ContinuousCameraGenerator::generate(*take, frames, project.media.pixelSize, cameraSettings);
                 result.cursor = std::move(generated.cursorTrack);
                 result.keystroke = std::move(generated.keystrokeTrack);
             } else {
-                const SmoothedMouseDataSource smoothed(*source, std::nullopt, 0.2);
+                const SmoothedMouseDataSource smoothed(*take->streams, take->smoothedPath);
                 const EventTimeline events = EventTimeline::build(smoothed, uiStates);
-                result.cursor = CursorTrackEmitter::emit(smoothed.duration(), cameraSettings.cursor);
-                result.keystroke = KeystrokeTrackEmitter::emit(events, smoothed.duration(), cameraSettings.keystroke);
+                result.cursor = CursorTrackEmitter::makeTrack(smoothed.duration(), cameraSettings.cursor);
+                result.keystroke = KeystrokeTrackEmitter::makeTrack(events, smoothed.duration(), cameraSettings.keystroke);
                 result.springConfig = SegmentSpringSimulator::Config{
                     cameraSettings.positionDampingRatio, cameraSettings.positionResponse, cameraSettings.zoomDampingRatio,
                     cameraSettings.zoomResponse, cameraSettings.tickRate, cameraSettings.minZoom, cameraSettings.maxZoom};
@@ -201,7 +202,7 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
             if (types.contains(TrackType::transform)) {
                 // The clicks, keys and pointer of the recording itself, not the smoothed ones.
                 result.camera = CameraTrack{Uuid::random(), L10n::string("track.name.zoom", "Zoom"), true,
-                                            automaticZoomSegments(&*source, project.timeline, project.media.duration)};
+                                            automaticZoomSegments(take->streams.get(), project.timeline, project.media.duration)};
                 std::ranges::stable_sort(result.camera->segments, {}, &CameraSegment::startTime);
                 result.simulated = simulatedPaths(result.camera->segments, result.springConfig);
             }
@@ -252,12 +253,13 @@ void EditorModel::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutc
     std::weak_ptr<EditorModel*> self = m_self;
     SegmentSpringSimulator::Config config = editorDefaultSpringConfig();
     m_ports.executor->run([self, done, mode, config, project = m_project, package = m_projectURL]() -> std::function<void()> {
-        std::optional<EventStreamAdapter> source;
+        std::shared_ptr<const RecordedTake> take;
         std::exception_ptr error;
         std::vector<CameraSegment> segments;
         try {
-            if (mode != ZoomMode::off) source = loadRecordedInput(project, package);
-            segments = zoomModeSegments(mode, source ? &*source : nullptr, project.timeline, project.media.duration);
+            if (mode != ZoomMode::off) take = loadRecordedInput(project, package);
+            segments = zoomModeSegments(mode, take ? take->streams.get() : nullptr, project.timeline,
+                                        project.media.duration);
         } catch (...) {
             error = std::current_exception();
         }

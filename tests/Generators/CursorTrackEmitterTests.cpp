@@ -6,7 +6,7 @@ namespace vorlane {
 namespace {
 
 TEST(CursorTrackEmitter, OneSmoothedArrowOverTheTake) {
-    const CursorTrackV2 track = CursorTrackEmitter::emit(12.5, {.cursorScale = 2.0}, sequentialUuidSource());
+    const CursorTrackV2 track = CursorTrackEmitter::makeTrack(12.5, {.cursorScale = 2.0}, sequentialUuidSource());
     EXPECT_EQ(track.name, "Cursor (Smart V2)");
     EXPECT_TRUE(track.isEnabled);
     EXPECT_TRUE(track.useSmoothCursor);
@@ -26,7 +26,7 @@ TEST(CursorTrackEmitter, OneSmoothedArrowOverTheTake) {
 TEST(CursorTrackEmitter, NoLengthGivesAnEmptyTrackAtTheDefaultScale) {
     for (const double duration : {0.0, -3.0}) {
         SCOPED_TRACE(duration);
-        const CursorTrackV2 track = CursorTrackEmitter::emit(duration, {.cursorScale = 4.0});
+        const CursorTrackV2 track = CursorTrackEmitter::makeTrack(duration, {.cursorScale = 4.0});
         EXPECT_TRUE(track.segments.empty());
         EXPECT_EQ(track.scale, 2.5);
         EXPECT_EQ(track.name, "Cursor (Smart V2)");
@@ -35,8 +35,8 @@ TEST(CursorTrackEmitter, NoLengthGivesAnEmptyTrackAtTheDefaultScale) {
 }
 
 TEST(CursorTrackEmitter, EveryCallMakesNewIdentifiers) {
-    const CursorTrackV2 a = CursorTrackEmitter::emit(5, {});
-    const CursorTrackV2 b = CursorTrackEmitter::emit(5, {});
+    const CursorTrackV2 a = CursorTrackEmitter::makeTrack(5, {});
+    const CursorTrackV2 b = CursorTrackEmitter::makeTrack(5, {});
     EXPECT_NE(a.id, b.id);
     EXPECT_NE(a.segments.at(0).id, b.segments.at(0).id);
 }

@@ -16,11 +16,11 @@ using namespace vorlane::testing;
 using Flags = KeyboardEventData::ModifierFlags;
 namespace Key = VirtualKeyCode;
 
-KeystrokeTrackV2 emit(std::vector<KeyboardEventData> keys, double duration, KeystrokeEmissionSettings settings = {}) {
+KeystrokeTrackV2 overlays(std::vector<KeyboardEventData> keys, double duration, KeystrokeEmissionSettings settings = {}) {
     RecordedInput input;
     input.durationSeconds = duration;
     input.keyEvents = std::move(keys);
-    return KeystrokeTrackEmitter::emit(EventTimeline::build(input, {}), duration, settings, sequentialUuidSource());
+    return KeystrokeTrackEmitter::makeTrack(EventTimeline::build(input, {}), duration, settings, sequentialUuidSource());
 }
 
 std::vector<std::string> texts(const KeystrokeTrackV2& track) {
@@ -30,7 +30,7 @@ std::vector<std::string> texts(const KeystrokeTrackV2& track) {
 }
 
 TEST(KeystrokeTrackEmitter, AShortcutBecomesOneOverlay) {
-    const KeystrokeTrackV2 track = emit({keyDown(3.0, Key::c, "c", {Flags::command}), keyUp(3.1, Key::c)}, 10);
+    const KeystrokeTrackV2 track = overlays({keyDown(3.0, Key::c, "c", {Flags::command}), keyUp(3.1, Key::c)}, 10);
     EXPECT_EQ(track.name, "Keystroke (Smart V2)");
     EXPECT_TRUE(track.isEnabled);
     ASSERT_EQ(track.segments.size(), 1u);
@@ -53,7 +53,7 @@ TEST(KeystrokeTrackEmitter, DisabledOrEmptyTakeGivesANamedEmptyTrack) {
     } cases[] = {{"disabled", 10, false}, {"duration 0", 0, true}, {"negative duration", -1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const KeystrokeTrackV2 track = emit(keys, c.duration, {.enabled = c.enabled});
+        const KeystrokeTrackV2 track = overlays(keys, c.duration, {.enabled = c.enabled});
         EXPECT_EQ(track.name, "Keystroke (Smart V2)");
         EXPECT_TRUE(track.segments.empty());
     }
@@ -109,21 +109,21 @@ TEST(KeystrokeTrackEmitter, ModifierSymbolsComeInOneOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_THAT(texts(emit({keyDown(1, c.keyCode, c.character, c.modifiers)}, 10)), ::testing::ElementsAre(c.expected));
+        EXPECT_THAT(texts(overlays({keyDown(1, c.keyCode, c.character, c.modifiers)}, 10)), ::testing::ElementsAre(c.expected));
     }
 }
 
 TEST(KeystrokeTrackEmitter, ShortcutsOnlyHidesPlainTyping) {
     const std::vector<KeyboardEventData> typing{keyDown(1.0, Key::h, "h"), keyDown(1.2, Key::i, "i"),
                                                 keyDown(1.4, Key::returnKey, "\r"), keyDown(1.6, Key::escape, "\x1b")};
-    EXPECT_TRUE(emit(typing, 10).segments.empty());
-    const KeystrokeTrackV2 all = emit(typing, 10, {.shortcutsOnly = false});
+    EXPECT_TRUE(overlays(typing, 10).segments.empty());
+    const KeystrokeTrackV2 all = overlays(typing, 10, {.shortcutsOnly = false});
     EXPECT_THAT(texts(all), ::testing::ElementsAre("H", "I", "Return", "Escape"));
     EXPECT_GT(all.segments[0].endTime, all.segments[1].startTime);   // overlays may overlap
 }
 
 TEST(KeystrokeTrackEmitter, RapidPressesAreThinnedFromTheLastShownOne) {
-    const KeystrokeTrackV2 track = emit({keyDown(1.00, Key::a, "a", {Flags::command}),
+    const KeystrokeTrackV2 track = overlays({keyDown(1.00, Key::a, "a", {Flags::command}),
                                          keyDown(1.03, Key::s, "s", {Flags::command}),
                                          keyDown(1.06, Key::d, "d", {Flags::command})},
                                         10);
@@ -159,7 +159,7 @@ TEST(KeystrokeTrackEmitter, TheStopHotKeyAtTheEndIsNotShown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(texts(emit(c.keys, 10)), c.expected);
+        EXPECT_EQ(texts(overlays(c.keys, 10)), c.expected);
     }
 }
 

@@ -147,24 +147,21 @@ TEST(SmoothedMouseDataSource, PassesShortPathsAndEveryOtherListThrough) {
     EXPECT_EQ(smoothed.frameRate(), 30);
 }
 
-TEST(SmoothedMouseDataSource, ResamplesAtTheFrameRateAndKeepsTheNearestElement) {
+TEST(SmoothedMouseDataSource, ResamplesAtLeastSixtyTimesASecondAndKeepsTheNearestElement) {
     ListSource source;
-    source.frameRateValue = 2;
     source.positionList = {{0, {0.1, 0.1}, "first", element("AXButton")}, {1, {0.9, 0.9}, "second", element("AXCell")}};
-    const SmoothedMouseDataSource smoothed(source, std::nullopt, 0.2);
-    ASSERT_EQ(smoothed.positions().size(), 3u);
-    EXPECT_EQ(smoothed.positions()[1].time, 0.5);
-    EXPECT_EQ(smoothed.positions()[1].appBundleID, "first");   // halfway: the earlier one
-    EXPECT_EQ(smoothed.positions()[2].elementInfo, element("AXCell"));
-
-    for (double rate : {0.0, -5.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    // Slow, missing and impossible rates all sample 60 times a second, as the renderer does.
+    for (double rate : {2.0, 60.0, 0.0, -5.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
         source.frameRateValue = rate;
         const SmoothedMouseDataSource everySixtieth(source, std::nullopt, 0.2);
         ASSERT_EQ(everySixtieth.positions().size(), 61u) << rate;
         EXPECT_NEAR(everySixtieth.positions()[1].time, 1.0 / 60, 1e-12);
-        EXPECT_EQ(everySixtieth.positions()[29].appBundleID, "first");
+        EXPECT_EQ(everySixtieth.positions()[30].appBundleID, "first");   // halfway: the earlier one
         EXPECT_EQ(everySixtieth.positions()[31].appBundleID, "second");
+        EXPECT_EQ(everySixtieth.positions()[60].elementInfo, element("AXCell"));
     }
+    source.frameRateValue = 120;
+    EXPECT_EQ(SmoothedMouseDataSource(source, std::nullopt, 0.2).positions().size(), 121u);
 }
 
 TEST(SmoothedMouseDataSource, SpringSettingsRunTheCursorSpring) {

@@ -88,7 +88,7 @@ TEST(GeneratorsOnASyntheticTake, EveryStageKeepsItsPromises) {
             EXPECT_LE(spans[i].startTime - spans[i - 1].endTime, 0.01 + 1e-12) << i;
         }
 
-        const KeystrokeTrackV2 keys = KeystrokeTrackEmitter::emit(timeline, duration, {.shortcutsOnly = false});
+        const KeystrokeTrackV2 keys = KeystrokeTrackEmitter::makeTrack(timeline, duration, {.shortcutsOnly = false});
         EXPECT_FALSE(keys.segments.empty());
         for (std::size_t i = 0; i < keys.segments.size(); ++i) {
             EXPECT_FALSE(keys.segments[i].displayText.empty());

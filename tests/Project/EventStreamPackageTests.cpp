@@ -1,6 +1,6 @@
 #include "Platform/AtomicFile.h"
-#include "Platform/Log.h"
 #include "Project/Managers/EventStreamLoader.h"
+#include "Project/Managers/RecordedTakeLoader.h"
 #include "Project/Managers/EventStreamWriter.h"
 #include "Project/InteropBlock.h"
 #include "support/SyntheticTake.h"
@@ -22,13 +22,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using ::testing::ThrowsMessage;
-
-bool logged(std::string_view prefix) {
-    for (const auto& entry : Log::readSessionEntries())
-        if (entry.category == "vorlane.project" && entry.level == LogLevel::error && entry.message.starts_with(prefix))
-            return true;
-    return false;
-}
 
 void writeText(const fs::path& file, std::string_view text) {
     std::ofstream out(file, std::ios::binary);
@@ -121,8 +114,9 @@ TEST(EventStreamPackage, WrittenFilesLoadBackThroughTheInteropBlock) {
     EXPECT_THAT(names, ElementsAre("keystrokes-0.json", "metadata.json", "mouseclicks-0.json", "mousemoves-0.json",
                                    "uistates-0.json"));   // nothing temporary left behind
 
-    const auto source = EventStreamLoader::loadAdapter(package.folder.path(), package.interop, 4, 60);
-    ASSERT_TRUE(source);
+    const auto take = RecordedTakeLoader::load(package.folder.path(), package.interop, 4, 60);
+    ASSERT_TRUE(take->hasRecordedInput());
+    const auto& source = take->streams;
     ASSERT_EQ(source->positions().size(), 4u);
     EXPECT_EQ(source->positions()[1].position, (NormalizedPoint{0.5, 0.5}));
     EXPECT_EQ(source->positions()[3].time, 2.0);
@@ -136,54 +130,63 @@ TEST(EventStreamPackage, WrittenFilesLoadBackThroughTheInteropBlock) {
     ASSERT_EQ(source->keyboardEvents().size(), 1u);
     EXPECT_EQ(source->keyboardEvents()[0].modifiers.rawValue, KeyboardEventData::ModifierFlags::command);
 
-    const auto samples = EventStreamLoader::loadUIStateSamples(package.folder.path(), package.interop);
+    const auto& samples = take->uiStates;
     ASSERT_EQ(samples.size(), 1u);
     EXPECT_EQ(samples[0].cursorPosition, (Point{0.25, 0.75}));
     EXPECT_EQ(samples[0].caretBounds, (Rect{{10, 20}, {2, 16}}));
 }
 
-TEST(EventStreamPackage, MissingOrDamagedStreamsAreEmptyAndLogged) {
-    RecordedPackage package;
-    fs::remove(package.recording / "mouseclicks-0.json");
-    writeText(package.recording / "keystrokes-0.json", R"([{"type": "keyDown", "processTimeMs": 12.5}])");
-    const auto source = EventStreamLoader::loadAdapter(package.folder.path(), package.interop, 4, 60);
-    ASSERT_TRUE(source);
-    EXPECT_EQ(source->positions().size(), 4u);
-    EXPECT_THAT(source->clicks(), IsEmpty());
-    EXPECT_THAT(source->dragEvents(), IsEmpty());
-    EXPECT_THAT(source->keyboardEvents(), IsEmpty());
-    EXPECT_TRUE(logged("Failed to load stream mouseclicks-0.json: "));
-    EXPECT_TRUE(logged("Failed to load stream keystrokes-0.json: [0].processTimeMs: expected an integer, found 12.5"));
+TEST(EventStreamPackage, AMissingOrDamagedStreamIsAnErrorNamingIt) {
+    const auto failure = [](const RecordedPackage& package, const InteropBlock& interop) -> std::string {
+        try {
+            RecordedTakeLoader::load(package.folder.path(), interop, 4, 60);
+        } catch (const EventStreamLoadError& error) {
+            return error.what();
+        }
+        return "no error";
+    };
+    {
+        RecordedPackage package;
+        fs::remove(package.recording / "mouseclicks-0.json");
+        EXPECT_THAT(failure(package, package.interop), HasSubstr("mouseclicks-0.json"));
+    }
+    {
+        RecordedPackage package;
+        writeText(package.recording / "keystrokes-0.json", R"([{"type": "keyDown", "processTimeMs": 12.5}])");
+        EXPECT_THAT(failure(package, package.interop),
+                    HasSubstr("keystrokes-0.json: [0].processTimeMs: expected an integer, found 12.5"));
+    }
+    {
+        RecordedPackage package;
+        InteropBlock outside = package.interop;
+        outside.recordingMetadataPath = "../metadata.json";
+        EXPECT_THAT(failure(package, outside), HasSubstr("outside the package"));
+        fs::remove(package.recording / "metadata.json");
+        EXPECT_THAT(failure(package, package.interop), HasSubstr("metadata.json"));
+    }
 
-    // A block without streams reads as four empty streams.
+    // A block without streams reads as empty streams.
+    RecordedPackage package;
     InteropBlock noStreams = package.interop;
     noStreams.streams = {};
-    const auto empty = EventStreamLoader::loadAdapter(package.folder.path(), noStreams, 4, 60);
-    ASSERT_TRUE(empty);
-    EXPECT_THAT(empty->positions(), IsEmpty());
-    EXPECT_THAT(EventStreamLoader::loadUIStateSamples(package.folder.path(), noStreams), IsEmpty());
+    const auto empty = RecordedTakeLoader::load(package.folder.path(), noStreams, 4, 60);
+    ASSERT_TRUE(empty->hasRecordedInput());
+    EXPECT_THAT(empty->streams->positions(), IsEmpty());
+    EXPECT_THAT(empty->uiStates, IsEmpty());
+    EXPECT_THAT(empty->smoothedPath, IsEmpty());
 }
 
-TEST(EventStreamPackage, WithoutUsableMetadataThereIsNoRecordedInput) {
+TEST(EventStreamPackage, WithoutABlockOrAPixelSizeThereIsNoRecordedInput) {
     RecordedPackage package;
-    EXPECT_EQ(EventStreamLoader::loadAdapter(package.folder.path(), std::nullopt, 4, 60), std::nullopt);
-
-    InteropBlock outside = package.interop;
-    outside.recordingMetadataPath = "../metadata.json";
-    EXPECT_EQ(EventStreamLoader::loadAdapter(package.folder.path(), outside, 4, 60), std::nullopt);
+    EXPECT_FALSE(RecordedTakeLoader::load(package.folder.path(), std::nullopt, 4, 60)->hasRecordedInput());
 
     auto metadata = EventStreamLoader::readStream<StrandRecordingMetadata>(package.recording / "metadata.json");
     metadata.display.widthPx = 0;   // would divide by zero
     writeText(package.recording / "metadata.json", eventStreamText(metadata));
-    EXPECT_EQ(EventStreamLoader::loadAdapter(package.folder.path(), package.interop, 4, 60), std::nullopt);
-    EXPECT_THAT(EventStreamLoader::loadUIStateSamples(package.folder.path(), package.interop), IsEmpty());
-
-    fs::remove(package.recording / "metadata.json");
-    EXPECT_EQ(EventStreamLoader::loadAdapter(package.folder.path(), package.interop, 4, 60), std::nullopt);
-    EXPECT_TRUE(logged("Failed to load stream metadata.json: "));
-    EXPECT_TRUE(logged("Failed to load recording metadata from metadata.json"));
-    // The UI-state file is still there, but without metadata it gives nothing.
-    EXPECT_THAT(EventStreamLoader::loadUIStateSamples(package.folder.path(), package.interop), IsEmpty());
+    const auto take = RecordedTakeLoader::load(package.folder.path(), package.interop, 4, 60);
+    EXPECT_FALSE(take->hasRecordedInput());
+    EXPECT_THAT(take->rawPath, IsEmpty());
+    EXPECT_THAT(take->uiStates, IsEmpty());
 }
 
 TEST(EventStreamPackage, UntrustedFilesAreRefusedBeforeTheyAreRead) {
@@ -202,14 +205,12 @@ TEST(EventStreamPackage, UntrustedFilesAreRefusedBeforeTheyAreRead) {
     fs::create_symlink(package.recording / "real.json", moves);
     EXPECT_THAT([&] { EventStreamLoader::readStream<std::vector<StrandMouseMoveEvent>>(moves); },
                 ThrowsMessage<EventStreamLoadError>(StartsWith("Failed to load stream mousemoves-0.json: ")));
-    EXPECT_EQ(EventStreamLoader::loadStream<std::vector<StrandMouseMoveEvent>>(moves), std::nullopt);
 
     InteropBlock escaping = package.interop;
     escaping.streams.mouseMoves = "/etc/hostname";
-    const auto source = EventStreamLoader::loadAdapter(package.folder.path(), escaping, 4, 60);
-    ASSERT_TRUE(source);
-    EXPECT_THAT(source->positions(), IsEmpty());
-    EXPECT_TRUE(logged("Failed to load stream hostname: the path leads outside the package"));
+    EXPECT_THAT([&] { RecordedTakeLoader::load(package.folder.path(), escaping, 4, 60); },
+                ThrowsMessage<EventStreamLoadError>(
+                    StartsWith("Failed to load stream hostname: the path leads outside the package")));
 }
 
 TEST(EventStreamPackage, WriterFailsWhenTheFolderIsMissing) {
@@ -241,12 +242,13 @@ TEST(EventStreamPackage, SyntheticTakeSurvivesTheFiles) {
     EventStreamWriter::write(take, package.path() / "recording", syntheticCaptureMeta(options),
                              std::chrono::system_clock::now(), 1'000'000, "0.1.0");
     const InteropBlock interop = InteropBlock::forRecording("recording/screen.mov");
-    const auto source = EventStreamLoader::loadAdapter(package.path(), interop, 180, 60);
-    ASSERT_TRUE(source);
+    const auto loaded = RecordedTakeLoader::load(package.path(), interop, 180, 60);
+    ASSERT_TRUE(loaded->hasRecordedInput());
+    const auto& source = loaded->streams;
     EXPECT_EQ(source->positions().size(), take.positions.size());
     EXPECT_EQ(source->clicks().size(), 2 * take.clicks.size());
     EXPECT_EQ(source->keyboardEvents().size(), take.keyboardEvents.size());
-    EXPECT_EQ(EventStreamLoader::loadUIStateSamples(package.path(), interop).size(), take.uiStateSamples.size());
+    EXPECT_EQ(loaded->uiStates.size(), take.uiStateSamples.size());
     for (const DragEvent& drag : take.dragEvents) {
         const double start = std::trunc(drag.startTimestamp * 1000) / 1000;
         const bool found = std::any_of(source->dragEvents().begin(), source->dragEvents().end(),

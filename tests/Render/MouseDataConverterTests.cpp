@@ -2,7 +2,9 @@
 
 #include "Platform/AtomicFile.h"
 #include "Project/Managers/EventStreamWriter.h"
+#include "Project/Managers/EventStreamLoader.h"
 #include "Project/Managers/PackageManager.h"
+#include "Project/Managers/RecordedTakeLoader.h"
 #include "support/IsolatedUserFolders.h"
 #include "support/TemporaryFolder.h"
 
@@ -110,7 +112,7 @@ TEST(MouseDataConverter, ClicksBecomeSortedPressesAndReleases) {
 
 TEST_F(ConverterPackageTest, StreamsAreReadFromThePackagesOwnFolder) {
     const VorlaneProject project = makeProject(sweepTake(2));
-    const RenderMouseData raw = MouseDataConverter::loadAndConvert(project);
+    const RenderMouseData raw = MouseDataConverter::convert(*RecordedTakeLoader::load(project));
     ASSERT_EQ(raw.positions.size(), 241u);
     EXPECT_DOUBLE_EQ(raw.positions.back().position.x, 1.0);
     EXPECT_DOUBLE_EQ(raw.positions.back().position.y, 0.5);
@@ -120,22 +122,25 @@ TEST_F(ConverterPackageTest, StreamsAreReadFromThePackagesOwnFolder) {
     // Without a clicks stream there are positions and no button events; without the block, nothing.
     VorlaneProject noClicks = project;
     noClicks.interop->streams.mouseClicks.reset();
-    const RenderMouseData movesOnly = MouseDataConverter::loadAndConvert(noClicks);
+    const RenderMouseData movesOnly = MouseDataConverter::convert(*RecordedTakeLoader::load(noClicks));
     EXPECT_EQ(movesOnly.positions.size(), 241u);
     EXPECT_TRUE(movesOnly.mouseButtonEvents.empty());
     VorlaneProject noBlock = project;
     noBlock.interop.reset();
-    EXPECT_EQ(MouseDataConverter::loadAndConvert(noBlock), RenderMouseData{});
-    EXPECT_EQ(MouseDataConverter::loadAndConvertWithInterpolation(noBlock, 30, std::nullopt), RenderMouseData{});
+    const auto empty = RecordedTakeLoader::load(noBlock);
+    EXPECT_FALSE(empty->hasRecordedInput());
+    EXPECT_EQ(MouseDataConverter::convert(*empty), RenderMouseData{});
+    EXPECT_EQ(MouseDataConverter::convertWithInterpolation(*empty, noBlock.timeline, 30, std::nullopt), RenderMouseData{});
 
-    // A stream path that leaves the package is not read.
+    // A stream path that leaves the package is not read: the caller is told.
     VorlaneProject escaping = project;
     escaping.interop->streams.mouseMoves = "../../" + project.interop->streams.mouseMoves.value();
-    EXPECT_TRUE(MouseDataConverter::loadAndConvert(escaping).positions.empty());
+    EXPECT_THROW(RecordedTakeLoader::load(escaping), EventStreamLoadError);
 }
 
 TEST_F(ConverterPackageTest, InterpolationSamplesAtLeastSixtyTimesASecondAndNeverCloserThanHalfAFrame) {
     const VorlaneProject project = makeProject(sweepTake(2));
+    const auto take = RecordedTakeLoader::load(project);
     const struct {
         double frameRate;
         double frameDuration;
@@ -144,7 +149,8 @@ TEST_F(ConverterPackageTest, InterpolationSamplesAtLeastSixtyTimesASecondAndNeve
         for (const std::optional<SpringCursorConfig>& spring : {std::optional<SpringCursorConfig>{},
                                                                std::optional<SpringCursorConfig>{SpringCursorConfig{}}}) {
             SCOPED_TRACE(testing::Message() << c.frameRate << (spring ? " spring" : " gaussian"));
-            const RenderMouseData data = MouseDataConverter::loadAndConvertWithInterpolation(project, c.frameRate, spring);
+            const RenderMouseData data =
+                MouseDataConverter::convertWithInterpolation(*take, project.timeline, c.frameRate, spring);
             // At least one sample a frame; the 120 Hz recording may add some, never closer than half a frame.
             const double count = static_cast<double>(data.positions.size());
             EXPECT_GE(count, 2 / c.frameDuration * 0.98);
@@ -170,10 +176,10 @@ TEST(MouseDataConverter, ShortPathsAndNearlyEqualTimes) {
 
 TEST_F(ConverterPackageTest, TheSpringFollowsTheFirstContinuousCameraPath) {
     VorlaneProject project = makeProject(sweepTake(2));
+    const auto take = RecordedTakeLoader::load(project);
     const auto withCamera = [&](std::vector<CameraSegment> segments) {
-        VorlaneProject copy = project;
-        copy.timeline = Timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, std::move(segments)})}, 2);
-        return MouseDataConverter::loadAndConvertWithInterpolation(copy, 60, SpringCursorConfig{}).positions;
+        const Timeline timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, std::move(segments)})}, 2);
+        return MouseDataConverter::convertWithInterpolation(*take, timeline, 60, SpringCursorConfig{}).positions;
     };
     const CameraSegmentKind manual = CameraSegmentKind::manual({2, {0.3, 0.3}}, {2, {0.3, 0.3}});
     const CameraSegmentKind moving =
@@ -183,23 +189,24 @@ TEST_F(ConverterPackageTest, TheSpringFollowsTheFirstContinuousCameraPath) {
         withCamera({{Uuid::random(), 0, 1, manual}, {Uuid::random(), 1, 2, moving}});
     const auto continuousOnly = withCamera({{Uuid::random(), 1, 2, moving}});
     const auto noContinuous = withCamera({{Uuid::random(), 0, 1, manual}});
-    const auto noCamera = MouseDataConverter::loadAndConvertWithInterpolation(project, 60, SpringCursorConfig{}).positions;
+    const auto noCamera =
+        MouseDataConverter::convertWithInterpolation(*take, project.timeline, 60, SpringCursorConfig{}).positions;
     EXPECT_EQ(manualThenContinuous, continuousOnly);
     EXPECT_EQ(noContinuous, noCamera);
     EXPECT_NE(continuousOnly, noCamera);
 }
 
-TEST_F(ConverterPackageTest, ARememberedConversionFollowsChangedStreams) {
+TEST_F(ConverterPackageTest, ATakeIsReadOnceAndALaterLoadReadsChangedStreams) {
     VorlaneProject project = makeProject(sweepTake(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));   // settled files are remembered
-    const RenderMouseData first = MouseDataConverter::loadAndConvert(project);
-    EXPECT_EQ(MouseDataConverter::loadAndConvert(project), first);
+    const auto first = RecordedTakeLoader::load(project);
 
-    // The take's streams replaced by a shorter take's: the next conversion reads them.
+    // The take's streams replaced by a shorter take's: the take already read is unchanged, a new
+    // load reads the new streams.
     const MouseRecording shorter = sweepTake(1);
     const fs::path recording = project.packageRootURL() / "recording";
     fs::remove_all(recording);
     fs::create_directory(recording);
     EventStreamWriter::write(shorter, recording, project.captureMeta, std::chrono::system_clock::now(), 0, "test");
-    EXPECT_EQ(MouseDataConverter::loadAndConvert(project).positions.size(), 121u);
+    EXPECT_EQ(MouseDataConverter::convert(*first).positions.size(), 241u);
+    EXPECT_EQ(MouseDataConverter::convert(*RecordedTakeLoader::load(project)).positions.size(), 121u);
 }

@@ -20,10 +20,10 @@ constexpr double kUnchangedIntensity = 0.001;  // intensities this close to 1 le
 constexpr double kShortestSegment = 0.001;     // s
 }  // namespace
 
-GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UIStateSample>& uiStateSamples,
-                           std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
-                           const ContinuousCameraSettings& settings, const UuidSource& newId) {
-    const ClassifiedTake take(source, uiStateSamples, settings.intentClassification);
+namespace {
+
+GeneratedTimeline generateFrom(const ClassifiedTake& take, std::span<const FrameAnalysis> frameAnalysis,
+                               Size screenBounds, const ContinuousCameraSettings& settings, const UuidSource& newId) {
     const SmoothedMouseDataSource& smoothed = take.smoothed;
     const EventTimeline& timeline = take.timeline;
     const std::vector<IntentSpan>& spans = take.spans;
@@ -37,10 +37,31 @@ GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UISt
 
     GeneratedTimeline result;
     result.cameraTrack = createDisplayTrack(std::move(samples), duration, newId);
-    result.cursorTrack = CursorTrackEmitter::emit(duration, settings.cursor, newId);
-    result.keystrokeTrack = KeystrokeTrackEmitter::emit(timeline, duration, settings.keystroke, newId);
+    result.cursorTrack = CursorTrackEmitter::makeTrack(duration, settings.cursor, newId);
+    result.keystrokeTrack = KeystrokeTrackEmitter::makeTrack(timeline, duration, settings.keystroke, newId);
     requireFiniteValues(result);
     return result;
+}
+
+}  // namespace
+
+GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UIStateSample>& uiStateSamples,
+                           std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
+                           const ContinuousCameraSettings& settings, const UuidSource& newId) {
+    const ClassifiedTake take(source, uiStateSamples, settings.intentClassification);
+    return generateFrom(take, frameAnalysis, screenBounds, settings, newId);
+}
+
+GeneratedTimeline generate(const RecordedTake& recorded, std::span<const FrameAnalysis> frameAnalysis,
+                           Size screenBounds, const ContinuousCameraSettings& settings, const UuidSource& newId) {
+    if (!recorded.hasRecordedInput()) {
+        const EventStreamAdapter nothing(std::vector<EventStreamMovePoint>{}, {}, {}, StrandRecordingMetadata{}, 0,
+                                         recorded.smoothedFrameRate);
+        const ClassifiedTake take(nothing, {}, settings.intentClassification);
+        return generateFrom(take, frameAnalysis, screenBounds, settings, newId);
+    }
+    const ClassifiedTake take(recorded, settings.intentClassification);
+    return generateFrom(take, frameAnalysis, screenBounds, settings, newId);
 }
 
 std::vector<TimedTransform> applyZoomIntensity(std::vector<TimedTransform> samples, double intensity) {

@@ -7,6 +7,7 @@
 #include "Models/MouseRecording.h"
 #include "Generators/SmartGeneration/GeneratedTimeline.h"
 #include "Models/FrameAnalysis.h"
+#include "Models/RecordedTake.h"
 #include "Timeline/SegmentTracks.h"
 
 #include <span>
@@ -28,6 +29,11 @@ namespace ContinuousCameraGenerator {
 // Throws GenerationError rather than return a value that is not finite.
 GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UIStateSample>& uiStateSamples,
                            std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
+                           const ContinuousCameraSettings& settings, const UuidSource& newId = randomUuidSource());
+
+// The same from a recorded take, reading its smoothed path and UI states (a take without recorded
+// input gives tracks without events).
+GeneratedTimeline generate(const RecordedTake& take, std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
                            const ContinuousCameraSettings& settings, const UuidSource& newId = randomUuidSource());
 
 // The steps after the simulation, exposed for checking each rule alone.

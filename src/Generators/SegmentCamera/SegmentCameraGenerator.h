@@ -8,6 +8,7 @@
 #include "Generators/SegmentCamera/SegmentSpringConfig.h"
 #include "Generators/SmartGeneration/GeneratedTimeline.h"
 #include "Models/FrameAnalysis.h"
+#include "Models/RecordedTake.h"
 #include "Timeline/Segments.h"
 
 #include <span>
@@ -28,6 +29,11 @@ namespace SegmentCameraGenerator {
 // rather than return a value that is not finite.
 GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UIStateSample>& uiStateSamples,
                            std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
+                           const ContinuousCameraSettings& settings, const UuidSource& newId = randomUuidSource());
+
+// The same from a recorded take, reading its smoothed path and UI states (a take without recorded
+// input gives tracks without events).
+GeneratedTimeline generate(const RecordedTake& take, std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
                            const ContinuousCameraSettings& settings, const UuidSource& newId = randomUuidSource());
 
 // The pointer speed as each segment begins, in frame units per second: the straight distance between

@@ -1,7 +1,6 @@
 #include "Generators/SmartGeneration/SmoothedMouseDataSource.h"
 
-#include "Generators/SmartGeneration/SpringCursorSimulator.h"
-#include "Models/MousePositionInterpolator.h"
+#include "Generators/SmartGeneration/PointerSmoothing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,19 +22,21 @@ SmoothedMouseDataSource::SmoothedMouseDataSource(const MouseDataSource& wrapping
     std::vector<RenderMousePosition> samples;
     samples.reserve(recorded.size());
     for (const auto& p : recorded) samples.push_back({p.time, {p.position.x, p.position.y}, 0});
-
-    const double frameDuration = std::isfinite(m_frameRate) && m_frameRate > 0 ? 1 / m_frameRate : 1.0 / 60;
-    namespace MPI = MousePositionInterpolator;
-    std::vector<RenderMousePosition> smoothed;
-    if (springConfig) {
-        smoothed = SpringCursorSimulator::simulate(MPI::catmullRomResample(samples, frameDuration, baseTension),
-                                                   *springConfig);
-    } else {
-        smoothed = MPI::catmullRomResample(MPI::gaussianSmooth(samples, 3), frameDuration, baseTension);
-        smoothed = MPI::stabilizeIdlePositions(smoothed, 0.001, 8);
-    }
-    smoothed = MPI::deduplicateByTimestamp(std::move(smoothed), frameDuration * 0.5);
+    const std::vector<RenderMousePosition> smoothed =
+        smoothPointerPath(samples, m_frameRate, springConfig, {}, baseTension);
     m_positions = mapBackToMousePositionData(smoothed, recorded);
+}
+
+SmoothedMouseDataSource::SmoothedMouseDataSource(const MouseDataSource& wrapping,
+                                                 const std::vector<RenderMousePosition>& smoothedPath)
+    : m_duration(wrapping.duration()), m_frameRate(wrapping.frameRate()), m_clicks(wrapping.clicks()),
+      m_keyboardEvents(wrapping.keyboardEvents()), m_dragEvents(wrapping.dragEvents()) {
+    const std::vector<MousePositionData>& recorded = wrapping.positions();
+    if (recorded.size() < 2) {
+        m_positions = recorded;
+        return;
+    }
+    m_positions = mapBackToMousePositionData(smoothedPath, recorded);
 }
 
 std::vector<MousePositionData> SmoothedMouseDataSource::mapBackToMousePositionData(

@@ -9,21 +9,20 @@
 
 namespace vorlane {
 
-// A MouseDataSource whose pointer path is smoothed and resampled at the take's frame rate; clicks,
-// keys, drags, duration and frame rate pass through. Without spring settings the path is Gaussian
-// filtered (radius 3), resampled with Catmull-Rom at `baseTension`, and held still while resting;
-// with them it is resampled and run through the cursor spring. Either way samples closer than half a
-// frame are dropped, and each keeps the application and element of the nearest source sample in time
-// (the earlier on a tie).
+// A MouseDataSource whose pointer path is smoothed by smoothPointerPath (PointerSmoothing.h) for the
+// take's frame rate, with Catmull-Rom at `baseTension` and the cursor spring when settings are given;
+// clicks, keys, drags, duration and frame rate pass through. Each smoothed sample keeps the
+// application and element of the nearest source sample in time (the earlier on a tie).
 //
-// Reads the wrapped source once; immutable afterwards and readable from any thread. The frame
-// duration is 1 / frame rate, or 1/60 s for a rate that is not a positive number; a rate too high
-// for any path to be built throws PointerPathError.
+// Reads the wrapped source once; immutable afterwards and readable from any thread. A path that
+// cannot be smoothed throws PointerPathError.
 class SmoothedMouseDataSource final : public MouseDataSource {
 public:
     explicit SmoothedMouseDataSource(const MouseDataSource& wrapping,
                                      const std::optional<SpringCursorConfig>& springConfig = std::nullopt,
                                      double baseTension = 0.2);
+    // The same around a path already smoothed from `wrapping`'s positions (a recorded take's).
+    SmoothedMouseDataSource(const MouseDataSource& wrapping, const std::vector<RenderMousePosition>& smoothedPath);
 
     double duration() const override { return m_duration; }
     double frameRate() const override { return m_frameRate; }

@@ -33,7 +33,7 @@ struct PendingLine {
     LogLevel level = LogLevel::info;
 };
 
-void emit(PendingLine& line) {
+void writeLine(PendingLine& line) {
     // Control characters from a file's metadata stay out of the log.
     for (char& c : line.text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
@@ -73,9 +73,9 @@ void logCallback(void* context, int ffmpegLevel, const char* format, va_list arg
         if (line.text.size() > kMaxLineBytes) {
             line.text.resize(kMaxLineBytes);
             line.text += " [cut]";
-            emit(line);
+            writeLine(line);
         } else if (finished) {
-            emit(line);
+            writeLine(line);
         }
     } catch (...) {
         // Logging never fails loudly.

@@ -38,23 +38,8 @@ inline constexpr std::uintmax_t kMaxStreamBytes = std::uintmax_t{1} << 30;     /
 // file read with every check, keeping time and position), StrandMouseClickEvent, StrandKeystrokeEvent
 // or StrandUIStateEvent.
 template <class T> T readStream(const std::filesystem::path& file);   // throws EventStreamLoadError
-// The same, but a failure is logged ("Failed to load stream %s: %s" in the project category) and
-// gives nothing. A missing file and a damaged one are not told apart.
-template <class T> std::optional<T> loadStream(const std::filesystem::path& file);
 
-// The recorded input of a project as the generators and the renderer read it, or nothing when there
-// is none: no interop block, an unsafe metadata path, metadata that cannot be read (logged as "Failed
-// to load recording metadata from %s") or that has no positive pixel size. The move, click and key
-// streams are read from the block's paths; an absent path, an unsafe one or a stream that fails to
-// load counts as an empty stream.
-std::optional<EventStreamAdapter> loadAdapter(const std::filesystem::path& packageFolder,
-                                              const std::optional<InteropBlock>& interop, double duration,
-                                              double frameRate);
-
-// The UI-state samples of a project: empty when the metadata (the one given, else the block's file)
-// or the UI-state stream is missing, unreadable or unsafe, or the block names no UI-state stream.
-std::vector<UIStateSample> loadUIStateSamples(const std::filesystem::path& packageFolder, const InteropBlock& interop,
-                                              const std::optional<StrandRecordingMetadata>& metadata = std::nullopt);
+// A project's whole recorded input is read by RecordedTakeLoader, which fails with these errors.
 
 }  // namespace EventStreamLoader
 }  // namespace vorlane

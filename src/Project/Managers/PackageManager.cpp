@@ -172,51 +172,15 @@ fs::path requiredRecordingFile(const std::string& storedPath, const fs::path& pa
     return file;
 }
 
-// Event-stream files already decoded in this process, by identity. A recovery draft is checked
-// about half a second after every edit and its streams never change, so a settled file whose
-// identity is that of a successful decode is not decoded again. Thread-safe.
-class DecodedFiles {
-public:
-    enum class Kind : int { metadata, mouseMoves, mouseClicks, keystrokes, uiStates };
-
-    static DecodedFiles& shared() {
-        static DecodedFiles cache;
-        return cache;
-    }
-    bool contains(const StoreFiles::FileIdentity& identity, Kind kind) {
-        std::lock_guard lock(m_mutex);
-        return m_entries.contains({identity, kind});
-    }
-    void insert(const StoreFiles::FileIdentity& identity, Kind kind) {
-        if (!StoreFiles::isSettled(identity)) return;
-        std::lock_guard lock(m_mutex);
-        if (m_entries.size() >= kCapacity) m_entries.clear();
-        m_entries.insert({identity, kind});
-    }
-    void clear() {
-        std::lock_guard lock(m_mutex);
-        m_entries.clear();
-    }
-
-private:
-    static constexpr std::size_t kCapacity = 4096;
-    std::mutex m_mutex;
-    std::set<std::pair<StoreFiles::FileIdentity, Kind>> m_entries;
-};
-
 // Reads and decodes a stream only to prove it is whole; the records are dropped.
 template <class Parse>
-void requireDecodable(const std::string& storedPath, const fs::path& package, DecodedFiles::Kind kind, Parse parse,
-                      std::uintmax_t maxBytes) {
+void requireDecodable(const std::string& storedPath, const fs::path& package, Parse parse, std::uintmax_t maxBytes) {
     const fs::path file = requiredRecordingFile(storedPath, package);
-    const auto identity = StoreFiles::fileIdentity(file);
-    if (identity && DecodedFiles::shared().contains(*identity, kind)) return;
     try {
         parse(readFileLimited(file, maxBytes));
     } catch (const std::exception&) {
         throw PackageManagerError::requiredRecordingFileUnavailable(storedPath);
     }
-    if (identity) DecodedFiles::shared().insert(*identity, kind);
 }
 
 }  // namespace
@@ -287,8 +251,6 @@ fs::path containedURL(const std::string& storedPath, const fs::path& packageURL)
 
 // ---- the manager --------------------------------------------------------------------------------
 
-void PackageManager::forgetDecodedStreams() { DecodedFiles::shared().clear(); }
-
 fs::path PackageManager::validatedMediaSource(const fs::path& source) {
     if (!source.is_absolute()) throw PackageManagerError::invalidMediaSource(source);
     std::error_code error;
@@ -348,7 +310,8 @@ PackageInfo PackageManager::createPackageFromVideo(const std::string& name, cons
     });
 }
 
-void PackageManager::validate(const VorlaneProject& project, const fs::path& packageURL) const {
+void PackageManager::validate(const VorlaneProject& project, const fs::path& packageURL,
+                              const RecordedTake* take) const {
     const MediaAsset& media = project.media;
     if (media.webcamRelativePath && !isSoundCameraTiming(media.webcamStartOffset, media.webcamDuration))
         throw PackageManagerError::invalidCameraTiming();
@@ -374,16 +337,25 @@ void PackageManager::validate(const VorlaneProject& project, const fs::path& pac
     containOptional(interop.streams.uiStates);
 
     requiredRecordingFile(interop.primaryVideoPath, packageURL);
-    using Kind = DecodedFiles::Kind;
-    requireDecodable(interop.recordingMetadataPath, packageURL, Kind::metadata, parseRecordingMetadata,
+    if (take) {
+        // The take read from these files is the proof that they decode; they must still be there.
+        for (const std::string* path : {&interop.recordingMetadataPath,
+                                        interop.streams.mouseMoves ? &*interop.streams.mouseMoves : nullptr,
+                                        interop.streams.mouseClicks ? &*interop.streams.mouseClicks : nullptr,
+                                        interop.streams.keystrokes ? &*interop.streams.keystrokes : nullptr,
+                                        interop.streams.uiStates ? &*interop.streams.uiStates : nullptr})
+            if (path) requiredRecordingFile(*path, packageURL);
+        return;
+    }
+    requireDecodable(interop.recordingMetadataPath, packageURL, parseRecordingMetadata,
                      EventStreamLoader::kMaxMetadataBytes);
-    const auto stream = [&](const std::optional<std::string>& path, Kind kind, auto parse) {
-        if (path) requireDecodable(*path, packageURL, kind, parse, EventStreamLoader::kMaxStreamBytes);
+    const auto stream = [&](const std::optional<std::string>& path, auto parse) {
+        if (path) requireDecodable(*path, packageURL, parse, EventStreamLoader::kMaxStreamBytes);
     };
-    stream(interop.streams.mouseMoves, Kind::mouseMoves, parseMouseMovePoints);   // every check, less kept
-    stream(interop.streams.mouseClicks, Kind::mouseClicks, parseMouseClickStream);
-    stream(interop.streams.keystrokes, Kind::keystrokes, parseKeystrokeStream);
-    stream(interop.streams.uiStates, Kind::uiStates, parseUIStateStream);
+    stream(interop.streams.mouseMoves, parseMouseMovePoints);   // every check, less kept
+    stream(interop.streams.mouseClicks, parseMouseClickStream);
+    stream(interop.streams.keystrokes, parseKeystrokeStream);
+    stream(interop.streams.uiStates, parseUIStateStream);
 }
 
 VorlaneProject PackageManager::load(const fs::path& packageURL) const {

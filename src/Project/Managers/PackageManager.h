@@ -6,6 +6,7 @@
 
 #include "Models/CaptureMeta.h"
 #include "Models/MouseRecording.h"
+#include "Models/RecordedTake.h"
 #include "Project/InteropBlock.h"
 #include "Project/Managers/PackageManagerError.h"
 #include "Project/VorlaneProject.h"
@@ -87,14 +88,11 @@ public:
 
     // Checks `project` against `packageURL` and changes nothing: sound camera timing; every stored
     // path inside the package; when there is an interop block, a readable primary video and
-    // metadata and event-stream files that decode. The first problem is thrown. A stream file that
-    // decoded before and has not changed since (same inode, size and times, untouched for 2 s) is
-    // not decoded again.
-    void validate(const VorlaneProject& project, const std::filesystem::path& packageURL) const;
-
-    // Forgets which stream files decoded, so the next validation reads everything again: for
-    // measuring a first validation. Thread-safe.
-    static void forgetDecodedStreams();
+    // metadata and event-stream files that decode. The first problem is thrown. Given the take
+    // already read from this package's streams (the open project's), the streams are not decoded
+    // again: they must only still be readable files.
+    void validate(const VorlaneProject& project, const std::filesystem::path& packageURL,
+                  const RecordedTake* take = nullptr) const;
 };
 
 namespace PackagePaths {

@@ -54,20 +54,21 @@ ProjectRecoveryStore::Draft ProjectRecoveryStore::decode(std::string_view text, 
     return draft;
 }
 
-ProjectRecoveryStore::Draft ProjectRecoveryStore::readChecked(const fs::path& file) const {
+ProjectRecoveryStore::Draft ProjectRecoveryStore::readChecked(const fs::path& file, const RecordedTake* take,
+                                                             const fs::path& takePackage) const {
     Draft draft = decode(StoreFiles::readStoreFile(file), file);
-    m_packages->validate(draft.project, draft.packageURL);
+    m_packages->validate(draft.project, draft.packageURL, draft.packageURL == takePackage ? take : nullptr);
     return draft;
 }
 
-void ProjectRecoveryStore::write(const Draft& draft) const {
-    m_packages->validate(draft.project, draft.packageURL);
+void ProjectRecoveryStore::write(const Draft& draft, const RecordedTake* take) const {
+    m_packages->validate(draft.project, draft.packageURL, take);
     StandardFolders::createPrivateFolders(m_directory);
     const fs::path file = draftFile(draft.id());
     if (StoreFiles::itemExists(file)) {
         std::optional<int64_t> storedRevision;
         try {
-            storedRevision = readChecked(file).revision;
+            storedRevision = readChecked(file, take, draft.packageURL).revision;
         } catch (const std::exception& error) {
             const fs::path kept = StoreFiles::moveAside(file, ".unreadable");
             Log::project().warning("Moved the unreadable recovery draft aside as %@: %@", kept, error);

@@ -6,6 +6,7 @@
 #include "Core/Timestamp.h"
 #include "Core/Uuid.h"
 #include "Core/VorlaneError.h"
+#include "Models/RecordedTake.h"
 #include "Project/VorlaneProject.h"
 
 #include <cstdint>
@@ -65,8 +66,10 @@ public:
     // Stores the draft unless the stored draft of the project has a higher revision (an equal one is
     // replaced). The new draft must pass the package check, or its error is thrown and nothing is
     // written. A stored draft that cannot be read or checked is moved aside (to
-    // "<ID>.json.unreadable", "…-2", …) first, so it never blocks later drafts.
-    void write(const Draft& draft) const;
+    // "<ID>.json.unreadable", "…-2", …) first, so it never blocks later drafts. `take`, the open
+    // project's recorded take read from the draft's package, spares the check a new decoding of
+    // the streams.
+    void write(const Draft& draft, const RecordedTake* take = nullptr) const;
 
     // The stored draft's revision, 0 when there is none; throws when the stored draft cannot be
     // read or checked.
@@ -90,7 +93,8 @@ public:
     static Draft decode(std::string_view text, const std::filesystem::path& file);
 
 private:
-    Draft readChecked(const std::filesystem::path& file) const;
+    Draft readChecked(const std::filesystem::path& file, const RecordedTake* take = nullptr,
+                      const std::filesystem::path& takePackage = {}) const;
 
     std::filesystem::path m_directory;
     const PackageManager* m_packages;

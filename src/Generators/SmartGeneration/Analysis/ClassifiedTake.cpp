@@ -12,4 +12,9 @@ ClassifiedTake::ClassifiedTake(const MouseDataSource& source, const std::vector<
       timeline(EventTimeline::build(smoothed, uiStateSamples)),
       spans(IntentClassifier::classify(timeline, uiStateSamples, settings)) {}
 
+ClassifiedTake::ClassifiedTake(const RecordedTake& take, const IntentClassificationSettings& settings)
+    : smoothed(*take.streams, take.smoothedPath),
+      timeline(EventTimeline::build(smoothed, take.uiStates)),
+      spans(IntentClassifier::classify(timeline, take.uiStates, settings)) {}
+
 }  // namespace vorlane

@@ -4,6 +4,7 @@
 #include "Generators/SmartGeneration/SmoothedMouseDataSource.h"
 #include "Generators/SmartGeneration/Types/EventTimeline.h"
 #include "Generators/SmartGeneration/Types/IntentSpan.h"
+#include "Models/RecordedTake.h"
 
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace vorlane {
 struct ClassifiedTake {
     ClassifiedTake(const MouseDataSource& source, const std::vector<UIStateSample>& uiStateSamples,
                    const IntentClassificationSettings& settings);
+    // From a recorded take, whose path is already smoothed; borrows `take`, which must have recorded
+    // input and outlive this.
+    ClassifiedTake(const RecordedTake& take, const IntentClassificationSettings& settings);
 
     SmoothedMouseDataSource smoothed;
     EventTimeline timeline;

@@ -6,7 +6,7 @@ namespace {
 constexpr double kSegmentScale = 2.5;
 }
 
-CursorTrackV2 emit(double durationSeconds, const CursorEmissionSettings& settings, const UuidSource& newId) {
+CursorTrackV2 makeTrack(double durationSeconds, const CursorEmissionSettings& settings, const UuidSource& newId) {
     const SpringCursorConfig spring{.dampingRatio = 0.9,
                                     .response = 0.06,
                                     .adaptiveResponse = true,

@@ -18,8 +18,8 @@ namespace CursorTrackEmitter {
 // segment 0…duration at scale 2.5 with the standard click animation and the track's scale from the
 // settings; zero or a negative duration gives no segment and the track scale 2.5.
 // Pure; identifiers come from `newId`.
-CursorTrackV2 emit(double durationSeconds, const CursorEmissionSettings& settings,
-                   const UuidSource& newId = randomUuidSource());
+CursorTrackV2 makeTrack(double durationSeconds, const CursorEmissionSettings& settings,
+                        const UuidSource& newId = randomUuidSource());
 
 }  // namespace CursorTrackEmitter
 }  // namespace vorlane

@@ -73,8 +73,8 @@ std::optional<std::string> displayName(uint16_t keyCode, const std::optional<std
     return UnicodeScalars::uppercased(*character);
 }
 
-KeystrokeTrackV2 emit(const EventTimeline& timeline, double durationSeconds,
-                      const KeystrokeEmissionSettings& settings, const UuidSource& newId) {
+KeystrokeTrackV2 makeTrack(const EventTimeline& timeline, double durationSeconds,
+                           const KeystrokeEmissionSettings& settings, const UuidSource& newId) {
     KeystrokeTrackV2 track;
     track.id = newId();
     track.name = L10n::string("track.name.keystroke_smart", "Keystroke (Smart V2)");

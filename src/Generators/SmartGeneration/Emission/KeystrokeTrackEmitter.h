@@ -28,8 +28,8 @@ namespace KeystrokeTrackEmitter {
 // Each shown press becomes an overlay at (0.5, 0.95) reading its modifier symbols (⌃⌥⇧⌘, in that
 // order) and the key's name. Presses outside 0…duration are ignored; the recording hot key (Ctrl+Shift+2) pressed
 // as the take's last key is not shown. Pure; identifiers come from `newId`.
-KeystrokeTrackV2 emit(const EventTimeline& timeline, double durationSeconds, const KeystrokeEmissionSettings& settings,
-                      const UuidSource& newId = randomUuidSource());
+KeystrokeTrackV2 makeTrack(const EventTimeline& timeline, double durationSeconds, const KeystrokeEmissionSettings& settings,
+                           const UuidSource& newId = randomUuidSource());
 
 // The display name of a key from its virtual key code and the text it produced; nothing for modifier
 // keys alone and for keys that produced no text and have no name of their own.

@@ -1,0 +1,32 @@
+#pragma once
+
+// Reads a project's recorded take: the metadata and every stream its interop block names, the
+// adapter over them, the UI states, and the pointer path raw and smoothed. Done once per open
+// project, off the main thread; the value is then shared by validation, generation and rendering.
+
+#include "Models/RecordedTake.h"
+#include "Project/InteropBlock.h"
+#include "Project/VorlaneProject.h"
+
+#ifndef Q_MOC_RUN
+#include <qcoro/qcorotask.h>
+#endif
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace vorlane::RecordedTakeLoader {
+
+// A project without an interop block, or whose metadata has no pixel size, has no recorded input:
+// the take is empty, which is no error. Any stream the block names that lies outside the package, is
+// missing or cannot be decoded throws EventStreamLoadError naming it; a path that cannot be smoothed
+// throws PointerPathError. Callable from any thread.
+std::shared_ptr<const RecordedTake> load(const std::filesystem::path& packageFolder,
+                                         const std::optional<InteropBlock>& interop, double duration, double frameRate);
+std::shared_ptr<const RecordedTake> load(const VorlaneProject& project);
+
+// The same on Qt's thread pool, awaited from the main thread.
+QCoro::Task<std::shared_ptr<const RecordedTake>> loadInBackground(VorlaneProject project);
+
+}  // namespace vorlane::RecordedTakeLoader
