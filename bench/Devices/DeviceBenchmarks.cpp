@@ -3,6 +3,8 @@
 //   (also shown: the whole cost with the AAC encoding on the writer's thread)
 //   synthetic camera at 1280x720, 30 fps, written as H.264 while a 1080p60
 //   screen take is encoded at the same time                                  target: no dropped frame in 60 s
+//   opening the camera file at the first frame (it holds the camera's thread) shown beside the four
+//   frames a camera buffers
 // VORLANE_BENCH_SECONDS shortens the camera run.
 
 #include "Core/Capture/MicrophoneRecorder.h"
@@ -138,6 +140,22 @@ int64_t framesInFile(const std::filesystem::path& file) {
     pclose(p);
     return read ? std::atoll(line) : -1;
 }
+
+// What the camera's first frame inside a take waits for: opening its H.264 file.
+void BM_CameraWriterOpen(benchmark::State& state) {
+    TemporaryFolder folder;
+    int n = 0;
+    for (auto _ : state) {
+        VideoWriter writer(folder.path() / ("camera" + std::to_string(n++) + ".mov"), WebcamRecorder::writerConfiguration(1280, 720));
+        writer.startWriting(MediaTime{0, 1'000'000'000});
+        state.PauseTiming();
+        writer.cancelWriting(false);
+        state.ResumeTiming();
+    }
+    state.counters["frame_interval_ms"] = 1000.0 / 30;
+    state.counters["camera_buffers_ms"] = 4 * 1000.0 / 30;
+}
+BENCHMARK(BM_CameraWriterOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_SyntheticCameraBesideA1080p60ScreenTake(benchmark::State& state) {
     const char* env = std::getenv("VORLANE_BENCH_SECONDS");

@@ -1,6 +1,7 @@
 #include "Core/Capture/MicrophoneLevelMonitor.h"
 
 #include "Core/Capture/SerialQueue.h"
+#include "Platform/Audio/PulseAudioServer.h"
 #include "Platform/Audio/PulseAudioSourceCapture.h"
 #include "Platform/Log.h"
 

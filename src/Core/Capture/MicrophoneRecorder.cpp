@@ -3,6 +3,7 @@
 #include "Core/Capture/RecordingSampleRetimer.h"
 #include "Core/Capture/SourceClock.h"
 #include "Core/L10n.h"
+#include "Platform/Audio/PulseAudioServer.h"
 #include "Platform/Audio/PulseAudioSourceCapture.h"
 #include "Platform/Log.h"
 #include "Platform/Media/SystemAudioWriter.h"

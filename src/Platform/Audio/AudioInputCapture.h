@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/AudioSampleBuffer.h"
-#include "Platform/Audio/PulseAudioServer.h"
+#include "Platform/Audio/AudioInputDevice.h"
 
 #include <functional>
 #include <string>
@@ -23,7 +23,7 @@ public:
     using EndHandler = std::function<void(EndReason, const std::string& detail)>;
 
     virtual ~AudioInputCapture() = default;
-    // Starts capturing `device`; returns once it runs. Throws PulseAudioError (or the fake's error).
+    // Starts capturing `device`; returns once it runs. Throws (PulseAudioError for the real one).
     virtual void start(const AudioInputDevice& device, BufferHandler onBuffer, EndHandler onEnd) = 0;
     // Returns when no handler runs any more. Idempotent; never called from a handler.
     virtual void stop() = 0;

@@ -4,6 +4,7 @@
 // are real inputs (the monitors of outputs are left out).
 
 #include "Core/VorlaneError.h"
+#include "Platform/Audio/AudioInputDevice.h"
 
 #include <optional>
 #include <string>
@@ -14,16 +15,6 @@ namespace vorlane {
 class PulseAudioError : public VorlaneError {
 public:
     using VorlaneError::VorlaneError;
-};
-
-// One audio input as the user picks it. `uniqueID` is the PulseAudio source name, the identifier the
-// settings store; it is only ever matched against this list, never handed to the server unchecked.
-struct AudioInputDevice {
-    std::string uniqueID;
-    std::string localizedName;
-    int channels = 0;
-    int sampleRate = 0;
-    bool operator==(const AudioInputDevice&) const = default;
 };
 
 enum class PulseAudioReachability {
