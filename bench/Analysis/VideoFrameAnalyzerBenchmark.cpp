@@ -57,7 +57,7 @@ void MeasureOneSampleOf1080p(benchmark::State& state) {
         return;
     }
     std::vector<VideoFrameAnalyzer::SampledPicture> pictures;
-    VideoFrameSampler sampler(video, {10, 11, 12, 13}, {.maxSide = VideoFrameAnalyzer::kMaxAnalysisSide});
+    VideoFrameSampler sampler(video, {MediaTime{10, 1}, MediaTime{11, 1}, MediaTime{12, 1}, MediaTime{13, 1}}, {.maxSide = VideoFrameAnalyzer::kMaxAnalysisSide});
     while (auto sample = sampler.next({})) {
         if (sample->picture) pictures.push_back({std::move(*sample->picture), sample->frameSize});
     }

@@ -68,7 +68,10 @@ VideoFrameAnalyzer::Outcome VideoFrameAnalyzer::analyze(const std::filesystem::p
     }
     const std::vector<double> times = sampleTimes(duration, settings.sampleRate);
 
-    VideoFrameSampler sampler(video, times, {.maxSide = kMaxAnalysisSide, .queueDepth = kPicturesAhead});
+    std::vector<MediaTime> sampleMediaTimes;
+    sampleMediaTimes.reserve(times.size());
+    for (double t : times) sampleMediaTimes.push_back(MediaTime::fromSeconds(t));
+    VideoFrameSampler sampler(video, std::move(sampleMediaTimes), {.maxSide = kMaxAnalysisSide, .queueDepth = kPicturesAhead});
     const PictureSource source = [&sampler](std::size_t, double, std::stop_token token) -> std::optional<SampledPicture> {
         auto sample = sampler.next(token);
         if (!sample || !sample->picture) return std::nullopt;

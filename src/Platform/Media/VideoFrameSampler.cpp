@@ -48,7 +48,8 @@ struct VideoFrameSampler::Shared {
     };
 
     std::filesystem::path file;
-    std::vector<double> times;
+    std::vector<MediaTime> requested;   // as the caller gave them
+    std::vector<double> times;          // the same, seconds
     Options options;
     std::vector<std::size_t> starts;   // first sample of each stretch
     std::size_t capacity = 1;          // samples a queue holds before its decoder waits
@@ -102,7 +103,7 @@ struct VideoFrameSampler::Shared {
                 if (stop.stop_requested()) return finish(decoder);
                 Sample sample;
                 sample.index = i;
-                sample.time = times[i];
+                sample.time = requested[i];
                 if (!video) {
                     sample.failure = openFailure;
                 } else {
@@ -125,11 +126,13 @@ struct VideoFrameSampler::Shared {
     }
 };
 
-VideoFrameSampler::VideoFrameSampler(std::filesystem::path file, std::vector<double> times, Options options)
+VideoFrameSampler::VideoFrameSampler(std::filesystem::path file, std::vector<MediaTime> times, Options options)
     : m_shared(std::make_unique<Shared>()) {
     Shared& s = *m_shared;
     s.file = std::move(file);
-    s.times = std::move(times);
+    s.requested = std::move(times);
+    s.times.reserve(s.requested.size());
+    for (const MediaTime& time : s.requested) s.times.push_back(time.seconds());
     s.options = options;
     s.starts = stretchStarts(s.times);
 

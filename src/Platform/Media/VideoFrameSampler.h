@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/MediaTime.h"
 #include "Platform/Imaging/Image.h"
 
 #include <cstddef>
@@ -34,15 +35,15 @@ public:
 
     struct Sample {
         std::size_t index = 0;          // position in the times given
-        double time = 0;                // the time asked for, seconds
+        MediaTime time;                 // the time asked for
         std::optional<Image> picture;   // absent when no frame could be read for this time
         ImageSize frameSize;            // the video frame's own upright size, when there is a picture
         std::string failure;            // why not, for the log
     };
 
     // Starts decoding at once. Opening errors do not throw: every sample then reports them.
-    VideoFrameSampler(std::filesystem::path file, std::vector<double> times, Options options);
-    VideoFrameSampler(std::filesystem::path file, std::vector<double> times)
+    VideoFrameSampler(std::filesystem::path file, std::vector<MediaTime> times, Options options);
+    VideoFrameSampler(std::filesystem::path file, std::vector<MediaTime> times)
         : VideoFrameSampler(std::move(file), std::move(times), Options{}) {}
     ~VideoFrameSampler();   // stops the decoding threads and waits for them
     VideoFrameSampler(const VideoFrameSampler&) = delete;

@@ -28,6 +28,12 @@ std::filesystem::path numberedMovie(const TemporaryFolder& folder, int keyFrameI
     return file;
 }
 
+std::vector<MediaTime> mediaTimes(const std::vector<double>& seconds) {
+    std::vector<MediaTime> times;
+    for (double t : seconds) times.push_back(MediaTime::fromSeconds(t));
+    return times;
+}
+
 TEST(VideoFrameSampler, DealsStretchesToSeveralDecodersAndDeliversInOrder) {
     TemporaryFolder folder;
     std::vector<double> times;
@@ -40,11 +46,12 @@ TEST(VideoFrameSampler, DealsStretchesToSeveralDecodersAndDeliversInOrder) {
     } cases[] = {{30, 3}, {1000, 1}};   // key frames every 3 s; one key frame only
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keyFrameInterval);
-        VideoFrameSampler sampler(numberedMovie(folder, c.keyFrameInterval), times, {.decoders = 3});
+        VideoFrameSampler sampler(numberedMovie(folder, c.keyFrameInterval), mediaTimes(times), {.decoders = 3});
         EXPECT_EQ(sampler.decoderCount(), c.decoders);
         std::size_t count = 0;
         while (auto sample = sampler.next({})) {
             ASSERT_EQ(sample->index, count);
+            EXPECT_EQ(sample->time, MediaTime::fromSeconds(times[count]));
             ASSERT_TRUE(sample->picture) << sample->failure;
             const Image& picture = *sample->picture;
             EXPECT_EQ(readFrameNumber(picture.data(), picture.stride(), picture.width(), picture.height()),
@@ -59,7 +66,7 @@ TEST(VideoFrameSampler, DealsStretchesToSeveralDecodersAndDeliversInOrder) {
 
 TEST(VideoFrameSampler, EverySampleOfAnUnreadableFileSaysWhy) {
     TemporaryFolder folder;
-    VideoFrameSampler sampler(folder.path() / "missing.mp4", {0, 1, 2});
+    VideoFrameSampler sampler(folder.path() / "missing.mp4", mediaTimes({0, 1, 2}));
     std::size_t count = 0;
     while (auto sample = sampler.next({})) {
         EXPECT_FALSE(sample->picture);
@@ -73,7 +80,7 @@ TEST(VideoFrameSampler, StopsWaitingWhenAsked) {
     TemporaryFolder folder;
     const auto file = numberedMovie(folder, 30);
     std::stop_source stop;
-    VideoFrameSampler sampler(file, evenFrameTimes(40, 1));
+    VideoFrameSampler sampler(file, mediaTimes(evenFrameTimes(40, 1)));
     ASSERT_TRUE(sampler.next(stop.get_token()));
     stop.request_stop();
     EXPECT_FALSE(sampler.next(stop.get_token()));
