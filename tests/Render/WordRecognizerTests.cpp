@@ -61,6 +61,12 @@ TEST(WordRecognizer, SilenceGivesNoWordsAndAMissingModelGivesNothing) {
     // A language without a model falls back to US English; without that either, nothing.
     EXPECT_TRUE(SpeechWordRecognizer("tlh_XX.UTF-8").words(quiet).has_value());
     EXPECT_FALSE(SpeechWordRecognizer("en-US", folder.path() / "no-models").words(quiet).has_value());
+    // A damaged model (the library would end the process on it) counts as no model.
+    std::filesystem::create_directories(folder.path() / "broken" / "en-us" / "en-us");
+    std::ofstream(folder.path() / "broken" / "en-us" / "en-us" / "mdef") << "garbage";
+    std::ofstream(folder.path() / "broken" / "en-us" / "en-us.lm.bin") << "garbage";
+    std::ofstream(folder.path() / "broken" / "en-us" / "cmudict-en-us.dict") << "garbage";
+    EXPECT_FALSE(SpeechWordRecognizer("en-US", folder.path() / "broken").words(quiet).has_value());
 
     EXPECT_THROW(SpeechWordRecognizer("en-US").words(folder.path() / "missing.wav"), MediaError);
     std::stop_source stop;

@@ -7,8 +7,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vorlane {
 
@@ -72,8 +78,9 @@ struct SpeechDecoder::Handle {
 SpeechDecoder::SpeechDecoder(std::unique_ptr<Handle> handle) : m_handle(std::move(handle)) {}
 SpeechDecoder::~SpeechDecoder() = default;
 
-std::unique_ptr<SpeechDecoder> SpeechDecoder::load(const SpeechModel& model) {
-    silenceLibraryLog();
+namespace {
+
+ps_decoder_t* makeDecoder(const SpeechModel& model) {
     const std::string hmm = model.acousticModel.string();
     const std::string lm = model.languageModel.string();
     const std::string dict = model.dictionary.string();
@@ -85,9 +92,46 @@ std::unique_ptr<SpeechDecoder> SpeechDecoder::load(const SpeechModel& model) {
     for (std::string& arg : args) argv.push_back(arg.data());
     cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
     if (!config) return nullptr;
-    auto handle = std::make_unique<Handle>();
-    handle->decoder = ps_init(config);
+    ps_decoder_t* decoder = ps_init(config);
     cmd_ln_free_r(config);   // the decoder keeps its own reference
+    return decoder;
+}
+
+// PocketSphinx ends the whole process when a model file is damaged. A model is therefore first
+// loaded once in a child process; only a model that loaded there is loaded here. Remembered per
+// model folder for the life of the process.
+bool loadsSafely(const SpeechModel& model) {
+    static std::mutex mutex;
+    static std::map<std::string, bool> known;
+    const std::string key = model.acousticModel.string() + '\n' + model.languageModel.string() + '\n' +
+                            model.dictionary.string();
+    std::lock_guard lock(mutex);
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        // The library's fatal path calls exit(): leave at once instead of running the parent's exit
+        // handlers and static destructors (threads that are not here, folders that are not ours).
+        std::atexit([] { ::_exit(1); });
+        ps_decoder_t* decoder = makeDecoder(model);
+        ::_exit(decoder ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    const bool loads = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    known.emplace(key, loads);
+    return loads;
+}
+
+}  // namespace
+
+std::unique_ptr<SpeechDecoder> SpeechDecoder::load(const SpeechModel& model) {
+    silenceLibraryLog();
+    if (!loadsSafely(model)) return nullptr;
+    auto handle = std::make_unique<Handle>();
+    handle->decoder = makeDecoder(model);
     if (!handle->decoder) return nullptr;
     return std::unique_ptr<SpeechDecoder>(new SpeechDecoder(std::move(handle)));
 }
