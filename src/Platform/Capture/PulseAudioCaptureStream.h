@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Core/AudioSampleBuffer.h"
+#include "Core/VorlaneError.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vorlane {
+
+class PulseAudioError : public VorlaneError {
+public:
+    using VorlaneError::VorlaneError;
+};
+
+// One PulseAudio record stream through libpulse: the monitor of the default sink (what the computer
+// plays) or a named source (a microphone). Buffers are interleaved 32-bit float, stamped on the host
+// clock: the first from the stream's latency when it is read, every later one from the number of
+// frames since, so that the stamps follow the sound card's own clock rather than when the buffers
+// happen to arrive; a stamp that strays more than 40 ms from the stream's own timing is set again.
+class PulseAudioCaptureStream {
+public:
+    struct Options {
+        std::string sourceName;   // empty: the monitor of the default sink
+        int channels = 2;
+        int sampleRate = 48000;
+        int fragmentMilliseconds = 20;
+        std::string streamName = "Vorlane system audio";
+    };
+    using BufferHandler = std::function<void(const AudioSampleBuffer&)>;
+    // The stream ended by itself (the server went away, the device was removed), in words for the user.
+    using FailureHandler = std::function<void(const std::string&)>;
+
+    PulseAudioCaptureStream();
+    ~PulseAudioCaptureStream();
+    PulseAudioCaptureStream(const PulseAudioCaptureStream&) = delete;
+    PulseAudioCaptureStream& operator=(const PulseAudioCaptureStream&) = delete;
+
+    // Connects and starts recording; handlers run on libpulse's thread. Throws PulseAudioError.
+    void start(const Options& options, BufferHandler onBuffer, FailureHandler onFailure);
+    // Returns when no handler runs any more. Idempotent.
+    void stop();
+
+    // The source that records what the default sink plays ("speakers.monitor"). Throws PulseAudioError.
+    static std::string defaultSinkMonitor();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace vorlane

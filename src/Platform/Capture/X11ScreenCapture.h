@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Core/Geometry.h"
+#include "Core/Recording/RecordingClock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace vorlane {
+
+// What to grab: a rectangle of the root window (a display or a region of it), or one window's own
+// pixels through Composite, even where other windows cover it.
+struct ScreenCaptureSource {
+    enum class Kind { rootArea, window };
+    Kind kind = Kind::rootArea;
+    Rect rootPixels;            // rootArea: the rectangle, root pixels with a top-left origin
+    uint32_t windowId = 0;      // window: the client window
+    int frameRate = 60;
+    // rootArea: the top-level windows of this process are left out of every frame (the pixels of
+    // the windows beneath them are put in their place).
+    bool excludeOwnWindows = true;
+};
+
+// One grabbed frame: BGRA pixels borrowed for the length of the call.
+struct CapturedFrame {
+    const uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    std::size_t bytesPerRow = 0;
+    HostTime hostTime;   // when the grab was asked for, on the host clock
+};
+
+// Grabs the screen on a thread of its own at most `frameRate` times a second, and only when DAMAGE
+// says something changed since the last frame: an idle screen gives no frames. Frames come through
+// XShm into one shared-memory segment and are handed to the frame handler on the capture thread.
+class X11ScreenCapture {
+public:
+    using FrameHandler = std::function<void(const CapturedFrame&)>;
+    // The capture ended by itself (the X server went away, the window was destroyed).
+    using StopHandler = std::function<void(std::exception_ptr)>;
+
+    // Connects to `displayName` (DISPLAY when null) and checks for SHM, Composite, DAMAGE and XFixes.
+    // Throws X11Error.
+    explicit X11ScreenCapture(const char* displayName = nullptr);
+    ~X11ScreenCapture();
+    X11ScreenCapture(const X11ScreenCapture&) = delete;
+    X11ScreenCapture& operator=(const X11ScreenCapture&) = delete;
+
+    // Throws X11Error when the source cannot be captured. One capture per object at a time.
+    void start(const ScreenCaptureSource& source, FrameHandler onFrame, StopHandler onStop);
+    // Returns once the capture thread has ended and no handler runs any more. Idempotent.
+    void stop();
+
+    struct Statistics {
+        int64_t ticks = 0;        // frame periods looked at
+        int64_t idleTicks = 0;    // nothing had changed
+        int64_t frames = 0;       // frames handed on
+    };
+    Statistics statistics() const;
+
+    // The pointer's current shape as XFixes reports it: ARGB pixels (premultiplied), hotspot, name.
+    struct CursorImage {
+        int width = 0;
+        int height = 0;
+        int hotspotX = 0;
+        int hotspotY = 0;
+        std::string name;
+        std::vector<uint32_t> argb;
+    };
+    CursorImage cursorImage() const;
+
+private:
+    struct State;
+    void run(std::stop_token stop);
+
+    std::unique_ptr<State> m_state;
+    std::jthread m_thread;
+};
+
+}  // namespace vorlane
