@@ -485,7 +485,7 @@ void VideoWriter::cancelWriting(bool preserveFile) {
 
 // ---- Calibration ---------------------------------------------------------------------------
 
-double measureEncoderThroughput(VideoCodec codec, int width, int height, int frameRate, int frames) {
+double measureEncoderThroughput(VideoCodec codec, int width, int height, int frameRate, int frames, double maxSeconds) {
     VideoWriterConfiguration c;
     c.width = width;
     c.height = height;
@@ -513,10 +513,15 @@ double measureEncoderThroughput(VideoCodec codec, int width, int height, int fra
     const auto sink = [&](AVPacket&) { ++packets; };
     const int64_t step = av_rescale_q(1, {1, frameRate}, streamBase);
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) encoder.encode(*pictures[static_cast<size_t>(i) % pictures.size()], i * step, sink);
+    const auto budget = std::chrono::duration<double>(maxSeconds);
+    int encoded = 0;
+    while (encoded < frames && (encoded < 4 || std::chrono::steady_clock::now() - start < budget)) {
+        encoder.encode(*pictures[static_cast<size_t>(encoded) % pictures.size()], encoded * step, sink);
+        ++encoded;
+    }
     encoder.flush(sink);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return seconds > 0 ? frames / seconds : 0;
+    return seconds > 0 ? encoded / seconds : 0;
 }
 
 namespace {
@@ -541,7 +546,7 @@ VideoCodec chooseScreenCodec(int width, int height, int frameRate) {
     const bool measured = !hevcRate;
     if (!hevcRate) {
         try {
-            hevcRate = measureEncoderThroughput(VideoCodec::hevc, width, height, frameRate, std::max(24, frameRate / 2));
+            hevcRate = measureEncoderThroughput(VideoCodec::hevc, width, height, frameRate, std::max(24, frameRate / 2), 1.0);
         } catch (const std::exception& e) {
             Log::recording().error("HEVC calibration failed: %s", e);
             hevcRate = 0.0;

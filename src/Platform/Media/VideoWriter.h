@@ -77,7 +77,8 @@ private:
 VideoCodec chooseScreenCodec(int width, int height, int frameRate);
 
 // Frames per second the encoder of `codec` sustains at this size, converting from BGRA as a take
-// does, measured over `frames` frames of moving content.
-double measureEncoderThroughput(VideoCodec codec, int width, int height, int frameRate, int frames);
+// does, measured over `frames` frames of moving content, or fewer when `maxSeconds` runs out first.
+double measureEncoderThroughput(VideoCodec codec, int width, int height, int frameRate, int frames,
+                                double maxSeconds = 1e9);
 
 }  // namespace vorlane
