@@ -2,6 +2,11 @@
 
 set(VORLANE_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 
+# The sanitizer presets name their sanitizer here; every test program then carries the default
+# options of that sanitizer, with the suppressions of third-party libraries in scripts/sanitizers
+# (tests/support/SanitizerDefaults.cpp), whether ctest runs it or it is started by hand.
+set(VORLANE_SANITIZER "" CACHE STRING "Sanitizer of this build for the test programs: address, thread or empty")
+
 # vorlane_library(<name> SOURCES ... [LINKS ...])
 # A static library for one folder; its include root is src/, so headers are included as "Core/Json.h".
 function(vorlane_library name)
@@ -35,6 +40,11 @@ function(vorlane_test name)
     endif()
     if(ARG_ENVIRONMENT)
         list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    if(VORLANE_SANITIZER)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
+        target_compile_definitions(${name} PRIVATE
+            VORLANE_SANITIZER_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/scripts/sanitizers")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

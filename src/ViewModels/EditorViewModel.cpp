@@ -1,5 +1,6 @@
 #include "ViewModels/EditorViewModel.h"
 
+#include "Core/Async/HandOff.h"
 #include "Project/Managers/ProjectManager.h"
 #include "ViewModels/QtEditorScheduler.h"
 
@@ -40,19 +41,26 @@ BackgroundDraftStore::BackgroundDraftStore(ProjectRecoveryStore store, QObject* 
     m_worker->setMaxThreadCount(1);   // one writer: drafts land in the order they were asked for
 }
 
-BackgroundDraftStore::~BackgroundDraftStore() { m_worker->waitForDone(); }
+BackgroundDraftStore::~BackgroundDraftStore() {
+    m_worker->waitForDone();
+    handoff::acquire(this);
+}
 
 void BackgroundDraftStore::write(ProjectRecoveryStore::Draft draft, std::function<void(std::exception_ptr)> done) {
     QPointer<BackgroundDraftStore> self(this);
+    handoff::release(this);
     m_worker->start([this, self, draft = std::move(draft), done = std::move(done)]() mutable {
+        handoff::acquire(this);
         std::exception_ptr error;
         try {
             m_store.write(draft);
         } catch (...) {
             error = std::current_exception();
         }
+        handoff::release(this);
         QMetaObject::invokeMethod(
-            this, [self, error, done = std::move(done)] {
+            this, [this, self, error, done = std::move(done)] {
+                handoff::acquire(this);
                 if (self && done) done(error);
             },
             Qt::QueuedConnection);
@@ -61,10 +69,14 @@ void BackgroundDraftStore::write(ProjectRecoveryStore::Draft draft, std::functio
 
 void BackgroundDraftStore::discard(const Uuid& projectId) {
     m_worker->waitForDone();   // a queued draft of this project must not land after its removal
+    handoff::acquire(this);
     m_store.discard(projectId);
 }
 
-void BackgroundDraftStore::waitForWrites() { m_worker->waitForDone(); }
+void BackgroundDraftStore::waitForWrites() {
+    m_worker->waitForDone();
+    handoff::acquire(this);
+}
 
 // ---- the view model --------------------------------------------------------------------------------
 

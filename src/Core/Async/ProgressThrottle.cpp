@@ -1,5 +1,7 @@
 #include "Core/Async/ProgressThrottle.h"
 
+#include "Core/Async/HandOff.h"
+
 #include <QMetaObject>
 
 #include <utility>
@@ -58,9 +60,11 @@ void ProgressThrottle::post(bool force) {
     QObject* receiver = m_state->receiver.data();
     if (receiver == nullptr) return;
     m_state->posts.fetch_add(1, std::memory_order_relaxed);
+    handoff::release(m_state.get());
     QMetaObject::invokeMethod(
         receiver,
         [state = m_state] {
+            handoff::acquire(state.get());
             double value = 0;
             {
                 std::lock_guard lock(state->mutex);

@@ -1,5 +1,6 @@
 #include "Platform/Imaging/ImageOps.h"
 
+#include "Core/Async/HandOff.h"
 #include "Platform/Imaging/OpenCvBridge.h"
 
 #include <opencv2/core.hpp>
@@ -28,14 +29,23 @@ inline uint32_t div255(uint32_t v) {
 
 // Runs `work(firstRow, endRow)` over `rows` rows in bands across the cores. The body is a
 // reference wrapper, so starting a loop allocates nothing of ours.
+// TBB's workers start and finish the bands through locks ThreadSanitizer cannot see: the bands
+// acquire what the caller released before the loop, and the caller what every band released.
 template <class Work>
 class RowBands final : public cv::ParallelLoopBody {
 public:
     explicit RowBands(const Work& work) : m_work(work) {}
-    void operator()(const cv::Range& range) const override { m_work(range.start, range.end); }
+    void operator()(const cv::Range& range) const override {
+        handoff::acquire(&m_started);
+        m_work(range.start, range.end);
+        handoff::release(&m_finished);
+    }
+    const void* started() const { return &m_started; }
+    const void* finished() const { return &m_finished; }
 
 private:
     const Work& m_work;
+    char m_started = 0, m_finished = 0;   // tokens of the hand-offs
 };
 
 template <class Work>
@@ -46,7 +56,9 @@ void inBands(int rows, const Work& work, int minRowsPerBand = 16) {
         return;
     }
     const RowBands<Work> body(work);
+    handoff::release(body.started());
     cv::parallel_for_(cv::Range(0, rows), body, std::max(1.0, static_cast<double>(rows) / minRowsPerBand));
+    handoff::acquire(body.finished());
 }
 
 // Per-thread scratch: sized on first use and reused for every later call of the same sizes.
