@@ -1,6 +1,7 @@
 #include "ViewModels/EditorModel.h"
 
 #include "Analysis/ProjectFrameAnalysis.h"
+#include "Core/ErrorText.h"
 #include "Core/L10n.h"
 #include "Generators/ActionZoomPlanner.h"
 #include "Generators/ContinuousCamera/ContinuousCameraGenerator.h"
@@ -19,16 +20,6 @@
 namespace vorlane {
 
 namespace {
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
 
 // The recorded take of a project, read from its package; none without recorded input. A stream that
 // cannot be read throws.
@@ -236,7 +227,7 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
                 finish(GenerationOutcome::completed, std::nullopt);
             };
         } catch (...) {
-            const std::string message = describe(std::current_exception());
+            const std::string message = describeError(std::current_exception());
             return [finish, message] { finish(GenerationOutcome::failed, message); };
         }
     });
@@ -271,7 +262,7 @@ void EditorModel::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutc
             model.setGenerationProgress(std::nullopt);
             if (error) {
                 model.setErrorMessage(L10n::format("smart_generation.error.failed", "Failed to generate segments: %@",
-                                                   describe(error)));
+                                                   describeError(error)));
                 if (done) done(GenerationOutcome::failed);
                 return;
             }

@@ -1,25 +1,12 @@
 #include "ViewModels/EditorModel.h"
 
+#include "Core/ErrorText.h"
 #include "Platform/Log.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace vorlane {
-
-namespace {
-
-std::string describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
-}  // namespace
 
 void EditorModel::rename(std::string_view proposedName) {
     const std::optional<std::string> cleaned = VorlaneProject::cleanedName(proposedName);
@@ -82,7 +69,7 @@ void EditorModel::saveProject(std::function<void(SaveOutcome)> done) {
             } catch (...) {
                 // The project is saved; only the stale draft stays. Said on its own, not as a failed save.
                 outcome.draftError = std::current_exception();
-                Log::project().error("Recovery draft not removed after a save: %s", describe(outcome.draftError));
+                Log::project().error("Recovery draft not removed after a save: %s", describeError(outcome.draftError));
             }
         }
         model.setSaving(false);
@@ -104,9 +91,9 @@ void EditorModel::scheduleAutosave() {
             if (!alive || !*alive) return;
             EditorModel& model = **alive;
             if (outcome.error) {
-                model.setErrorMessage("Couldn't save \u201C" + model.m_project.name + "\u201D: " + describe(outcome.error));
+                model.setErrorMessage("Couldn't save \u201C" + model.m_project.name + "\u201D: " + describeError(outcome.error));
             } else if (outcome.draftError) {
-                model.setErrorMessage("Recovery copy could not be removed: " + describe(outcome.draftError));
+                model.setErrorMessage("Recovery copy could not be removed: " + describeError(outcome.draftError));
             }
         });
     });
@@ -125,7 +112,7 @@ void EditorModel::scheduleRecovery() {
             if (!error) return;
             auto alive = self.lock();
             if (!alive || !*alive) return;
-            (*alive)->setErrorMessage("Recovery copy could not be saved: " + describe(error));
+            (*alive)->setErrorMessage("Recovery copy could not be saved: " + describeError(error));
         });
     });
 }

@@ -1,22 +1,9 @@
 #include "ViewModels/EditorSession.h"
 
+#include "Core/ErrorText.h"
 #include "Platform/Log.h"
 
 namespace vorlane {
-
-namespace {
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
-}  // namespace
 
 EditorSession& EditorSession::shared() {
     static EditorSession* const session = new EditorSession;
@@ -67,7 +54,7 @@ void EditorSession::attempt(int pass, std::function<void(bool)> done) {
         if (!model) return answer(true, done);
         if (!model->hasUnsavedChanges()) return answer(true, done);
         model->saveProject([this, pass, done](const EditorModel::SaveOutcome& outcome) {
-            if (outcome.error) return failedSave(describe(outcome.error), done);
+            if (outcome.error) return failedSave(describeError(outcome.error), done);
             attempt(pass + 1, done);
         });
     }, done);

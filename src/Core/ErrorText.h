@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Core/VorlaneError.h"
+
+#include <exception>
+#include <string>
+
+namespace vorlane {
+
+// What the user is told of an error carried as an exception_ptr: a VorlaneError's user description,
+// another exception's own text, "Unknown error" for anything else (or nothing).
+inline std::string describeError(const std::exception_ptr& error) {
+    if (!error) return "Unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const VorlaneError& e) {
+        return e.userDescription();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+}  // namespace vorlane
