@@ -1,0 +1,122 @@
+#include "Render/Preview/DisplayLinkDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <vector>
+
+using namespace vorlane;
+
+namespace {
+
+constexpr int64_t kSecond = 1'000'000'000;
+
+// A driver on a hand-moved host clock that records every frame it asks for.
+struct ClockFixture {
+    int64_t now = 1000 * kSecond;
+    std::vector<double> requested;
+    DisplayLinkDriver driver{[this] { return now; }};
+    ClockFixture() {
+        driver.onFrame = [this](double videoTime) { requested.push_back(videoTime); };
+    }
+    void advance(double seconds) { now += static_cast<int64_t>(seconds * kSecond); }
+    std::optional<double> tick() {
+        const std::size_t before = requested.size();
+        driver.handleDisplayLinkTick();
+        if (requested.size() == before) return std::nullopt;
+        return requested.back();
+    }
+};
+
+}  // namespace
+
+TEST(DisplayLinkDriver, VideoTimeRunsAtThePlaybackRateFromTheAnchor) {
+    ClockFixture clock;
+    clock.driver.setRate(2);
+    clock.driver.start(10, 60);
+    clock.advance(0.5);
+    EXPECT_DOUBLE_EQ(clock.tick().value(), 11.0);
+    EXPECT_EQ(clock.driver.playbackStartVideoTime(), 10);
+    EXPECT_EQ(clock.driver.playbackStartHostTime(), 1000 * kSecond);
+}
+
+TEST(DisplayLinkDriver, RateChangeWhileRunningContinuesWithoutAJump) {
+    ClockFixture clock;
+    clock.driver.start(10, 60);
+    clock.advance(2);   // video time 12 at rate 1
+    clock.driver.setRate(2);
+    EXPECT_DOUBLE_EQ(clock.driver.playbackStartVideoTime(), 12.0);
+    clock.advance(0.25);
+    EXPECT_DOUBLE_EQ(clock.tick().value(), 12.5);
+
+    clock.driver.markFrameDelivered();
+    clock.driver.setRate(0.5);   // 12.5 at the change
+    clock.advance(1);
+    EXPECT_DOUBLE_EQ(clock.tick().value(), 13.0);
+
+    // A rate that is not finite and positive is ignored rather than stopping or reversing time.
+    for (const double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) clock.driver.setRate(bad);
+    EXPECT_EQ(clock.driver.rate(), 0.5);
+}
+
+TEST(DisplayLinkDriver, RateSetWhileStoppedAppliesFromTheNextStart) {
+    ClockFixture clock;
+    clock.driver.setRate(1.5);
+    clock.advance(100);
+    clock.driver.start(4, 30);
+    clock.advance(2);
+    EXPECT_DOUBLE_EQ(clock.tick().value(), 7.0);
+    EXPECT_EQ(clock.driver.videoFrameRate(), 30);
+}
+
+TEST(DisplayLinkDriver, StartWhileRunningKeepsTheAnchor) {
+    ClockFixture clock;
+    clock.driver.start(5, 60);
+    clock.advance(1);
+    clock.driver.start(0, 24);
+    EXPECT_EQ(clock.driver.playbackStartVideoTime(), 5);
+    EXPECT_EQ(clock.driver.videoFrameRate(), 60);
+    EXPECT_DOUBLE_EQ(clock.tick().value(), 6.0);
+}
+
+TEST(DisplayLinkDriver, GateAllowsOneFrameUntilDeliveredThenAsksForTheCurrentTime) {
+    ClockFixture clock;
+    EXPECT_FALSE(clock.tick()) << "a stopped clock never ticks";
+    clock.driver.start(0, 60);
+    EXPECT_DOUBLE_EQ(clock.tick().value(), 0.0);
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(1.0 / 60);
+        EXPECT_FALSE(clock.tick()) << "the previous frame is still in flight";
+    }
+    clock.advance(0.1);
+    clock.driver.markFrameDelivered();
+    EXPECT_NEAR(clock.tick().value(), 5.0 / 60 + 0.1, 1e-7) << "skips ahead instead of catching up";
+
+    clock.driver.stop();
+    clock.driver.markFrameDelivered();
+    EXPECT_FALSE(clock.tick());
+    EXPECT_FALSE(clock.driver.isRunning());
+}
+
+TEST(DisplayLinkDriver, ResyncReanchorsAndReopensTheGate) {
+    ClockFixture clock;
+    clock.driver.setRate(2);
+    clock.driver.start(1, 60);
+    ASSERT_TRUE(clock.tick());
+    clock.advance(3);
+    clock.driver.resync(20);
+    EXPECT_DOUBLE_EQ(clock.tick().value(), 20.0);
+    clock.driver.markFrameDelivered();
+    clock.advance(0.5);
+    EXPECT_DOUBLE_EQ(clock.tick().value(), 21.0);
+}
+
+TEST(DisplayLinkDriver, RealClockIsMonotonic) {
+    DisplayLinkDriver driver;
+    driver.start(0, 60);
+    const double first = driver.currentVideoTime();
+    const double second = driver.currentVideoTime();
+    EXPECT_GE(first, 0.0);
+    EXPECT_GE(second, first);
+}
