@@ -140,8 +140,13 @@ void ScreenCaptureManager::startRecording(const CaptureTarget& target, const Cap
 
 std::optional<CFRRecordingResult> ScreenCaptureManager::stopRecording() {
     if (!m_capture && !m_recordingManager) return std::nullopt;
+    // Each source is stopped whatever happened to the one before; each error is logged on its own.
     try {
         if (m_audio) m_audio->stop();
+    } catch (const std::exception& e) {
+        Log::capture().error("Error stopping recording: %@", e);
+    }
+    try {
         if (m_capture) {
             m_capture->stop();
             m_lastIdleTicks = m_capture->statistics().idleTicks;

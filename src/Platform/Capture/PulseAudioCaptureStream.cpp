@@ -6,6 +6,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -66,6 +67,7 @@ struct PulseAudioCaptureStream::State {
     FailureHandler onFailure;
     bool failed = false;
     bool stopping = false;
+    bool isMonitor = false;
 
     // Stamping, on libpulse's thread.
     bool anchored = false;
@@ -77,6 +79,16 @@ struct PulseAudioCaptureStream::State {
         pa_usec_t latency = 0;
         int negative = 0;
         const int64_t now = HostTime::now().nanoseconds;
+        if (isMonitor) {
+            // A monitor hands on what its sink renders as it renders it: only what waits in the stream
+            // counts, not the sink's own latency, which the sound has not yet to go through.
+            const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+            if (timing && !timing->write_index_corrupt && !timing->read_index_corrupt) {
+                const int64_t buffered = std::max<int64_t>(timing->write_index - timing->read_index, 0);
+                const int64_t bytesPerSecond = static_cast<int64_t>(options.sampleRate) * options.channels * 4;
+                return now - buffered * 1'000'000'000LL / bytesPerSecond - static_cast<int64_t>(timing->transport_usec) * 1000;
+            }
+        }
         if (pa_stream_get_latency(stream, &latency, &negative) < 0)
             return now - frames * 1'000'000'000LL / options.sampleRate;
         // The latency reaches back from now to the first frame that has not been read yet.
@@ -172,6 +184,7 @@ void PulseAudioCaptureStream::start(const Options& options, BufferHandler onBuff
     s.onBuffer = std::move(onBuffer);
     s.onFailure = std::move(onFailure);
     const std::string source = options.sourceName.empty() ? defaultSinkMonitor() : options.sourceName;
+    s.isMonitor = source.size() > 8 && source.compare(source.size() - 8, 8, ".monitor") == 0;
 
     s.loop.reset(pa_threaded_mainloop_new());
     if (!s.loop || pa_threaded_mainloop_start(s.loop.get()) < 0) throw PulseAudioError(unavailable(), "no main loop");

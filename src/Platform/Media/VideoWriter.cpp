@@ -496,14 +496,17 @@ double measureEncoderThroughput(VideoCodec codec, int width, int height, int fra
     ScreenVideoEncoder encoder(c, false);
     auto pool = PixelBufferPool::make(width, height);
     std::vector<PixelBufferRef> pictures;
+    // Screen-like pictures: flat gradients with a block of detail that moves from frame to frame.
     for (int i = 0; i < 4; ++i) {
         auto b = pool->acquire();
+        const int blockX = (width / 5) * i, blockY = height / 3;
         for (int y = 0; y < height; ++y) {
             uint8_t* row = b->row(y);
             for (int x = 0; x < width; ++x) {
-                row[4 * x] = static_cast<uint8_t>(x + i * 16);
-                row[4 * x + 1] = static_cast<uint8_t>(y * 3 + i * 7);
-                row[4 * x + 2] = static_cast<uint8_t>((x ^ y) + i * 31);
+                const bool detail = x >= blockX && x < blockX + width / 4 && y >= blockY && y < blockY + height / 4;
+                row[4 * x] = detail ? static_cast<uint8_t>((x * 7) ^ (y * 13)) : static_cast<uint8_t>(200 - y / 8);
+                row[4 * x + 1] = detail ? static_cast<uint8_t>(x + y) : static_cast<uint8_t>(180 - y / 10);
+                row[4 * x + 2] = detail ? static_cast<uint8_t>(y * 3) : static_cast<uint8_t>(160 + x / 32);
                 row[4 * x + 3] = 255;
             }
         }

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -229,6 +230,41 @@ TEST_F(DesktopTake, AnAnimatedClientIsRecordedFrameForFrameWithoutTheProgramsOwn
     // System audio of the silent null sink runs beside the picture.
     ASSERT_TRUE(result->systemAudioURL);
     EXPECT_NEAR(streamDuration(*result->systemAudioURL, "a:0"), streamDuration(file, "v:0"), 0.15);
+}
+
+// The client plays a tone into the speakers' null sink and shows a white block at the moment the sink
+// plays its first sample; the take's system audio and picture must put both at the same time.
+TEST_F(DesktopTake, AToneIntoTheSpeakersLinesUpWithThePicture) {
+    Child client({VORLANE_ANIMATED_CLIENT, "200", "200", "480", "120", "30", "tone"});
+    ASSERT_FALSE(client.readLine().empty());
+    RecordingClock clock;
+    ScreenCaptureManager capture;
+    const auto file = folder.path() / "tone.mov";
+    capture.startRecording(target, configuration(60, true), file, clock);
+    std::this_thread::sleep_for(3500ms);
+    const auto result = capture.stopRecording();
+    ASSERT_TRUE(result && result->systemAudioURL);
+
+    const auto times = frameTimes(file);
+    const std::string flash = run("ffmpeg -v error -i '" + file.string() +
+                                  "' -vsync passthrough -vf crop=40:40:200:240 -f rawvideo -pix_fmt gray -");
+    ASSERT_EQ(flash.size(), times.size() * 1600);
+    double pictureAt = -1;
+    for (size_t i = 0; i < times.size() && pictureAt < 0; ++i)
+        if (static_cast<uint8_t>(flash[i * 1600 + 20 * 40 + 20]) > 128) pictureAt = times[i];
+    const std::string pcm = run("ffmpeg -v error -i '" + result->systemAudioURL->string() + "' -ac 1 -f f32le -");
+    double soundAt = -1;
+    for (size_t i = 0; i + 4 <= pcm.size() && soundAt < 0; i += 4) {
+        float v;
+        std::memcpy(&v, pcm.data() + i, 4);
+        if (std::fabs(v) > 0.1f) soundAt = static_cast<double>(i / 4) / 48000;
+    }
+    ASSERT_GT(pictureAt, 0);
+    ASSERT_GT(soundAt, 0);
+    // The picture is grabbed at the first capture tick after the block turned white: up to one frame late.
+    EXPECT_NEAR(pictureAt, soundAt, 1.0 / 60 + 1.0 / 60) << "picture " << pictureAt << " s, sound " << soundAt << " s";
+    RecordProperty("av_offset_ms", static_cast<int>(std::lround((pictureAt - soundAt) * 1000)));
+    std::printf("tone: picture at %.3f s, sound at %.3f s\n", pictureAt, soundAt);
 }
 
 TEST_F(DesktopTake, APauseLeavesNoGapAndAnIdleScreenWritesNoFrames) {

@@ -1,0 +1,217 @@
+// Figures of screen recording on a real desktop. The capture figures need an X server, so run them
+// under the test services (each prints its figure beside its target):
+//
+//   dbus-run-session -- bash scripts/test-services.sh build/<yours>/bench/Capture/bench_capture
+//
+// - CaptureThreadCostPerFrame: a 1080p display whose animated client changes 60 times a second,
+//   captured at 60 fps for 5 s; per frame the grab (DAMAGE check and XShm), the copy out of the shared
+//   segment and the admission, on the capture thread. target: p99 <= 4 ms.
+// - Take1080p60: a 1080p60 take of the animated client through the real writers (calibrated codec),
+//   VORLANE_BENCH_TAKE_SECONDS long (60 by default). targets: >= 99 % of the changed frames written,
+//   0 dropped by admission (on 8 cores); memory flat over the take; stop to final files <= 2 s.
+// - EncoderThroughput: the screen encoders fed BGRA frames as a take does, at 1080p and 2160p, on all
+//   cores and on 2; frames per second and the headroom over 60 fps (HEVC is chosen at >= 1.5x).
+#include "Core/Capture/ScreenCaptureManager.h"
+#include "Platform/Capture/X11ScreenCapture.h"
+#include "Platform/Media/VideoWriter.h"
+#include "Platform/X11/X11ScreenInventory.h"
+#include "support/TemporaryFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vorlane;
+using namespace std::chrono_literals;
+
+namespace {
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t index = std::min(values.size() - 1, std::size_t(std::ceil(p * double(values.size()))) - 1);
+    return values[index];
+}
+
+bool haveDisplay(benchmark::State& state) {
+    if (std::getenv("DISPLAY")) return true;
+    state.SkipWithError("needs an X server: run under scripts/test-services.sh");
+    return false;
+}
+
+// The animated client over most of the screen, changing 60 times a second; killed by its pid.
+class AnimatedClient {
+public:
+    AnimatedClient() {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::execl(VORLANE_ANIMATED_CLIENT, VORLANE_ANIMATED_CLIENT, "0", "40", "1920", "1000", "60", nullptr);
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(300ms);
+    }
+    ~AnimatedClient() {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+
+private:
+    pid_t m_pid;
+};
+
+long residentKilobytes() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// A writer that takes every frame at once: the capture side alone is measured.
+class NullWriter final : public RecordingVideoWriting {
+public:
+    void startWriting(std::optional<MediaTime>) override {}
+    VideoFrameAppendResult appendVideoPixelBuffer(const PixelBufferRef&, MediaTime) override {
+        return VideoFrameAppendResult::appended();
+    }
+    std::filesystem::path finishWriting(std::optional<MediaTime>) override { return "/dev/null"; }
+    void cancelWriting(bool) override {}
+};
+
+DisplayInfo primaryDisplay() { return X11ScreenInventory().displays().front(); }
+
+void CaptureThreadCostPerFrame(benchmark::State& state) {
+    if (!haveDisplay(state)) return;
+    AnimatedClient client;
+    const DisplayInfo display = primaryDisplay();
+    std::vector<double> costMs;
+    for (auto _ : state) {
+        RecordingClock clock;
+        VFRRecordingManager recording(60, clock, [](const auto&, const auto&) { return std::make_unique<NullWriter>(); }, nullptr);
+        CaptureConfiguration c;
+        c.width = static_cast<int64_t>(display.pixelFrame.size.width);
+        c.height = static_cast<int64_t>(display.pixelFrame.size.height);
+        c.frameRate = 60;
+        c.capturesAudio = false;
+        recording.startRecording("/dev/null", c);
+        X11ScreenCapture capture;
+        std::mutex mutex;
+        ScreenCaptureSource source;
+        source.rootPixels = display.pixelFrame;
+        source.frameRate = 60;
+        capture.start(
+            source,
+            [&](const CapturedFrame& frame) {
+                recording.receiveFrame({frame.pixels, frame.width, frame.height, frame.bytesPerRow,
+                                        MediaTime{frame.hostTime.nanoseconds, 1'000'000'000}},
+                                       HostClockSource::shared());
+                const double ms = static_cast<double>(HostTime::now().nanoseconds - frame.hostTime.nanoseconds) / 1e6;
+                std::lock_guard lock(mutex);
+                costMs.push_back(ms);
+            },
+            nullptr);
+        std::this_thread::sleep_for(5s);
+        capture.stop();
+        recording.stopRecording();
+    }
+    const double p50 = percentile(costMs, 0.5), p99 = percentile(costMs, 0.99);
+    state.counters["frames"] = static_cast<double>(costMs.size());
+    state.counters["p50_ms"] = p50;
+    state.counters["p99_ms"] = p99;
+    std::printf("capture thread per 1080p frame (grab, damage, copy, admission): p50 %.2f ms, p99 %.2f ms over %zu frames"
+                " (target: p99 <= 4 ms)\n", p50, p99, costMs.size());
+}
+BENCHMARK(CaptureThreadCostPerFrame)->Iterations(1)->Unit(benchmark::kSecond);
+
+void Take1080p60(benchmark::State& state) {
+    if (!haveDisplay(state)) return;
+    const char* secondsText = std::getenv("VORLANE_BENCH_TAKE_SECONDS");
+    const int seconds = secondsText ? std::max(5, std::atoi(secondsText)) : 60;
+    AnimatedClient client;
+    const DisplayInfo display = primaryDisplay();
+    TemporaryFolder folder;
+    const CaptureTarget target = CaptureTarget::display({display.displayId, display.frame.size.width, display.frame.size.height});
+    for (auto _ : state) {
+        RecordingClock clock;
+        ScreenCaptureManager capture;
+        auto c = CaptureConfiguration::forTarget(target, display.scaleFactor, 60, {});
+        c.capturesAudio = true;
+        capture.startRecording(target, c, folder.path() / "take.mov", clock);
+        std::vector<long> rss;
+        for (int s = 0; s < seconds; ++s) {
+            std::this_thread::sleep_for(1s);
+            rss.push_back(residentKilobytes());
+        }
+        const auto counters = capture.admissionCounters();
+        const auto stopStart = std::chrono::steady_clock::now();
+        clock.stop(HostTime::now());
+        capture.stopRecording();
+        const double stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopStart).count();
+        const auto after = capture.admissionCounters();
+        const double changed = static_cast<double>(after.admitted + after.droppedByAdmission);
+        const double keptPercent = changed > 0 ? 100.0 * static_cast<double>(after.written) / changed : 0;
+        const std::size_t tenth = std::max<std::size_t>(1, rss.size() / 10);
+        const long early = *std::max_element(rss.begin() + static_cast<long>(std::min(rss.size() - 1, tenth)),
+                                             rss.begin() + static_cast<long>(std::min(rss.size(), 3 * tenth)));
+        const long late = *std::max_element(rss.end() - static_cast<long>(tenth), rss.end());
+        state.counters["kept_percent"] = keptPercent;
+        state.counters["dropped_by_admission"] = static_cast<double>(after.droppedByAdmission);
+        state.counters["stop_s"] = stopSeconds;
+        std::printf("%d s 1080p60 take: %.0f changed frames, %.1f %% written (target >= 99 %%), %lld dropped by admission"
+                    " (target 0 on 8 cores), %lld dropped by the encoder queue\n",
+                    seconds, changed, keptPercent, static_cast<long long>(after.droppedByAdmission),
+                    static_cast<long long>(after.droppedByWriter));
+        std::printf("memory: %ld MB early in the take, %ld MB at its end (target: flat); stop to final files %.2f s"
+                    " (target <= 2 s)\n", early / 1024, late / 1024, stopSeconds);
+        (void)counters;
+    }
+}
+BENCHMARK(Take1080p60)->Iterations(1)->Unit(benchmark::kSecond);
+
+void EncoderThroughput(benchmark::State& state) {
+    const auto codec = state.range(0) == 0 ? VideoCodec::hevc : VideoCodec::h264;
+    const int height = static_cast<int>(state.range(1));
+    const int width = height * 16 / 9;
+    const bool twoCores = state.range(2) != 0;
+    cpu_set_t saved;
+    sched_getaffinity(0, sizeof saved, &saved);
+    if (twoCores) {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+            if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &two), ++taken;
+        sched_setaffinity(0, sizeof two, &two);
+    }
+    double fps = 0;
+    for (auto _ : state) fps = measureEncoderThroughput(codec, width, height, 60, height > 1080 ? 60 : 120, 10.0);
+    if (twoCores) sched_setaffinity(0, sizeof saved, &saved);
+    state.counters["fps"] = fps;
+    std::printf("%s %dx%d on %s: %.1f fps, headroom %.2fx over 60 fps (HEVC is chosen at >= 1.5x)\n",
+                codec == VideoCodec::hevc ? "HEVC (libx265 ultrafast)" : "H.264 (libx264 veryfast)", width, height,
+                twoCores ? "2 cores" : "all cores", fps, fps / 60);
+}
+BENCHMARK(EncoderThroughput)
+    ->ArgsProduct({{0, 1}, {1080, 2160}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
