@@ -1,5 +1,7 @@
 #include "Core/Geometry.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 Json toJson(const Point& p) { return Json::array({p.x, p.y}); }

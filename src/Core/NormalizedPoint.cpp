@@ -1,5 +1,7 @@
 #include "Core/NormalizedPoint.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 Json toJson(const NormalizedPoint& point) { return Json{{"x", point.x}, {"y", point.y}}; }

@@ -1,5 +1,7 @@
 #include "Generators/GenerationSettings.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 namespace {

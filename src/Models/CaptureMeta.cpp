@@ -1,5 +1,7 @@
 #include "Models/CaptureMeta.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 CaptureMeta CaptureMeta::forImportedVideo(Size pixelSize) {

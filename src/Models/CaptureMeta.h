@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Geometry.h"
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 
 #include <cstdint>
 #include <optional>

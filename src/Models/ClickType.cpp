@@ -1,5 +1,7 @@
 #include "Models/ClickType.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "Models/FrameAnalysis.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 Json toJson(const FrameAnalysis& value) {

@@ -1,5 +1,7 @@
 #include "Models/MouseRecording.h"
 
+#include "Core/Json.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>

@@ -1,5 +1,7 @@
 #include "Models/UIElementInfo.h"
 
+#include "Core/Json.h"
+
 #include <algorithm>
 
 namespace vorlane {

@@ -1,6 +1,7 @@
 #include "Project/BackgroundStyle.h"
 
 #include "Core/FileURL.h"
+#include "Core/Json.h"
 
 #include <cctype>
 #include <charconv>

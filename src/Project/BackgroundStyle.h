@@ -6,7 +6,7 @@
 // background rather than making the project unreadable.
 
 #include "Core/Geometry.h"
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 
 #include <filesystem>
 #include <optional>

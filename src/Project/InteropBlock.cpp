@@ -1,5 +1,7 @@
 #include "Project/InteropBlock.h"
 
+#include "Core/Json.h"
+
 #include <system_error>
 
 namespace vorlane {

@@ -1,5 +1,7 @@
 #include "Project/JsonDocumentText.h"
 
+#include "Core/Json.h"
+
 #include <atomic>
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "Project/MediaAsset.h"
 
+#include "Core/Json.h"
+
 #include <cmath>
 
 namespace vorlane {

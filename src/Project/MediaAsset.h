@@ -5,7 +5,7 @@
 // was opened from and never written.
 
 #include "Core/Geometry.h"
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 #include "Timeline/RecordingSpan.h"
 
 #include <filesystem>

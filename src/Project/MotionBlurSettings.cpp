@@ -1,5 +1,7 @@
 #include "Project/MotionBlurSettings.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 Json toJson(const MotionBlurSettings& value) {

@@ -1,5 +1,6 @@
 #include "Project/OutputOptions.h"
 
+#include "Core/Json.h"
 #include "Core/L10n.h"
 
 #include <cmath>

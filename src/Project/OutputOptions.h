@@ -5,7 +5,7 @@
 // name and the list of its values in picker order.
 
 #include "Core/Geometry.h"
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "Project/RenderSettings.h"
 
+#include "Core/Json.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

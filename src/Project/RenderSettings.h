@@ -4,7 +4,7 @@
 // project, every render preset and every undo snapshot hold their own copy.
 
 #include "Core/Geometry.h"
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 #include "Project/BackgroundStyle.h"
 #include "Project/MotionBlurSettings.h"
 #include "Project/OutputOptions.h"

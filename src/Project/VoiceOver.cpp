@@ -1,5 +1,7 @@
 #include "Project/VoiceOver.h"
 
+#include "Core/Json.h"
+
 #include <string_view>
 
 namespace vorlane {

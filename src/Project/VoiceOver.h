@@ -3,7 +3,7 @@
 // The records of the new-voice feature: the script lines spoken again, the narration that replaces
 // the recorded microphone, the voice that speaks it, and the transcription tokens lines are made from.
 
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 #include "Core/Timestamp.h"
 #include "Core/Uuid.h"
 

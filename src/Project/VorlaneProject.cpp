@@ -1,5 +1,6 @@
 #include "Project/VorlaneProject.h"
 
+#include "Core/Json.h"
 #include "Platform/Text/UnicodeText.h"
 #include "Project/JsonDocumentText.h"
 

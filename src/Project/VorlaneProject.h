@@ -4,7 +4,7 @@
 // the top of its package. The editor model owns it while the project is open; the project manager
 // saves it and the package loader reads it.
 
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 #include "Core/Timestamp.h"
 #include "Core/Uuid.h"
 #include "Generators/GenerationSettings.h"

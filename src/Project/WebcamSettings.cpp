@@ -1,5 +1,7 @@
 #include "Project/WebcamSettings.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 namespace {

@@ -3,7 +3,7 @@
 // The shape of the output canvas, how a picture fills a rectangle, and the camera-window settings
 // of a project. Where the window lands on a given output is computed in Render/CanvasComposition.h.
 
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 #include "Core/NormalizedPoint.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #include "Timeline/AnySegmentTrack.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 const Uuid& AnySegmentTrack::id() const {

@@ -1,5 +1,6 @@
 #include "Timeline/CursorStyle.h"
 
+#include "Core/Json.h"
 #include "Core/L10n.h"
 
 namespace vorlane {

@@ -1,5 +1,7 @@
 #include "Timeline/EasingCurve.h"
 
+#include "Core/Json.h"
+
 #include <cmath>
 #include <numbers>
 

@@ -1,5 +1,7 @@
 #include "Timeline/RecordingSpan.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 void SpanLog::switchOff(double t) {

@@ -1,5 +1,6 @@
 #include "Timeline/SegmentTracks.h"
 
+#include "Core/Json.h"
 #include "Timeline/TimelineJsonSupport.h"
 
 #include "Core/L10n.h"

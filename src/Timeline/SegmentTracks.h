@@ -9,7 +9,7 @@
 // segments with different ids; keystroke overlays may overlap. A refused edit gives false and changes
 // nothing.
 
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 #include "Core/Uuid.h"
 #include "Timeline/Segments.h"
 #include "Timeline/TrackType.h"

@@ -1,5 +1,6 @@
 #include "Timeline/Segments.h"
 
+#include "Core/Json.h"
 #include "Timeline/TimelineJsonSupport.h"
 
 #include <algorithm>

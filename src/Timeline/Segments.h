@@ -5,7 +5,7 @@
 // enforce nothing about their times: the tracks decide order, overlap and minimum lengths.
 
 #include "Core/Geometry.h"
-#include "Core/Json.h"
+#include "Core/JsonFwd.h"
 #include "Core/NormalizedPoint.h"
 #include "Core/Uuid.h"
 #include "Timeline/CursorStyle.h"

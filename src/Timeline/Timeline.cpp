@@ -1,5 +1,6 @@
 #include "Timeline/Timeline.h"
 
+#include "Core/Json.h"
 #include "Core/MediaTime.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "Timeline/TrackType.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 namespace {

@@ -1,5 +1,6 @@
 #include "Timeline/TransformValue.h"
 
+#include "Core/Json.h"
 #include "Timeline/TimelineJsonSupport.h"
 
 namespace vorlane {

@@ -1,5 +1,7 @@
 #include "Timeline/ZoomMode.h"
 
+#include "Core/Json.h"
+
 namespace vorlane {
 
 namespace {

@@ -3,6 +3,7 @@
 #include "Core/L10n.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace vorlane {

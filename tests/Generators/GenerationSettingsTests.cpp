@@ -1,5 +1,7 @@
 #include "Generators/GenerationSettings.h"
 
+#include "Core/Json.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
 #include "Models/EventStreamEncoder.h"
+
+#include "Core/Json.h"
 #include "Models/EventStreamRecords.h"
 
 #include <gmock/gmock.h>

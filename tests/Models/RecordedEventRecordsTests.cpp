@@ -1,4 +1,6 @@
 #include "Models/CaptureTarget.h"
+
+#include "Core/Json.h"
 #include "Models/ClickType.h"
 #include "Models/MouseDataSource.h"
 #include "Models/MouseRecording.h"

@@ -1,4 +1,6 @@
 #include "Platform/AtomicFile.h"
+
+#include "Core/Json.h"
 #include "Project/Managers/EventStreamLoader.h"
 #include "Project/Managers/RecordedTakeLoader.h"
 #include "Project/Managers/EventStreamWriter.h"

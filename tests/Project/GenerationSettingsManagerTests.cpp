@@ -1,5 +1,6 @@
 #include "Project/Managers/GenerationSettingsManager.h"
 
+#include "Core/Json.h"
 #include "StoreTestSupport.h"
 #include "support/TemporaryFolder.h"
 

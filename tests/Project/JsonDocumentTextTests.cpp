@@ -1,4 +1,6 @@
 #include "Project/JsonDocumentText.h"
+
+#include "Core/Json.h"
 #include "Project/SampleProject.h"
 
 #include <gmock/gmock.h>

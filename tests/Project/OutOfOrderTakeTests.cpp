@@ -2,6 +2,8 @@
 // file) must still give a camera and a project that saves.
 
 #include "Generators/ContinuousCamera/ContinuousCameraGenerator.h"
+
+#include "Core/Json.h"
 #include "Generators/SegmentCamera/SegmentCameraGenerator.h"
 #include "Models/EventStreamAdapter.h"
 #include "Project/VorlaneProject.h"

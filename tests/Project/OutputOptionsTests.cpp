@@ -1,4 +1,6 @@
 #include "Project/ColorSpaces.h"
+
+#include "Core/Json.h"
 #include "Project/OutputOptions.h"
 #include "Project/RenderSettings.h"
 

@@ -1,5 +1,6 @@
 #include "Project/Managers/PackageManager.h"
 
+#include "Core/Json.h"
 #include "Core/L10n.h"
 #include "Models/EventStreamRecords.h"
 #include "PackageFixtures.h"

@@ -1,5 +1,6 @@
 #include "Project/Managers/PresetManager.h"
 
+#include "Core/Json.h"
 #include "Project/Managers/StoreFiles.h"
 #include "StoreTestSupport.h"
 #include "support/TemporaryFolder.h"

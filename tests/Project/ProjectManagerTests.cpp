@@ -1,5 +1,6 @@
 #include "Project/Managers/ProjectManager.h"
 
+#include "Core/Json.h"
 #include "CoroutineTestSupport.h"
 #include "PackageFixtures.h"
 #include "Platform/UserDefaults.h"

@@ -1,5 +1,6 @@
 #include "Project/Managers/ProjectRecoveryStore.h"
 
+#include "Core/Json.h"
 #include "PackageFixtures.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,6 @@
 #include "Project/VorlaneProject.h"
+
+#include "Core/Json.h"
 #include "Project/SampleProject.h"
 
 #include "support/TemporaryFolder.h"

@@ -1,5 +1,7 @@
 #include "TimelineFixtures.h"
 
+#include "Core/Json.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

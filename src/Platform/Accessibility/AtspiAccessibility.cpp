@@ -7,6 +7,7 @@
 #include <atspi/atspi.h>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace vorlane {
 

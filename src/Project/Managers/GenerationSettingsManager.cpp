@@ -1,5 +1,6 @@
 #include "Project/Managers/GenerationSettingsManager.h"
 
+#include "Core/Json.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/StandardFolders.h"

@@ -1,5 +1,6 @@
 #include "Project/Managers/PackageManager.h"
 
+#include "Core/Json.h"
 #include "Models/EventStreamRecords.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FileSystem.h"

@@ -1,11 +1,12 @@
 #include "Project/Managers/ProjectManager.h"
 
+#include "Core/Async/BackgroundWork.h"
+#include "Core/FileURL.h"
+#include "Core/Json.h"
 #include "Core/L10n.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
-#include "Core/Async/BackgroundWork.h"
-#include "Core/FileURL.h"
 #include "Project/Managers/PackageManager.h"
 
 #include <algorithm>

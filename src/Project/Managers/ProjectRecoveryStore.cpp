@@ -1,10 +1,11 @@
 #include "Project/Managers/ProjectRecoveryStore.h"
 
+#include "Core/FileURL.h"
+#include "Core/Json.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Log.h"
 #include "Platform/StandardFolders.h"
-#include "Core/FileURL.h"
 #include "Project/Managers/PackageManager.h"
 #include "Project/Managers/StoreFiles.h"
 
