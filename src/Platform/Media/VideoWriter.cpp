@@ -284,6 +284,11 @@ VideoWriter::~VideoWriter() {
         }
         if (o.format) avformat_free_context(o.format);
         if (o.fd >= 0) ::close(o.fd);
+        // A writer that never started leaves no empty file behind to block the next take's name.
+        if (!o.headerWritten) {
+            std::error_code ignored;
+            std::filesystem::remove(m_outputURL, ignored);
+        }
     }
 }
 

@@ -151,6 +151,13 @@ TEST(VideoWriter, KeepsAnExistingFileAndRefusesWorkOutsideItsSession) {
     }
 }
 
+TEST(VideoWriter, AWriterThatNeverStartedLeavesNoFile) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "take.mov";
+    { VideoWriter writer(file, smallMovie(VideoCodec::h264)); }
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST(VideoWriter, CancellingWithoutKeepingRemovesTheFile) {
     TemporaryFolder folder;
     const auto file = folder.path() / "take.mov";
