@@ -1,6 +1,7 @@
 // Saving and opening a typical project: 5,000 segments and 3,600 frame-analysis records.
 // target: < 30 ms each way (autosave runs a second after every edit).
 
+#include "Project/PackageManager.h"
 #include "Project/SampleProject.h"
 
 #include <benchmark/benchmark.h>
@@ -27,10 +28,11 @@ void BM_ProjectEncode(benchmark::State& state) {
     state.SetLabel("target: < 30 ms");
 }
 
+// What opening a package does with the text of its project.json.
 void BM_ProjectDecode(benchmark::State& state) {
     const std::string text = typicalProject().encodeToJSON();
     for (auto _ : state) {
-        VorlaneProject project = readVorlaneProject(text);
+        VorlaneProject project = PackageManager::decodeProjectFile(text);
         benchmark::DoNotOptimize(&project);
     }
     state.counters["bytes"] = static_cast<double>(text.size());

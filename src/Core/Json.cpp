@@ -1,5 +1,7 @@
 #include "Core/Json.h"
 
+#include "Core/Utf8.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -8,15 +10,6 @@ namespace vorlane {
 JsonError::JsonError(std::string path, const std::string& problem)
     : VorlaneError((path.empty() ? std::string() : path + ": ") + problem), m_path(std::move(path)),
       m_problem(problem) {}
-
-Json JsonReader::parseText(std::string_view text) {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::exception& error) {
-        // parse_error, and out_of_range for a number too large for a double ("1e999").
-        throw JsonError({}, std::string("not valid JSON (") + error.what() + ")");
-    }
-}
 
 JsonReader::JsonReader(const Json& value, std::string path) : m_value(&value), m_path(std::move(path)) {}
 
@@ -152,53 +145,7 @@ double fromFloat(float value) {
     return out;
 }
 
-std::string cleanUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        std::size_t length = 0;
-        uint32_t minimum = 0;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            minimum = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= n;
-        uint32_t codePoint = 0;
-        if (valid) {
-            codePoint = c & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k) {
-                if ((s[i + k] & 0xC0) != 0x80) {
-                    valid = false;
-                    break;
-                }
-                codePoint = (codePoint << 6) | (s[i + k] & 0x3F);
-            }
-        }
-        valid = valid && codePoint >= minimum && codePoint <= 0x10FFFF && !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-        if (valid) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            ++i;
-        }
-    }
-    return out;
-}
+std::string cleanUtf8(std::string_view text) { return utf8::cleaned(text); }
 
 void requireFinite(const Json& value, const std::string& path) {
     switch (value.type()) {
@@ -215,18 +162,6 @@ void requireFinite(const Json& value, const std::string& path) {
     default:
         break;
     }
-}
-
-std::string dumpPretty(const Json& value) {
-    requireFinite(value);
-    std::string out = value.dump(2, ' ', false, Json::error_handler_t::replace);
-    out.push_back('\n');
-    return out;
-}
-
-std::string dumpCompact(const Json& value) {
-    requireFinite(value);
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace json

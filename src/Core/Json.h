@@ -41,7 +41,9 @@ private:
 // Cheap to copy: it borrows the value, so the document must outlive every reader made from it.
 class JsonReader {
 public:
-    // Parses text; a syntax error throws JsonError at path "" with the parser's position.
+    // Parses a whole document with the program's one JSON text reader (Core/JsonText.h): text that
+    // is not one JSON document, nests deeper than 512 levels or has anything after the document
+    // throws JsonError at path "" with the byte offset.
     static Json parseText(std::string_view text);
 
     explicit JsonReader(const Json& value, std::string path = {});
@@ -159,17 +161,24 @@ namespace json {
 // A float32 field as the number its shortest text names (0.1f is written 0.1, not 0.10000000149…).
 double fromFloat(float value);
 
-// Replaces every invalid UTF-8 sequence by U+FFFD. Strings from outside (window titles, the
-// accessibility tree, file names) go through it where they enter the program.
+// Replaces every malformed UTF-8 byte by U+FFFD (utf8::cleaned). Strings from outside (window
+// titles, the accessibility tree, file names) go through it where they enter the program.
 std::string cleanUtf8(std::string_view text);
 
 // Throws JsonError naming the path of the first NaN or infinite number in `value`.
 void requireFinite(const Json& value, const std::string& path = {});
 
-// Pretty-printed with sorted keys and a trailing newline: project files, presets, event streams.
+// Pretty-printed (two-space indent) with sorted keys and a trailing newline: project files,
+// presets, event streams. Compact, sorted keys: recovery drafts and the recent-projects list.
+// Numbers in their shortest round-trip form (whole doubles keep ".0"), text as UTF-8 with
+// malformed bytes replaced by U+FFFD. A number that is not finite throws JsonError naming its key
+// path, and nothing is returned.
 std::string dumpPretty(const Json& value);
-// Compact, sorted keys: recovery drafts and the recent-projects list.
 std::string dumpCompact(const Json& value);
+
+// Frees a large document bottom-up, leaving `value` an empty container: about a third faster than
+// the destructor, which first moves every element onto a stack of its own.
+void discard(Json& value);
 
 // Sets `object[key]` only when the optional has a value: absent optionals are left out.
 template <class T, class Encode>

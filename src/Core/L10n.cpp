@@ -1,6 +1,7 @@
 #include "Core/L10n.h"
 
 #include "Core/FormatPlaceholders.h"
+#include "Core/Utf8.h"
 
 #include <atomic>
 #include <clocale>
@@ -25,6 +26,47 @@ Kind kindOf(const FormatArgument& argument) {
     case 0: return Kind::text;
     case 1: return Kind::integer;
     default: return Kind::decimal;
+    }
+}
+
+// Text placeholders: a precision keeps at most that many characters, a width pads with spaces
+// (after the text for '-'); both count characters, not bytes.
+void appendText(std::string& out, std::string_view text, const placeholders::Token& token) {
+    if (token.hasPrecision) {
+        std::size_t at = 0;
+        for (std::size_t kept = 0; kept < token.precision && at < text.size(); ++kept) utf8::next(text, at);
+        text = text.substr(0, at);
+    }
+    std::size_t characters = 0;
+    if (token.width > 0)
+        for (std::size_t at = 0; at < text.size(); ++characters) utf8::next(text, at);
+    const std::size_t padding = token.width > characters ? token.width - characters : 0;
+    if (!token.leftAligned) out.append(padding, ' ');
+    out.append(text);
+    if (token.leftAligned) out.append(padding, ' ');
+}
+
+// A number through snprintf with a checked, bounded specification, in the C locale (snprintf
+// otherwise follows the process's LC_NUMERIC, which Qt sets from the environment); the language's
+// decimal separator then replaces the point.
+template <class Number>
+void appendPrintf(std::string& out, const char* spec, Number value, std::string_view decimalSeparator) {
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
+    char buffer[512];
+    std::string large;
+    const char* text = buffer;
+    const locale_t previous = ::uselocale(cLocale);
+    const int length = std::snprintf(buffer, sizeof buffer, spec, value);
+    if (length >= static_cast<int>(sizeof buffer)) {
+        large.resize(static_cast<std::size_t>(length) + 1);
+        std::snprintf(large.data(), large.size(), spec, value);
+        text = large.data();
+    }
+    ::uselocale(previous);
+    if (length <= 0) return;
+    for (const char* c = text; c < text + length; ++c) {
+        if (*c == '.' && !decimalSeparator.empty()) out += decimalSeparator;
+        else out.push_back(*c);
     }
 }
 
@@ -78,23 +120,15 @@ std::optional<std::string> L10n::formatChecked(std::string_view templateText, st
         }
         const auto& value = arguments[p.argument].value();
         switch (p.kind) {
-        case Kind::text: out += std::get<std::string>(value); break;
-        case Kind::integer: out += std::to_string(std::get<int64_t>(value)); break;
+        case Kind::text: appendText(out, std::get<std::string>(value), p); break;
+        case Kind::integer: {
+            const std::string spec = "%" + std::string(p.printfSpec) + "lld";
+            appendPrintf(out, spec.c_str(), static_cast<long long>(std::get<int64_t>(value)), {});
+            break;
+        }
         case Kind::decimal: {
-            char buffer[128];
             const std::string spec = "%" + std::string(p.printfSpec) + p.conversion;
-            {
-                // snprintf follows the process's LC_NUMERIC (Qt sets it from the environment): write
-                // in the C locale on this thread, then put the language's separator in.
-                static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
-                const locale_t previous = ::uselocale(cLocale);
-                std::snprintf(buffer, sizeof buffer, spec.c_str(), std::get<double>(value));
-                ::uselocale(previous);
-            }
-            for (const char* c = buffer; *c; ++c) {
-                if (*c == '.' && !decimalSeparator.empty()) out += decimalSeparator;
-                else out.push_back(*c);
-            }
+            appendPrintf(out, spec.c_str(), std::get<double>(value), decimalSeparator);
             break;
         }
         }

@@ -1,6 +1,8 @@
 #include "Models/EventStreamRecords.h"
 
 #include "Core/Json.h"
+#include "Core/JsonText.h"
+#include "Core/Utf8.h"
 #include "Platform/MemoryAdvice.h"
 
 #include <algorithm>
@@ -113,7 +115,7 @@ void appendEscaped(std::string& out, std::string_view raw) {
     std::string cleaned;
     for (unsigned char c : raw)
         if (c >= 0x80) {
-            cleaned = json::cleanUtf8(raw);
+            cleaned = utf8::cleaned(raw);
             raw = cleaned;
             break;
         }
@@ -187,6 +189,7 @@ template <class R> void appendRecord(std::string& out, const R& record) {
 // ---- reading -----------------------------------------------------------------------------------
 
 constexpr double kLargestExactInteger = 9007199254740992.0;   // 2^53
+constexpr std::size_t kMaxCharacterUnits = 4;                  // what a key event can type
 
 // One parsed scalar as the SAX interface hands it over.
 struct Scalar {
@@ -196,7 +199,7 @@ struct Scalar {
     uint64_t unsignedInteger = 0;
     double floating = 0;
     std::string* text = nullptr;        // for strings: moved from
-    const std::string* rawFloat = nullptr;   // the number as written, for messages
+    std::string_view rawFloat;          // the number as written, for messages
 
     std::string found() const {
         switch (kind) {
@@ -204,7 +207,7 @@ struct Scalar {
         case Kind::boolean: return "boolean";
         case Kind::integer: return std::to_string(integer);
         case Kind::unsignedInteger: return std::to_string(unsignedInteger);
-        case Kind::floating: return rawFloat ? *rawFloat : std::to_string(floating);
+        case Kind::floating: return rawFloat.empty() ? std::to_string(floating) : std::string(rawFloat);
         case Kind::string: return "string";
         case Kind::object: return "object";
         case Kind::array: return "array";
@@ -254,20 +257,20 @@ public:
         v.boolean = value;
         return scalar(v);
     }
-    bool number_integer(int64_t value) {
+    bool integer(int64_t value) {
         Scalar v{Scalar::Kind::integer};
         v.integer = value;
         return scalar(v);
     }
-    bool number_unsigned(uint64_t value) {
+    bool unsignedInteger(uint64_t value) {
         Scalar v{Scalar::Kind::unsignedInteger};
         v.unsignedInteger = value;
         return scalar(v);
     }
-    bool number_float(double value, const std::string& raw) {
+    bool floating(double value, std::string_view raw) {
         Scalar v{Scalar::Kind::floating};
         v.floating = value;
-        v.rawFloat = &raw;
+        v.rawFloat = raw;
         return scalar(v);
     }
     bool string(std::string& value) {
@@ -275,10 +278,9 @@ public:
         v.text = &value;
         return scalar(v);
     }
-    bool binary(Json::binary_t&) { return fail(elementPath(), "unexpected binary value"); }
 
 
-    bool start_object(std::size_t) {
+    bool beginObject() {
         if (m_skipDepth > 0) {
             ++m_skipDepth;
             return true;
@@ -315,7 +317,7 @@ public:
         return true;
     }
 
-    bool end_object() {
+    bool endObject() {
         if (m_skipDepth > 0) {
             --m_skipDepth;
             return true;
@@ -332,7 +334,7 @@ public:
         return true;
     }
 
-    bool start_array(std::size_t) {
+    bool beginArray() {
         if (m_skipDepth > 0) {
             ++m_skipDepth;
             return true;
@@ -359,7 +361,7 @@ public:
         return false;
     }
 
-    bool end_array() {
+    bool endArray() {
         if (m_skipDepth > 0) {
             --m_skipDepth;
             return true;
@@ -370,11 +372,6 @@ public:
         }
         m_state = State::done;
         return true;
-    }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        if (error.empty()) error = std::string("not valid JSON (") + e.what() + ")";
-        return false;
     }
 
     bool finished() const { return m_state == State::done; }
@@ -475,6 +472,12 @@ private:
                         problem = "expected a string, found " + v.found();
                         return false;
                     }
+                    if constexpr (std::is_same_v<R, Key> && std::is_same_v<T, std::optional<std::string>>) {
+                        if (pointer == &Key::character && utf8::utf16Length(*v.text) > kMaxCharacterUnits) {
+                            problem = "longer than " + std::to_string(kMaxCharacterUnits) + " UTF-16 code units";
+                            return false;
+                        }
+                    }
                     member = std::move(*v.text);
                 }
                 return true;
@@ -510,7 +513,12 @@ template <class R, class Convert = Keep<R>> auto parseSequentially(std::string_v
     std::vector<std::invoke_result_t<Convert, R&&>> records;
     auto append = [&](std::size_t, R&& record) { records.push_back(Convert{}(std::move(record))); };
     StreamHandler<R, decltype(append)> handler(append, 0);
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &handler, Json::input_format_t::json, true);
+    bool ok = false;
+    try {
+        ok = json::parseEvents(text, handler);
+    } catch (const JsonError& error) {
+        throw EventStreamFormatError(error.what());
+    }
     if (!ok || !handler.finished())
         throw EventStreamFormatError(handler.error.empty() ? std::string("not valid JSON") : handler.error);
     return records;
@@ -523,9 +531,7 @@ struct ArrayParts {
     struct Part {
         std::size_t open;         // byte that starts the part ("[" or made one)
         std::size_t close;        // byte that ends it ("]" or made one)
-        std::size_t firstIndex;   // index of its first element in the whole array
     };
-    std::size_t elements = 0;
     std::vector<Part> parts;
 };
 
@@ -553,8 +559,9 @@ std::optional<ArrayParts> findArrayParts(std::string_view text, std::size_t part
     while (i < n && isJsonSpace(text[i])) ++i;
     if (i == n || text[i] != '[') return std::nullopt;
     ArrayParts layout;
-    layout.parts.push_back({i, 0, 0});
+    layout.parts.push_back({i, 0});
     std::size_t depth = 1;
+    std::size_t elements = 0;
     std::size_t lastComma = 0;
     ++i;
     // Counts the element that starts at the next byte that is not white space, and cuts a new part
@@ -562,11 +569,11 @@ std::optional<ArrayParts> findArrayParts(std::string_view text, std::size_t part
     auto elementAhead = [&] {
         while (i < n && isJsonSpace(text[i])) ++i;
         if (i == n || text[i] == ']') return;
-        if (layout.elements > 0 && i - layout.parts.back().open >= partBytes && i - lastComma >= 2) {
+        if (elements > 0 && i - layout.parts.back().open >= partBytes && i - lastComma >= 2) {
             layout.parts.back().close = lastComma;
-            layout.parts.push_back({i - 1, 0, layout.elements});
+            layout.parts.push_back({i - 1, 0});
         }
-        ++layout.elements;
+        ++elements;
     };
     elementAhead();
     while (i < n) {
@@ -605,8 +612,7 @@ std::optional<ArrayParts> findArrayParts(std::string_view text, std::size_t part
 // their own as "  {" after "},". A raw newline never stands inside a JSON string, so each cut is
 // between two elements unless a hand-made file nests objects with that same indentation; such a cut
 // leaves unbalanced brackets in both parts, their parse fails, and the caller falls back to one
-// sequential pass. Element counts are not known here (firstIndex stays 0): each part is parsed on its
-// own. Nothing when the text is not laid out this way.
+// sequential pass. Nothing when the text is not laid out this way.
 std::optional<ArrayParts> findArrayPartsByLines(std::string_view text, std::size_t partCount) {
     static constexpr std::string_view kBetween = "},\n  {";
     std::size_t start = 0;
@@ -616,13 +622,13 @@ std::optional<ArrayParts> findArrayPartsByLines(std::string_view text, std::size
     while (end > start && isJsonSpace(text[end - 1])) --end;
     if (end == start || text[end - 1] != ']') return std::nullopt;
     ArrayParts layout;
-    layout.parts.push_back({start, 0, 0});
+    layout.parts.push_back({start, 0});
     for (std::size_t k = 1; k < partCount; ++k) {
         const std::size_t target = std::max(layout.parts.back().open + 1, text.size() / partCount * k);
         const std::size_t at = text.find(kBetween, target);
         if (at == std::string_view::npos || at + kBetween.size() >= end) break;
         layout.parts.back().close = at + 1;             // the comma becomes "]"
-        layout.parts.push_back({at + 2, 0, 0});          // the newline becomes "["
+        layout.parts.push_back({at + 2, 0});             // the newline becomes "["
     }
     layout.parts.back().close = end - 1;
     return layout;
@@ -630,8 +636,7 @@ std::optional<ArrayParts> findArrayPartsByLines(std::string_view text, std::size
 
 constexpr std::size_t kParallelBytes = std::size_t{8} << 20;   // smaller files parse on one thread
 
-// Parses each part of a layout whose element counts are unknown on a thread of its own, then joins
-// the parts in order. Nothing when any part fails; the text is then as it was.
+// Parses each part of a layout on a thread of its own, then joins the parts in order. Nothing when any part fails; the text is then as it was.
 template <class R, class Convert> std::optional<std::vector<std::invoke_result_t<Convert, R&&>>>
 parseParts(std::string& text, const ArrayParts& layout) {
     using Out = std::invoke_result_t<Convert, R&&>;
@@ -659,7 +664,7 @@ parseParts(std::string& text, const ArrayParts& layout) {
                     StreamHandler<R, decltype(place)> handler(place, 0);
                     const char* begin = text.data() + part.open;
                     const char* end = text.data() + part.close + 1;
-                    const bool ok = Json::sax_parse(begin, end, &handler, Json::input_format_t::json, true);
+                    const bool ok = json::parseEvents(std::string_view(begin, end), handler);
                     failed[k] = !ok || !handler.finished() || handler.count() != piece.size();
                 } catch (...) {
                     failed[k] = 1;
@@ -681,56 +686,18 @@ parseParts(std::string& text, const ArrayParts& layout) {
     return records;
 }
 
-// Large streams (the pointer moves of a long take) are cut into parts parsed on several threads
-// into their slots of one vector; the result, and any error, is the same as one sequential pass.
+// Large streams (the pointer moves of a long take) are cut into parts parsed on several threads;
+// the result, and any error, is the same as one sequential pass. Each part keeps only the records
+// it has read, so memory follows what the text really holds, not how many commas it has.
 template <class R, class Convert = Keep<R>> auto parseStream(std::string text) {
-    using Out = std::invoke_result_t<Convert, R&&>;
     const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     if (text.size() < kParallelBytes || threads < 2) return parseSequentially<R, Convert>(text);
-    if (auto byLines = findArrayPartsByLines(text, threads); byLines && byLines->parts.size() >= 2)
-        if (auto records = parseParts<R, Convert>(text, *byLines)) return std::move(*records);
-    std::optional<ArrayParts> layout = findArrayParts(text, text.size() / threads + 1);
-    if (!layout || layout->parts.size() < 2) return parseSequentially<R, Convert>(text);
-
-    std::vector<Out> records;
-    records.reserve(layout->elements);
-    adviseHugePages(records.data(), layout->elements * sizeof(Out));
-    records.resize(layout->elements);
-
-    std::vector<std::pair<std::size_t, char>> changed;   // bytes made brackets, to put back on failure
-    for (const auto& part : layout->parts) {
-        changed.emplace_back(part.open, text[part.open]);
-        changed.emplace_back(part.close, text[part.close]);
-    }
-    for (const auto& part : layout->parts) {
-        text[part.open] = '[';
-        text[part.close] = ']';
-    }
-    std::vector<char> failed(layout->parts.size(), 0);
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(layout->parts.size());
-        for (std::size_t k = 0; k < layout->parts.size(); ++k) {
-            workers.emplace_back([&, k] {
-                const auto& part = layout->parts[k];
-                const std::size_t last = k + 1 < layout->parts.size() ? layout->parts[k + 1].firstIndex : layout->elements;
-                auto place = [&](std::size_t index, R&& record) {
-                    if (index < last) records[index] = Convert{}(std::move(record));
-                };
-                StreamHandler<R, decltype(place)> handler(place, part.firstIndex);
-                const char* begin = text.data() + part.open;
-                const char* end = text.data() + part.close + 1;
-                const bool ok = Json::sax_parse(begin, end, &handler, Json::input_format_t::json, true);
-                failed[k] = !ok || !handler.finished() || part.firstIndex + handler.count() != last;
-            });
-        }
-    }
-    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) {
-        // Report exactly what one pass over the original text reports.
-        for (const auto& [at, original] : changed) text[at] = original;
-        return parseSequentially<R, Convert>(text);
-    }
-    return records;
+    std::optional<ArrayParts> layout = findArrayPartsByLines(text, threads);
+    if (!layout || layout->parts.size() < 2) layout = findArrayParts(text, text.size() / threads + 1);
+    if (layout && layout->parts.size() >= 2)
+        if (auto records = parseParts<R, Convert>(text, *layout)) return std::move(*records);
+    // Report exactly what one pass over the original text reports.
+    return parseSequentially<R, Convert>(text);
 }
 
 template <class R> std::string streamText(const std::vector<R>& events) {

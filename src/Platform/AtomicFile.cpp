@@ -77,9 +77,10 @@ std::string readFileLimited(const std::filesystem::path& path, std::uintmax_t ma
     if (file.fd < 0) throw FileAccessError(path, "open", errno);
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) throw FileAccessError(path, "read", errno);
-    if (!S_ISREG(info.st_mode)) throw VorlaneError("\"" + path.string() + "\" is not a regular file");
-    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
-        throw VorlaneError("\"" + path.string() + "\" is larger than " + std::to_string(maxBytes) + " bytes");
+    // A folder or a device where a file belongs is a file the program cannot read, like one it may not.
+    if (S_ISDIR(info.st_mode)) throw FileAccessError(path, "read", EISDIR);
+    if (!S_ISREG(info.st_mode)) throw FileAccessError(path, "read", ENODEV);
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) throw FileAccessError(path, "read", EFBIG);
     std::string out;
     out.reserve(static_cast<std::size_t>(info.st_size));
     adviseHugePages(out.data(), out.capacity());   // before the first touch

@@ -2,7 +2,6 @@
 
 #include "Core/Json.h"
 #include "Platform/Text/UnicodeText.h"
-#include "Project/JsonDocumentText.h"
 
 #include <system_error>
 
@@ -25,8 +24,8 @@ VorlaneProject VorlaneProject::make(std::string name, MediaAsset media, CaptureM
 std::string VorlaneProject::encodeToJSON(Timestamp now) const {
     Json document = toJson(*this);
     document["modifiedAt"] = formatIsoDate(now);
-    std::string text = jsonText::writePretty(document);
-    jsonText::discard(document);
+    std::string text = json::dumpPretty(document);
+    json::discard(document);
     return text;
 }
 
@@ -107,9 +106,9 @@ VorlaneProject readVorlaneProject(const JsonReader& in) {
 }
 
 VorlaneProject readVorlaneProject(std::string_view text) {
-    Json document = jsonText::parse(text);
+    Json document = JsonReader::parseText(text);
     VorlaneProject project = readVorlaneProject(JsonReader(document));
-    jsonText::discard(document);
+    json::discard(document);
     return project;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Core/Json.h"
 #include "Models/EventStreamRecords.h"
+#include "support/PeakMemory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -256,6 +257,14 @@ TEST(EventStreamParsing, RefusesTheWholeFileForOneBadValue) {
          "[0].keyCode: integer out of range"},
         {keys, R"([{"type": "keyDown", "processTimeMs": 1, "unixTimeMs": 1, "activeModifiers": []}])", "[0].isARepeat: missing"},
         {states, R"([{"processTimeMs": 1, "unixTimeMs": 1, "cursorX": 1}])", "[0].cursorY: missing"},
+        // A key types at most four UTF-16 units: two characters outside the basic plane at most.
+        {keys, R"([{"type": "keyDown", "processTimeMs": 1, "unixTimeMs": 1, "isARepeat": false, "activeModifiers": [],
+                    "character": "abcde"}])", "[0].character: longer than 4 UTF-16 code units"},
+        {keys, "[{\"type\": \"keyDown\", \"processTimeMs\": 1, \"unixTimeMs\": 1, \"isARepeat\": false, "
+               "\"activeModifiers\": [], \"character\": \"\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "a\"}]",
+         "[0].character: longer than 4 UTF-16 code units"},
+        {states, R"([{"processTimeMs": 1, "unixTimeMs": 1, "cursorX": 1, "cursorY": 1e999}])",
+         "not valid JSON (number out of range: 1e999"},
     };
     for (const auto& c : otherCases) {
         SCOPED_TRACE(c.text);
@@ -267,6 +276,58 @@ TEST(EventStreamParsing, RefusesTheWholeFileForOneBadValue) {
         "display": {"heightPx": 20, "scaleFactor": 1}})"); },
                 ThrowsMessage<EventStreamFormatError>(HasSubstr("display.widthPx: missing")));
     EXPECT_THAT([] { parseRecordingMetadata("[]"); }, ThrowsMessage<EventStreamFormatError>(HasSubstr("expected an object")));
+
+    // A file is one document: nothing may follow it, not even after a NUL byte.
+    using namespace std::string_literals;
+    EXPECT_THAT([] { parseMouseClickStream("[]\0[{garbage"s); }, ThrowsMessage<EventStreamFormatError>(HasSubstr("not valid JSON")));
+    EXPECT_THAT([] { parseRecordingMetadata("{}\0"s); }, ThrowsMessage<EventStreamFormatError>(HasSubstr("not valid JSON")));
+}
+
+TEST(EventStreamParsing, KeyCharactersUpToFourUtf16UnitsAreKept) {
+    const std::string text = "[{\"type\": \"keyDown\", \"processTimeMs\": 1, \"unixTimeMs\": 1, \"isARepeat\": false, "
+                             "\"activeModifiers\": [], \"character\": \"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\"}]";
+    const auto keys = parseKeystrokeStream(text);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].character, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
+}
+
+// Every reader reads a document the same way: a repeated key keeps its last value and a number too
+// small for a double is the nearest one, as JsonReader::parseText reads them.
+TEST(EventStreamParsing, RepeatedKeysAndTinyNumbersReadAsEveryDocumentDoes) {
+    const std::string text = R"([{"type": "mouseMoved", "processTimeMs": 1, "unixTimeMs": 1, "x": 5, "y": 1e-400,
+                                  "activeModifiers": ["shift"], "x": 7, "activeModifiers": []}])";
+    const auto moves = parseMouseMoveStream(text);
+    ASSERT_EQ(moves.size(), 1u);
+    const Json document = JsonReader::parseText(text);
+    EXPECT_EQ(moves[0].x, document[0]["x"].get<double>());
+    EXPECT_EQ(moves[0].x, 7);
+    EXPECT_EQ(moves[0].y, 0);
+    EXPECT_THAT(moves[0].activeModifiers, IsEmpty());
+}
+
+// A stream of commas sized like a long take must be refused without first reserving a record per
+// comma: memory stays within a small multiple of the file whatever it holds.
+TEST(EventStreamParsing, MemoryFollowsTheRecordsNotTheCommas) {
+    std::string commas = "[";
+    while (commas.size() < (std::size_t{16} << 20)) commas += "0, ";
+    commas += "0]";
+    const auto refusedWithin = [&](auto parse) {
+        return fixtures::measurePeakMemory(
+            [&] {
+                try {
+                    parse(commas);
+                } catch (const EventStreamFormatError& error) {
+                    return std::string_view(error.what()).find("[0]: expected an object") != std::string_view::npos;
+                }
+                return false;
+            },
+            uint64_t{1} << 30);
+    };
+    for (const auto& peak : {refusedWithin(parseMouseClickStream), refusedWithin(parseUIStateStream),
+                             refusedWithin(parseKeystrokeStream), refusedWithin(parseMouseMovePoints)}) {
+        EXPECT_TRUE(peak.succeeded);
+        EXPECT_LT(peak.growthBytes, 4 * commas.size());
+    }
 }
 
 // Streams of more than a few megabytes are cut into parts parsed side by side: the records, their

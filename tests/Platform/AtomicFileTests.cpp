@@ -48,6 +48,6 @@ TEST(ReadFileLimited, RefusesLinksFoldersAndOversizedFiles) {
     EXPECT_EQ(readFileLimited(real, 10), "0123456789");
     EXPECT_THROW(readFileLimited(real, 9), VorlaneError);
     EXPECT_THROW(readFileLimited(folder.path() / "link.json", 100), VorlaneError);
-    EXPECT_THROW(readFileLimited(folder.path(), 100), VorlaneError);
+    EXPECT_THROW(readFileLimited(folder.path(), 100), FileAccessError);
     EXPECT_THROW(readFileLimited(folder.path() / "absent.json", 100), FileAccessError);
 }

@@ -3,6 +3,7 @@
 #include "Core/Json.h"
 #include "Core/L10n.h"
 #include "Models/EventStreamRecords.h"
+#include "Platform/AtomicFile.h"
 #include "PackageFixtures.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +19,8 @@
 using namespace vorlane;
 using namespace vorlane::testsupport;
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::ThrowsMessage;
 using testing::UnorderedElementsAre;
 
 namespace {
@@ -249,6 +252,28 @@ TEST_F(PackageTest, OtherFormatVersionsAreRefusedByNumber) {
     }
     writeText(saved.info.packageURL / "project.json", "{\"version\": 5}");
     EXPECT_THROW(packages.load(saved.info.packageURL), JsonError);
+}
+
+TEST_F(PackageTest, ADamagedOrUnreadableProjectFileIsRefusedClearly) {
+    const auto saved = makeSavedTakePackage(projects, sources);
+    const fs::path projectFile = saved.info.packageURL / "project.json";
+    const std::string good = saved.project.encodeToJSON();
+
+    using namespace std::string_literals;
+    writeText(projectFile, good + "\0{garbage"s);   // a document is the whole file
+    EXPECT_THAT([&] { packages.load(saved.info.packageURL); }, ThrowsMessage<JsonError>(HasSubstr("not valid JSON")));
+    writeText(projectFile, std::string(10'000'000, '['));
+    EXPECT_THAT([&] { packages.load(saved.info.packageURL); }, ThrowsMessage<JsonError>(HasSubstr("nesting too deep")));
+
+    fs::remove(projectFile);
+    fs::create_directory(projectFile);
+    try {
+        packages.load(saved.info.packageURL);
+        ADD_FAILURE() << "a folder was read as the project file";
+    } catch (const FileAccessError& error) {
+        EXPECT_EQ(error.errorNumber(), EISDIR);
+        EXPECT_THAT(error.what(), HasSubstr(projectFile.string()));
+    }
 }
 
 TEST_F(PackageTest, StoredPathsMustStayInsideThePackage) {

@@ -359,6 +359,20 @@ void PackageManager::validate(const VorlaneProject& project, const fs::path& pac
     stream(interop.streams.uiStates, parseUIStateStream);
 }
 
+VorlaneProject PackageManager::decodeProjectFile(std::string_view text) {
+    Json document = JsonReader::parseText(text);
+    if (document.is_object()) {
+        const auto version = document.find("version");
+        if (version != document.end() && version->is_number_integer() && *version != VorlaneProject::kFormatVersion)
+            throw PackageManagerError::unsupportedProjectVersion(version->get<int64_t>());
+    }
+    VorlaneProject project = readVorlaneProject(JsonReader(document));
+    json::discard(document);
+    if (project.version != VorlaneProject::kFormatVersion)
+        throw PackageManagerError::unsupportedProjectVersion(project.version);
+    return project;
+}
+
 VorlaneProject PackageManager::load(const fs::path& packageURL) const {
     const fs::path projectFile = [&] {
         try {
@@ -368,19 +382,7 @@ VorlaneProject PackageManager::load(const fs::path& packageURL) const {
         }
     }();
     if (!StoreFiles::itemExists(projectFile)) throw PackageManagerError::projectFileNotFound(projectFile);
-    const std::string text = StoreFiles::readStoreFile(projectFile);
-
-    // The version decides before the rest of the document: an older or newer document is told as
-    // such, not as whichever key it lacks.
-    const Json document = JsonReader::parseText(text);
-    if (document.is_object()) {
-        const auto version = document.find("version");
-        if (version != document.end() && version->is_number_integer() && *version != VorlaneProject::kFormatVersion)
-            throw PackageManagerError::unsupportedProjectVersion(version->get<int64_t>());
-    }
-    VorlaneProject project = readVorlaneProject(JsonReader(document));
-    if (project.version != VorlaneProject::kFormatVersion)
-        throw PackageManagerError::unsupportedProjectVersion(project.version);
+    VorlaneProject project = decodeProjectFile(StoreFiles::readStoreFile(projectFile));
 
     if (!project.interop) {
         const fs::path metadata = PackagePaths::containedURL(kMetadataRelativePath, packageURL);

@@ -86,6 +86,11 @@ public:
     // Throws PackageManagerError, JsonError or the file system's error.
     VorlaneProject load(const std::filesystem::path& packageURL) const;
 
+    // The project of a "project.json" text, as `load` reads it: the version decides before the rest
+    // of the document, so an older or newer document is told as such, not as whichever key it lacks.
+    // Throws PackageManagerError or JsonError.
+    static VorlaneProject decodeProjectFile(std::string_view text);
+
     // Checks `project` against `packageURL` and changes nothing: sound camera timing; every stored
     // path inside the package; when there is an interop block, a readable primary video and
     // metadata and event-stream files that decode. The first problem is thrown. Given the take
