@@ -1,7 +1,7 @@
 // Saving and opening a typical project: 5,000 segments and 3,600 frame-analysis records.
 // target: < 30 ms each way (autosave runs a second after every edit).
 
-#include "Project/PackageManager.h"
+#include "Project/Managers/PackageManager.h"
 #include "Project/SampleProject.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 #include "App/LocalizationBundle.h"
 
+#include "Core/Json.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 
@@ -68,7 +69,7 @@ std::optional<StringTable> LocalizationBundle::stringTable(std::string_view loca
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error))) return std::nullopt;
     try {
-        const auto json = nlohmann::json::parse(readFileLimited(file, kMaxTableBytes));
+        const Json json = JsonReader::parseText(readFileLimited(file, kMaxTableBytes));
         if (!json.is_object()) {
             Log::ui().error("String table %s is not a JSON object", file);
             return std::nullopt;

@@ -37,20 +37,10 @@ std::optional<Timestamp> parseIsoDate(std::string_view s) {
         s[10] != 'T' || !digits(11, 2, h) || s[13] != ':' || !digits(14, 2, mi) || s[16] != ':' ||
         !digits(17, 2, se))
         return std::nullopt;
-    int offsetSeconds = 0;
-    const std::string_view zone = s.substr(19);
-    if (zone == "Z") {
-        offsetSeconds = 0;
-    } else if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':') {
-        int oh, om;
-        if (!digits(20, 2, oh) || !digits(23, 2, om) || oh > 23 || om > 59) return std::nullopt;
-        offsetSeconds = (oh * 3600 + om * 60) * (zone[0] == '-' ? -1 : 1);
-    } else {
-        return std::nullopt;
-    }
+    if (s.size() != 20 || s[19] != 'Z') return std::nullopt;
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || se > 59) return std::nullopt;
-    return sys_days{ymd} + hours{h} + minutes{mi} + seconds{se} - seconds{offsetSeconds};
+    return sys_days{ymd} + hours{h} + minutes{mi} + seconds{se};
 }
 
 Timestamp readTimestamp(const JsonReader& in) {

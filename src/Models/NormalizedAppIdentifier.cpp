@@ -1,5 +1,7 @@
 #include "Models/NormalizedAppIdentifier.h"
 
+#include "Core/Utf8.h"
+
 #include <locale.h>
 #include <wctype.h>
 
@@ -15,48 +17,6 @@ namespace {
 locale_t unicodeLocale() {
     static const locale_t locale = ::newlocale(LC_ALL_MASK, "C.UTF-8", locale_t(nullptr));
     return locale;
-}
-
-std::vector<char32_t> decode(const std::string& text) {
-    std::vector<char32_t> out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const int length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = length == 1 ? byte : length == 2 ? (byte & 0x1F) : length == 3 ? (byte & 0x0F) : (byte & 0x07);
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (!valid) {   // kept as the replacement character, as every text from outside is cleaned to
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<std::size_t>(length);
-    }
-    return out;
-}
-
-void encode(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 bool isSpace(char32_t cp) {
@@ -76,7 +36,7 @@ char32_t lowered(char32_t cp) {
 
 std::optional<std::string> normalizedAppIdentifier(const std::optional<std::string>& identifier) {
     if (!identifier) return std::nullopt;
-    const std::vector<char32_t> cps = decode(*identifier);
+    const std::vector<char32_t> cps = utf8::decode(*identifier);   // malformed bytes as U+FFFD
     std::size_t first = 0;
     std::size_t last = cps.size();
     while (first < last && isSpace(cps[first])) ++first;
@@ -84,7 +44,7 @@ std::optional<std::string> normalizedAppIdentifier(const std::optional<std::stri
     if (first == last) return std::nullopt;
     std::string out;
     out.reserve(identifier->size());
-    for (std::size_t i = first; i < last; ++i) encode(lowered(cps[i]), out);
+    for (std::size_t i = first; i < last; ++i) utf8::append(out, lowered(cps[i]));
     return out;
 }
 

@@ -17,10 +17,10 @@ std::filesystem::path join(const std::filesystem::path& folder, const std::strin
     return out;
 }
 
-void requireRange(const JsonReader& at, double value, double min, double max) {
-    if (!(value >= min && value <= max))
-        at.fail("must be within " + std::to_string(static_cast<int>(min)) + "…" +
-                std::to_string(static_cast<int>(max)) + ", found " + at.value().dump());
+void requirePositiveUpTo(const JsonReader& at, double value, double max) {
+    if (!(value > 0 && value <= max))
+        at.fail("must be greater than 0 and at most " + std::to_string(static_cast<int>(max)) + ", found " +
+                at.value().dump());
 }
 
 }  // namespace
@@ -58,10 +58,10 @@ MediaAsset readMediaAsset(const JsonReader& in) {
     MediaAsset out;
     const JsonReader size = in["pixelSize"];
     out.pixelSize = readSize(size);
-    requireRange(size[0], out.pixelSize.width, kMinMediaSide, kMaxMediaSide);
-    requireRange(size[1], out.pixelSize.height, kMinMediaSide, kMaxMediaSide);
+    requirePositiveUpTo(size[0], out.pixelSize.width, kMaxStoredMediaSide);
+    requirePositiveUpTo(size[1], out.pixelSize.height, kMaxStoredMediaSide);
     out.frameRate = in.number("frameRate");
-    requireRange(in["frameRate"], out.frameRate, kMinMediaFrameRate, kMaxMediaFrameRate);
+    requirePositiveUpTo(in["frameRate"], out.frameRate, kMaxStoredMediaFrameRate);
     out.duration = in.number("duration");
     if (out.duration < 0) in["duration"].fail("must not be negative");
     out.isVariableFrameRate = in.optionalBoolean("isVariableFrameRate").value_or(false);

@@ -42,7 +42,13 @@ struct MediaAsset {
     bool operator==(const MediaAsset&) const = default;
 };
 
-// Limits a stored screen video must meet before anything sizes a buffer or a loop by it.
+// What a stored screen video may be, checked before anything sizes a buffer or a loop by it: any
+// size a frame can be allocated for and any frame rate a container may state. Zero, negative and
+// non-finite values fail the read.
+inline constexpr double kMaxStoredMediaSide = 16384;        // pixels
+inline constexpr double kMaxStoredMediaFrameRate = 1000;    // frames per second
+
+// What an imported video must be for the program to handle it (refused with a clear message).
 inline constexpr double kMinMediaSide = 16;       // pixels
 inline constexpr double kMaxMediaSide = 8192;
 inline constexpr double kMinMediaFrameRate = 1;   // frames per second
@@ -50,8 +56,8 @@ inline constexpr double kMaxMediaFrameRate = 240;
 
 // Camera keys are written only with a camera path: "webcamStartOffset" always, "webcamDuration"
 // when set, "webcamHidden" when not empty. On reading, the locations are the stored paths as they
-// stand until resolveURLs runs. A pixel size outside 16…8192, a frame rate outside 1…240 or a
-// negative duration fails the read.
+// stand until resolveURLs runs. A pixel side or a frame rate that is not positive or past its
+// stored limit, or a negative duration, fails the read.
 Json toJson(const MediaAsset& media);
 MediaAsset readMediaAsset(const JsonReader& in);
 

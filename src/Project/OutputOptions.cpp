@@ -81,11 +81,6 @@ int readIntegerInRange(const JsonReader& in, std::string_view key, int min, int 
     return static_cast<int>(number);
 }
 
-int readEvenSide(const JsonReader& in, std::string_view key) {
-    const int side = readIntegerInRange(in, key, kMinOutputSide, kMaxOutputSide);
-    if (side % 2 != 0) in[key].fail("must be an even number of pixels, found " + std::to_string(side));
-    return side;
-}
 
 }  // namespace
 
@@ -173,7 +168,8 @@ Json toJson(const OutputResolution& value) {
 OutputResolution readOutputResolution(const JsonReader& in) {
     const auto [kind, payload] = readSingleCase(in, kResolutionCaseNames);
     if (kind != OutputResolution::Kind::custom) return {kind};
-    return OutputResolution::custom(readEvenSide(payload, "width"), readEvenSide(payload, "height"));
+    return OutputResolution::custom(readIntegerInRange(payload, "width", kMinCustomOutputSide, kMaxCustomOutputWidth),
+                                    readIntegerInRange(payload, "height", kMinCustomOutputSide, kMaxCustomOutputHeight));
 }
 
 Json toJson(const OutputFrameRate& value) {

@@ -102,9 +102,11 @@ struct OutputFrameRate {
     }
 };
 
-// Limits checked when a stored size or rate is read, before anything allocates or loops with it.
-inline constexpr int kMinOutputSide = 16;           // pixels, and even
-inline constexpr int kMaxOutputSide = 8192;
+// Limits checked when a stored size or rate is read, before anything allocates or loops with it:
+// what the export sheet lets the user enter.
+inline constexpr int kMinCustomOutputSide = 2;      // pixels, either side
+inline constexpr int kMaxCustomOutputWidth = 7680;
+inline constexpr int kMaxCustomOutputHeight = 4320;
 inline constexpr int kMinOutputFrameRate = 1;       // frames per second
 inline constexpr int kMaxOutputFrameRate = 240;
 

@@ -1,7 +1,7 @@
 #include "Timeline/CaptionTrack.h"
 
 #include "Core/Json.h"
-#include "Timeline/TimelineJsonSupport.h"
+#include "Core/JsonBuilding.h"
 
 #include <algorithm>
 
@@ -57,7 +57,7 @@ void CaptionTrack::remove(const Uuid& segmentId) {
 Json toJson(CaptionLanguage language) { return rawValue(language); }
 
 Json toJson(const CaptionSegment& segment) {
-    return timeline_json::ObjectBuilder()
+    return json::ObjectBuilder()
         .put("id", segment.id.toString())
         .put("startTime", segment.startTime)
         .put("endTime", segment.endTime)
@@ -67,26 +67,26 @@ Json toJson(const CaptionSegment& segment) {
 }
 
 Json toJson(const CaptionTrack& track) {
-    return timeline_json::ObjectBuilder()
+    return json::ObjectBuilder()
         .put("id", track.id.toString())
         .put("name", track.name)
         .put("isEnabled", track.isEnabled)
         .put("language", rawValue(track.language))
         .put("segments",
-             timeline_json::arrayOf(track.segments, [](const CaptionSegment& segment) { return toJson(segment); }))
+             json::arrayOf(track.segments, [](const CaptionSegment& segment) { return toJson(segment); }))
         .take();
 }
 
 CaptionLanguage readCaptionLanguage(const JsonReader& in) { return readEnum(in, kLanguageNames); }
 
 CaptionSegment readCaptionSegment(const JsonReader& in) {
-    return CaptionSegment{timeline_json::readUuidMember(in, "id"), in.number("startTime"), in.number("endTime"), in.string("hinglish"),
+    return CaptionSegment{json::readUuidMember(in, "id"), in.number("startTime"), in.number("endTime"), in.string("hinglish"),
                           in.string("english")};
 }
 
 CaptionTrack readCaptionTrack(const JsonReader& in) {
-    return CaptionTrack{timeline_json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
-                        readCaptionLanguage(in["language"]), timeline_json::readArray(in, "segments", readCaptionSegment)};
+    return CaptionTrack{json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
+                        readCaptionLanguage(in["language"]), json::readArray(in, "segments", readCaptionSegment)};
 }
 
 }  // namespace vorlane

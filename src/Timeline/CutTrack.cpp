@@ -1,7 +1,7 @@
 #include "Timeline/CutTrack.h"
 
 #include "Core/Json.h"
-#include "Timeline/TimelineJsonSupport.h"
+#include "Core/JsonBuilding.h"
 
 #include <algorithm>
 #include <functional>
@@ -62,17 +62,17 @@ void CutTrack::replaceDetected(const std::vector<CutSegment>& detected) {
 }
 
 Json toJson(const CutTrack& track) {
-    return timeline_json::ObjectBuilder()
+    return json::ObjectBuilder()
         .put("id", track.id.toString())
         .put("name", track.name)
         .put("isEnabled", track.isEnabled)
-        .put("segments", timeline_json::arrayOf(track.segments, [](const CutSegment& cut) { return toJson(cut); }))
+        .put("segments", json::arrayOf(track.segments, [](const CutSegment& cut) { return toJson(cut); }))
         .take();
 }
 
 CutTrack readCutTrack(const JsonReader& in) {
-    return CutTrack{timeline_json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
-                    timeline_json::readArray(in, "segments", readCutSegment)};
+    return CutTrack{json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
+                    json::readArray(in, "segments", readCutSegment)};
 }
 
 }  // namespace vorlane

@@ -1,7 +1,7 @@
 #include "Timeline/SegmentTracks.h"
 
 #include "Core/Json.h"
-#include "Timeline/TimelineJsonSupport.h"
+#include "Core/JsonBuilding.h"
 
 #include "Core/L10n.h"
 
@@ -48,10 +48,10 @@ template <class Segment> const Segment* activeIn(const std::vector<Segment>& seg
     return nullptr;
 }
 
-using timeline_json::ObjectBuilder;
+using json::ObjectBuilder;
 
 template <class Segment> Json segmentArray(const std::vector<Segment>& segments) {
-    return timeline_json::arrayOf(segments, [](const Segment& segment) { return toJson(segment); });
+    return json::arrayOf(segments, [](const Segment& segment) { return toJson(segment); });
 }
 
 ObjectBuilder commonTrackKeys(const Uuid& id, const std::string& name, bool isEnabled) {
@@ -232,12 +232,12 @@ Json toJson(const RegionTrack& track) {
 }
 
 CameraTrack readCameraTrack(const JsonReader& in) {
-    return CameraTrack{timeline_json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
-                       timeline_json::readArray(in, "segments", readCameraSegment)};
+    return CameraTrack{json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
+                       json::readArray(in, "segments", readCameraSegment)};
 }
 
 CursorTrackV2 readCursorTrackV2(const JsonReader& in) {
-    const Uuid id = timeline_json::readUuidMember(in, "id");
+    const Uuid id = json::readUuidMember(in, "id");
     std::string name = in.string("name");
     const bool isEnabled = in.boolean("isEnabled");
     const bool useSmoothCursor = in.boolean("useSmoothCursor");
@@ -245,25 +245,25 @@ CursorTrackV2 readCursorTrackV2(const JsonReader& in) {
     const SpringCursorConfig springConfig = spring ? readSpringCursorConfig(*spring) : SpringCursorConfig{};
     const double scale = in.optionalNumber("scale").value_or(CursorTrackV2::kDefaultScale);
     return CursorTrackV2::make(id, std::move(name), isEnabled, useSmoothCursor, springConfig, scale,
-                               timeline_json::readArray(in, "segments", readCursorSegment));
+                               json::readArray(in, "segments", readCursorSegment));
 }
 
 KeystrokeTrackV2 readKeystrokeTrackV2(const JsonReader& in) {
-    return KeystrokeTrackV2{timeline_json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
-                            timeline_json::readArray(in, "segments", readKeystrokeSegment)};
+    return KeystrokeTrackV2{json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
+                            json::readArray(in, "segments", readKeystrokeSegment)};
 }
 
 AudioTrack readAudioTrack(const JsonReader& in) {
     // Built field by field: an audio track read from a file keeps its stored order.
-    return AudioTrack{timeline_json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
-                      readAudioSource(in["audioSource"]), timeline_json::readArray(in, "segments", readAudioSegment)};
+    return AudioTrack{json::readUuidMember(in, "id"), in.string("name"), in.boolean("isEnabled"),
+                      readAudioSource(in["audioSource"]), json::readArray(in, "segments", readAudioSegment)};
 }
 
 RegionTrack readRegionTrack(const JsonReader& in) {
-    const Uuid id = timeline_json::readUuidMember(in, "id");
+    const Uuid id = json::readUuidMember(in, "id");
     std::string name = in.string("name");
     const bool isEnabled = in.boolean("isEnabled");
-    auto segments = timeline_json::readArray(in, "segments", readRegionSegment);
+    auto segments = json::readArray(in, "segments", readRegionSegment);
     const TrackType kind = readTrackType(in["kind"]);
     return RegionTrack::make(id, kind, std::move(name), isEnabled, std::move(segments));
 }

@@ -1,7 +1,7 @@
 #include "Timeline/Segments.h"
 
 #include "Core/Json.h"
-#include "Timeline/TimelineJsonSupport.h"
+#include "Core/JsonBuilding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@ constexpr EnumName<CutReason> kCutReasonNames[] = {
 enum class KindType { continuous, manual };
 constexpr EnumName<KindType> kKindTypeNames[] = {{KindType::continuous, "continuous"}, {KindType::manual, "manual"}};
 
-using timeline_json::ObjectBuilder;
+using json::ObjectBuilder;
 
 template <class Segment> ObjectBuilder commonKeys(const Segment& segment) {
     ObjectBuilder out;
@@ -37,7 +37,7 @@ template <class Segment> ObjectBuilder commonKeys(const Segment& segment) {
 
 template <class Segment> Segment readCommonKeys(const JsonReader& in) {
     Segment segment;
-    segment.id = timeline_json::readUuidMember(in, "id");
+    segment.id = json::readUuidMember(in, "id");
     segment.startTime = in.number("startTime");
     segment.endTime = in.number("endTime");
     return segment;
@@ -107,7 +107,7 @@ Json toJson(const CameraSegmentKind& kind) {
             .put("endTransform", toJson(manual->endTransform));
     } else {
         out.put("type", enumName(KindType::continuous, kKindTypeNames))
-            .put("transforms", timeline_json::arrayOf(kind.asContinuous()->transforms,
+            .put("transforms", json::arrayOf(kind.asContinuous()->transforms,
                                                       [](const TimedTransform& t) { return toJson(t); }));
     }
     return out.take();
@@ -148,7 +148,7 @@ Json toJson(const AudioSegment& segment) {
 
 Json toJson(const RegionSegment& segment) {
     return commonKeys(segment)
-        .put("boxes", timeline_json::arrayOf(segment.boxes, [](const Rect& box) { return toJson(box); }))
+        .put("boxes", json::arrayOf(segment.boxes, [](const Rect& box) { return toJson(box); }))
         .put("style", rawValue(segment.style))
         .put("strength", segment.strength)
         .take();
@@ -172,7 +172,7 @@ CameraSegmentKind readCameraSegmentKind(const JsonReader& in) {
     }
     case KindType::continuous: break;
     }
-    return CameraSegmentKind::continuous(timeline_json::readArray(in, "transforms", readTimedTransform));
+    return CameraSegmentKind::continuous(json::readArray(in, "transforms", readTimedTransform));
 }
 
 CameraSegment readCameraSegment(const JsonReader& in) {

@@ -1,7 +1,7 @@
 #include "Timeline/TransformValue.h"
 
 #include "Core/Json.h"
-#include "Timeline/TimelineJsonSupport.h"
+#include "Core/JsonBuilding.h"
 
 namespace vorlane {
 
@@ -12,7 +12,7 @@ TransformValue TransformValue::interpolated(const TransformValue& to, double fra
 }
 
 Json toJson(const TransformValue& value) {
-    return timeline_json::ObjectBuilder().put("zoom", value.zoom).put("center", toJson(value.center)).take();
+    return json::ObjectBuilder().put("zoom", value.zoom).put("center", toJson(value.center)).take();
 }
 
 TransformValue readTransformValue(const JsonReader& in) {
@@ -20,7 +20,7 @@ TransformValue readTransformValue(const JsonReader& in) {
 }
 
 Json toJson(const TimedTransform& value) {
-    return timeline_json::ObjectBuilder().put("time", value.time).put("transform", toJson(value.transform)).take();
+    return json::ObjectBuilder().put("time", value.time).put("transform", toJson(value.transform)).take();
 }
 
 TimedTransform readTimedTransform(const JsonReader& in) {

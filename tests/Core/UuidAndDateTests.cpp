@@ -36,17 +36,25 @@ TEST(Uuid, SequentialSourceIsDeterministic) {
     EXPECT_EQ(a().toString(), "00000000-0000-4000-8000-000000000002");
 }
 
-TEST(IsoDate, WritesWholeSecondsInUtcAndReadsOffsets) {
+TEST(IsoDate, WritesAndReadsWholeSecondsInUtc) {
     const auto t = parseIsoDate("2026-12-16T04:33:17Z");
     ASSERT_TRUE(t);
     EXPECT_EQ(formatIsoDate(*t), "2026-12-16T04:33:17Z");
-    EXPECT_EQ(parseIsoDate("2026-12-16T05:33:17+01:00"), t);
-    EXPECT_EQ(parseIsoDate("2026-12-15T23:33:17-05:00"), t);
+    // The extremes of the form read and write back as they were.
+    for (const char* edge : {"0000-01-01T00:00:00Z", "9999-12-31T23:59:59Z"}) {
+        const auto time = parseIsoDate(edge);
+        ASSERT_TRUE(time) << edge;
+        EXPECT_EQ(formatIsoDate(*time), edge);
+    }
 }
 
 TEST(IsoDate, RefusesFractionsAndMalformedDates) {
     for (const char* bad : {"2026-12-16T04:33:17.5Z", "2026-12-16 04:33:17Z", "2026-02-30T00:00:00Z",
-                            "2026-12-16T24:00:00Z", "2026-12-16T04:33:17", "yesterday"})
+                            "2026-12-16T24:00:00Z", "2026-12-16T04:33:17", "yesterday",
+                            // UTC with "Z" only: an offset could move a date out of the years it can
+                            // be written back in ("0000-01-01T00:00:59+00:01" would be year -1).
+                            "2026-12-16T05:33:17+01:00", "0000-01-01T00:00:59+00:01", "9999-12-31T23:59:00-00:01",
+                            "2026-12-16T04:33:17z", "+12026-12-16T04:33:17Z", "-001-12-31T23:59:00Z"})
         EXPECT_FALSE(parseIsoDate(bad)) << bad;
     const Json value = "2026-12-16T04:33:17.250Z";
     EXPECT_THROW(readTimestamp(JsonReader(value, "createdAt")), JsonError);

@@ -82,10 +82,12 @@ TEST(MediaAssetJson, ReadsOptionalKeysAsAbsentAndChecksTheVideoBeforeUse) {
         const char* complaint;
     } failures[] = {
         {R"({"pixelSize":{"width":1920,"height":1080}})", "pixelSize: expected an array"},
-        {R"({"pixelSize":[0,1080]})", "pixelSize[0]: must be within 16…8192"},
-        {R"({"pixelSize":[1920,100000]})", "pixelSize[1]: must be within 16…8192"},
-        {R"({"frameRate":0})", "frameRate: must be within 1…240"},
-        {R"({"frameRate":1e9})", "frameRate: must be within 1…240"},
+        {R"({"pixelSize":[0,1080]})", "pixelSize[0]: must be greater than 0 and at most 16384"},
+        {R"({"pixelSize":[-2,1080]})", "pixelSize[0]: must be greater than 0"},
+        {R"({"pixelSize":[1920,100000]})", "pixelSize[1]: must be greater than 0 and at most 16384"},
+        {R"({"frameRate":0})", "frameRate: must be greater than 0 and at most 1000"},
+        {R"({"frameRate":-30})", "frameRate: must be greater than 0"},
+        {R"({"frameRate":1e9})", "frameRate: must be greater than 0 and at most 1000"},
         {R"({"duration":-1})", "duration: must not be negative"},
         {R"({"videoPath":null})", "videoPath: missing"},   // the patch removes it
         {R"({"webcamHidden":[{"start":1}]})", "webcamHidden[0].end: missing"},
@@ -96,6 +98,15 @@ TEST(MediaAssetJson, ReadsOptionalKeysAsAbsentAndChecksTheVideoBeforeUse) {
         Json doc = minimal;
         doc.merge_patch(Json::parse(c.patch));
         EXPECT_THAT([&] { read(doc); }, ThrowsMessage<JsonError>(HasSubstr(c.complaint)));
+    }
+
+    // Whatever a video can be stored with reads back: tiny, huge, slow and fast ones.
+    for (const char* patch : {R"({"pixelSize":[2,2]})", R"({"pixelSize":[16384,9000]})", R"({"frameRate":0.5})",
+                              R"({"frameRate":1000})", R"({"frameRate":59.94})", R"({"pixelSize":[8,12000]})"}) {
+        SCOPED_TRACE(patch);
+        Json doc = minimal;
+        doc.merge_patch(Json::parse(patch));
+        EXPECT_NO_THROW(read(doc));
     }
 }
 

@@ -98,6 +98,11 @@ TEST(OutputOptionsJson, PayloadEnumerationsNeedExactlyOneKnownCase) {
               OutputResolution::original());
     EXPECT_EQ(readOutputResolution(JsonReader(Json::parse(R"({"custom":{"width":1280,"height":800}})"))),
               OutputResolution::custom(1280, 800));
+    // Every size the export sheet lets the user enter reads back, odd and tiny ones too.
+    EXPECT_EQ(readOutputResolution(JsonReader(Json::parse(R"({"custom":{"width":2,"height":3}})"))),
+              OutputResolution::custom(2, 3));
+    EXPECT_EQ(readOutputResolution(JsonReader(Json::parse(R"({"custom":{"width":7680,"height":4320}})"))),
+              OutputResolution::custom(7680, 4320));
 
     const struct {
         const char* json;
@@ -125,9 +130,10 @@ TEST(OutputOptionsJson, RefusesSizesAndRatesOutsideTheirLimits) {
         const char* json;
         const char* complaint;
     } resolutions[] = {
-        {R"({"custom":{"width":1281,"height":800}})", "custom.width: must be an even number"},
-        {R"({"custom":{"width":8194,"height":800}})", "custom.width: must be within 16…8192"},
-        {R"({"custom":{"width":1280,"height":0}})", "custom.height: must be within 16…8192"},
+        {R"({"custom":{"width":7681,"height":800}})", "custom.width: must be within 2…7680"},
+        {R"({"custom":{"width":1280,"height":4321}})", "custom.height: must be within 2…4320"},
+        {R"({"custom":{"width":1,"height":800}})", "custom.width: must be within 2…7680"},
+        {R"({"custom":{"width":1280,"height":0}})", "custom.height: must be within 2…4320"},
         {R"({"custom":{"width":1280,"height":-800}})", "custom.height: must be within"},
         {R"({"custom":{"width":1280}})", "custom.height: missing"},
     };

@@ -163,7 +163,10 @@ TEST_F(PresetStoreTest, AnUnreadableFileIsKeptAsideBeforeTheNextWrite) {
         listText({presetText("good", "0"), R"({"id":"00000000-0000-4000-8000-0000000000AA","settings":{},"createdAt":"2025-03-14T09:26:53Z"})"}),
         listText({presetText("good", "0", "{}", "\"14 March 2025\"")}),
         listText({presetText("good", "0.5")}),
+        listText({presetText("good", "0", "{}", "\"2025-03-14T10:26:53+01:00\"")}),   // UTC with "Z" only
         "[{",
+        std::string("[]\0[garbage", 11),   // the file is one document
+        std::string(100'000, '['),
     };
     for (const auto& text : cases) {
         SCOPED_TRACE(text);
@@ -185,6 +188,16 @@ TEST_F(PresetStoreTest, AnUnreadableFileIsKeptAsideBeforeTheNextWrite) {
     PresetManager store(file);
     store.savePreset("again", {});
     EXPECT_EQ(readText(file.string() + ".unreadable-2"), "not json");
+}
+
+TEST_F(PresetStoreTest, EverySizeAndRateTheExportSheetAllowsLoads) {
+    writeText(file, listText({presetText("tiny", "0", R"({"outputResolution":{"custom":{"width":2,"height":3}}})"),
+                              presetText("8K", "1", R"({"outputResolution":{"custom":{"width":7680,"height":4320}},
+                                                       "outputFrameRate":{"fixed":{"_0":240}}})")}));
+    PresetManager store(file);
+    ASSERT_THAT(names(store), ElementsAre("tiny", "8K"));
+    EXPECT_EQ(store.userPresets()[0].settings.outputResolution, OutputResolution::custom(2, 3));
+    EXPECT_EQ(store.userPresets()[1].settings.outputResolution, OutputResolution::custom(7680, 4320));
 }
 
 TEST_F(PresetStoreTest, DeleteRenameAndUpdate) {

@@ -2,6 +2,7 @@
 
 #include "Core/Json.h"
 #include "CoroutineTestSupport.h"
+#include "Core/FileURL.h"
 #include "PackageFixtures.h"
 #include "Platform/UserDefaults.h"
 
@@ -138,6 +139,29 @@ TEST_F(ProjectManagerTest, VanishedPackagesAndUnreadableListsAtLaunch) {
         EXPECT_EQ(Json::parse(stored()).size(), 1u);
     }
     EXPECT_TRUE(projectLogContains("Failed to decode recent projects: "));
+}
+
+TEST_F(ProjectManagerTest, AnEntryWithADateOutOfRangeIsDroppedAndTheOthersKept) {
+    auto [first, firstPackage] = bareProject("First");
+    auto [second, secondPackage] = bareProject("Second");
+    const auto entry = [](const fs::path& package, const char* id, const char* lastOpened) {
+        return std::string(R"({"id":")") + id + R"(","name":"n","packageURL":")" + FileURL::fromPath(package) +
+               R"(","duration":1,"lastOpened":)" + lastOpened + "}";
+    };
+    const std::string list = "[" + entry(firstPackage, "00000000-0000-4000-8000-000000000001", "1e300") + "," +
+                             entry(secondPackage, "00000000-0000-4000-8000-000000000002", "757382400") + "," +
+                             entry(firstPackage, "00000000-0000-4000-8000-000000000003", "-1e300") + "," +
+                             entry(firstPackage, "00000000-0000-4000-8000-000000000004", "252423993600") + "]";
+    const auto decoded = decodeRecentProjects(list);
+    ASSERT_EQ(decoded.size(), 1u);
+    EXPECT_EQ(decoded[0].packageURL, secondPackage);
+    EXPECT_EQ(decoded[0].lastOpened, std::chrono::sys_days{std::chrono::year{2025} / 1 / 1});
+
+    defaults->setString(ProjectManager::recentProjectsKey, list);
+    auto manager = launch();
+    ASSERT_EQ(manager->recentProjects().size(), 1u);
+    EXPECT_EQ(manager->recentProjects()[0].packageURL, secondPackage);
+    EXPECT_TRUE(projectLogContains("Dropped a recent project whose date is out of range: [0]"));
 }
 
 TEST_F(ProjectManagerTest, LoadChecksTheExtensionAndPublishesLoading) {

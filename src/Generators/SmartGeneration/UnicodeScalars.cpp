@@ -1,13 +1,13 @@
 #include "Generators/SmartGeneration/UnicodeScalars.h"
 
+#include "Core/Utf8.h"
+
 #include <locale.h>
 #include <wctype.h>
 
 namespace vorlane::UnicodeScalars {
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 // Made once; newlocale gives a handle of our own, so no thread's global locale is touched.
 locale_t unicodeTables() {
@@ -19,67 +19,9 @@ bool isAsciiLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' &
 
 }  // namespace
 
-std::vector<char32_t> decode(std::string_view utf8) {
-    std::vector<char32_t> out;
-    out.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        int length = 0;
-        char32_t scalar = 0;
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            scalar = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            scalar = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            scalar = lead & 0x07;
-        }
-        bool valid = length > 0 && i + length <= utf8.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            scalar = (scalar << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not scalars.
-        static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valid && (scalar < kSmallest[length] || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)))
-            valid = false;
-        if (valid) {
-            out.push_back(scalar);
-            i += length;
-        } else {
-            out.push_back(kReplacement);
-            ++i;
-        }
-    }
-    return out;
-}
+std::vector<char32_t> decode(std::string_view text) { return utf8::decode(text); }
 
-void append(std::string& utf8, char32_t c) {
-    if (c < 0x80) {
-        utf8.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
+void append(std::string& text, char32_t c) { utf8::append(text, c); }
 
 std::string encode(const std::vector<char32_t>& scalars) {
     std::string out;

@@ -1,5 +1,7 @@
 #include "Platform/X11/KeyTranslation.h"
 
+#include "Core/Utf8.h"
+
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <array>
@@ -87,18 +89,9 @@ bool isModifierKeysym(uint32_t keysym) {
 }
 
 std::optional<std::string> truncateToUtf16Units(std::string_view text, std::size_t maxUnits) {
-    std::size_t units = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const std::size_t needed = length == 4 ? 2 : 1;   // four-byte characters are surrogate pairs
-        if (units + needed > maxUnits || i + length > text.size()) break;
-        units += needed;
-        i += length;
-    }
-    if (i == 0) return std::nullopt;
-    return std::string(text.substr(0, i));
+    const std::string_view kept = utf8::prefixWithinUtf16Units(text, maxUnits);
+    if (kept.empty()) return std::nullopt;
+    return std::string(kept);
 }
 
 }  // namespace vorlane

@@ -27,7 +27,7 @@ std::optional<uint16_t> virtualKeyCodeForX11Keycode(uint32_t keycode);
 bool isModifierKeysym(uint32_t keysym);
 
 // The longest prefix of UTF-8 `text` that fits in `maxUnits` UTF-16 code units without splitting a
-// character; nullopt for empty text.
+// character (a malformed byte ends it); nullopt for empty text.
 std::optional<std::string> truncateToUtf16Units(std::string_view text, std::size_t maxUnits);
 
 }  // namespace vorlane

@@ -1,7 +1,6 @@
 #include "Project/Managers/GenerationSettingsManager.h"
 
 #include "Core/Json.h"
-#include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/StandardFolders.h"
 #include "Project/Managers/StoreFiles.h"
@@ -12,15 +11,8 @@ namespace vorlane {
 
 namespace {
 
-// Writes `bytes` to `file`, first keeping an unreadable earlier file under another name.
-void writeStore(const std::filesystem::path& file, const std::string& bytes, bool& fileIsUnreadable) {
-    StandardFolders::createPrivateFolders(file.parent_path());
-    if (fileIsUnreadable && StoreFiles::itemExists(file)) {
-        const auto kept = StoreFiles::moveAside(file, ".unreadable");
-        Log::project().warning("Kept the unreadable file as %@", kept);
-    }
-    fileIsUnreadable = false;
-    writeFileAtomically(file, bytes);
+void logKept(const std::optional<std::filesystem::path>& kept) {
+    if (kept) Log::project().warning("Kept the unreadable file as %@", *kept);
 }
 
 }  // namespace
@@ -44,7 +36,8 @@ GenerationSettingsManager& GenerationSettingsManager::shared() {
 }
 
 GenerationSettingsManager::GenerationSettingsManager(std::filesystem::path folder, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)) {
+    : QObject(parent), m_settingsStore(folder / "generation_settings.json"),
+      m_presetsStore(folder / "generation_presets.json") {
     loadSettings();
     loadPresets();
 }
@@ -56,32 +49,25 @@ void GenerationSettingsManager::setSettings(const GenerationSettings& settings) 
 }
 
 void GenerationSettingsManager::loadSettings() {
-    const auto file = settingsFile();
-    if (!StoreFiles::itemExists(file)) return;
     try {
-        const Json doc = JsonReader::parseText(StoreFiles::readStoreFile(file));
-        m_settings = readGenerationSettings(JsonReader(doc));
+        if (auto stored = m_settingsStore.load(readGenerationSettings)) m_settings = std::move(*stored);
     } catch (const std::exception& error) {
         Log::project().error("Failed to load generation settings: %@", error);
-        m_settingsFileIsUnreadable = true;
     }
 }
 
 void GenerationSettingsManager::loadPresets() {
-    const auto file = presetsFile();
-    if (!StoreFiles::itemExists(file)) return;
     try {
-        const Json doc = JsonReader::parseText(StoreFiles::readStoreFile(file));
-        m_presets = JsonReader(doc).elements(readGenerationSettingsPreset);
+        auto stored = m_presetsStore.load([](const JsonReader& in) { return in.elements(readGenerationSettingsPreset); });
+        if (stored) m_presets = std::move(*stored);
     } catch (const std::exception& error) {
         Log::project().error("Failed to load generation presets: %@", error);
-        m_presetsFileIsUnreadable = true;
     }
 }
 
 void GenerationSettingsManager::saveSettings() {
     try {
-        writeStore(settingsFile(), json::dumpPretty(toJson(m_settings)), m_settingsFileIsUnreadable);
+        logKept(m_settingsStore.save(toJson(m_settings)));
     } catch (const std::exception& error) {
         Log::project().error("Failed to save generation settings: %@", error);
     }
@@ -91,7 +77,7 @@ void GenerationSettingsManager::savePresets() {
     try {
         Json list = Json::array();
         for (const auto& preset : m_presets) list.push_back(toJson(preset));
-        writeStore(presetsFile(), json::dumpPretty(list), m_presetsFileIsUnreadable);
+        logKept(m_presetsStore.save(list));
     } catch (const std::exception& error) {
         Log::project().error("Failed to save generation presets: %@", error);
     }

@@ -8,6 +8,7 @@
 #include "Core/Timestamp.h"
 #include "Core/Uuid.h"
 #include "Generators/GenerationSettings.h"
+#include "Project/Managers/StoreFiles.h"
 
 #include <QObject>
 
@@ -62,8 +63,8 @@ public:
     // Removes every preset with `id` and writes the presets file, also when none was removed.
     void deletePreset(const Uuid& id);
 
-    std::filesystem::path settingsFile() const { return m_folder / "generation_settings.json"; }
-    std::filesystem::path presetsFile() const { return m_folder / "generation_presets.json"; }
+    const std::filesystem::path& settingsFile() const { return m_settingsStore.path(); }
+    const std::filesystem::path& presetsFile() const { return m_presetsStore.path(); }
 
 signals:
     void settingsChanged();
@@ -74,11 +75,10 @@ private:
     void loadPresets();
     void savePresets();
 
-    std::filesystem::path m_folder;
+    JsonStoreFile m_settingsStore;
+    JsonStoreFile m_presetsStore;
     GenerationSettings m_settings = GenerationSettings::defaults();
     std::vector<GenerationSettingsPreset> m_presets;
-    bool m_settingsFileIsUnreadable = false;
-    bool m_presetsFileIsUnreadable = false;
 };
 
 }  // namespace vorlane

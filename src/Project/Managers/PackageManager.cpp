@@ -1,6 +1,7 @@
 #include "Project/Managers/PackageManager.h"
 
 #include "Core/Json.h"
+#include "Core/Utf8.h"
 #include "Models/EventStreamRecords.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FileSystem.h"
@@ -191,26 +192,9 @@ void requireDecodable(const std::string& storedPath, const fs::path& package, Pa
 namespace PackagePaths {
 
 bool containsControlCharacter(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        char32_t c = 0;
-        std::size_t length = 0;
-        if (lead < 0x80) c = lead, length = 1;
-        else if ((lead & 0xE0) == 0xC0) c = lead & 0x1F, length = 2;
-        else if ((lead & 0xF0) == 0xE0) c = lead & 0x0F, length = 3;
-        else if ((lead & 0xF8) == 0xF0) c = lead & 0x07, length = 4;
-        else return true;
-        if (i + length > text.size()) return true;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return true;
-            c = (c << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return true;   // malformed
-        if (isControlCharacter(c)) return true;
-        i += length;
+    for (std::size_t at = 0; at < text.size();) {
+        if (utf8::sequenceLength(text.substr(at)) == 0) return true;   // malformed
+        if (isControlCharacter(utf8::next(text, at))) return true;
     }
     return false;
 }

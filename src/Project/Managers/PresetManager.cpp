@@ -1,7 +1,6 @@
 #include "Project/Managers/PresetManager.h"
 
 #include "Core/Json.h"
-#include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/StandardFolders.h"
 #include "Project/Managers/StoreFiles.h"
@@ -41,7 +40,7 @@ PresetManager& PresetManager::shared() {
 }
 
 PresetManager::PresetManager(std::filesystem::path presetsFile, QObject* parent)
-    : QObject(parent), m_presetsFile(std::move(presetsFile)) {
+    : QObject(parent), m_store(std::move(presetsFile)) {
     loadUserPresets();
 }
 
@@ -52,14 +51,13 @@ void PresetManager::setActivePresetID(std::optional<Uuid> id) {
 }
 
 void PresetManager::loadUserPresets() {
-    if (!StoreFiles::itemExists(m_presetsFile)) return;
     std::vector<RenderSettingsPreset> presets;
     try {
-        const Json doc = JsonReader::parseText(StoreFiles::readStoreFile(m_presetsFile));
-        presets = JsonReader(doc).elements(readRenderSettingsPreset);
+        auto stored = m_store.load([](const JsonReader& in) { return in.elements(readRenderSettingsPreset); });
+        if (!stored) return;
+        presets = std::move(*stored);
     } catch (const std::exception& error) {
         Log::project().error("Failed to load presets: %@", error);
-        m_fileIsUnreadable = true;
         return;
     }
     std::stable_sort(presets.begin(), presets.end(),
@@ -76,16 +74,9 @@ void PresetManager::loadUserPresets() {
 
 void PresetManager::saveUserPresets() {
     try {
-        StandardFolders::createPrivateFolders(m_presetsFile.parent_path());
         Json list = Json::array();
         for (const auto& preset : m_userPresets) list.push_back(toJson(preset));
-        const std::string bytes = json::dumpPretty(list);
-        if (m_fileIsUnreadable && StoreFiles::itemExists(m_presetsFile)) {
-            const auto kept = StoreFiles::moveAside(m_presetsFile, ".unreadable");
-            Log::project().warning("Kept the unreadable presets file as %@", kept);
-        }
-        m_fileIsUnreadable = false;
-        writeFileAtomically(m_presetsFile, bytes);
+        if (const auto kept = m_store.save(list)) Log::project().warning("Kept the unreadable presets file as %@", *kept);
     } catch (const std::exception& error) {
         Log::project().error("Failed to save presets: %@", error);
     }

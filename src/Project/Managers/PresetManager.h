@@ -6,6 +6,7 @@
 #include "Core/Json.h"
 #include "Core/Timestamp.h"
 #include "Core/Uuid.h"
+#include "Project/Managers/StoreFiles.h"
 #include "Project/RenderSettings.h"
 
 #include <QObject>
@@ -73,7 +74,7 @@ public:
     // writes the file. Offsets outside the list are ignored.
     void movePresets(const std::vector<std::size_t>& fromOffsets, std::size_t toOffset);
 
-    const std::filesystem::path& presetsFile() const { return m_presetsFile; }
+    const std::filesystem::path& presetsFile() const { return m_store.path(); }
 
 signals:
     void userPresetsChanged();
@@ -84,10 +85,9 @@ private:
     void saveUserPresets();
     void reassignSortOrders();
 
-    std::filesystem::path m_presetsFile;
+    JsonStoreFile m_store;
     std::vector<RenderSettingsPreset> m_userPresets;
     std::optional<Uuid> m_activePresetID;
-    bool m_fileIsUnreadable = false;   // the file on disk failed to load: keep it before replacing it
 };
 
 }  // namespace vorlane

@@ -34,8 +34,15 @@ double referenceSeconds(Clock::time_point time) {
     return std::chrono::duration<double>(time.time_since_epoch()).count() - kReferenceDateUnixSeconds;
 }
 
-// Entries keep whole microseconds, which survive the stored double exactly.
-Clock::time_point fromReferenceSeconds(double seconds) {
+// The stored dates a list may hold: 0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z, in seconds since
+// the reference date. Anything further would overflow the clock's microseconds.
+constexpr double kEarliestReferenceSeconds = -62167219200.0 - kReferenceDateUnixSeconds;
+constexpr double kLatestReferenceSeconds = 253402300799.0 - kReferenceDateUnixSeconds;
+
+// Entries keep whole microseconds, which survive the stored double exactly. Nothing for a date out
+// of range.
+std::optional<Clock::time_point> fromReferenceSeconds(double seconds) {
+    if (!(seconds >= kEarliestReferenceSeconds && seconds <= kLatestReferenceSeconds)) return std::nullopt;
     return Clock::time_point(std::chrono::round<std::chrono::microseconds>(
         std::chrono::duration<double>(seconds + kReferenceDateUnixSeconds)));
 }
@@ -112,7 +119,7 @@ std::string encodeRecentProjects(const std::vector<RecentProjectInfo>& projects)
 
 std::vector<RecentProjectInfo> decodeRecentProjects(std::string_view text) {
     const Json doc = JsonReader::parseText(text);
-    return JsonReader(doc).elements([](const JsonReader& in) {
+    auto entries = JsonReader(doc).elements([](const JsonReader& in) -> std::optional<RecentProjectInfo> {
         RecentProjectInfo entry;
         entry.id = readUuid(in["id"]);
         entry.name = in.string("name");
@@ -120,9 +127,19 @@ std::vector<RecentProjectInfo> decodeRecentProjects(std::string_view text) {
         if (!url) in["packageURL"].fail("expected a file URL");
         entry.packageURL = normalizedPackagePath(*url);
         entry.duration = in.number("duration");
-        entry.lastOpened = fromReferenceSeconds(in.number("lastOpened"));
+        const auto lastOpened = fromReferenceSeconds(in.number("lastOpened"));
+        if (!lastOpened) {
+            Log::project().warning("Dropped a recent project whose date is out of range: %s", in.path());
+            return std::nullopt;
+        }
+        entry.lastOpened = *lastOpened;
         return entry;
     });
+    std::vector<RecentProjectInfo> out;
+    out.reserve(entries.size());
+    for (auto& entry : entries)
+        if (entry) out.push_back(std::move(*entry));
+    return out;
 }
 
 // ---- the manager --------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "Render/Audio/FillerPlan.h"
 
+#include "Core/Utf8.h"
 #include "Timeline/CutTrack.h"
 
 #include <algorithm>
@@ -11,28 +12,6 @@
 namespace vorlane {
 
 namespace {
-
-// Decodes UTF-8 one code point at a time; a malformed sequence gives U+FFFD and moves one byte on.
-char32_t nextCodePoint(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    char32_t value = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + static_cast<std::size_t>(i));
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return 0xFFFD;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    at += static_cast<std::size_t>(length);
-    return value;
-}
 
 // Unicode character classes, independent of the process's locale.
 locale_t utf8Classes() {
@@ -49,7 +28,7 @@ bool isLetterOrDigit(char32_t c) { return ::iswalnum_l(static_cast<wint_t>(c), u
 std::size_t letterOrDigitCount(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t at = 0; at < text.size();)
-        if (isLetterOrDigit(nextCodePoint(text, at))) ++count;
+        if (isLetterOrDigit(utf8::next(text, at))) ++count;
     return count;
 }
 
@@ -101,7 +80,7 @@ std::string fixed(double value, int decimals) {
 bool FillerPlan::isFiller(std::string_view word) {
     std::string letters;
     for (std::size_t at = 0; at < word.size();) {
-        const char32_t c = nextCodePoint(word, at);
+        const char32_t c = utf8::next(word, at);
         if (!isLetter(c)) continue;
         const auto lower = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8Classes()));
         if (lower >= 0x80) return false;   // a letter the pattern has no room for

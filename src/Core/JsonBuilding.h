@@ -1,7 +1,7 @@
 #pragma once
 
-// Internal helpers for the timeline's JSON forms, used where thousands of segments pass through.
-// Not part of the timeline's interface.
+// Building and reading large JSON forms quickly (the timeline's segments, where thousands pass
+// through): part of the JSON kit, with the same results as the plain JsonReader and Json calls.
 
 #include "Core/Json.h"
 #include "Core/Uuid.h"
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorlane::timeline_json {
+namespace vorlane::json {
 
 // Builds an object by inserting straight into its map: an initializer list first builds a [key, value]
 // array per member and copies it.
@@ -68,4 +68,4 @@ inline Uuid readUuidMember(const JsonReader& in, std::string_view key) {
     return readUuid(in[key]);
 }
 
-}  // namespace vorlane::timeline_json
+}  // namespace vorlane::json
