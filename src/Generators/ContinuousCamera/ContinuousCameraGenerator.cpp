@@ -30,9 +30,10 @@ GeneratedTimeline generateFrom(const ClassifiedTake& take, std::span<const Frame
     const double duration = smoothed.duration();
     const std::vector<CameraWaypoint> waypoints =
         WaypointGenerator::generate(spans, screenBounds, &timeline, frameAnalysis, settings);
-    std::vector<TimedTransform> samples =
-        SpringDamperSimulator::simulate(smoothed.positions(), smoothed.clicks(), smoothed.keyboardEvents(),
-                                        smoothed.dragEvents(), waypoints, spans, duration, settings);
+    const SpringDamperSimulator::SimulationInput input{
+        smoothed.positions(), smoothed.clicks(), smoothed.keyboardEvents(), smoothed.dragEvents(), waypoints, spans,
+        duration};
+    std::vector<TimedTransform> samples = SpringDamperSimulator::simulate(input, settings);
     samples = applyZoomIntensity(std::move(samples), settings.zoomIntensity);
 
     GeneratedTimeline result;

@@ -196,6 +196,175 @@ DeadZoneStep deadZoneTarget(NormalizedPoint centre, double zoom, NormalizedPoint
     return {clampCenterToView({axis(centre.x, dx, pointer.x), axis(centre.y, dy, pointer.y)}, zoom), true};
 }
 
+namespace {
+
+void checkTiming(double tickRate, double duration) {
+    if (!(std::isfinite(tickRate) && tickRate > 0))
+        throw CameraSimulationError(CameraSimulationError::Reason::tickRate,
+                                    "Camera simulation refused a tick rate of " + std::to_string(tickRate));
+    if (!std::isfinite(duration))
+        throw CameraSimulationError(CameraSimulationError::Reason::duration,
+                                    "Camera simulation refused a duration of " + std::to_string(duration) + " s");
+}
+
+// The number of samples a run of a positive duration makes: one per tick and one at 0. Refuses what
+// no run can make.
+double checkedSampleCount(double tickRate, double duration) {
+    const double sampleCount = std::floor(tickRate * duration) + 1;
+    if (!(sampleCount <= static_cast<double>(kMaxCameraSimulationSamples)))
+        throw CameraSimulationError(CameraSimulationError::Reason::sampleCount,
+                                    "Camera simulation refused " + std::to_string(duration) + " s at " +
+                                        std::to_string(tickRate) + " samples per second");
+    return sampleCount;
+}
+
+// One run of the camera: its state, the waypoint it steers to with the urgency blend, and the
+// intent span the pointer is in. Advanced one tick at a time, in increasing time.
+class CameraRun {
+public:
+    CameraRun(const SimulationInput& input, const ContinuousCameraSettings& settings, double dt)
+        : m_input(input), m_settings(settings), m_dt(dt), m_nextAction(input.intentSpans) {
+        const auto& waypoints = input.zoomWaypoints;
+        const StartupCameraSettings& startup = settings.startup;
+        const double initialZoom = waypoints.empty() ? 1.0 : waypoints.front().targetZoom;
+        NormalizedPoint openingCenter = startup.initialCenter;
+        if (startup.enabled) {
+            m_release = releaseTime(input.cursorPositions, input.clickEvents, input.keyboardEvents, input.dragEvents,
+                                    input.intentSpans, startup);
+        } else {
+            openingCenter = input.cursorPositions.front().position;
+        }
+        m_holdCenter = clampCenterToView(openingCenter, initialZoom);
+        m_state.positionX = m_holdCenter.x;
+        m_state.positionY = m_holdCenter.y;
+        m_state.zoom = initialZoom;
+        clampState(m_state, settings, dt);
+        m_blendStartMultiplier =
+            multiplierFor(settings, waypoints.empty() ? WaypointUrgency::lazy : waypoints.front().urgency);
+    }
+
+    TimedTransform sample(double t) const { return {t, {m_state.zoom, {m_state.positionX, m_state.positionY}}}; }
+
+    // Moves the camera to time `t` with the pointer at `pointer`.
+    void tick(double t, NormalizedPoint pointer) {
+        const bool cut = advanceWaypoint(t);
+        const CameraWaypoint* waypoint = m_input.zoomWaypoints.empty() ? nullptr : &m_input.zoomWaypoints[m_waypointIndex];
+        const double targetZoom = waypoint ? waypoint->targetZoom : 1.0;
+        if (cut) {
+            m_state.zoom = targetZoom;
+            m_state.zoomVelocity = 0;
+        }
+        const double multiplier = urgencyMultiplier(t, waypoint);
+
+        // Computed every tick: the hysteresis memory follows the pointer even while another mode steers.
+        const DeadZoneStep follow = deadZoneTarget({m_state.positionX, m_state.positionY}, m_state.zoom, pointer,
+                                                   isTyping(t), m_state.deadZoneActive, m_settings.deadZone);
+        m_state.deadZoneActive = follow.active;
+
+        NormalizedPoint centreTarget;
+        double centreResponse = 0;
+        double centreDamping = m_settings.positionDampingRatio;
+        if (waypoint && std::abs(m_state.zoom - targetZoom) > m_settings.zoomSettleThreshold) {
+            centreTarget = clampCenterToView(waypoint->targetCenter, targetZoom);
+            centreResponse = multiplier * m_settings.zoomResponse;
+            centreDamping = m_settings.zoomDampingRatio;
+        } else if (m_settings.startup.enabled && (!m_release || *m_release > t)) {
+            centreTarget = m_holdCenter;
+            centreResponse = m_settings.positionResponse;
+        } else {
+            centreTarget = follow.target;
+            centreResponse = AdaptiveResponse::followResponse(m_nextAction.after(t), m_settings.deadZone);
+        }
+        stepCentre(centreTarget, centreResponse, centreDamping);
+        if (!cut) stepZoom(targetZoom, multiplier * m_settings.zoomResponse);
+        clampState(m_state, m_settings, m_dt);
+    }
+
+private:
+    // Follows the waypoints up to `t` (half a tick early); true when an immediate one was passed.
+    bool advanceWaypoint(double t) {
+        const auto& waypoints = m_input.zoomWaypoints;
+        if (waypoints.empty()) return false;
+        bool cut = false;
+        const std::size_t before = m_waypointIndex;
+        while (m_waypointIndex + 1 < waypoints.size() && waypoints[m_waypointIndex + 1].time <= t + m_dt / 2) {
+            ++m_waypointIndex;
+            if (waypoints[m_waypointIndex].urgency == WaypointUrgency::immediate) cut = true;
+        }
+        if (m_waypointIndex != before) {
+            m_blendStartMultiplier = multiplierFor(m_settings, waypoints[before].urgency);
+            m_blendStartTime = t;
+        }
+        return cut;
+    }
+
+    // The urgency multiplier of the waypoint, blended smoothly from the previous one's.
+    double urgencyMultiplier(double t, const CameraWaypoint* waypoint) const {
+        const double target = multiplierFor(m_settings, waypoint ? waypoint->urgency : WaypointUrgency::lazy);
+        if (!(m_settings.urgencyBlendDuration > kSmallestBlend)) return target;
+        const double q = (t - m_blendStartTime) / m_settings.urgencyBlendDuration;
+        if (!(q < 1)) return target;
+        return m_blendStartMultiplier + (target - m_blendStartMultiplier) * q * q * (3 - 2 * q);
+    }
+
+    bool isTyping(double t) {
+        const auto& spans = m_input.intentSpans;
+        while (m_spanIndex + 1 < spans.size() && spans[m_spanIndex].endTime <= t) ++m_spanIndex;
+        return !spans.empty() && spans[m_spanIndex].intent.kind == Kind::typing;
+    }
+
+    void stepCentre(NormalizedPoint target, double response, double damping) {
+        const DampedSpringStep spring(response, damping, m_dt);
+        double offsetX = m_state.positionX - target.x;
+        double offsetY = m_state.positionY - target.y;
+        spring.advance(offsetX, m_state.velocityX);
+        spring.advance(offsetY, m_state.velocityY);
+        m_state.positionX = target.x + offsetX;
+        m_state.positionY = target.y + offsetY;
+    }
+
+    void stepZoom(double targetZoom, double response) {
+        const DampedSpringStep spring(response, m_settings.zoomDampingRatio, m_dt);
+        double offset = m_state.zoom - targetZoom;
+        spring.advance(offset, m_state.zoomVelocity);
+        m_state.zoom = targetZoom + offset;
+    }
+
+    const SimulationInput& m_input;
+    const ContinuousCameraSettings& m_settings;
+    const double m_dt;
+    NextActionFinder m_nextAction;
+    CameraState m_state;
+    NormalizedPoint m_holdCenter;
+    std::optional<double> m_release = 0.0;
+    double m_blendStartMultiplier = 1;
+    double m_blendStartTime = 0;
+    std::size_t m_waypointIndex = 0;
+    std::size_t m_spanIndex = 0;
+};
+
+}  // namespace
+
+std::vector<TimedTransform> simulate(const SimulationInput& input, const ContinuousCameraSettings& settings) {
+    checkTiming(settings.tickRate, input.duration);
+    const auto& pointer = input.cursorPositions;
+    if (pointer.empty() || input.duration <= 0) return {};
+    const double sampleCount = checkedSampleCount(settings.tickRate, input.duration);
+
+    const double dt = 1 / settings.tickRate;
+    CameraRun run(input, settings, dt);
+    std::vector<TimedTransform> samples;
+    samples.reserve(static_cast<std::size_t>(sampleCount));
+    samples.push_back(run.sample(0));
+    std::size_t pointerIndex = 0;
+    for (double t = dt; t <= input.duration + dt / 2; t += dt) {
+        while (pointerIndex + 1 < pointer.size() && pointer[pointerIndex + 1].time <= t) ++pointerIndex;
+        run.tick(t, pointer[pointerIndex].position);
+        samples.push_back(run.sample(t));
+    }
+    return samples;
+}
+
 std::vector<TimedTransform> simulate(const std::vector<MousePositionData>& cursorPositions,
                                      const std::vector<ClickEventData>& clickEvents,
                                      const std::vector<KeyboardEventData>& keyboardEvents,
@@ -203,126 +372,9 @@ std::vector<TimedTransform> simulate(const std::vector<MousePositionData>& curso
                                      const std::vector<CameraWaypoint>& zoomWaypoints,
                                      const std::vector<IntentSpan>& intentSpans, double duration,
                                      const ContinuousCameraSettings& settings) {
-    const double tickRate = settings.tickRate;
-    if (!(std::isfinite(tickRate) && tickRate > 0))
-        throw CameraSimulationError(CameraSimulationError::Reason::tickRate,
-                                    "Camera simulation refused a tick rate of " + std::to_string(tickRate));
-    if (!std::isfinite(duration))
-        throw CameraSimulationError(CameraSimulationError::Reason::duration,
-                                    "Camera simulation refused a duration of " + std::to_string(duration) + " s");
-    if (cursorPositions.empty() || duration <= 0) return {};
-    const double sampleCount = std::floor(tickRate * duration) + 1;
-    if (!(sampleCount <= static_cast<double>(kMaxCameraSimulationSamples)))
-        throw CameraSimulationError(CameraSimulationError::Reason::sampleCount,
-                                    "Camera simulation refused " + std::to_string(duration) + " s at " +
-                                        std::to_string(tickRate) + " samples per second");
-
-    const double dt = 1 / tickRate;
-    const DeadZoneSettings& deadZone = settings.deadZone;
-    const StartupCameraSettings& startup = settings.startup;
-    const bool hasWaypoints = !zoomWaypoints.empty();
-
-    const double initialZoom = hasWaypoints ? zoomWaypoints.front().targetZoom : 1.0;
-    NormalizedPoint openingCenter = startup.initialCenter;
-    std::optional<double> release = 0.0;
-    if (startup.enabled) {
-        release = releaseTime(cursorPositions, clickEvents, keyboardEvents, dragEvents, intentSpans, startup);
-    } else {
-        openingCenter = cursorPositions.front().position;
-    }
-    const NormalizedPoint holdCenter = clampCenterToView(openingCenter, initialZoom);
-
-    CameraState state;
-    state.positionX = holdCenter.x;
-    state.positionY = holdCenter.y;
-    state.zoom = initialZoom;
-    clampState(state, settings, dt);
-
-    double blendStartMultiplier =
-        multiplierFor(settings, hasWaypoints ? zoomWaypoints.front().urgency : WaypointUrgency::lazy);
-    double blendStartTime = 0;
-
-    std::vector<TimedTransform> samples;
-    samples.reserve(static_cast<std::size_t>(sampleCount));
-    samples.push_back({0, {state.zoom, {state.positionX, state.positionY}}});
-
-    std::size_t pointerIndex = 0;
-    std::size_t waypointIndex = 0;
-    std::size_t spanIndex = 0;
-    NextActionFinder nextAction(intentSpans);
-
-    for (double t = dt; t <= duration + dt / 2; t += dt) {
-        while (pointerIndex + 1 < cursorPositions.size() && cursorPositions[pointerIndex + 1].time <= t) ++pointerIndex;
-        const NormalizedPoint pointer = cursorPositions[pointerIndex].position;
-
-        bool cut = false;
-        if (hasWaypoints) {
-            const std::size_t before = waypointIndex;
-            while (waypointIndex + 1 < zoomWaypoints.size() && zoomWaypoints[waypointIndex + 1].time <= t + dt / 2) {
-                ++waypointIndex;
-                if (zoomWaypoints[waypointIndex].urgency == WaypointUrgency::immediate) cut = true;
-            }
-            if (waypointIndex != before) {
-                blendStartMultiplier = multiplierFor(settings, zoomWaypoints[before].urgency);
-                blendStartTime = t;
-            }
-        }
-        const CameraWaypoint* waypoint = hasWaypoints ? &zoomWaypoints[waypointIndex] : nullptr;
-        const double targetZoom = waypoint ? waypoint->targetZoom : 1.0;
-        if (cut) {
-            state.zoom = targetZoom;
-            state.zoomVelocity = 0;
-        }
-
-        const double targetMultiplier = multiplierFor(settings, waypoint ? waypoint->urgency : WaypointUrgency::lazy);
-        double multiplier = targetMultiplier;
-        if (settings.urgencyBlendDuration > kSmallestBlend) {
-            const double q = (t - blendStartTime) / settings.urgencyBlendDuration;
-            if (q < 1) multiplier = blendStartMultiplier + (targetMultiplier - blendStartMultiplier) * q * q * (3 - 2 * q);
-        }
-
-        while (spanIndex + 1 < intentSpans.size() && intentSpans[spanIndex].endTime <= t) ++spanIndex;
-        const bool typing = !intentSpans.empty() && intentSpans[spanIndex].intent.kind == Kind::typing;
-
-        // Computed every tick: the hysteresis memory follows the pointer even while another mode steers.
-        const DeadZoneStep follow =
-            deadZoneTarget({state.positionX, state.positionY}, state.zoom, pointer, typing, state.deadZoneActive, deadZone);
-        state.deadZoneActive = follow.active;
-
-        NormalizedPoint centreTarget;
-        double centreResponse = 0;
-        double centreDamping = settings.positionDampingRatio;
-        if (waypoint && std::abs(state.zoom - targetZoom) > settings.zoomSettleThreshold) {
-            centreTarget = clampCenterToView(waypoint->targetCenter, targetZoom);
-            centreResponse = multiplier * settings.zoomResponse;
-            centreDamping = settings.zoomDampingRatio;
-        } else if (startup.enabled && (!release || *release > t)) {
-            centreTarget = holdCenter;
-            centreResponse = settings.positionResponse;
-        } else {
-            centreTarget = follow.target;
-            centreResponse = AdaptiveResponse::followResponse(nextAction.after(t), deadZone);
-        }
-
-        const DampedSpringStep centreSpring(centreResponse, centreDamping, dt);
-        double offsetX = state.positionX - centreTarget.x;
-        double offsetY = state.positionY - centreTarget.y;
-        centreSpring.advance(offsetX, state.velocityX);
-        centreSpring.advance(offsetY, state.velocityY);
-        state.positionX = centreTarget.x + offsetX;
-        state.positionY = centreTarget.y + offsetY;
-
-        if (!cut) {
-            const DampedSpringStep zoomSpring(multiplier * settings.zoomResponse, settings.zoomDampingRatio, dt);
-            double zoomOffset = state.zoom - targetZoom;
-            zoomSpring.advance(zoomOffset, state.zoomVelocity);
-            state.zoom = targetZoom + zoomOffset;
-        }
-
-        clampState(state, settings, dt);
-        samples.push_back({t, {state.zoom, {state.positionX, state.positionY}}});
-    }
-    return samples;
+    return simulate(SimulationInput{cursorPositions, clickEvents, keyboardEvents, dragEvents, zoomWaypoints,
+                                    intentSpans, duration},
+                    settings);
 }
 
 }  // namespace SpringDamperSimulator

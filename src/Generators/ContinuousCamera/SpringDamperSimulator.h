@@ -24,6 +24,18 @@ namespace SpringDamperSimulator {
 // time, with the waypoint generator's waypoints and the classifier's spans.
 // Throws CameraSimulationError for a tick rate that is not a finite positive number, a duration that
 // is not finite, or a run of more than kMaxCameraSimulationSamples samples.
+// What one run reads; borrowed for the call.
+struct SimulationInput {
+    const std::vector<MousePositionData>& cursorPositions;
+    const std::vector<ClickEventData>& clickEvents;
+    const std::vector<KeyboardEventData>& keyboardEvents;
+    const std::vector<DragEventData>& dragEvents;
+    const std::vector<CameraWaypoint>& zoomWaypoints;
+    const std::vector<IntentSpan>& intentSpans;
+    double duration = 0;
+};
+std::vector<TimedTransform> simulate(const SimulationInput& input, const ContinuousCameraSettings& settings);
+// The same with the input's parts one by one.
 std::vector<TimedTransform> simulate(const std::vector<MousePositionData>& cursorPositions,
                                      const std::vector<ClickEventData>& clickEvents,
                                      const std::vector<KeyboardEventData>& keyboardEvents,
