@@ -1,0 +1,127 @@
+#pragma once
+
+// Turns a request for the preview frame at a source time into a rendered frame. Two kinds of
+// request: playback frames, asked for by the playback clock while playing (at most one in flight;
+// the forward reader follows them), and scrub frames, asked for while the user drags or seeks,
+// served from the frame cache when their tick is cached. Both are rendered on one serial render
+// queue, so the frame source (reader, evaluator, compositor) is never used by two threads at once.
+// A generation counter, raised by every seek, invalidation and clean-up, makes the results of
+// superseded work disappear instead of being shown or cached.
+//
+// ScrubController sits in front of the scrub path: at most one scrub render in flight, a result
+// shown only when no newer request came in meanwhile, then the latest pending time rendered.
+
+#include "Platform/Imaging/Image.h"
+#include "Render/Preview/PreviewTextureCache.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vorlane {
+
+enum class PreviewFrameKind { playback, scrub };
+
+// What makes the preview's frames: the recording's readers, the frame evaluator and the
+// compositor. Everything but cancelPendingWork() runs on the render queue only.
+class PreviewFrameSource {
+public:
+    virtual ~PreviewFrameSource() = default;
+    // Renders the frame at `seconds` into `target` (a buffer of the preview's output size, old
+    // contents undefined). False when there is nothing to show (no source frame, no image); a
+    // thrown exception is a real failure (a camera read) and is reported through onRenderError.
+    virtual bool renderFrame(PreviewFrameKind kind, double seconds, Image& target) = 0;
+    // The playback position jumped: the forward reader restarts at `seconds`.
+    virtual void restart(double /*seconds*/) {}
+    // The preview closes: stop reading.
+    virtual void stop() {}
+    // Abandons outstanding random-access work (frame extraction). Thread-safe; main thread.
+    virtual void cancelPendingWork() {}
+};
+
+// Posts work to the serial render queue (in order, one at a time, on one thread).
+using RenderQueuePost = std::function<void(std::function<void()>)>;
+
+struct PlaybackFrameResult {
+    Image frame;                // empty: nothing new to show
+    double seconds = 0;         // the requested time
+    int64_t generation = 0;     // the coordinator's generation at request time
+    bool dropped = false;       // refused because another playback frame was in flight
+};
+
+class RenderCoordinator {
+public:
+    using PlaybackCompletion = std::function<void(PlaybackFrameResult)>;
+    using ScrubCompletion = std::function<void(Image)>;
+
+    // `cacheSize`: capacity of every frame cache the coordinator makes (48 in the editor).
+    RenderCoordinator(int cacheSize, RenderQueuePost renderQueue);
+    ~RenderCoordinator();
+    RenderCoordinator(const RenderCoordinator&) = delete;
+    RenderCoordinator& operator=(const RenderCoordinator&) = delete;
+
+    // Called on the render queue when a frame source throws. Main thread, before the first request.
+    void setOnRenderError(std::function<void(std::exception_ptr)> callback);
+
+    // Set-up: the frame source, the preview's output size and the recording's frame rate. Always
+    // starts a fresh cache. Main thread.
+    void configure(std::shared_ptr<PreviewFrameSource> source, ImageSize outputSize, double frameRate);
+    // A new source (new render settings). The cache and its frames stay when the output size is
+    // unchanged; the caller follows with invalidateAllFrames() when the pictures changed.
+    void updateSource(std::shared_ptr<PreviewFrameSource> source, ImageSize outputSize);
+
+    // Playback clock thread. While a playback frame is in flight the request is dropped, and the
+    // completion is called at once with `dropped` set and no frame, so the caller's one-frame gate
+    // always reopens. Otherwise the completion runs on the render queue once the frame is
+    // rendered, with no frame when it failed or turned stale. The in-flight flag is cleared before
+    // the completion runs.
+    void requestPlaybackFrame(double seconds, PlaybackCompletion completion);
+    // A cached tick completes at once on the calling thread; otherwise on the render queue.
+    void requestScrubFrame(double seconds, ScrubCompletion completion);
+
+    // Main thread. Each raises the generation.
+    void seek(double seconds);
+    void invalidateCache(double fromSeconds, double toSeconds);
+    void invalidateAllFrames();
+    // Cancels outstanding work; the source is stopped on the render queue, after the jobs queued
+    // before, never while one of them uses it.
+    void cleanup();
+
+    int64_t renderGeneration() const;
+    double frameRate() const;
+    std::optional<PreviewTextureCache::Statistics> cacheStatistics() const;
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    RenderQueuePost m_post;
+};
+
+class ScrubController {
+public:
+    using RenderRequest = std::function<void(double seconds, int64_t generation, std::function<void(Image)> completion)>;
+    using MainQueuePost = std::function<void(std::function<void()>)>;
+
+    // `mainQueue` posts onFrameReady to the main thread.
+    explicit ScrubController(MainQueuePost mainQueue);
+    ~ScrubController();
+    ScrubController(const ScrubController&) = delete;
+    ScrubController& operator=(const ScrubController&) = delete;
+
+    // Set both once, before the first request. Main thread.
+    void setOnRenderRequest(RenderRequest callback);
+    void setOnFrameReady(std::function<void(Image, double)> callback);
+
+    // Thread-safe; main thread in the editor.
+    void requestFrame(double seconds);
+    void cancel();
+    void dispatchNext();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
+
+}  // namespace vorlane
