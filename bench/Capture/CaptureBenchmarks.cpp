@@ -185,7 +185,7 @@ void Take1080p60(benchmark::State& state) {
 BENCHMARK(Take1080p60)->Iterations(1)->Unit(benchmark::kSecond);
 
 void EncoderThroughput(benchmark::State& state) {
-    const auto codec = state.range(0) == 0 ? VideoCodec::hevc : VideoCodec::h264;
+    const auto codec = state.range(0) == 0 ? ScreenVideoCodec::hevc : ScreenVideoCodec::h264;
     const int height = static_cast<int>(state.range(1));
     const int width = height * 16 / 9;
     const bool twoCores = state.range(2) != 0;
@@ -204,7 +204,7 @@ void EncoderThroughput(benchmark::State& state) {
     if (twoCores) sched_setaffinity(0, sizeof saved, &saved);
     state.counters["fps"] = fps;
     std::printf("%s %dx%d on %s: %.1f fps, headroom %.2fx over 60 fps (HEVC is chosen at >= 1.5x)\n",
-                codec == VideoCodec::hevc ? "HEVC (libx265 ultrafast)" : "H.264 (libx264 veryfast)", width, height,
+                codec == ScreenVideoCodec::hevc ? "HEVC (libx265 ultrafast)" : "H.264 (libx264 veryfast)", width, height,
                 twoCores ? "2 cores" : "all cores", fps, fps / 60);
 }
 BENCHMARK(EncoderThroughput)

@@ -61,8 +61,8 @@ void VFRRecordingManager::startRecording(const std::filesystem::path& outputURL,
         video.frameRate = static_cast<int>(configuration.frameRate);
         video.videoBitRate = bitRateFor(configuration.frameRate);
         video.keyFrameInterval = static_cast<int>(configuration.frameRate);
-        video.videoCodec = VideoCodec::hevc;
-        video.profileLevel = VideoWriterConfiguration::defaultProfileLevel(VideoCodec::hevc);
+        video.videoCodec = ScreenVideoCodec::hevc;
+        video.profileLevel = VideoWriterConfiguration::defaultProfileLevel(ScreenVideoCodec::hevc);
 
         auto writer = m_writerFactory(outputURL, video);
         writer->startWriting(MediaTime{0, nanoTimescale});

@@ -35,8 +35,8 @@ VideoWriterConfiguration WebcamRecorder::writerConfiguration(int width, int heig
     c.frameRate = 30;
     c.videoBitRate = 4'000'000;
     c.keyFrameInterval = 30;
-    c.videoCodec = VideoCodec::h264;
-    c.profileLevel = VideoWriterConfiguration::defaultProfileLevel(VideoCodec::h264);
+    c.videoCodec = ScreenVideoCodec::h264;
+    c.profileLevel = VideoWriterConfiguration::defaultProfileLevel(ScreenVideoCodec::h264);
     c.includeAudio = false;
     return c;
 }

@@ -4,6 +4,7 @@
 // are real inputs (the monitors of outputs are left out).
 
 #include "Core/VorlaneError.h"
+#include "Platform/PulseAudioError.h"
 #include "Platform/Audio/AudioInputDevice.h"
 
 #include <optional>
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace vorlane {
-
-class PulseAudioError : public VorlaneError {
-public:
-    using VorlaneError::VorlaneError;
-};
 
 enum class PulseAudioReachability {
     reachable,     // the server accepted a connection

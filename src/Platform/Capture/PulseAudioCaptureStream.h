@@ -2,6 +2,7 @@
 
 #include "Core/AudioSampleBuffer.h"
 #include "Core/VorlaneError.h"
+#include "Platform/PulseAudioError.h"
 
 #include <atomic>
 #include <functional>
@@ -9,11 +10,6 @@
 #include <string>
 
 namespace vorlane {
-
-class PulseAudioError : public VorlaneError {
-public:
-    using VorlaneError::VorlaneError;
-};
 
 // One PulseAudio record stream through libpulse: the monitor of the default sink (what the computer
 // plays) or a named source (a microphone). Buffers are interleaved 32-bit float, stamped on the host

@@ -4,8 +4,8 @@
 
 namespace vorlane {
 
-std::string VideoWriterConfiguration::defaultProfileLevel(VideoCodec codec) {
-    return codec == VideoCodec::hevc ? "HEVC_Main_AutoLevel" : "H264_High_AutoLevel";
+std::string VideoWriterConfiguration::defaultProfileLevel(ScreenVideoCodec codec) {
+    return codec == ScreenVideoCodec::hevc ? "HEVC_Main_AutoLevel" : "H264_High_AutoLevel";
 }
 
 VideoWriterError::VideoWriterError(Reason reason, std::string detail)

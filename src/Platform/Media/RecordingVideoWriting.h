@@ -15,7 +15,8 @@
 
 namespace vorlane {
 
-enum class VideoCodec { hevc, h264 };
+// The codecs a take is recorded with (the export has its own, wider choice: VideoCodec).
+enum class ScreenVideoCodec { hevc, h264 };
 
 struct VideoWriterConfiguration {
     int width = 0;                 // pixels
@@ -23,7 +24,7 @@ struct VideoWriterConfiguration {
     int frameRate = 60;            // expected source rate; frames may come at any time below it
     int64_t videoBitRate = 20'000'000;
     int keyFrameInterval = 60;     // frames
-    VideoCodec videoCodec = VideoCodec::hevc;
+    ScreenVideoCodec videoCodec = ScreenVideoCodec::hevc;
     std::optional<std::string> profileLevel;
     bool includeAudio = false;
     double audioSampleRate = 48000;
@@ -31,7 +32,7 @@ struct VideoWriterConfiguration {
     int64_t audioBitRate = 128000;
 
     // "HEVC_Main_AutoLevel" for HEVC; the H.264 High profile with automatic level otherwise.
-    static std::string defaultProfileLevel(VideoCodec codec);
+    static std::string defaultProfileLevel(ScreenVideoCodec codec);
 };
 
 class VideoWriterError : public VorlaneError {

@@ -47,7 +47,7 @@ public:
 
     ScreenVideoEncoder(const VideoWriterConfiguration& c, bool globalHeader) : m_width(c.width & ~1), m_height(c.height & ~1) {
         if (m_width < 2 || m_height < 2) throw VideoWriterError(VideoWriterError::Reason::failedToStart, "frame too small");
-        const char* name = c.videoCodec == VideoCodec::hevc ? "libx265" : "libx264";
+        const char* name = c.videoCodec == ScreenVideoCodec::hevc ? "libx265" : "libx264";
         const AVCodec* codec = avcodec_find_encoder_by_name(name);
         if (!codec) throw VideoWriterError(VideoWriterError::Reason::failedToStart, std::string(name) + " is missing");
         m_context.reset(avcodec_alloc_context3(codec));
@@ -69,7 +69,7 @@ public:
         if (globalHeader) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         const std::string keyint = std::to_string(e->gop_size);
         AVDictionary* raw = nullptr;
-        if (c.videoCodec == VideoCodec::hevc) {
+        if (c.videoCodec == ScreenVideoCodec::hevc) {
             e->codec_tag = MKTAG('h', 'v', 'c', '1');
             e->profile = FF_PROFILE_HEVC_MAIN;
             av_dict_set(&raw, "preset", "ultrafast", 0);
@@ -263,7 +263,7 @@ VideoWriter::VideoWriter(std::filesystem::path outputURL, VideoWriterConfigurati
         throw;
     }
     Log::recording().info("Video writer: %s %ldx%ld at %ld fps, %ld bit/s",
-                          m_configuration.videoCodec == VideoCodec::hevc ? "HEVC (libx265, hvc1)" : "H.264 (libx264)",
+                          m_configuration.videoCodec == ScreenVideoCodec::hevc ? "HEVC (libx265, hvc1)" : "H.264 (libx264)",
                           m_configuration.width, m_configuration.height, m_configuration.frameRate,
                           m_configuration.videoBitRate);
 }
@@ -490,7 +490,7 @@ void VideoWriter::cancelWriting(bool preserveFile) {
 
 // ---- Calibration ---------------------------------------------------------------------------
 
-double measureEncoderThroughput(VideoCodec codec, int width, int height, int frameRate, int frames, double maxSeconds) {
+double measureEncoderThroughput(ScreenVideoCodec codec, int width, int height, int frameRate, int frames, double maxSeconds) {
     VideoWriterConfiguration c;
     c.width = width;
     c.height = height;
@@ -544,7 +544,7 @@ std::string machineIdentity() {
 
 }  // namespace
 
-VideoCodec chooseScreenCodec(int width, int height, int frameRate) {
+ScreenVideoCodec chooseScreenCodec(int width, int height, int frameRate) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     const std::string key = "screenEncoderCalibration/" + machineIdentity() + "/" + std::to_string(width) + "x" +
@@ -554,16 +554,16 @@ VideoCodec chooseScreenCodec(int width, int height, int frameRate) {
     const bool measured = !hevcRate;
     if (!hevcRate) {
         try {
-            hevcRate = measureEncoderThroughput(VideoCodec::hevc, width, height, frameRate, std::max(24, frameRate / 2), 1.0);
+            hevcRate = measureEncoderThroughput(ScreenVideoCodec::hevc, width, height, frameRate, std::max(24, frameRate / 2), 1.0);
         } catch (const std::exception& e) {
             Log::recording().error("HEVC calibration failed: %s", e);
             hevcRate = 0.0;
         }
         defaults.setReal(key, *hevcRate);
     }
-    const VideoCodec codec = *hevcRate >= 1.5 * frameRate ? VideoCodec::hevc : VideoCodec::h264;
+    const ScreenVideoCodec codec = *hevcRate >= 1.5 * frameRate ? ScreenVideoCodec::hevc : ScreenVideoCodec::h264;
     Log::recording().info("Screen codec for %ldx%ld at %ld fps: %s (HEVC sustains %.1f fps%s)", width, height, frameRate,
-                          codec == VideoCodec::hevc ? "HEVC" : "H.264", *hevcRate,
+                          codec == ScreenVideoCodec::hevc ? "HEVC" : "H.264", *hevcRate,
                           measured ? ", measured now" : ", remembered");
     return codec;
 }

@@ -74,11 +74,11 @@ private:
 // The codec a take of this size and rate is recorded with: HEVC when a short calibration of the
 // HEVC encoder on this machine runs at 1.5 times the rate or more, H.264 otherwise. The measurement is
 // remembered per machine, size and rate in the user defaults; the choice is logged.
-VideoCodec chooseScreenCodec(int width, int height, int frameRate);
+ScreenVideoCodec chooseScreenCodec(int width, int height, int frameRate);
 
 // Frames per second the encoder of `codec` sustains at this size, converting from BGRA as a take
 // does, measured over `frames` frames of moving content, or fewer when `maxSeconds` runs out first.
-double measureEncoderThroughput(VideoCodec codec, int width, int height, int frameRate, int frames,
+double measureEncoderThroughput(ScreenVideoCodec codec, int width, int height, int frameRate, int frames,
                                 double maxSeconds = 1e9);
 
 }  // namespace vorlane

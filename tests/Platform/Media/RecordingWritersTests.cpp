@@ -74,7 +74,7 @@ std::vector<std::pair<double, int>> decodedNumbers(const std::filesystem::path& 
     return out;
 }
 
-VideoWriterConfiguration smallMovie(VideoCodec codec) {
+VideoWriterConfiguration smallMovie(ScreenVideoCodec codec) {
     VideoWriterConfiguration c;
     c.width = 320;
     c.height = 180;
@@ -85,7 +85,7 @@ VideoWriterConfiguration smallMovie(VideoCodec codec) {
     return c;
 }
 
-class VideoWriterCodecs : public ::testing::TestWithParam<VideoCodec> {};
+class VideoWriterCodecs : public ::testing::TestWithParam<ScreenVideoCodec> {};
 
 TEST_P(VideoWriterCodecs, FramesLandAtTheirTimesAndTheFileEndsAtTheFinishTime) {
     av_log_set_level(AV_LOG_ERROR);
@@ -103,8 +103,8 @@ TEST_P(VideoWriterCodecs, FramesLandAtTheirTimesAndTheFileEndsAtTheFinishTime) {
               VideoFrameAppendResult::Kind::dropped);
     EXPECT_EQ(writer.finishWriting(MediaTime{1500 * ms, 1'000'000'000}), file);
 
-    EXPECT_EQ(probe(file, "stream=codec_name"), GetParam() == VideoCodec::hevc ? "hevc" : "h264");
-    if (GetParam() == VideoCodec::hevc) {
+    EXPECT_EQ(probe(file, "stream=codec_name"), GetParam() == ScreenVideoCodec::hevc ? "hevc" : "h264");
+    if (GetParam() == ScreenVideoCodec::hevc) {
         EXPECT_EQ(probe(file, "stream=codec_tag_string"), "hvc1");
     }
     EXPECT_NEAR(std::stod(probe(file, "format=duration")), 1.5, 0.02);
@@ -119,21 +119,21 @@ TEST_P(VideoWriterCodecs, FramesLandAtTheirTimesAndTheFileEndsAtTheFinishTime) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, VideoWriterCodecs, ::testing::Values(VideoCodec::hevc, VideoCodec::h264),
-                         [](const auto& info) { return info.param == VideoCodec::hevc ? "hevc" : "h264"; });
+INSTANTIATE_TEST_SUITE_P(Codecs, VideoWriterCodecs, ::testing::Values(ScreenVideoCodec::hevc, ScreenVideoCodec::h264),
+                         [](const auto& info) { return info.param == ScreenVideoCodec::hevc ? "hevc" : "h264"; });
 
 TEST(VideoWriter, KeepsAnExistingFileAndRefusesWorkOutsideItsSession) {
     TemporaryFolder folder;
     const auto existing = folder.path() / "there.mov";
     std::ofstream(existing) << "keep me";
-    EXPECT_THROW(VideoWriter(existing, smallMovie(VideoCodec::h264)), FileAccessError);
+    EXPECT_THROW(VideoWriter(existing, smallMovie(ScreenVideoCodec::h264)), FileAccessError);
     std::ifstream in(existing);
     std::string content;
     std::getline(in, content);
     EXPECT_EQ(content, "keep me");
 
     const auto file = folder.path() / "take.mov";
-    VideoWriter writer(file, smallMovie(VideoCodec::h264));
+    VideoWriter writer(file, smallMovie(ScreenVideoCodec::h264));
     auto pool = PixelBufferPool::make(320, 180);
     int dropped = 0;
     writer.onFrameDropped = [&] { ++dropped; };
@@ -154,14 +154,14 @@ TEST(VideoWriter, KeepsAnExistingFileAndRefusesWorkOutsideItsSession) {
 TEST(VideoWriter, AWriterThatNeverStartedLeavesNoFile) {
     TemporaryFolder folder;
     const auto file = folder.path() / "take.mov";
-    { VideoWriter writer(file, smallMovie(VideoCodec::h264)); }
+    { VideoWriter writer(file, smallMovie(ScreenVideoCodec::h264)); }
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST(VideoWriter, CancellingWithoutKeepingRemovesTheFile) {
     TemporaryFolder folder;
     const auto file = folder.path() / "take.mov";
-    VideoWriter writer(file, smallMovie(VideoCodec::h264));
+    VideoWriter writer(file, smallMovie(ScreenVideoCodec::h264));
     writer.startWriting(MediaTime{0, 1});
     auto pool = PixelBufferPool::make(320, 180);
     writer.appendVideoPixelBuffer(numberedFrame(*pool, 1), {0, 1});
@@ -170,8 +170,8 @@ TEST(VideoWriter, CancellingWithoutKeepingRemovesTheFile) {
 }
 
 TEST(VideoWriterConfiguration, ProfileLevels) {
-    EXPECT_EQ(VideoWriterConfiguration::defaultProfileLevel(VideoCodec::hevc), "HEVC_Main_AutoLevel");
-    EXPECT_EQ(VideoWriterConfiguration::defaultProfileLevel(VideoCodec::h264), "H264_High_AutoLevel");
+    EXPECT_EQ(VideoWriterConfiguration::defaultProfileLevel(ScreenVideoCodec::hevc), "HEVC_Main_AutoLevel");
+    EXPECT_EQ(VideoWriterConfiguration::defaultProfileLevel(ScreenVideoCodec::h264), "H264_High_AutoLevel");
 }
 
 // ---- System audio writer ---------------------------------------------------------------------

@@ -117,7 +117,7 @@ TEST(WebcamRecorder, TheFileStartsAtItsFirstInTakeFrameAndEndsWithTheTake) {
     clock.resume(HostTime::fromNanoseconds(13'050 * ms));
     rig.frame(13'060 * ms, std::nullopt);   // no duration reported
     ASSERT_TRUE(rig.writer);
-    EXPECT_EQ(rig.writer->configuration.videoCodec, VideoCodec::h264);
+    EXPECT_EQ(rig.writer->configuration.videoCodec, ScreenVideoCodec::h264);
     EXPECT_EQ(rig.writer->configuration.frameRate, 30);
     EXPECT_EQ(rig.writer->configuration.videoBitRate, 4'000'000);
     EXPECT_EQ(rig.writer->configuration.keyFrameInterval, 30);
