@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <numbers>
 
 namespace vorlane {
 namespace {
@@ -173,6 +174,29 @@ TEST(AudioMixdownTest, SpeedKeepsThePitchAndShortensTheKeptLength) {
     EXPECT_LT(static_cast<double>(firstLoud) / kRate, 0.025);
     EXPECT_NEAR(static_cast<double>(lastLoud) / kRate, expectedLength, 0.025);
     EXPECT_NEAR(testing::rmsDb(std::span(out).subspan(static_cast<std::size_t>(2.8 * kRate) * 2, kRate / 5 * 2)), -9, 1.5);
+}
+
+TEST(AudioMixdownTest, TheSoundtrackFileIsStereoAacOfTheMixedLength) {
+    TemporaryFolder folder;
+    const auto file = monoFile(folder, "voice.wav", 6, [](double t) { return 0.3f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * t)); });
+    const std::vector<TimeRange> kept{{0, 2}, {3, 6}};
+    AudioMixdown mix({{file, 1, {}}}, kept, 1.5);
+    const auto output = folder.path() / "soundtrack.m4a";
+    writeSoundtrackFile(mix, output);
+    const std::string probeCommand = "ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels,duration "
+                                     "-of default=noprint_wrappers=1 '" + output.string() + "'";
+    FILE* pipe = popen(probeCommand.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char line[256];
+    while (fgets(line, sizeof line, pipe)) text += line;
+    pclose(pipe);
+    EXPECT_NE(text.find("codec_name=aac"), std::string::npos) << text;
+    EXPECT_NE(text.find("sample_rate=48000"), std::string::npos) << text;
+    EXPECT_NE(text.find("channels=2"), std::string::npos) << text;
+    const auto at = text.find("duration=");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NEAR(std::stod(text.substr(at + 9)), 5.0 / 1.5, 0.025) << text;
 }
 
 template <class Error, class Reason> void expectReason(const std::function<void()>& body, Reason reason, const char* what) {

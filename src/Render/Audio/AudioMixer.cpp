@@ -4,6 +4,7 @@
 #include "Platform/Log.h"
 #include "Platform/Media/AudioFileReader.h"
 #include "Platform/Media/MediaError.h"
+#include "Platform/Media/SystemAudioWriter.h"
 #include "Render/Audio/AudioGain.h"
 #include "Render/Export/ExportEngineError.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace vorlane {
@@ -364,6 +366,34 @@ void AudioMixdown::applyJoinDips(std::span<float> interleaved, int channels, dou
         if (g >= 1) continue;
         for (int c = 0; c < channels; ++c) interleaved[static_cast<std::size_t>(i * channels + c)] *= g;
     }
+}
+
+void writeSoundtrackFile(AudioMixdown& mix, const std::filesystem::path& file) {
+    SystemAudioWriter writer;
+    std::string failure;
+    writer.onFailure = [&failure](const std::string& text) { failure = text; };
+    writer.startWriting(file, AudioMixdown::kChannels);
+    std::vector<float> chunk;
+    try {
+        for (;;) {
+            const int64_t first = mix.framesDelivered();
+            const int64_t n = mix.read(chunk, 4096);
+            if (n == 0) break;
+            AudioSampleBuffer buffer;
+            buffer.format = AudioStreamDescription::interleavedFloat32(AudioMixdown::kSampleRate, AudioMixdown::kChannels);
+            buffer.frameCount = n;
+            buffer.presentationTime = MediaTime{first, AudioMixdown::kSampleRate};
+            buffer.buffers.push_back({AudioMixdown::kChannels, std::vector<uint8_t>(chunk.size() * sizeof(float))});
+            std::memcpy(buffer.buffers[0].bytes.data(), chunk.data(), chunk.size() * sizeof(float));
+            writer.appendSampleBuffer(std::move(buffer));
+        }
+    } catch (...) {
+        writer.stopWriting();
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        throw;
+    }
+    if (!writer.stopWriting()) throw AudioMixerError(AudioMixerError::Reason::writerFailed, failure);
 }
 
 }  // namespace vorlane

@@ -86,4 +86,9 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// Writes the whole mix-down as a new AAC file (MPEG-4 audio, 48 kHz stereo, 128 kbit/s; the
+// encoder's priming is cut by the file's edit list) through the recorders' audio writer. Throws
+// what the mix-down throws, AudioMixerError(writerFailed) when the file cannot be finished.
+void writeSoundtrackFile(AudioMixdown& mix, const std::filesystem::path& file);
+
 }  // namespace vorlane
