@@ -8,7 +8,11 @@
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" const char* __tsan_default_options() {
-    return "halt_on_error=1:second_deadlock_stack=1:suppressions=" VORLANE_SANITIZER_SUPPRESSIONS "/tsan.supp";
+    // Libraries not built with ThreadSanitizer (Qt, FFmpeg, GLib, PulseAudio, TBB) call memset, free
+    // and friends on memory they order with their own atomics: those calls are not checked, while
+    // their locks still count and every access of the program's own code stays checked.
+    return "halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions="
+        VORLANE_SANITIZER_SUPPRESSIONS "/tsan.supp";
 }
 #endif
 
