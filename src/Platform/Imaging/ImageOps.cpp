@@ -77,6 +77,15 @@ Scratch& scratch() {
     return s;
 }
 
+// A rows × cols view of `backing`, which only ever grows: sizes that change from frame to frame
+// (a zooming window, a moving box) reuse one allocation.
+cv::Mat scratchView(cv::Mat& backing, int rows, int cols, int type) {
+    if (backing.type() != type || backing.rows < rows || backing.cols < cols)
+        backing.create(std::max(rows, backing.type() == type ? backing.rows : 0),
+                       std::max(cols, backing.type() == type ? backing.cols : 0), type);
+    return backing(cv::Rect(0, 0, cols, rows));
+}
+
 // d = s·k + d·(1 − sa·k), k = coverage / 255, premultiplied.
 inline void blendPixel(uint8_t* d, const uint8_t* s, uint32_t k) {
     if (k == 0) return;
@@ -164,8 +173,8 @@ void sampleScaled(const cv::Mat& source, cv::Matx23d inverse, cv::Mat& out, Edge
         if (blocksX >= 2 && blocksY >= 2) {
             level = source(cv::Rect(rx0, ry0, blocksX * factor, blocksY * factor));
             for (int i = 0; i < halvings; ++i) {
-                cv::Mat& next = scratch().halved[i];
-                cv::resize(level, next, cv::Size(level.cols / 2, level.rows / 2), 0, 0, cv::INTER_AREA);
+                cv::Mat next = scratchView(scratch().halved[i], level.rows / 2, level.cols / 2, CV_8UC4);
+                cv::resize(level, next, next.size(), 0, 0, cv::INTER_AREA);
                 level = next;
             }
             // Block j of the reduced picture is centred on source index rx0 + factor·j + (factor − 1)/2.
@@ -299,8 +308,7 @@ void drawPlaced(const Image& source, const ImagePlacement& placement, Image& des
         sampleScaled(src, inverse, target, edge);
         return;
     }
-    cv::Mat& layer = scratch().layer;
-    layer.create(clip.height, clip.width, CV_8UC4);
+    cv::Mat layer = scratchView(scratch().layer, clip.height, clip.width, CV_8UC4);
     sampleScaled(src, inverse, layer, edge);
     inBands(clip.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -390,6 +398,29 @@ void compositeInShape(const Image& layer, int x, int y, const RoundedRect& shape
             const auto [in0, in1] = geometry.interior(dy);
             for (int i = 0; i < to.width; ++i) {
                 const int dx = to.x + i;
+                const uint32_t k = (dx >= in0 && dx < in1) ? 255 : geometry.coverage(dx + 0.5, dy + 0.5);
+                blendPixel(d + 4 * i, s + 4 * i, k);
+            }
+        }
+    });
+}
+
+void drawPlacedInShape(const Image& source, const ImagePlacement& placement, const RoundedRect& shape,
+                       Image& destination, PixelRect clip) {
+    clip = clip.intersected(shape.touchedPixels()).intersected(bounds(destination));
+    if (clip.isEmpty() || source.empty() || placement.scaleX == 0 || placement.scaleY == 0) return;
+    const PixelAffine map{placement.scaleX, 0, 0, placement.scaleY, placement.offsetX, placement.offsetY};
+    cv::Mat layer = scratchView(scratch().layer, clip.height, clip.width, CV_8UC4);
+    sampleScaled(asMat(source), inverseIndexMap(map, clip), layer, EdgeMode::extend);
+    const ShapeGeometry geometry(shape);
+    inBands(clip.height, [&](int y0, int y1) {
+        for (int row = y0; row < y1; ++row) {
+            const int dy = clip.y + row;
+            const uint8_t* s = layer.ptr<uint8_t>(row);
+            uint8_t* d = destination.row(dy) + static_cast<std::size_t>(clip.x) * 4;
+            const auto [in0, in1] = geometry.interior(dy);
+            for (int i = 0; i < clip.width; ++i) {
+                const int dx = clip.x + i;
                 const uint32_t k = (dx >= in0 && dx < in1) ? 255 : geometry.coverage(dx + 0.5, dy + 0.5);
                 blendPixel(d + 4 * i, s + 4 * i, k);
             }
@@ -534,21 +565,22 @@ void gaussianBlur(const Image& source, PixelRect area, double sigma, Image& out)
         reach = PixelRect{std::clamp(area.x, 0, source.width() - 1), std::clamp(area.y, 0, source.height() - 1), 1, 1};
     }
     const int factor = reductionFor(sigma);
-    cv::Mat& small = scratch().small;
-    cv::Mat& blurred = scratch().smallBlurred;
     const cv::Mat region = src(toCv(reach));
     double scaleX = 1, scaleY = 1;
+    int w = reach.width, h = reach.height;
     if (factor > 1) {
-        const int w = std::max(1, static_cast<int>(std::lround(static_cast<double>(reach.width) / factor)));
-        const int h = std::max(1, static_cast<int>(std::lround(static_cast<double>(reach.height) / factor)));
-        cv::resize(region, small, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+        w = std::max(1, static_cast<int>(std::lround(static_cast<double>(reach.width) / factor)));
+        h = std::max(1, static_cast<int>(std::lround(static_cast<double>(reach.height) / factor)));
         scaleX = static_cast<double>(w) / reach.width;
         scaleY = static_cast<double>(h) / reach.height;
-    } else {
-        region.copyTo(small);
     }
+    cv::Mat small = scratchView(scratch().small, h, w, CV_8UC4);
+    cv::Mat blurred = scratchView(scratch().smallBlurred, h, w, CV_8UC4);
+    if (factor > 1) cv::resize(region, small, small.size(), 0, 0, cv::INTER_AREA);
+    else region.copyTo(small);
     const double s = reducedSigma(sigma, factor) * (factor > 1 ? factor * (scaleX + scaleY) / 2 : 1);
-    cv::GaussianBlur(small, blurred, cv::Size(0, 0), s, s, cv::BORDER_REPLICATE);
+    // The reduced copy stands alone: its edges are the reach's edges, repeated outward.
+    cv::GaussianBlur(small, blurred, cv::Size(0, 0), s, s, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
     // Area pixel centre (x + 0.5) lands on reduced index (x + 0.5 − reach.x)·scale − 0.5.
     const cv::Matx23d inverse(scaleX, 0, (area.x + 0.5 - reach.x) * scaleX - 0.5, 0, scaleY,
                               (area.y + 0.5 - reach.y) * scaleY - 0.5);
@@ -643,14 +675,14 @@ void motionBlur(Image& picture, PixelRect area, double radius, double angleRadia
     cv::Mat target = asMat(picture)(toCv(area));
 
     if (std::fabs(m) < 1e-9) {
-        cv::Mat& blurred = scratch().shearedBlurred;
         const cv::Size kernel = alongX ? cv::Size(2 * half + 1, 1) : cv::Size(1, 2 * half + 1);
         // The filter reads the pixels around the area from the whole picture (edges repeated).
         const PixelRect reach =
             (alongX ? PixelRect{area.x - half, area.y, area.width + 2 * half, area.height}
                     : PixelRect{area.x, area.y - half, area.width, area.height + 2 * half})
                 .intersected(bounds(picture));
-        cv::blur(src(toCv(reach)), blurred, kernel, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::Mat blurred = scratchView(scratch().shearedBlurred, reach.height, reach.width, CV_8UC4);
+        cv::blur(src(toCv(reach)), blurred, kernel, cv::Point(-1, -1), cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
         blurred(cv::Rect(area.x - reach.x, area.y - reach.y, area.width, area.height)).copyTo(target);
         return;
     }
@@ -663,16 +695,15 @@ void motionBlur(Image& picture, PixelRect area, double radius, double angleRadia
     const double vA = ay - m * (ax + 0.5) - 1, vB = ay - m * (ax + aw - 0.5) - 1;
     const int v0 = static_cast<int>(std::floor(std::min(vA, vB)));
     const int vh = static_cast<int>(std::ceil(std::max(vA, vB) + ah + 2)) - v0;
-    cv::Mat& sheared = scratch().sheared;
-    cv::Mat& blurred = scratch().shearedBlurred;
-    sheared.create(alongX ? vh : uw, alongX ? uw : vh, CV_8UC4);
+    cv::Mat sheared = scratchView(scratch().sheared, alongX ? vh : uw, alongX ? uw : vh, CV_8UC4);
+    cv::Mat blurred = scratchView(scratch().shearedBlurred, sheared.rows, sheared.cols, CV_8UC4);
     // Sheared index (i, j) = (u − u0, v − v0) → picture: x = u, y = v + m·u (centres).
     cv::Matx23d toPicture;
     if (alongX) toPicture = cv::Matx23d(1, 0, u0, m, 1, v0 + m * (u0 + 0.5));
     else toPicture = cv::Matx23d(1, m, v0 + m * (u0 + 0.5), 0, 1, u0);
     cv::warpAffine(src, sheared, toPicture, sheared.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
     const cv::Size kernel = alongX ? cv::Size(2 * half + 1, 1) : cv::Size(1, 2 * half + 1);
-    cv::blur(sheared, blurred, kernel, cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    cv::blur(sheared, blurred, kernel, cv::Point(-1, -1), cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
     // Back: picture (x, y) → sheared (x − u0, y − m·(x + 0.5) − v0).
     cv::Matx23d toSheared;
     if (alongX) toSheared = cv::Matx23d(1, 0, area.x - u0, -m, 1, area.y - m * (area.x + 0.5) - v0);

@@ -119,6 +119,10 @@ void compositeThroughMask(const Image& layer, const GrayImage& mask, Image& dest
 // Lays `layer` (placed at (x, y)) over `destination`, cut to `shape` (anti-aliased at its edge);
 // only the pixels the shape touches are visited.
 void compositeInShape(const Image& layer, int x, int y, const RoundedRect& shape, Image& destination);
+// `source` placed by `placement` (bilinear, edges extended) and laid over `destination` cut to
+// `shape`, inside `clip`: a picture with rounded corners in one pass.
+void drawPlacedInShape(const Image& source, const ImagePlacement& placement, const RoundedRect& shape,
+                       Image& destination, PixelRect clip);
 // Inside `area`: picture = picture·m + other·(1 − m), `other` and `mask` covering the same pixels
 // as `picture` (same sizes). With `mask` 255 the picture is kept, with 0 it becomes `other`.
 void blendWithMask(Image& picture, const Image& other, const GrayImage& mask, PixelRect area);
