@@ -67,14 +67,7 @@ void RegionRenderer::applyHighlight(const ActiveRegion& region, Image& frame) {
     // blurOutside: the blurred frame faded by the opacity, laid over outside the holes.
     const double sigma = std::max(frame.height() * (region.strength * 12) / 1080, 0.5);
     imaging::gaussianBlur(frame, all, sigma, m_effect);
-    m_weights.ensureSize(frame.width(), frame.height());
-    const auto k = static_cast<uint32_t>(std::lround(opacity * 255));
-    for (int y = 0; y < frame.height(); ++y) {
-        const uint8_t* hole = m_holes.row(y);
-        uint8_t* weight = m_weights.row(y);
-        for (int x = 0; x < frame.width(); ++x) weight[x] = static_cast<uint8_t>(((255 - hole[x]) * k + 127) / 255);
-    }
-    imaging::compositeThroughMask(m_effect, m_weights, frame, 0, 0);
+    imaging::compositeOutside(m_effect, m_holes, opacity, frame);
 }
 
 void RegionRenderer::applyMask(const ActiveRegion& region, Image& frame) {

@@ -37,7 +37,6 @@ private:
     Image m_pixelated;
     Image m_effect;
     GrayImage m_holes;
-    GrayImage m_weights;
 };
 
 }  // namespace vorlane

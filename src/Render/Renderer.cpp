@@ -72,7 +72,7 @@ Image Renderer::render(const Image& sourceFrame, const EvaluatedFrameState& stat
     const Image* input = &sourceFrame;
     if (RegionRenderer::changesAnything(state.regions)) {
         if (m_treated.size() != sourceFrame.size()) m_treated = Image::allocate(sourceFrame.size());
-        m_treated.copyPixelsFrom(sourceFrame);
+        imaging::copy(sourceFrame, PixelRect::of(sourceFrame.size()), m_treated, 0, 0);
         m_regions.apply(state.regions, m_treated);
         input = &m_treated;
     }

@@ -71,6 +71,7 @@ struct Scratch {
     cv::Mat spectrum, back, parts[2];
     GrayImage coverage;
     GrayImage shadowSmall;
+    cv::Mat transposed, transposedResult;
 };
 Scratch& scratch() {
     thread_local Scratch s;
@@ -98,8 +99,8 @@ inline void blendPixel(uint8_t* d, const uint8_t* s, uint32_t k) {
         for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(s[i] + div255(d[i] * keep));
         return;
     }
-    const uint32_t keep = 65025 - s[3] * k;   // (1 − source alpha·k) in units of 255²
-    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>((s[i] * k * 255 + d[i] * keep + 32512) / 65025);
+    const uint32_t keep = 255 - div255(s[3] * k);   // 1 − source alpha·k
+    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(div255(s[i] * k) + div255(d[i] * keep));
 }
 
 // Coverage of a rounded rectangle at one pixel: from the signed distance of its centre to the edge.
@@ -205,6 +206,58 @@ double reducedSigma(double sigma, int factor) {
     if (factor == 1) return sigma;
     const double variance = sigma * sigma - factor * factor / 4.0;
     return std::sqrt(std::max(variance, sigma * sigma * 0.5)) / factor;
+}
+
+
+// dst(i, j) = src(column i + c0 + slope·j, row sourceY + j), linear between columns, edges repeated:
+// a horizontal shear, each row moved along x by its own fractional amount.
+void rowShift(const cv::Mat& src, int sourceY, double c0, double slope, cv::Mat& dst) {
+    const int lastCol = src.cols - 1;
+    inBands(dst.rows, [&](int j0, int j1) {
+        for (int j = j0; j < j1; ++j) {
+            const double c = c0 + slope * j;
+            const double whole = std::floor(c);
+            const int shift = static_cast<int>(whole);
+            const uint32_t w1 = static_cast<uint32_t>(std::lround((c - whole) * 256)), w0 = 256 - w1;
+            const uint8_t* row = src.ptr<uint8_t>(std::clamp(sourceY + j, 0, src.rows - 1));
+            uint8_t* d = dst.ptr<uint8_t>(j);
+            // Inside: both neighbours exist, a straight run the compiler vectorises.
+            const int first = std::clamp(-shift, 0, dst.cols);
+            const int last = std::clamp(lastCol - shift, first, dst.cols);   // exclusive
+            auto edge = [&](int i) {
+                const uint8_t* a = row + 4 * std::clamp(i + shift, 0, lastCol);
+                const uint8_t* b = row + 4 * std::clamp(i + shift + 1, 0, lastCol);
+                for (int k = 0; k < 4; ++k) d[4 * i + k] = static_cast<uint8_t>((a[k] * w0 + b[k] * w1 + 128) >> 8);
+            };
+            for (int i = 0; i < first; ++i) edge(i);
+            const uint8_t* __restrict a = row + 4 * (first + shift);
+            uint8_t* __restrict out = d + 4 * first;
+            const int bytes = 4 * (last - first);
+            const auto u0 = static_cast<uint16_t>(w0), u1 = static_cast<uint16_t>(w1);
+            for (int k = 0; k < bytes; ++k)
+                out[k] = static_cast<uint8_t>(static_cast<uint16_t>(a[k] * u0 + a[k + 4] * u1 + 128) >> 8);
+            for (int i = last; i < dst.cols; ++i) edge(i);
+        }
+    }, 8);
+}
+
+// Averages along the lines (x + m·t, y + t), |m| ≤ 1, over t in [−half, half], for the pixels of
+// `area`: the lines are sheared into columns, box-averaged down the columns and sheared back.
+void blurAlongSteepLines(const cv::Mat& src, const PixelRect& area, double m, int half, cv::Mat& target) {
+    Scratch& s = scratch();
+    const int v0 = area.y - half;
+    const int vh = area.height + 2 * half;
+    // Sheared (u, v) = (x − m·y, y): sheared index (i, j) reads picture row v0 + j at column
+    // u0 + i + m·(v0 + j + 0.5) (pixel centres).
+    const double uA = area.x - m * (area.y + 0.5), uB = area.x - m * (area.bottom() - 0.5);
+    const int u0 = static_cast<int>(std::floor(std::min(uA, uB))) - 1;
+    const int uw = static_cast<int>(std::ceil(std::max(uA, uB))) + area.width + 2 - u0;
+    cv::Mat sheared = scratchView(s.sheared, vh, uw, CV_8UC4);
+    cv::Mat blurred = scratchView(s.shearedBlurred, vh, uw, CV_8UC4);
+    rowShift(src, v0, u0 + m * (v0 + 0.5), m, sheared);
+    cv::blur(sheared, blurred, cv::Size(1, 2 * half + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+    // Back: picture (x, y) lies on sheared row y − v0, column x − m·(y + 0.5) − u0.
+    rowShift(blurred, area.y - v0, area.x - m * (area.y + 0.5) - u0, -m, target);
 }
 
 }  // namespace
@@ -379,6 +432,20 @@ void compositeThroughMask(const Image& layer, const GrayImage& mask, Image& dest
             const uint8_t* m = mask.row(ly) + (to.x - x);
             uint8_t* d = destination.row(to.y + row) + static_cast<std::size_t>(to.x) * 4;
             for (int i = 0; i < to.width; ++i) blendPixel(d + 4 * i, s + 4 * i, m[i]);
+        }
+    });
+}
+
+void compositeOutside(const Image& layer, const GrayImage& holes, double opacity, Image& destination) {
+    if (layer.size() != destination.size() || holes.size() != destination.size() || !(opacity > 0)) return;
+    const uint32_t o = static_cast<uint32_t>(std::lround(std::min(opacity, 1.0) * 255));
+    const int width = destination.width();
+    inBands(destination.height(), [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* s = layer.row(y);
+            const uint8_t* m = holes.row(y);
+            uint8_t* d = destination.row(y);
+            for (int x = 0; x < width; ++x) blendPixel(d + 4 * x, s + 4 * x, div255((255 - m[x]) * o));
         }
     });
 }
@@ -565,12 +632,18 @@ void gaussianBlur(const Image& source, PixelRect area, double sigma, Image& out)
         reach = PixelRect{std::clamp(area.x, 0, source.width() - 1), std::clamp(area.y, 0, source.height() - 1), 1, 1};
     }
     const int factor = reductionFor(sigma);
+    if (factor > 1 && reach.width >= 2 * factor && reach.height >= 2 * factor) {
+        // Whole blocks only, so the reduction takes OpenCV's fast integer-factor path; the few
+        // pixels left over at the far edges are repeated from the last block instead.
+        reach.width -= reach.width % factor;
+        reach.height -= reach.height % factor;
+    }
     const cv::Mat region = src(toCv(reach));
     double scaleX = 1, scaleY = 1;
     int w = reach.width, h = reach.height;
     if (factor > 1) {
-        w = std::max(1, static_cast<int>(std::lround(static_cast<double>(reach.width) / factor)));
-        h = std::max(1, static_cast<int>(std::lround(static_cast<double>(reach.height) / factor)));
+        w = std::max(1, reach.width / factor);
+        h = std::max(1, reach.height / factor);
         scaleX = static_cast<double>(w) / reach.width;
         scaleY = static_cast<double>(h) / reach.height;
     }
@@ -581,6 +654,12 @@ void gaussianBlur(const Image& source, PixelRect area, double sigma, Image& out)
     const double s = reducedSigma(sigma, factor) * (factor > 1 ? factor * (scaleX + scaleY) / 2 : 1);
     // The reduced copy stands alone: its edges are the reach's edges, repeated outward.
     cv::GaussianBlur(small, blurred, cv::Size(0, 0), s, s, cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+    if (area == reach && factor > 1 && w * factor == area.width && h * factor == area.height) {
+        // The whole area at an integer factor: resize puts the pixel centres exactly where the
+        // warp below would, faster.
+        cv::resize(blurred, target, target.size(), 0, 0, cv::INTER_LINEAR);
+        return;
+    }
     // Area pixel centre (x + 0.5) lands on reduced index (x + 0.5 − reach.x)·scale − 0.5.
     const cv::Matx23d inverse(scaleX, 0, (area.x + 0.5 - reach.x) * scaleX - 0.5, 0, scaleY,
                               (area.y + 0.5 - reach.y) * scaleY - 0.5);
@@ -687,28 +766,18 @@ void motionBlur(Image& picture, PixelRect area, double radius, double angleRadia
         return;
     }
 
-    // Sheared space for `alongX`: (u, v) = (x, y − m·x), lines are rows of constant v.
-    const int ax = alongX ? area.x : area.y, ay = alongX ? area.y : area.x;
-    const int aw = alongX ? area.width : area.height, ah = alongX ? area.height : area.width;
-    const int u0 = ax - half;
-    const int uw = aw + 2 * half;
-    const double vA = ay - m * (ax + 0.5) - 1, vB = ay - m * (ax + aw - 0.5) - 1;
-    const int v0 = static_cast<int>(std::floor(std::min(vA, vB)));
-    const int vh = static_cast<int>(std::ceil(std::max(vA, vB) + ah + 2)) - v0;
-    cv::Mat sheared = scratchView(scratch().sheared, alongX ? vh : uw, alongX ? uw : vh, CV_8UC4);
-    cv::Mat blurred = scratchView(scratch().shearedBlurred, sheared.rows, sheared.cols, CV_8UC4);
-    // Sheared index (i, j) = (u − u0, v − v0) → picture: x = u, y = v + m·u (centres).
-    cv::Matx23d toPicture;
-    if (alongX) toPicture = cv::Matx23d(1, 0, u0, m, 1, v0 + m * (u0 + 0.5));
-    else toPicture = cv::Matx23d(1, m, v0 + m * (u0 + 0.5), 0, 1, u0);
-    cv::warpAffine(src, sheared, toPicture, sheared.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    const cv::Size kernel = alongX ? cv::Size(2 * half + 1, 1) : cv::Size(1, 2 * half + 1);
-    cv::blur(sheared, blurred, kernel, cv::Point(-1, -1), cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
-    // Back: picture (x, y) → sheared (x − u0, y − m·(x + 0.5) − v0).
-    cv::Matx23d toSheared;
-    if (alongX) toSheared = cv::Matx23d(1, 0, area.x - u0, -m, 1, area.y - m * (area.x + 0.5) - v0);
-    else toSheared = cv::Matx23d(1, -m, area.x - m * (area.y + 0.5) - v0, 0, 1, area.y - u0);
-    cv::warpAffine(blurred, target, toSheared, target.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    if (!alongX) {
+        blurAlongSteepLines(src, area, m, half, target);
+        return;
+    }
+    // Lines mostly along x: transposed they run mostly along y. The transposed picture holds the
+    // whole picture, so the lines read their neighbours past the area.
+    Scratch& s = scratch();
+    cv::Mat transposed = scratchView(s.transposed, src.cols, src.rows, CV_8UC4);
+    cv::transpose(src, transposed);
+    cv::Mat result = scratchView(s.transposedResult, area.width, area.height, CV_8UC4);
+    blurAlongSteepLines(transposed, {area.y, area.x, area.height, area.width}, m, half, result);
+    cv::transpose(result, target);
 }
 
 // ---- measures -----------------------------------------------------------------------------------------
@@ -848,9 +917,10 @@ void convertPrimaries(Image& picture, const std::array<double, 9>& matrix) {
     float m[9];
     for (int i = 0; i < 9; ++i) m[i] = static_cast<float>(matrix[static_cast<std::size_t>(i)]);
     inBands(picture.height(), [&](int y0, int y1) {
+        const int width = picture.width();
         for (int y = y0; y < y1; ++y) {
             uint8_t* p = picture.row(y);
-            for (int x = 0; x < picture.width(); ++x, p += 4) {
+            for (int x = 0; x < width; ++x, p += 4) {
                 const int a = p[3];
                 if (a == 0) continue;
                 float c[3];

@@ -116,6 +116,9 @@ void composite(const Image& layer, Image& destination, int x, int y, double opac
 // Lays `layer` (placed at (x, y)) over `destination` through `mask` (same size as `layer`):
 // destination = layer·m + destination·(1 − layer alpha·m).
 void compositeThroughMask(const Image& layer, const GrayImage& mask, Image& destination, int x, int y);
+// Lays `layer` (the size of `destination`) over it at `opacity`, except inside `holes` (a mask of
+// the same size, 255 = untouched): the outside treatment of a highlight.
+void compositeOutside(const Image& layer, const GrayImage& holes, double opacity, Image& destination);
 // Lays `layer` (placed at (x, y)) over `destination`, cut to `shape` (anti-aliased at its edge);
 // only the pixels the shape touches are visited.
 void compositeInShape(const Image& layer, int x, int y, const RoundedRect& shape, Image& destination);

@@ -1,0 +1,229 @@
+#include "Render/Renderer.h"
+
+#include "Render/CanvasComposition.h"
+
+#include "Platform/Imaging/ImageOps.h"
+#include "RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vorlane;
+using namespace vorlane::rendertest;
+
+namespace {
+
+const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+EvaluatedFrameState stateWith(double zoom = 1, NormalizedPoint center = {0.5, 0.5}) {
+    EvaluatedFrameState s;
+    s.transform.zoom = zoom;
+    s.transform.center = center;
+    return s;
+}
+
+EvaluatedFrameState withCursor(EvaluatedFrameState s, NormalizedPoint at, double scale = 1) {
+    s.cursor.visible = true;
+    s.cursor.position = at;
+    s.cursor.scale = scale;
+    return s;
+}
+
+Renderer screenRenderer(Size source, Size output, std::optional<MotionBlurSettings> blur = std::nullopt) {
+    RenderSettings settings;
+    settings.webcam.isEnabled = false;
+    return Renderer(RenderContext::forExport(source, output), blur, false, settings);
+}
+
+// A left half red, right half blue picture.
+Image halves(int width, int height) {
+    Image image = solid(width, height, kBlue);
+    imaging::fill(image, {0, 0, width / 2, height}, kRed);
+    return image;
+}
+
+}  // namespace
+
+TEST(RenderContext, PreviewFramesAreCappedAtNineteenTwentyOnTheLongSide) {
+    const struct { Size canvas; double scale; double expected; Size output; } cases[] = {
+        {{3840, 2160}, 1, 0.5, {1920, 1080}},
+        {{1280, 720}, 1, 1, {1280, 720}},
+        {{1080, 1920}, 1, 1, {1080, 1920}},
+        {{1920, 1080}, 0.5, 0.5, {960, 540}},
+    };
+    for (const auto& c : cases) {
+        const RenderContext context = RenderContext::forPreview({100, 100}, c.scale, c.canvas);
+        EXPECT_DOUBLE_EQ(context.previewScale, c.expected);
+        EXPECT_EQ(context.outputSize, c.output);
+        EXPECT_TRUE(context.isPreview);
+    }
+    const RenderContext exported = RenderContext::forExport({1280, 800}, std::nullopt);
+    EXPECT_EQ(exported.outputSize, (Size{1280, 800}));
+    EXPECT_DOUBLE_EQ(exported.previewScale, 1);
+}
+
+TEST(RenderContext, PaddingFollowsTheFrameInPreviewAndExport) {
+    RenderSettings settings;
+    settings.canvasAspect = CanvasAspect::landscape;
+    settings.outputResolution = OutputResolution::uhd4k();
+    settings.padding = 80;
+    CaptureMeta display;
+    display.displayID = 1;
+    // A 3840-wide canvas previewed at 1920: the padding halves with the frame, as in the export.
+    const auto preview = RenderPipelineFactory::createPreviewRenderer(settings, display, {3840, 2160}, 1);
+    EXPECT_DOUBLE_EQ(preview->settings()->padding, 40);
+    EXPECT_TRUE(preview->isWindowMode());
+    // An export at half the canvas width halves it too.
+    const auto exported = RenderPipelineFactory::createExportRenderer(settings, display, {3840, 2160}, Size{1920, 1080});
+    EXPECT_DOUBLE_EQ(exported->settings()->padding, 40);
+    // A window recording is composed on a canvas even on the source aspect.
+    settings.canvasAspect = CanvasAspect::source;
+    EXPECT_TRUE(RenderPipelineFactory::createExportRenderer(settings, CaptureMeta{}, {800, 600}, std::nullopt)->isWindowMode());
+    EXPECT_FALSE(RenderPipelineFactory::createExportRenderer(settings, display, {800, 600}, std::nullopt)->isWindowMode());
+}
+
+TEST(FrameCompositor, IdentityPassesTheFrameThroughAndZoomCropsTheSource) {
+    Image source = Image::allocate(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) put(source, x, y, {static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 7, 255});
+    Renderer same = screenRenderer({64, 48}, {64, 48});
+    const Image out = same.render(source, stateWith());
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(out.pixel(x, y), source.pixel(x, y));
+
+    // Zoom 2 at (0.1, 0.5): the crop's origin is held at 0, so the left half fills the frame.
+    Renderer zoomed = screenRenderer({200, 100}, {200, 100});
+    const Image left = zoomed.render(halves(200, 100), stateWith(2, {0.1, 0.5}));
+    EXPECT_EQ(left.pixel(5, 50), kRed);
+    EXPECT_EQ(left.pixel(197, 50), kRed);
+    EXPECT_EQ(left.pixel(5, 5), kRed);
+}
+
+TEST(FrameCompositor, MotionBlurRadiusFromTheCameraSpeeds) {
+    MotionBlurSettings blur{true, 1, 0.5, 0.1, 20};
+    const auto of = [&](double vz, double vp, double direction = 0) {
+        TransformState t;
+        t.zoom = 2;
+        t.zoomVelocity = vz;
+        t.panVelocity = vp;
+        t.panDirection = direction;
+        return Renderer::motionBlurOf(t, blur);
+    };
+    EXPECT_EQ(of(0.7, 0).first, 0);                          // 1.6 is at most 2: no blur
+    EXPECT_DOUBLE_EQ(of(1.0, 0).first, 4);
+    EXPECT_DOUBLE_EQ(of(1.0, 0.2, 1.2).second, 0);           // 0.2 is not above 0.3 × 1.0: zoom blur
+    EXPECT_DOUBLE_EQ(of(0, 0.5, 1.2).first, 12);             // (0.5 − 0.1) × 30
+    EXPECT_DOUBLE_EQ(of(0, 0.5, 1.2).second, 1.2);
+    EXPECT_DOUBLE_EQ(of(0, 5).first, 20);                    // capped
+
+    // Drawn on the zoomed screen only: a red/blue edge at the crop's middle is smeared along x.
+    Renderer renderer = screenRenderer({200, 100}, {200, 100}, blur);
+    EvaluatedFrameState moving = stateWith(2, {0.5, 0.5});
+    moving.transform.zoomVelocity = 2;   // radius 12
+    const Image out = renderer.render(halves(200, 100), moving);
+    EXPECT_GT(out.pixel(106, 50).r, 60);
+    EXPECT_GT(out.pixel(94, 50).b, 60);
+}
+
+TEST(FrameCompositor, CursorSizeFollowsZoomScaleAndClicks) {
+    Renderer renderer = screenRenderer({400, 300}, {400, 300});
+    EXPECT_DOUBLE_EQ(renderer.cursorPlacement(withCursor(stateWith(), {0.5, 0.5})).pixelHeight, 28);
+    EXPECT_DOUBLE_EQ(renderer.cursorPlacement(withCursor(stateWith(2), {0.5, 0.5})).pixelHeight, 56);
+    EvaluatedFrameState pressed = withCursor(stateWith(4), {0.5, 0.5});
+    pressed.cursor.clickScaleModifier = 0.75;   // at zoom 4: 1 − 2 × 0.25
+    EXPECT_DOUBLE_EQ(renderer.cursorPlacement(pressed).pixelHeight, 28 * 4 * 0.5);
+    // A larger output scales the cursor with it.
+    Renderer doubled = screenRenderer({400, 300}, {800, 600});
+    EXPECT_DOUBLE_EQ(doubled.cursorPlacement(withCursor(stateWith(), {0.5, 0.5})).pixelHeight, 56);
+}
+
+TEST(FrameCompositor, TheArrowTipLandsOnTheCursorPosition) {
+    // On a 200 × 200 white screen, the cursor at (0.3, 0.6) (bottom-left origin) puts the tip on
+    // pixel (60, 80) counted from the top; the arrow's body lies below and to the right of it.
+    Renderer renderer = screenRenderer({200, 200}, {200, 200});
+    const Image out = renderer.render(solid(200, 200, kWhite), withCursor(stateWith(), {0.3, 0.6}, 2));
+    // 56 px tall: 2.24 px per design unit; the body point (4, 10) lies (5.6, 20.2) px from the tip.
+    EXPECT_LT(out.pixel(65, 100).r, 40);
+    EXPECT_EQ(out.pixel(53, 100), kWhite);     // left of the arrow's straight edge
+    EXPECT_EQ(out.pixel(58, 76), kWhite);      // above the tip
+    // The black body starts just under the tip, inside its white outline.
+    int firstDark = -1;
+    for (int y = 70; y < 100 && firstDark < 0; ++y)
+        if (out.pixel(63, y).r < 100) firstDark = y;
+    EXPECT_GE(firstDark, 80);
+    EXPECT_LE(firstDark, 87);
+}
+
+TEST(FrameCompositor, CursorAgreesWithTheSourceToOutputMapInEveryLayout) {
+    RenderSettings window;
+    window.canvasAspect = CanvasAspect::landscape;
+    window.padding = 30;
+    window.webcam.isEnabled = false;
+    Renderer canvas(RenderContext::forExport({400, 300}, Size{480, 270}), std::nullopt, true, window);
+    Renderer screen = screenRenderer({400, 300}, {480, 270});
+    for (Renderer* renderer : {&canvas, &screen}) {
+        for (const auto& state : {withCursor(stateWith(), {0.3, 0.7}), withCursor(stateWith(2, {0.4, 0.6}), {0.45, 0.55})}) {
+            const Point mapped = renderer->sourceToOutputTransform(state).apply({state.cursor.position.x, state.cursor.position.y});
+            const Point drawn = renderer->cursorPlacement(state).position;
+            EXPECT_NEAR(drawn.x, mapped.x * 480, 1e-6);
+            EXPECT_NEAR(drawn.y, mapped.y * 270, 1e-6);
+        }
+    }
+}
+
+TEST(FrameCompositor, CameraOverlayAndCaptionSitWhereTheyBelong) {
+    RenderSettings settings;
+    settings.webcam.isEnabled = true;
+    settings.webcam.position = WebcamPosition::bottomRight;
+    Renderer renderer(RenderContext::forExport({320, 180}, Size{320, 180}), std::nullopt, false, settings);
+    const Image camera = solid(64, 48, kGreen);
+    EvaluatedFrameState state = stateWith();
+    state.caption = ActiveCaption{"Caption", 1};
+    const Image out = renderer.render(solid(320, 180, kWhite), state, &camera);
+    // The camera circle: 0.22 × 180 = 39.6 wide, a margin of 4.5, so its centre is at
+    // (320 − 4.5 − 19.8, 4.5 + 19.8) from the bottom left.
+    const Rect window = WebcamGeometry::frame(settings.webcam, {320, 180});
+    EXPECT_EQ(pixelFromBottom(out, static_cast<int>(window.midX()), static_cast<int>(window.midY())), kGreen);
+    EXPECT_EQ(pixelFromBottom(out, static_cast<int>(window.minX()) + 1, static_cast<int>(window.minY()) + 1), kWhite);
+    // The caption box: dark pixels 6 % of the height (11 px) above the bottom, centred.
+    EXPECT_LT(pixelFromBottom(out, 160, 12).r, 200);
+    EXPECT_EQ(pixelFromBottom(out, 160, 8), kWhite);
+}
+
+TEST(FrameCompositor, SplitLayoutDrawsTheCameraPartBlackWithoutACamera) {
+    RenderSettings settings;
+    settings.webcam.isEnabled = true;
+    settings.webcam.layout = WebcamLayout::splitTopBottom;
+    settings.webcam.cameraFirst = true;
+    Renderer renderer(RenderContext::forExport({200, 100}, Size{180, 320}), std::nullopt, false, settings);
+    const Image none = renderer.render(solid(200, 100, kBlue), stateWith());
+    ASSERT_EQ(none.size(), (ImageSize{180, 320}));
+    EXPECT_EQ(none.pixel(90, 40), kBlack);     // the top half: the camera part
+    EXPECT_EQ(none.pixel(90, 240), kBlue);     // the bottom half: the screen, filled
+    const Image camera = solid(40, 30, kGreen);
+    const Image with = renderer.render(solid(200, 100, kBlue), stateWith(), &camera);
+    EXPECT_EQ(with.pixel(90, 80), kGreen);
+}
+
+TEST(FrameCompositor, FramesComeFromThePoolAndAllocateNothingOnceWarm) {
+    Renderer renderer = screenRenderer({160, 90}, {320, 180});
+    const Image source = halves(160, 90);
+    EvaluatedFrameState state = withCursor(stateWith(2, {0.3, 0.4}), {0.3, 0.4});
+    state.keystrokes = {{"⌘K", 1, 0, {0.5, 0.9}}};
+    for (int i = 0; i < 4; ++i) renderer.render(source, state);
+    EXPECT_EQ(renderer.context().pool->allocationCount(), 1u);
+}
+
+TEST(FrameCompositor, OutputColourSpacesConvertPrimariesOnlyForWideGamuts) {
+    Image frame = solid(2, 1, kRed);
+    Renderer::convertForOutput(frame, OutputColorSpace::sRGB);
+    EXPECT_EQ(frame.pixel(0, 0), kRed);
+    Renderer::convertForOutput(frame, OutputColorSpace::displayP3);
+    EXPECT_NEAR(frame.pixel(0, 0).r, 234, 1);
+    EXPECT_NEAR(frame.pixel(0, 0).g, 51, 1);
+    Image wide = solid(1, 1, kGreen);
+    Renderer::convertForOutput(wide, OutputColorSpace::bt2020);
+    EXPECT_LT(wide.pixel(0, 0).g, 255);
+    EXPECT_GT(wide.pixel(0, 0).r, 100);
+}
