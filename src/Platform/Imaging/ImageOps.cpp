@@ -145,6 +145,88 @@ cv::Matx23d inverseIndexMap(const PixelAffine& m, const PixelRect& clip) {
 
 int borderOf(EdgeMode edge) { return edge == EdgeMode::extend ? cv::BORDER_REPLICATE : cv::BORDER_CONSTANT; }
 
+// Bilinear sampling for maps without rotation: out(i, j) = src at index (ax·i + bx, ay·j + by).
+// Each band keeps the last two source rows resampled along x, so an enlargement resamples each
+// source row once. Fixed point with 8-bit weights; no allocation once the sizes have been seen.
+void sampleAxisAligned(const cv::Mat& src, double ax, double bx, double ay, double by, cv::Mat& out, EdgeMode edge) {
+    struct Tap {
+        int32_t a, b;        // byte offsets of the two neighbours in a row
+        uint16_t wa, wb;     // their weights, summing to 256 (less beyond a transparent edge)
+    };
+    thread_local std::vector<Tap> columnTaps;
+    const int cols = out.cols;
+    const int lastX = src.cols - 1, lastY = src.rows - 1;
+    const bool extend = edge == EdgeMode::extend;
+    columnTaps.resize(static_cast<std::size_t>(cols));
+    for (int i = 0; i < cols; ++i) {
+        const double fx = ax * i + bx;
+        const double whole = std::floor(fx);
+        int x0 = static_cast<int>(std::clamp(whole, -2.0, static_cast<double>(lastX + 2)));
+        uint16_t w1 = static_cast<uint16_t>(std::lround((fx - whole) * 256));
+        uint16_t w0 = static_cast<uint16_t>(256 - w1);
+        if (w1 == 256) { ++x0; w1 = 0; w0 = 256; }
+        int x1 = x0 + 1;
+        if (!extend) {
+            if (x0 < 0 || x0 > lastX) w0 = 0;
+            if (x1 < 0 || x1 > lastX) w1 = 0;
+        }
+        x0 = std::clamp(x0, 0, lastX);
+        x1 = std::clamp(x1, 0, lastX);
+        columnTaps[static_cast<std::size_t>(i)] = {4 * x0, 4 * x1, w0, w1};
+    }
+    const Tap* taps = columnTaps.data();
+    inBands(out.rows, [&](int j0, int j1) {
+        thread_local std::vector<uint16_t> lines;   // two source rows resampled along x (×256)
+        lines.resize(static_cast<std::size_t>(cols) * 8);
+        uint16_t* line[2] = {lines.data(), lines.data() + static_cast<std::size_t>(cols) * 4};
+        int lineRow[2] = {INT32_MIN, INT32_MIN};
+        auto find = [&](int row) { return lineRow[0] == row ? 0 : lineRow[1] == row ? 1 : -1; };
+        auto load = [&](int row, int k) {
+            const uint8_t* p = src.ptr<uint8_t>(row);
+            uint16_t* d = line[k];
+            for (int i = 0; i < cols; ++i) {
+                const Tap t = taps[i];
+                for (int c = 0; c < 4; ++c) d[4 * i + c] = static_cast<uint16_t>(p[t.a + c] * t.wa + p[t.b + c] * t.wb);
+            }
+            lineRow[k] = row;
+        };
+        for (int j = j0; j < j1; ++j) {
+            const double fy = ay * j + by;
+            const double whole = std::floor(fy);
+            int y0 = static_cast<int>(std::clamp(whole, -2.0, static_cast<double>(lastY + 2)));
+            uint32_t v1 = static_cast<uint32_t>(std::lround((fy - whole) * 256));
+            uint32_t v0 = 256 - v1;
+            if (v1 == 256) { ++y0; v1 = 0; v0 = 256; }
+            int y1 = y0 + 1;
+            if (!extend) {
+                if (y0 < 0 || y0 > lastY) v0 = 0;
+                if (y1 < 0 || y1 > lastY) v1 = 0;
+            }
+            y0 = std::clamp(y0, 0, lastY);
+            y1 = std::clamp(y1, 0, lastY);
+            uint8_t* d = out.ptr<uint8_t>(j);
+            if (v0 + v1 == 0) {
+                std::memset(d, 0, static_cast<std::size_t>(cols) * 4);
+                continue;
+            }
+            int ka = find(y0);
+            int kb = find(y1);
+            if (ka < 0) {
+                ka = kb == 0 ? 1 : 0;
+                load(y0, ka);
+            }
+            if (kb < 0) {
+                kb = y1 == y0 ? ka : 1 - ka;
+                if (kb != ka) load(y1, kb);
+            }
+            const uint16_t* a = line[ka];
+            const uint16_t* b = line[kb];
+            const int n = cols * 4;
+            for (int k = 0; k < n; ++k) d[k] = static_cast<uint8_t>((a[k] * v0 + b[k] * v1 + 32768) >> 16);
+        }
+    }, 8);
+}
+
 // Samples `source` into `out` (clip-sized) through `inverse`; a strong reduction is averaged down in
 // halvings first so that the bilinear step only ever shrinks a little.
 void sampleScaled(const cv::Mat& source, cv::Matx23d inverse, cv::Mat& out, EdgeMode edge) {
@@ -188,6 +270,10 @@ void sampleScaled(const cv::Mat& source, cv::Matx23d inverse, cv::Mat& out, Edge
             inverse(1, 2) = (inverse(1, 2) - ry0 - shift) / factor;
             warpSource = &level;
         }
+    }
+    if (inverse(0, 1) == 0 && inverse(1, 0) == 0) {
+        sampleAxisAligned(*warpSource, inverse(0, 0), inverse(0, 2), inverse(1, 1), inverse(1, 2), out, edge);
+        return;
     }
     cv::warpAffine(*warpSource, out, inverse, out.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, borderOf(edge),
                    cv::Scalar::all(0));
