@@ -2,7 +2,7 @@
 
 // The picture of an image background. The URL travels with projects and presets between users, so
 // only a local file URL naming a regular file is opened, nothing is ever fetched, and the decoded
-// size is capped; when the picture cannot be used the renderer draws `fallbackBackground()`.
+// size is capped; when the picture cannot be used the renderer draws black in its place.
 
 #include "Platform/Imaging/ImageFileReader.h"
 #include "Project/BackgroundStyle.h"

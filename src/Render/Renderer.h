@@ -43,6 +43,11 @@ public:
     // converted in linear light for Display P3 and BT.2020. Works in place on a frame nobody else
     // holds.
     static void convertForOutput(Image& frame, OutputColorSpace colorSpace);
+    // The export's frame: `frame` (from `render`) in the chosen colour space.
+    static Image createPixelBuffer(Image frame, OutputColorSpace colorSpace) {
+        convertForOutput(frame, colorSpace);
+        return frame;
+    }
 
     AffineTransform sourceToOutputTransform(const EvaluatedFrameState& state) const;
     CanvasFraming canvasFraming(const EvaluatedFrameState& state) const;

@@ -155,6 +155,37 @@ TEST(FrameCompositor, TheArrowTipLandsOnTheCursorPosition) {
     EXPECT_LE(firstDark, 87);
 }
 
+TEST(FrameCompositor, TheCursorStaysSharpOverAMotionBlurredZoomAndOnACanvas) {
+    // Zoomed and blurred by a fast zoom, the cursor is drawn after the blur: its body is as dark
+    // as on a still frame, at the same place relative to its position.
+    Renderer blurred = screenRenderer({400, 300}, {400, 300}, MotionBlurSettings{true, 1, 0.5, 0.1, 20});
+    EvaluatedFrameState moving = withCursor(stateWith(2, {0.5, 0.5}), {0.5, 0.5});
+    moving.transform.zoomVelocity = 3;
+    const Image out = blurred.render(halves(400, 300), moving);
+    const auto tip = blurred.cursorPlacement(moving);
+    EXPECT_DOUBLE_EQ(tip.pixelHeight, 56);
+    const int x = static_cast<int>(tip.position.x), top = 300 - static_cast<int>(tip.position.y);
+    EXPECT_LT(out.pixel(x + 5, top + 20).r + out.pixel(x + 5, top + 20).b, 40);   // black body
+    EXPECT_GT(out.pixel(x + 5, top - 10).r, 40);                                    // above the tip: the red and
+    EXPECT_GT(out.pixel(x + 5, top - 10).b, 40);                                    // blue halves smeared together
+
+    // On a canvas with padding the tip follows the window's placement.
+    RenderSettings window;
+    window.canvasAspect = CanvasAspect::landscape;
+    window.padding = 40;
+    window.backgroundEnabled = true;
+    window.backgroundStyle = BackgroundStyle::solid({1, 1, 1, 1});
+    window.shadowOpacity = 0;
+    window.webcam.isEnabled = false;
+    Renderer canvas(RenderContext::forExport({400, 300}, Size{480, 270}), std::nullopt, true, window);
+    const EvaluatedFrameState pointed = withCursor(stateWith(), {0.25, 0.75}, 2);
+    const Image framed = canvas.render(solid(400, 300, kWhite), pointed);
+    const auto at = canvas.cursorPlacement(pointed);
+    const int cx = static_cast<int>(at.position.x), ctop = 270 - static_cast<int>(at.position.y);
+    EXPECT_LT(framed.pixel(cx + static_cast<int>(at.pixelHeight * 0.1), ctop + static_cast<int>(at.pixelHeight * 0.36)).r, 40);
+    EXPECT_EQ(framed.pixel(cx - 8, ctop + static_cast<int>(at.pixelHeight * 0.36)), kWhite);
+}
+
 TEST(FrameCompositor, CursorAgreesWithTheSourceToOutputMapInEveryLayout) {
     RenderSettings window;
     window.canvasAspect = CanvasAspect::landscape;

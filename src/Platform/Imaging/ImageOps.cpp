@@ -148,7 +148,8 @@ int borderOf(EdgeMode edge) { return edge == EdgeMode::extend ? cv::BORDER_REPLI
 // Bilinear sampling for maps without rotation: out(i, j) = src at index (ax·i + bx, ay·j + by).
 // Each band keeps the last two source rows resampled along x, so an enlargement resamples each
 // source row once. Fixed point with 8-bit weights; no allocation once the sizes have been seen.
-void sampleAxisAligned(const cv::Mat& src, double ax, double bx, double ay, double by, cv::Mat& out, EdgeMode edge) {
+template <int Channels>
+void sampleAxisAlignedWith(const cv::Mat& src, double ax, double bx, double ay, double by, cv::Mat& out, EdgeMode edge) {
     struct Tap {
         int32_t a, b;        // byte offsets of the two neighbours in a row
         uint16_t wa, wb;     // their weights, summing to 256 (less beyond a transparent edge)
@@ -172,13 +173,13 @@ void sampleAxisAligned(const cv::Mat& src, double ax, double bx, double ay, doub
         }
         x0 = std::clamp(x0, 0, lastX);
         x1 = std::clamp(x1, 0, lastX);
-        columnTaps[static_cast<std::size_t>(i)] = {4 * x0, 4 * x1, w0, w1};
+        columnTaps[static_cast<std::size_t>(i)] = {Channels * x0, Channels * x1, w0, w1};
     }
     const Tap* taps = columnTaps.data();
     inBands(out.rows, [&](int j0, int j1) {
         thread_local std::vector<uint16_t> lines;   // two source rows resampled along x (×256)
-        lines.resize(static_cast<std::size_t>(cols) * 8);
-        uint16_t* line[2] = {lines.data(), lines.data() + static_cast<std::size_t>(cols) * 4};
+        lines.resize(static_cast<std::size_t>(cols) * 2 * Channels);
+        uint16_t* line[2] = {lines.data(), lines.data() + static_cast<std::size_t>(cols) * Channels};
         int lineRow[2] = {INT32_MIN, INT32_MIN};
         auto find = [&](int row) { return lineRow[0] == row ? 0 : lineRow[1] == row ? 1 : -1; };
         auto load = [&](int row, int k) {
@@ -186,7 +187,8 @@ void sampleAxisAligned(const cv::Mat& src, double ax, double bx, double ay, doub
             uint16_t* d = line[k];
             for (int i = 0; i < cols; ++i) {
                 const Tap t = taps[i];
-                for (int c = 0; c < 4; ++c) d[4 * i + c] = static_cast<uint16_t>(p[t.a + c] * t.wa + p[t.b + c] * t.wb);
+                for (int c = 0; c < Channels; ++c)
+                    d[Channels * i + c] = static_cast<uint16_t>(p[t.a + c] * t.wa + p[t.b + c] * t.wb);
             }
             lineRow[k] = row;
         };
@@ -206,7 +208,7 @@ void sampleAxisAligned(const cv::Mat& src, double ax, double bx, double ay, doub
             y1 = std::clamp(y1, 0, lastY);
             uint8_t* d = out.ptr<uint8_t>(j);
             if (v0 + v1 == 0) {
-                std::memset(d, 0, static_cast<std::size_t>(cols) * 4);
+                std::memset(d, 0, static_cast<std::size_t>(cols) * Channels);
                 continue;
             }
             int ka = find(y0);
@@ -221,10 +223,15 @@ void sampleAxisAligned(const cv::Mat& src, double ax, double bx, double ay, doub
             }
             const uint16_t* a = line[ka];
             const uint16_t* b = line[kb];
-            const int n = cols * 4;
+            const int n = cols * Channels;
             for (int k = 0; k < n; ++k) d[k] = static_cast<uint8_t>((a[k] * v0 + b[k] * v1 + 32768) >> 16);
         }
     }, 8);
+}
+
+void sampleAxisAligned(const cv::Mat& src, double ax, double bx, double ay, double by, cv::Mat& out, EdgeMode edge) {
+    if (src.channels() == 1) sampleAxisAlignedWith<1>(src, ax, bx, ay, by, out, edge);
+    else sampleAxisAlignedWith<4>(src, ax, bx, ay, by, out, edge);
 }
 
 // Samples `source` into `out` (clip-sized) through `inverse`; a strong reduction is averaged down in
@@ -670,8 +677,7 @@ void drawShadow(Image& destination, const RoundedRect& shape, double sigma, doub
     const cv::Matx23d inverse(1.0 / factor, 0, (area.x + 0.5 - reach.x) / factor - 0.5, 0, 1.0 / factor,
                               (area.y + 0.5 - reach.y) / factor - 0.5);
     cv::Mat alphaMat = asMat(alpha);
-    cv::warpAffine(smallMat, alphaMat, inverse, alphaMat.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
-                   cv::BORDER_REPLICATE);
+    sampleAxisAligned(smallMat, inverse(0, 0), inverse(0, 2), inverse(1, 1), inverse(1, 2), alphaMat, EdgeMode::extend);
 
     const uint32_t strength = static_cast<uint32_t>(std::lround(std::min(opacity, 1.0) * 255));
     inBands(area.height, [&](int y0, int y1) {
@@ -747,9 +753,8 @@ void gaussianBlur(const Image& source, PixelRect area, double sigma, Image& out)
         return;
     }
     // Area pixel centre (x + 0.5) lands on reduced index (x + 0.5 − reach.x)·scale − 0.5.
-    const cv::Matx23d inverse(scaleX, 0, (area.x + 0.5 - reach.x) * scaleX - 0.5, 0, scaleY,
-                              (area.y + 0.5 - reach.y) * scaleY - 0.5);
-    cv::warpAffine(blurred, target, inverse, target.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    sampleAxisAligned(blurred, scaleX, (area.x + 0.5 - reach.x) * scaleX - 0.5, scaleY, (area.y + 0.5 - reach.y) * scaleY - 0.5,
+                      target, EdgeMode::extend);
 }
 
 void gaussianBlur(GrayImage& picture, double sigma) {
