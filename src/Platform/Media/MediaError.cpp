@@ -41,6 +41,8 @@ std::string MediaError::describe(Reason reason) {
                             L10n::string("render.error.unknown", "Unknown error"));
     case Reason::frameExtractionFailed:
         return L10n::string("render.error.frame_extraction_failed", "Failed to extract frame");
+    case Reason::encodeFailed:
+        return L10n::string("export.error.writer_failed", "Failed to write video");
     }
     return L10n::string("media.error.decode_failed", "The movie could not be decoded");
 }

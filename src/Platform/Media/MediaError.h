@@ -21,6 +21,7 @@ public:
         noAudioTrack,       // a readable file without sound
         readStartFailed,    // a reading pass could not start (the cause's description follows)
         frameExtractionFailed,   // no single frame could be produced for a time (or it was cancelled)
+        encodeFailed,       // an export file could not be encoded or written
     };
 
     MediaError(Reason reason, std::string logText);

@@ -1,0 +1,432 @@
+#include "Platform/Media/ExportEncoders.h"
+
+#include "Platform/Media/FFmpegHandles.h"
+#include "Platform/Media/MediaError.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace vorlane {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what, int code = 0) {
+    throw MediaError(MediaError::Reason::encodeFailed, code ? what + ": " + ffmpegErrorText(code) : what);
+}
+
+void check(int code, const char* what) {
+    if (code < 0) fail(what, code);
+}
+
+bool isProRes(ExportVideoFormat::Codec codec) {
+    return codec == ExportVideoFormat::Codec::proRes422 || codec == ExportVideoFormat::Codec::proRes4444;
+}
+
+struct FormatContextDeleter {
+    void operator()(AVFormatContext* context) const noexcept {
+        if (!context) return;
+        if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
+using OutputPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+
+// Opens the muxer of `formatName` writing to an existing file through the file protocol only.
+OutputPtr openOutput(const std::filesystem::path& file, const char* formatName) {
+    AVFormatContext* raw = nullptr;
+    check(avformat_alloc_output_context2(&raw, nullptr, formatName, nullptr), "cannot make the muxer");
+    OutputPtr output(raw);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::string url = "file:" + file.string();
+    const int opened = avio_open2(&output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
+    av_dict_free(&options);
+    check(opened, "cannot open the export file");
+    return output;
+}
+
+// Premultiplied to straight colour, for the one codec that keeps alpha.
+void unpremultiply(const Image& source, Image& target) {
+    for (int y = 0; y < source.height(); ++y) {
+        const uint8_t* in = source.row(y);
+        uint8_t* out = target.row(y);
+        for (int x = 0; x < source.width(); ++x, in += 4, out += 4) {
+            const unsigned a = in[3];
+            if (a == 255 || a == 0) {
+                std::copy(in, in + 4, out);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::min(255u, (in[c] * 255u + a / 2) / a));
+            out[3] = static_cast<uint8_t>(a);
+        }
+    }
+}
+
+}  // namespace
+
+int ExportVideoFormat::encodedWidth() const { return width & ~1; }
+int ExportVideoFormat::encodedHeight() const { return height & ~1; }
+
+// ---- video ----------------------------------------------------------------------------------------
+
+struct ExportVideoEncoder::State {
+    ExportVideoFormat format;
+    OutputPtr output;
+    AVStream* stream = nullptr;
+    AvCodecContextPtr codec;
+    SwsContextPtr scaler;
+    AvFramePtr source;   // wraps the caller's pixels
+    AvFramePtr encoded;
+    AvPacketPtr packet;
+    Image straight;      // ProRes 4444: the frame with straight alpha
+    int64_t frames = 0;
+    bool headerWritten = false;
+    bool finished = false;
+
+    void drain(bool flushing) {
+        for (;;) {
+            const int received = avcodec_receive_packet(codec.get(), packet.get());
+            if (received == AVERROR(EAGAIN) || (flushing && received == AVERROR_EOF)) return;
+            check(received, "the encoder failed");
+            // Every packet with its duration, or an MPEG-4 file comes out one frame short.
+            if (packet->duration == 0) packet->duration = 1;
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            check(av_interleaved_write_frame(output.get(), packet.get()), "cannot write the export file");
+        }
+    }
+};
+
+ExportVideoEncoder::ExportVideoEncoder(const std::filesystem::path& file, const ExportVideoFormat& format)
+    : m_state(std::make_unique<State>()) {
+    State& s = *m_state;
+    s.format = format;
+    if (format.width < 2 || format.height < 2 || format.width > Image::kMaxSide || format.height > Image::kMaxSide)
+        fail("the export size is not possible");
+    if (!std::isfinite(format.frameRate) || format.frameRate <= 0 || format.frameRate > 1000)
+        fail("the export frame rate is not possible");
+
+    const bool proRes = isProRes(format.codec);
+    s.output = openOutput(file, proRes ? "mov" : "mp4");
+    const char* encoderName = format.codec == ExportVideoFormat::Codec::h264   ? "libx264"
+                              : format.codec == ExportVideoFormat::Codec::hevc ? "libx265"
+                                                                               : "prores_aw";
+    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+    if (!encoder) fail(std::string("this FFmpeg has no ") + encoderName);
+    s.codec.reset(avcodec_alloc_context3(encoder));
+    if (!s.codec) throw std::bad_alloc();
+
+    const AVRational rate = av_d2q(format.frameRate, 1'000'000);
+    AVCodecContext& c = *s.codec;
+    c.width = format.encodedWidth();
+    c.height = format.encodedHeight();
+    c.time_base = av_inv_q(rate);   // one tick per frame: no two frames share one
+    c.framerate = rate;
+    c.sample_aspect_ratio = {1, 1};
+    c.thread_count = 0;
+    c.color_range = AVCOL_RANGE_MPEG;
+    switch (format.codec) {
+    case ExportVideoFormat::Codec::h264:
+        c.pix_fmt = AV_PIX_FMT_YUV420P;
+        c.profile = FF_PROFILE_H264_HIGH;
+        c.bit_rate = format.bitRate;
+        av_opt_set(c.priv_data, "preset", format.preset.c_str(), 0);
+        av_opt_set(c.priv_data, "profile", "high", 0);
+        break;
+    case ExportVideoFormat::Codec::hevc:
+        c.pix_fmt = AV_PIX_FMT_YUV420P;
+        c.profile = FF_PROFILE_HEVC_MAIN;
+        c.bit_rate = format.bitRate;
+        c.codec_tag = MKTAG('h', 'v', 'c', '1');
+        av_opt_set(c.priv_data, "preset", format.preset.c_str(), 0);
+        av_opt_set(c.priv_data, "x265-params", "log-level=error", 0);
+        break;
+    case ExportVideoFormat::Codec::proRes422:
+        c.pix_fmt = AV_PIX_FMT_YUV422P10LE;
+        c.profile = 2;   // standard 422
+        break;
+    case ExportVideoFormat::Codec::proRes4444:
+        c.pix_fmt = AV_PIX_FMT_YUVA444P10LE;
+        c.profile = 4;   // 4444, alpha kept
+        break;
+    }
+    int swsMatrix = SWS_CS_ITU709;
+    switch (format.colorTags) {
+    case ExportVideoFormat::ColorTags::none: break;
+    case ExportVideoFormat::ColorTags::bt709:
+        c.color_primaries = AVCOL_PRI_BT709;
+        c.color_trc = AVCOL_TRC_BT709;
+        c.colorspace = AVCOL_SPC_BT709;
+        break;
+    case ExportVideoFormat::ColorTags::displayP3:
+        c.color_primaries = AVCOL_PRI_SMPTE432;
+        c.color_trc = AVCOL_TRC_BT709;
+        c.colorspace = AVCOL_SPC_BT709;
+        break;
+    case ExportVideoFormat::ColorTags::bt2020:
+        c.color_primaries = AVCOL_PRI_BT2020;
+        c.color_trc = AVCOL_TRC_BT709;
+        c.colorspace = AVCOL_SPC_BT2020_NCL;
+        swsMatrix = SWS_CS_BT2020;
+        break;
+    }
+    if (s.output->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    check(avcodec_open2(&c, encoder, nullptr), "cannot start the encoder");
+
+    s.stream = avformat_new_stream(s.output.get(), nullptr);
+    if (!s.stream) throw std::bad_alloc();
+    check(avcodec_parameters_from_context(s.stream->codecpar, &c), "cannot describe the stream");
+    s.stream->time_base = c.time_base;
+    s.stream->avg_frame_rate = rate;
+    check(avformat_write_header(s.output.get(), nullptr), "cannot write the file header");
+    s.headerWritten = true;
+
+    // RGBA to the codec's YUV with the stream's matrix set explicitly (swscale's default is BT.601),
+    // full-range input to limited-range output, in slices on several threads.
+    s.scaler.reset(sws_alloc_context());
+    if (!s.scaler) throw std::bad_alloc();
+    av_opt_set_int(s.scaler.get(), "srcw", c.width, 0);
+    av_opt_set_int(s.scaler.get(), "srch", c.height, 0);
+    av_opt_set_int(s.scaler.get(), "src_format", AV_PIX_FMT_RGBA, 0);
+    av_opt_set_int(s.scaler.get(), "dstw", c.width, 0);
+    av_opt_set_int(s.scaler.get(), "dsth", c.height, 0);
+    av_opt_set_int(s.scaler.get(), "dst_format", c.pix_fmt, 0);
+    av_opt_set_int(s.scaler.get(), "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+    av_opt_set_int(s.scaler.get(), "threads", 0, 0);
+    check(sws_init_context(s.scaler.get(), nullptr, nullptr), "cannot set up the colour conversion");
+    const int* coefficients = sws_getCoefficients(swsMatrix);
+    check(sws_setColorspaceDetails(s.scaler.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16),
+          "cannot set the colour matrix");
+
+    s.source = makeAvFrame();
+    s.encoded = makeAvFrame();
+    s.packet = makeAvPacket();
+    s.encoded->format = c.pix_fmt;
+    s.encoded->width = c.width;
+    s.encoded->height = c.height;
+    s.encoded->color_range = AVCOL_RANGE_MPEG;
+    s.encoded->colorspace = c.colorspace;
+    s.encoded->color_primaries = c.color_primaries;
+    s.encoded->color_trc = c.color_trc;
+}
+
+ExportVideoEncoder::~ExportVideoEncoder() = default;
+
+int64_t ExportVideoEncoder::framesWritten() const { return m_state->frames; }
+
+void ExportVideoEncoder::append(const Image& frame) {
+    State& s = *m_state;
+    if (s.finished) fail("the export file is already finished");
+    if (frame.width() != s.format.width || frame.height() != s.format.height) fail("a frame of another size");
+    const Image* pixels = &frame;
+    if (s.format.codec == ExportVideoFormat::Codec::proRes4444) {
+        if (s.straight.size() != frame.size()) s.straight = Image::allocate(frame.size());
+        unpremultiply(frame, s.straight);
+        pixels = &s.straight;
+    }
+    // The caller's pixels, cropped to the encoded size (an odd column or row is dropped).
+    av_frame_unref(s.source.get());
+    s.source->format = AV_PIX_FMT_RGBA;
+    s.source->width = s.codec->width;
+    s.source->height = s.codec->height;
+    s.source->data[0] = const_cast<uint8_t*>(pixels->data());
+    s.source->linesize[0] = static_cast<int>(pixels->stride());
+    s.source->color_range = AVCOL_RANGE_JPEG;
+
+    // A fresh buffer each frame: the encoder may keep a reference to the one before.
+    av_frame_unref(s.encoded.get());
+    s.encoded->format = s.codec->pix_fmt;
+    s.encoded->width = s.codec->width;
+    s.encoded->height = s.codec->height;
+    check(av_frame_get_buffer(s.encoded.get(), 0), "out of memory for a frame");
+    s.encoded->color_range = AVCOL_RANGE_MPEG;
+    s.encoded->colorspace = s.codec->colorspace;
+    s.encoded->color_primaries = s.codec->color_primaries;
+    s.encoded->color_trc = s.codec->color_trc;
+    check(sws_scale_frame(s.scaler.get(), s.encoded.get(), s.source.get()), "the colour conversion failed");
+    s.encoded->pts = s.frames;
+    s.encoded->pkt_duration = 1;
+    check(avcodec_send_frame(s.codec.get(), s.encoded.get()), "the encoder refused a frame");
+    ++s.frames;
+    s.drain(false);
+}
+
+void ExportVideoEncoder::finish() {
+    State& s = *m_state;
+    if (s.finished) return;
+    check(avcodec_send_frame(s.codec.get(), nullptr), "the encoder cannot finish");
+    s.drain(true);
+    check(av_write_trailer(s.output.get()), "cannot finish the export file");
+    check(avio_closep(&s.output->pb), "cannot close the export file");
+    s.finished = true;
+}
+
+// ---- GIF --------------------------------------------------------------------------------------------
+
+struct GifFileEncoder::State {
+    ExportGifFormat format;
+    OutputPtr output;
+    AVStream* stream = nullptr;
+    AvCodecContextPtr codec;
+    AVFilterGraph* graph = nullptr;
+    AVFilterContext* bufferSource = nullptr;
+    AVFilterContext* bufferSink = nullptr;
+    AvFramePtr source;
+    AvFramePtr filtered;
+    AvPacketPtr packet;
+    int64_t framesIn = 0;
+    int64_t framesOut = 0;
+    int64_t packetsOut = 0;
+    bool finished = false;
+
+    ~State() { avfilter_graph_free(&graph); }
+
+    // Hundredths of a second at which frame `index` starts: rounded from the exact time, so the
+    // delays (differences) average exactly to the frame rate.
+    int64_t startCentiseconds(int64_t index) const {
+        return static_cast<int64_t>(std::llround(static_cast<double>(index) * 100.0 / format.frameRate));
+    }
+
+    void pullFiltered(bool flushing) {
+        for (;;) {
+            const int got = av_buffersink_get_frame(bufferSink, filtered.get());
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) break;
+            check(got, "the palette step failed");
+            filtered->pts = startCentiseconds(framesOut++);
+            check(avcodec_send_frame(codec.get(), filtered.get()), "the GIF encoder refused a frame");
+            av_frame_unref(filtered.get());
+            drain(false);
+        }
+        if (flushing) {
+            check(avcodec_send_frame(codec.get(), nullptr), "the GIF encoder cannot finish");
+            drain(true);
+        }
+    }
+
+    void drain(bool flushing) {
+        for (;;) {
+            const int received = avcodec_receive_packet(codec.get(), packet.get());
+            if (received == AVERROR(EAGAIN) || (flushing && received == AVERROR_EOF)) return;
+            check(received, "the GIF encoder failed");
+            // Each frame's delay, in the GIF's hundredths: rounded from the exact start times.
+            const int64_t index = packetsOut++;
+            packet->pts = packet->dts = startCentiseconds(index);
+            packet->duration = startCentiseconds(index + 1) - packet->pts;
+            packet->stream_index = stream->index;
+            check(av_interleaved_write_frame(output.get(), packet.get()), "cannot write the GIF file");
+        }
+    }
+};
+
+GifFileEncoder::GifFileEncoder(const std::filesystem::path& file, const ExportGifFormat& format)
+    : m_state(std::make_unique<State>()) {
+    State& s = *m_state;
+    s.format = format;
+    if (format.width < 1 || format.height < 1 || format.width > 65535 || format.height > 65535)
+        fail("the GIF size is not possible");
+    if (format.frameRate < 1 || format.frameRate > 100) fail("the GIF frame rate is not possible");
+    s.output = openOutput(file, "gif");
+    av_opt_set_int(s.output->priv_data, "loop", std::clamp(format.loopCount, 0, 65535), 0);
+
+    const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_GIF);
+    if (!encoder) fail("this FFmpeg has no GIF encoder");
+    s.codec.reset(avcodec_alloc_context3(encoder));
+    if (!s.codec) throw std::bad_alloc();
+    s.codec->width = format.width;
+    s.codec->height = format.height;
+    s.codec->pix_fmt = AV_PIX_FMT_PAL8;
+    s.codec->time_base = {1, 100};   // the GIF's own unit of delay
+    check(avcodec_open2(s.codec.get(), encoder, nullptr), "cannot start the GIF encoder");
+    s.stream = avformat_new_stream(s.output.get(), nullptr);
+    if (!s.stream) throw std::bad_alloc();
+    check(avcodec_parameters_from_context(s.stream->codecpar, s.codec.get()), "cannot describe the GIF");
+    s.stream->time_base = {1, 100};
+    check(avformat_write_header(s.output.get(), nullptr), "cannot write the GIF header");
+
+    // A palette for every frame, with a transparent entry kept for frames that have alpha.
+    s.graph = avfilter_graph_alloc();
+    if (!s.graph) throw std::bad_alloc();
+    const std::string bufferArgs = "video_size=" + std::to_string(format.width) + "x" + std::to_string(format.height) +
+                                   ":pix_fmt=" + std::to_string(AV_PIX_FMT_RGBA) + ":time_base=1/100:pixel_aspect=1/1";
+    check(avfilter_graph_create_filter(&s.bufferSource, avfilter_get_by_name("buffer"), "in", bufferArgs.c_str(), nullptr,
+                                       s.graph),
+          "cannot make the GIF filter input");
+    check(avfilter_graph_create_filter(&s.bufferSink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, s.graph),
+          "cannot make the GIF filter output");
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = s.bufferSource;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = s.bufferSink;
+    const char* description = "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=1[p];"
+                              "[b][p]paletteuse=new=1:dither=sierra2_4a";
+    const int parsed = avfilter_graph_parse_ptr(s.graph, description, &inputs, &outputs, nullptr);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    check(parsed, "cannot build the GIF palette step");
+    check(avfilter_graph_config(s.graph, nullptr), "cannot start the GIF palette step");
+    s.source = makeAvFrame();
+    s.filtered = makeAvFrame();
+    s.packet = makeAvPacket();
+}
+
+GifFileEncoder::~GifFileEncoder() = default;
+
+int64_t GifFileEncoder::framesWritten() const { return m_state->framesOut; }
+
+void GifFileEncoder::append(const Image& frame) {
+    State& s = *m_state;
+    if (s.finished) fail("the GIF is already finished");
+    if (frame.width() != s.format.width || frame.height() != s.format.height) fail("a frame of another size");
+    // The palette step keeps the frame: hand it its own copy with straight alpha.
+    av_frame_unref(s.source.get());
+    s.source->format = AV_PIX_FMT_RGBA;
+    s.source->width = frame.width();
+    s.source->height = frame.height();
+    check(av_frame_get_buffer(s.source.get(), 0), "out of memory for a GIF frame");
+    for (int y = 0; y < frame.height(); ++y) {
+        const uint8_t* in = frame.row(y);
+        uint8_t* out = s.source->data[0] + static_cast<std::ptrdiff_t>(y) * s.source->linesize[0];
+        for (int x = 0; x < frame.width(); ++x, in += 4, out += 4) {
+            const unsigned a = in[3];
+            if (a == 255 || a == 0) {
+                std::copy(in, in + 4, out);
+            } else {
+                for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::min(255u, (in[c] * 255u + a / 2) / a));
+                out[3] = static_cast<uint8_t>(a);
+            }
+        }
+    }
+    s.source->pts = s.startCentiseconds(s.framesIn++);
+    check(av_buffersrc_add_frame_flags(s.bufferSource, s.source.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
+          "the GIF palette step refused a frame");
+    s.pullFiltered(false);
+}
+
+void GifFileEncoder::finish() {
+    State& s = *m_state;
+    if (s.finished) return;
+    check(av_buffersrc_add_frame_flags(s.bufferSource, nullptr, 0), "the GIF palette step cannot finish");
+    s.pullFiltered(true);
+    // The muxer holds the last frame back to its trailer and gives it the delay named here.
+    if (s.packetsOut > 0)
+        av_opt_set_int(s.output->priv_data, "final_delay",
+                       s.startCentiseconds(s.packetsOut) - s.startCentiseconds(s.packetsOut - 1), 0);
+    check(av_write_trailer(s.output.get()), "cannot finish the GIF file");
+    check(avio_closep(&s.output->pb), "cannot close the GIF file");
+    s.finished = true;
+}
+
+}  // namespace vorlane

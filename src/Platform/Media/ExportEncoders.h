@@ -1,0 +1,83 @@
+#pragma once
+
+// The encoders of an export: a video file (H.264 or HEVC in MPEG-4, ProRes 422 or 4444 in a QuickTime
+// movie) and an animated GIF, fed the program's premultiplied RGBA frames in output order.
+
+#include "Platform/Imaging/Image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vorlane {
+
+struct ExportVideoFormat {
+    enum class Codec { h264, hevc, proRes422, proRes4444 };
+    // The colour the stream is tagged with and converted by: none leaves the stream untagged
+    // (converted with BT.709 coefficients, as players assume for HD).
+    enum class ColorTags { none, bt709, displayP3, bt2020 };
+
+    Codec codec = Codec::h264;
+    int width = 0;    // of the frames handed in; encoded rounded down to even
+    int height = 0;
+    double frameRate = 30;       // output frames per second
+    int64_t bitRate = 0;         // bits per second for H.264 and HEVC; ProRes has its own
+    ColorTags colorTags = ColorTags::none;
+    // The x264/x265 speed preset: the fastest that keeps the quality the bit rate implies.
+    std::string preset = "veryfast";
+
+    // The size the stream has: rounded down to even, one column or row dropped, never stretched. The
+    // 4:2:0 and 4:2:2 codecs need it, and FFmpeg's ProRes encoder refuses odd widths for 4444 too.
+    int encodedWidth() const;
+    int encodedHeight() const;
+};
+
+// Writes one video file. Frames must come in output order, one per output frame; frame i is shown
+// from i / frameRate for 1 / frameRate. Not thread-safe; the encoder's own threads work inside.
+class ExportVideoEncoder {
+public:
+    // Opens the muxer on `file` (which must exist, empty: the caller creates it) and the encoder.
+    // Throws MediaError(cannotWrite) with FFmpeg's reason.
+    ExportVideoEncoder(const std::filesystem::path& file, const ExportVideoFormat& format);
+    ~ExportVideoEncoder();
+    ExportVideoEncoder(const ExportVideoEncoder&) = delete;
+    ExportVideoEncoder& operator=(const ExportVideoEncoder&) = delete;
+
+    void append(const Image& frame);
+    // Drains the encoder and writes the file's index. Throws MediaError(cannotWrite).
+    void finish();
+    int64_t framesWritten() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+struct ExportGifFormat {
+    int width = 0;
+    int height = 0;
+    int frameRate = 15;   // frames per second
+    int loopCount = 0;    // 0 repeats without end
+};
+
+// Writes one animated GIF: a palette made for every frame (palettegen and paletteuse), a transparent
+// colour where frames have alpha, delays in hundredths of a second rounded cumulatively so that they
+// average exactly to the frame rate.
+class GifFileEncoder {
+public:
+    GifFileEncoder(const std::filesystem::path& file, const ExportGifFormat& format);
+    ~GifFileEncoder();
+    GifFileEncoder(const GifFileEncoder&) = delete;
+    GifFileEncoder& operator=(const GifFileEncoder&) = delete;
+
+    void append(const Image& frame);
+    void finish();
+    int64_t framesWritten() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace vorlane

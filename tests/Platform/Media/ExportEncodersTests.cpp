@@ -1,0 +1,215 @@
+#include "Platform/Media/ExportEncoders.h"
+#include "support/TemporaryFolder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+using namespace vorlane;
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// What ffprobe, a reader nobody here wrote, says of the first stream and of the file.
+nlohmann::json probe(const std::filesystem::path& file) {
+    return nlohmann::json::parse(run("ffprobe -v error -count_frames -show_streams -show_format -of json " + quoted(file)));
+}
+
+std::vector<double> frameTimes(const std::filesystem::path& file) {
+    const auto frames = nlohmann::json::parse(
+        run("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time,pkt_duration_time -of json " + quoted(file)));
+    std::vector<double> times;
+    for (const auto& frame : frames["frames"]) times.push_back(std::stod(frame["pts_time"].get<std::string>()));
+    return times;
+}
+
+// A busy frame: noise over a gradient, moving with the index.
+Image testFrame(int width, int height, int index, uint8_t alpha = 255) {
+    Image image = Image::allocate(width, height);
+    std::mt19937 random(static_cast<unsigned>(index));
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = image.row(y);
+        for (int x = 0; x < width; ++x) {
+            const int noise = static_cast<int>(random() % 64);
+            const auto premultiply = [alpha](int v) { return static_cast<uint8_t>(v * alpha / 255); };
+            row[4 * x + 0] = premultiply((x * 255 / width + noise + index * 3) % 256);
+            row[4 * x + 1] = premultiply((y * 255 / height + noise) % 256);
+            row[4 * x + 2] = premultiply((128 + noise) % 256);
+            row[4 * x + 3] = alpha;
+        }
+    }
+    return image;
+}
+
+void writeVideo(const std::filesystem::path& file, ExportVideoFormat format, int frames, uint8_t alpha = 255) {
+    std::ofstream(file).close();
+    ExportVideoEncoder encoder(file, format);
+    for (int i = 0; i < frames; ++i) encoder.append(testFrame(format.width, format.height, i, alpha));
+    encoder.finish();
+    EXPECT_EQ(encoder.framesWritten(), frames);
+}
+
+}  // namespace
+
+TEST(ExportVideoEncoder, ContainersCodecsProfilesAndTagsAsIndependentReadersSeeThem) {
+    const struct {
+        const char* name;
+        ExportVideoFormat::Codec codec;
+        ExportVideoFormat::ColorTags tags;
+        const char* container;
+        const char* codecName;
+        const char* profile;
+        const char* pixelFormat;
+        const char* primaries;   // "" for untagged
+        const char* matrix;
+    } cases[] = {
+        {"h264", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::bt709, "mov,mp4,m4a,3gp,3g2,mj2", "h264", "High",
+         "yuv420p", "bt709", "bt709"},
+        {"hevc", ExportVideoFormat::Codec::hevc, ExportVideoFormat::ColorTags::displayP3, "mov,mp4,m4a,3gp,3g2,mj2", "hevc",
+         "Main", "yuv420p", "smpte432", "bt709"},
+        {"prores422", ExportVideoFormat::Codec::proRes422, ExportVideoFormat::ColorTags::bt2020, "mov,mp4,m4a,3gp,3g2,mj2",
+         "prores", "Standard", "yuv422p10le", "bt2020", "bt2020nc"},
+        {"prores4444", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::none, "mov,mp4,m4a,3gp,3g2,mj2",
+         "prores", "4444", "yuva444p12le", "", ""},   // FFmpeg's decoder reads 4444 as 12 bits, alpha kept
+    };
+    TemporaryFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.path() / (std::string(c.name) + (c.codecName == std::string("prores") ? ".mov" : ".mp4"));
+        ExportVideoFormat format;
+        format.codec = c.codec;
+        format.colorTags = c.tags;
+        format.width = 320;
+        format.height = 240;
+        format.frameRate = 30;
+        format.bitRate = 320 * 240 * 8;
+        writeVideo(file, format, 12, c.codec == ExportVideoFormat::Codec::proRes4444 ? 200 : 255);
+        const auto info = probe(file);
+        const auto& stream = info["streams"][0];
+        EXPECT_EQ(info["format"]["format_name"], c.container);
+        EXPECT_EQ(stream["codec_name"], c.codecName);
+        EXPECT_EQ(stream["profile"], c.profile);
+        EXPECT_EQ(stream["pix_fmt"], c.pixelFormat);
+        EXPECT_EQ(stream["nb_read_frames"], "12");
+        if (*c.primaries) {
+            EXPECT_EQ(stream["color_primaries"], c.primaries);
+            EXPECT_EQ(stream["color_space"], c.matrix);
+            EXPECT_EQ(stream["color_transfer"], "bt709");
+        } else {
+            EXPECT_FALSE(stream.contains("color_primaries"));
+        }
+        if (c.codec == ExportVideoFormat::Codec::hevc) {
+            EXPECT_EQ(stream["codec_tag_string"], "hvc1");
+        }
+        // Every frame one frame after the one before: no two share a tick, none is missing.
+        const auto times = frameTimes(file);
+        ASSERT_EQ(times.size(), 12u);
+        for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[0], i / 30.0, 1e-3);
+    }
+}
+
+TEST(ExportVideoEncoder, OddSizesAreCroppedNotStretched) {
+    TemporaryFolder folder;
+    for (auto codec : {ExportVideoFormat::Codec::h264, ExportVideoFormat::Codec::proRes4444}) {
+        const auto file = folder.path() / (codec == ExportVideoFormat::Codec::h264 ? "odd.mp4" : "odd.mov");
+        ExportVideoFormat format;
+        format.codec = codec;
+        format.width = 321;
+        format.height = 181;
+        format.bitRate = 1'000'000;
+        writeVideo(file, format, 3);
+        const auto info = probe(file);
+        const auto& stream = info["streams"][0];
+        EXPECT_EQ(stream["width"], 320);
+        EXPECT_EQ(stream["height"], 180);
+    }
+}
+
+// The picture decoded back by FFmpeg's own converter matches the frame given: a wrong matrix or
+// range would fail this.
+TEST(ExportVideoEncoder, DecodedPixelsMatchTheComposedFrame) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "still.mp4";
+    const int width = 256, height = 144;
+    Image frame = Image::allocate(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = frame.row(y) + 4 * x;
+            p[0] = static_cast<uint8_t>(x);   // smooth ramps and a few flat blocks
+            p[1] = static_cast<uint8_t>(y * 255 / height);
+            p[2] = static_cast<uint8_t>(128 + 90 * std::sin(x / 40.0) * std::cos(y / 30.0));
+            p[3] = 255;
+        }
+    ExportVideoFormat format;
+    format.width = width;
+    format.height = height;
+    format.bitRate = int64_t{width} * height * 12;
+    format.colorTags = ExportVideoFormat::ColorTags::bt709;
+    std::ofstream(file).close();
+    {
+        ExportVideoEncoder encoder(file, format);
+        for (int i = 0; i < 10; ++i) encoder.append(frame);
+        encoder.finish();
+    }
+    const std::string raw = run("ffmpeg -v error -i " + quoted(file) +
+                                " -frames:v 1 -vf scale=in_color_matrix=bt709:in_range=tv:out_range=pc -f rawvideo -pix_fmt rgba -");
+    ASSERT_EQ(raw.size(), static_cast<std::size_t>(width * height * 4));
+    double squared = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double d = static_cast<uint8_t>(raw[(y * width + x) * 4 + c]) - frame.row(y)[4 * x + c];
+                squared += d * d;
+            }
+    const double psnr = 10 * std::log10(255.0 * 255.0 / (squared / (width * height * 3)));
+    EXPECT_GE(psnr, 40.0);
+}
+
+TEST(GifFileEncoder, LoopCountDelaysAndSize) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "clip.gif";
+    std::ofstream(file).close();
+    GifFileEncoder encoder(file, ExportGifFormat{160, 90, 15, 3});
+    for (int i = 0; i < 15; ++i) encoder.append(testFrame(160, 90, i, i == 7 ? 0 : 255));
+    encoder.finish();
+    EXPECT_EQ(encoder.framesWritten(), 15);
+    const auto info = probe(file);
+    const auto& stream = info["streams"][0];
+    EXPECT_EQ(stream["codec_name"], "gif");
+    EXPECT_EQ(stream["width"], 160);
+    EXPECT_EQ(stream["height"], 90);
+    EXPECT_EQ(stream["nb_read_frames"], "15");
+    // 15 frames at 15 fps last exactly one second: delays of 6 and 7 hundredths rounded cumulatively.
+    const auto frames = nlohmann::json::parse(
+        run("ffprobe -v error -show_entries packet=duration -of json " + quoted(file)));
+    int total = 0;
+    for (const auto& packet : frames["packets"]) {
+        const int duration = packet["duration"].get<int>();
+        EXPECT_TRUE(duration == 6 || duration == 7) << duration;
+        total += duration;
+    }
+    EXPECT_EQ(total, 100);
+    // The NETSCAPE loop block holds the count.
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const auto block = bytes.find("NETSCAPE2.0");
+    ASSERT_NE(block, std::string::npos);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[block + 13]) | (static_cast<uint8_t>(bytes[block + 14]) << 8), 3);
+}
