@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Project/VorlaneProject.h"
+#include "Render/Export/ExportProgress.h"
+#include "Render/SpringSimulationCache.h"
+
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vorlane {
+
+// Renders and encodes one open project offline into a video (H.264 or HEVC in MPEG-4, ProRes in
+// QuickTime) or an animated GIF. A run reads the recording forward once, evaluates each output
+// frame, composes frames on several threads at once (one renderer each), and encodes them in order,
+// with bounded queues between the steps so that memory stays flat however long the take. The file
+// is written to a hidden temporary beside the destination and moved into place by one rename only
+// when complete; every failure or cancel removes it and leaves the destination as it was.
+//
+// Progress and the run's end reach the main thread through the poster given at creation, queued,
+// never by a blocking call. Main-thread API; the run itself works on threads of its own.
+class ExportEngine {
+public:
+    // Runs an action on the main thread, later (queued).
+    using Poster = std::function<void(std::function<void()>)>;
+
+    struct Result {
+        std::optional<std::filesystem::path> destination;   // set when the file was moved into place
+        std::exception_ptr error;                            // set when the run failed
+        bool cancelled = false;
+    };
+
+    explicit ExportEngine(Poster toMainThread);
+    ~ExportEngine();   // cancels a run and waits for it
+    ExportEngine(const ExportEngine&) = delete;
+    ExportEngine& operator=(const ExportEngine&) = delete;
+
+    // The editor's camera paths, read by every run's evaluator.
+    std::shared_ptr<const SpringSimulationCache> springCache;
+
+    // Main thread: every published change of progress and statistics.
+    std::function<void()> onProgressChanged;
+    const ExportProgress& progress() const { return m_progress; }
+    const std::optional<ExportStatistics>& statistics() const { return m_statistics; }
+
+    // Start a run; `done` follows on the main thread, exactly once. A second export while one runs
+    // throws ExportEngineError(alreadyExporting) and changes nothing.
+    void exportVideo(VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done);
+    void exportGIF(VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done);
+    // Asks the running export to stop at its next frame; the run then publishes its own end once.
+    // Without a run, the progress shows cancelled.
+    void cancel();
+    bool isExporting() const { return m_active.load(); }
+
+    // Throws ExportEngineError(sourceDestinationConflict) when the destination is one of the
+    // project's own files (also through a link).
+    static void validateExportDestination(const std::filesystem::path& destination, const VorlaneProject& project);
+
+    // How many frames are composed at once.
+    int composeThreads = 0;   // 0: half the cores, at least one
+
+private:
+    enum class Kind { video, gif };
+    struct Run;
+    void start(Kind kind, VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done);
+    void publish(ExportProgress progress, std::optional<std::optional<ExportStatistics>> statistics = std::nullopt);
+
+    Poster m_post;
+    ExportProgress m_progress;
+    std::optional<ExportStatistics> m_statistics;
+    std::atomic<bool> m_active{false};
+    std::atomic<bool> m_cancelRequested{false};
+    std::shared_ptr<std::atomic<bool>> m_alive;   // posted actions check it: the engine may be gone
+    std::jthread m_thread;
+};
+
+}  // namespace vorlane
