@@ -1,0 +1,171 @@
+// Export throughput on the path the program takes (read → evaluate → compose → encode → mux), beside
+// the same encoder fed pre-made frames and beside the ffmpeg program transcoding the same source with
+// the same settings: the reference a user would compare with. Sources are made once by the ffmpeg
+// program: a 1080p30 recording (testsrc2, moving) of the requested length.
+//
+// Run with a length in seconds as the benchmark argument; the targets are for 8 cores.
+
+#include "Platform/Media/ExportEncoders.h"
+#include "Render/Export/ExportEngine.h"
+#include "Render/Export/VideoOutputSettings.h"
+#include "support/FfmpegProgram.h"
+#include "support/TemporaryFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sys/resource.h>
+
+using namespace vorlane;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sources {
+    TemporaryFolder folder;
+    std::map<int, fs::path> bySeconds;
+
+    const fs::path& recording(int seconds) {
+        auto found = bySeconds.find(seconds);
+        if (found != bySeconds.end()) return found->second;
+        const fs::path file = folder.path() / ("recording-" + std::to_string(seconds) + ".mp4");
+        const std::string made = testsupport::makeMediaWithFfmpeg(
+            file, {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=" + std::to_string(seconds)},
+            {"-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p"});
+        if (!made.empty()) throw std::runtime_error(made);
+        return bySeconds.emplace(seconds, file).first->second;
+    }
+};
+
+Sources& sources() {
+    static Sources instance;
+    return instance;
+}
+
+// A project over the recording with a zoom, the cursor and the look of a demo video.
+VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec codec) {
+    MediaAsset media;
+    media.videoRelativePath = recording.filename().string();
+    media.mouseDataRelativePath = "none.json";
+    media.videoURL = recording;
+    media.mouseDataURL = recording.parent_path() / "none.json";
+    media.pixelSize = {1920, 1080};
+    media.frameRate = 30;
+    media.duration = seconds;
+    std::vector<CameraSegment> zooms;
+    for (int t = 1; t + 3 < seconds; t += 6)
+        zooms.push_back({Uuid::random(), double(t), t + 3.0, CameraSegmentKind::manual({2, {0.4, 0.4}}, {2, {0.6, 0.5}})});
+    KeystrokeTrackV2 keys{Uuid::random(), "Keystroke", true, {}};
+    for (int t = 2; t + 1 < seconds; t += 5) keys.segments.push_back({Uuid::random(), double(t), t + 1.5, "\u2318S", {0.5, 0.95}, 0.15, 0.3});
+    Timeline timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, zooms}),
+                       AnySegmentTrack::cursor(CursorTrackV2::makeDefault()), AnySegmentTrack::keystroke(keys)},
+                      seconds);
+    RenderSettings settings;
+    settings.codec = codec;
+    settings.quality = ExportQuality::high;
+    return VorlaneProject::make("Bench", media, CaptureMeta{std::optional<uint32_t>(1), Rect{{0, 0}, {1920, 1080}}, 1},
+                                timeline, settings);
+}
+
+// One export through the engine, waiting on this thread for its end.
+double exportOnce(const VorlaneProject& project, const fs::path& destination, bool gif) {
+    std::mutex mutex;
+    std::vector<std::function<void()>> posted;
+    ExportEngine engine([&](std::function<void()> action) {
+        std::lock_guard lock(mutex);
+        posted.push_back(std::move(action));
+    });
+    bool finished = false;
+    std::optional<ExportEngine::Result> result;
+    const auto start = std::chrono::steady_clock::now();
+    auto done = [&](ExportEngine::Result r) {
+        result = r;
+        finished = true;
+    };
+    if (gif) {
+        engine.exportGIF(project, destination, done);
+    } else {
+        engine.exportVideo(project, destination, done);
+    }
+    while (!finished) {
+        std::vector<std::function<void()>> now;
+        {
+            std::lock_guard lock(mutex);
+            now.swap(posted);
+        }
+        for (auto& action : now) action();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (result->error) std::rethrow_exception(result->error);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ExportH264High(benchmark::State& state) {
+    const int seconds = static_cast<int>(state.range(0));
+    const fs::path recording = sources().recording(seconds);
+    const VorlaneProject project = projectOver(recording, seconds, VideoCodec::h264);
+    TemporaryFolder out;
+    double exportSeconds = 0, referenceSeconds = 0, programSeconds = 0;
+    for (auto _ : state) {
+        exportSeconds = exportOnce(project, out.path() / "export.mp4", false);
+
+        // The same encoder with the same settings fed one pre-made frame, frame after frame.
+        ExportVideoFormat format = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
+        std::ofstream(out.path() / "reference.mp4").close();
+        Image frame = Image::allocate(1920, 1080);
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x) {
+                uint8_t* p = frame.row(y) + 4 * x;
+                p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(x ^ y), p[3] = 255;
+            }
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ExportVideoEncoder encoder(out.path() / "reference.mp4", format);
+            for (int i = 0; i < seconds * 30; ++i) {
+                frame.row(i % 1080)[0] = uint8_t(i);   // not quite still
+                encoder.append(frame);
+            }
+            encoder.finish();
+        }
+        referenceSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        // The ffmpeg program transcoding the same source with the same encoder settings.
+        const auto programStart = std::chrono::steady_clock::now();
+        testsupport::makeMediaWithFfmpeg(out.path() / "program.mp4", {"-i", recording.string()},
+                                         {"-c:v", "libx264", "-preset", format.preset, "-profile:v", "high", "-b:v",
+                                          std::to_string(format.bitRate), "-pix_fmt", "yuv420p"});
+        programSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - programStart).count();
+    }
+    const double frames = seconds * 30.0;
+    state.counters["export_fps"] = frames / exportSeconds;
+    state.counters["x_real_time"] = seconds / exportSeconds;
+    state.counters["encoder_alone_fps"] = frames / referenceSeconds;
+    state.counters["ratio_to_encoder"] = referenceSeconds / exportSeconds;
+    state.counters["ffmpeg_program_fps"] = frames / programSeconds;
+    state.SetLabel("target: >= 0.9x the encoder fed pre-made frames and >= 5x real time (preset veryfast)");
+}
+BENCHMARK(BM_ExportH264High)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_ExportPerCodec(benchmark::State& state) {
+    const int seconds = 10;
+    const auto codec = static_cast<int>(state.range(0));
+    const fs::path recording = sources().recording(seconds);
+    TemporaryFolder out;
+    const bool gif = codec == 4;
+    VorlaneProject project = projectOver(recording, seconds, gif ? VideoCodec::h264 : static_cast<VideoCodec>(codec));
+    double elapsed = 0;
+    for (auto _ : state)
+        elapsed = exportOnce(project, out.path() / (gif ? "out.gif" : codec >= 2 ? "out.mov" : "out.mp4"), gif);
+    static const char* names[] = {"H.264", "HEVC", "ProRes 422", "ProRes 4444", "GIF 640 px 15 fps"};
+    static const char* targets[] = {"", ">= 1.5x", ">= 2x", ">= 2x", ">= 10x"};
+    state.counters["x_real_time"] = seconds / elapsed;
+    state.SetLabel(std::string(names[codec]) + " target: " + targets[codec] + " real time");
+}
+BENCHMARK(BM_ExportPerCodec)->DenseRange(1, 4)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
