@@ -1,5 +1,6 @@
 #include "Render/Export/ExportEngine.h"
 
+#include "Core/ErrorText.h"
 #include "Core/MediaTime.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ExportFile.h"
@@ -24,18 +25,6 @@
 namespace vorlane {
 
 namespace {
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const VorlaneError& e) {
-        return e.userDescription();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
 
 // One composing thread with a renderer of its own: a renderer is not re-entrant, so each thread
 // that composes owns one. Jobs come in a queue; each gives its frame back through a future.
@@ -136,12 +125,14 @@ void ExportEngine::validateExportDestination(const std::filesystem::path& destin
         throw ExportEngineError(ExportEngineError::Reason::sourceDestinationConflict);
 }
 
-void ExportEngine::exportVideo(VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done) {
-    start(Kind::video, std::move(project), std::move(destination), std::move(done));
+void ExportEngine::exportVideo(VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done,
+                               std::shared_ptr<const RecordedTake> take) {
+    start(Kind::video, std::move(project), std::move(destination), std::move(take), std::move(done));
 }
 
-void ExportEngine::exportGIF(VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done) {
-    start(Kind::gif, std::move(project), std::move(destination), std::move(done));
+void ExportEngine::exportGIF(VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done,
+                             std::shared_ptr<const RecordedTake> take) {
+    start(Kind::gif, std::move(project), std::move(destination), std::move(take), std::move(done));
 }
 
 struct ExportEngine::Run {
@@ -149,6 +140,7 @@ struct ExportEngine::Run {
     Kind kind;
     VorlaneProject project;
     std::filesystem::path destination;
+    std::shared_ptr<const RecordedTake> take;   // none: no recorded input
     std::chrono::system_clock::time_point startTime = std::chrono::system_clock::now();
 
     void checkCancelled(const std::stop_token& stop) const {
@@ -166,10 +158,12 @@ struct ExportEngine::Run {
         if (!(outputDuration > 0)) throw ExportEngineError(ExportEngineError::Reason::noFrames);
 
         engine.publish(ExportProgress::loadingMouseData());
-        RenderMouseData raw = MouseDataConverter::loadAndConvert(project);
+        static const RecordedTake noInput{};
+        const RecordedTake& recorded = take ? *take : noInput;
+        RenderMouseData raw = MouseDataConverter::convert(recorded);
         const std::optional<SpringCursorConfig> spring =
             timeline.cursorTrackV2() ? std::optional(timeline.cursorTrackV2()->springConfig) : std::nullopt;
-        RenderMouseData smoothed = MouseDataConverter::loadAndConvertWithInterpolation(project, sourceRate, spring);
+        RenderMouseData smoothed = MouseDataConverter::convertWithInterpolation(recorded, timeline, sourceRate, spring);
         Log::exporting().info("Export: Loaded mouse data - %ld raw, %ld smoothed positions, %ld button events",
                               static_cast<long>(raw.positions.size()), static_cast<long>(smoothed.positions.size()),
                               static_cast<long>(raw.mouseButtonEvents.size()));
@@ -248,7 +242,7 @@ struct ExportEngine::Run {
         try {
             for (int64_t i = 0; i < total; ++i) {
                 checkCancelled(stop);
-                const double sourceTime = timeline.sourceTime(static_cast<double>(i) / fps);
+                const double sourceTime = timeline.sourceTimeOfOutputFrame(i, fps);
                 std::optional<TimedImage> picture = frames.frame(MediaTime::fromSeconds(sourceTime));
                 if (!picture) {
                     if (const auto& error = frames.source().readerError()) throw *error;
@@ -280,7 +274,7 @@ struct ExportEngine::Run {
 };
 
 void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::path destination,
-                         std::function<void(Result)> done) {
+                         std::shared_ptr<const RecordedTake> take, std::function<void(Result)> done) {
     bool expected = false;
     if (!m_active.compare_exchange_strong(expected, true))
         throw ExportEngineError(ExportEngineError::Reason::alreadyExporting);
@@ -288,7 +282,7 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
     if (m_thread.joinable()) m_thread.join();   // the previous run has ended; only its thread is left
     publish(ExportProgress::preparing(), std::optional<ExportStatistics>{});
 
-    auto run = std::make_shared<Run>(Run{*this, kind, std::move(project), std::move(destination)});
+    auto run = std::make_shared<Run>(Run{*this, kind, std::move(project), std::move(destination), std::move(take)});
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
     m_thread = std::jthread([this, run, alive, done = std::move(done)](std::stop_token stop) {
         Result result;
@@ -330,8 +324,8 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
                 publish(ExportProgress::cancelled());
             } else {
                 result.error = error;
-                Log::exporting().error("Export failed: %s", describe(error));
-                publish(ExportProgress::failed(describe(error)));
+                Log::exporting().error("Export failed: %s", describeError(error));
+                publish(ExportProgress::failed(describeError(error)));
             }
         }
         m_active = false;

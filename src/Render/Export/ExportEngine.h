@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/RecordedTake.h"
 #include "Project/VorlaneProject.h"
 #include "Render/Export/ExportProgress.h"
 #include "Render/SpringSimulationCache.h"
@@ -50,8 +51,12 @@ public:
 
     // Start a run; `done` follows on the main thread, exactly once. A second export while one runs
     // throws ExportEngineError(alreadyExporting) and changes nothing.
-    void exportVideo(VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done);
-    void exportGIF(VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done);
+    // `take` is the open project's recorded input, loaded once with the project (RecordedTakeLoader);
+    // without one the cursor has no path to follow.
+    void exportVideo(VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done,
+                     std::shared_ptr<const RecordedTake> take = nullptr);
+    void exportGIF(VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done,
+                   std::shared_ptr<const RecordedTake> take = nullptr);
     // Asks the running export to stop at its next frame; the run then publishes its own end once.
     // Without a run, the progress shows cancelled.
     void cancel();
@@ -67,7 +72,8 @@ public:
 private:
     enum class Kind { video, gif };
     struct Run;
-    void start(Kind kind, VorlaneProject project, std::filesystem::path destination, std::function<void(Result)> done);
+    void start(Kind kind, VorlaneProject project, std::filesystem::path destination,
+               std::shared_ptr<const RecordedTake> take, std::function<void(Result)> done);
     void publish(ExportProgress progress, std::optional<std::optional<ExportStatistics>> statistics = std::nullopt);
 
     Poster m_post;
