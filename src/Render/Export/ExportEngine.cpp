@@ -12,11 +12,13 @@
 #include "Render/Export/VideoOutputSettings.h"
 #include "Render/FrameEvaluator.h"
 #include "Render/MouseDataConverter.h"
+#include "Render/RenderContext.h"
 #include "Render/Renderer.h"
 #include "Render/WebcamFrameProvider.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -206,8 +208,8 @@ struct ExportEngine::Run {
                 RenderPipelineFactory::createExportRenderer(project.renderSettings, capture, sourceSize, outputSize),
                 gif ? OutputColorSpace::automatic : project.renderSettings.outputColorSpace));
         }
-        const ImageSize framePixels{static_cast<int>(std::floor(outputSize.width)),
-                                    static_cast<int>(std::floor(outputSize.height))};
+        // The whole-pixel size the renderers produce.
+        const ImageSize framePixels = RenderContext::forExport(sourceSize, outputSize).outputPixels();
 
         std::unique_ptr<ExportVideoEncoder> video;
         std::unique_ptr<GifFileEncoder> animation;
