@@ -1,5 +1,6 @@
 #include "Core/Capture/MicrophoneLevelMonitor.h"
 
+#include "Core/Async/HandOff.h"
 #include "Core/Capture/SerialQueue.h"
 #include "Platform/Audio/PulseAudioServer.h"
 #include "Platform/Audio/PulseAudioSourceCapture.h"
@@ -45,8 +46,14 @@ void MicrophoneLevelMonitor::start(const std::string& deviceID) {
             capture->start(device, [meter](const AudioSampleBuffer& buffer) { meter->add(buffer); }, {});
         } catch (const std::exception& e) {
             Log::capture().info("Microphone meter could not start: %s", e.what());
+            handoff::release(capture.get());   // Qt's queue orders this for ThreadSanitizer
             QMetaObject::invokeMethod(
-                this, [this, capture] { if (m_capture == capture) stop(); }, Qt::QueuedConnection);
+                this,
+                [this, capture] {
+                    handoff::acquire(capture.get());
+                    if (m_capture == capture) stop();
+                },
+                Qt::QueuedConnection);
         }
     });
     m_timer.start();
