@@ -26,9 +26,8 @@ void EditorModel::saveProject(std::function<void(SaveOutcome)> done) {
         if (done) done(SaveOutcome{false, std::move(error), nullptr});
     };
     if (m_isSaving) return fail(std::make_exception_ptr(ProjectSaveGuard::SaveError::alreadySaving()));
-    std::optional<ProjectSaveGuard::Ticket> ticket;
     try {
-        ticket.emplace(m_saveGuard.beginSave());   // a save as a copy may hold the guard
+        m_saveTicket.emplace(m_saveGuard.beginSave());   // a save as a copy may hold the guard
     } catch (...) {
         return fail(std::current_exception());
     }
@@ -36,14 +35,13 @@ void EditorModel::saveProject(std::function<void(SaveOutcome)> done) {
     VorlaneProject copy = m_project;
     const std::optional<std::filesystem::path> url = m_projectURL;
     std::weak_ptr<EditorModel*> self = m_self;
-    auto sharedTicket = std::make_shared<std::optional<ProjectSaveGuard::Ticket>>(std::move(ticket));
-    m_ports.projects.save(copy, url, [self, done, copy, sharedTicket](std::optional<std::filesystem::path> saved,
-                                                                       std::exception_ptr error) {
+    m_ports.projects.save(copy, url, [self, done, copy](std::optional<std::filesystem::path> saved,
+                                                        std::exception_ptr error) {
         auto alive = self.lock();
         if (!alive || !*alive) return;
         EditorModel& model = **alive;
-        const int64_t startRevision = (*sharedTicket)->revisionAtStart();
-        (*sharedTicket)->finish();
+        const int64_t startRevision = model.m_saveTicket ? model.m_saveTicket->revisionAtStart() : model.m_saveGuard.revision();
+        model.m_saveTicket.reset();
         if (error || !saved) {
             model.setSaving(false);
             if (done) done(SaveOutcome{false, error ? error : std::make_exception_ptr(std::runtime_error("Failed to save project")), nullptr});

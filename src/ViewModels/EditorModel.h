@@ -237,6 +237,9 @@ private:
     bool m_hasUnsavedChanges = false;
     bool m_isSaving = false;
     ProjectSaveGuard m_saveGuard;
+    // The running save's hold on the guard; kept here (not in the save's completion, which may outlive
+    // the model) and declared after the guard so that it goes first.
+    std::optional<ProjectSaveGuard::Ticket> m_saveTicket;
     UndoStack m_undoStack;
     std::shared_ptr<SpringSimulationCache> m_springCache;
     Timeline m_springSource;          // the timeline whose camera track the cache was filled from
