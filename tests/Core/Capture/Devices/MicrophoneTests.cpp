@@ -116,8 +116,8 @@ TEST(MicrophoneLevelMonitor, ReadsAMinus25DbfsSineOnThePipeMicrophoneAsOneHalf) 
     const double amplitude = std::pow(10.0, -25.0 / 20.0);
     mic.feed([amplitude](int64_t f) { return static_cast<float>(amplitude * std::sin(2 * std::numbers::pi * 440.0 * f / 48000.0)); });
 
+    std::vector<double> levels;   // outlives the monitor, which may still report while it goes
     MicrophoneLevelMonitor monitor;
-    std::vector<double> levels;
     QObject::connect(&monitor, &MicrophoneLevelMonitor::levelChanged, [&](double level) { levels.push_back(level); });
     monitor.start(mic.name());
     ASSERT_TRUE(monitor.isMetering());
@@ -159,13 +159,14 @@ struct FakeCapture final : AudioInputCapture {
     std::function<void(FakeCapture&)> onStart;
     BufferHandler buffers;
     EndHandler ended;
-    std::atomic<int> stops{0};
+    // Shared, so that a test can count stops after the recorder has let the capture go.
+    std::shared_ptr<std::atomic<int>> stops = std::make_shared<std::atomic<int>>(0);
     void start(const AudioInputDevice&, BufferHandler onBuffer, EndHandler onEnd) override {
         buffers = std::move(onBuffer);
         ended = std::move(onEnd);
         if (onStart) onStart(*this);
     }
-    void stop() override { ++stops; }
+    void stop() override { ++*stops; }
 };
 
 struct FakeWriter final : RecordingAudioWriting {
@@ -257,8 +258,9 @@ TEST(MicrophoneRecorder, OneReportPerStartAndNothingTakenAfterIt) {
     ASSERT_EQ(rig.failures.size(), 1u);
     EXPECT_EQ(rig.failures[0], "The microphone stopped. The screen recording continues.");
     EXPECT_EQ(rig.writer->appended.size(), 1u);
+    const auto stops = rig.capture->stops;
     EXPECT_EQ(rig.recorder.stopRecording(), std::filesystem::path("mic.m4a"));   // what came before is kept
-    EXPECT_GE(rig.capture->stops.load(), 1);
+    EXPECT_GE(stops->load(), 1);
     EXPECT_FALSE(rig.recorder.stopRecording());
 }
 

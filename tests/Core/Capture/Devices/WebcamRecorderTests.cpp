@@ -50,9 +50,21 @@ struct RecordingWriter final : RecordingVideoWriting {
     void cancelWriting(bool preserveFile) override { cancelledKeeping = preserveFile; }
 };
 
+// What the recorder owns and destroys at its stop; the test keeps the writer itself to look at after.
+struct WriterProxy final : RecordingVideoWriting {
+    std::shared_ptr<RecordingWriter> target;
+    explicit WriterProxy(std::shared_ptr<RecordingWriter> t) : target(std::move(t)) {}
+    void startWriting(std::optional<MediaTime> at) override { target->startWriting(at); }
+    VideoFrameAppendResult appendVideoPixelBuffer(const PixelBufferRef& b, MediaTime t) override {
+        return target->appendVideoPixelBuffer(b, t);
+    }
+    std::filesystem::path finishWriting(std::optional<MediaTime> at) override { return target->finishWriting(at); }
+    void cancelWriting(bool preserveFile) override { target->cancelWriting(preserveFile); }
+};
+
 struct CameraRig {
     ManualCamera* camera = nullptr;
-    RecordingWriter* writer = nullptr;
+    std::shared_ptr<RecordingWriter> writer;
     int writersMade = 0;
     bool writerThrows = false;
     bool failStart = false;
@@ -70,12 +82,12 @@ struct CameraRig {
                                    std::function<void()> dropped) -> std::unique_ptr<RecordingVideoWriting> {
                                 ++writersMade;
                                 if (writerThrows) throw VideoWriterError(VideoWriterError::Reason::failedToStart);
-                                auto w = std::make_unique<RecordingWriter>();
+                                auto w = std::make_shared<RecordingWriter>();
                                 w->configuration = configuration;
                                 w->onFrameDropped = std::move(dropped);
                                 w->failFinish = failFinish;
-                                writer = w.get();
-                                return w;
+                                writer = w;
+                                return std::make_unique<WriterProxy>(w);
                             },
                             [] { return CameraDeviceInfo{"synthetic:default", "Default"}; },
                             [this] { return HostTime::fromNanoseconds(hostNow); }};
