@@ -1,6 +1,5 @@
 #include "Core/Capture/MicrophoneLevelMonitor.h"
 
-#include "Core/Async/HandOff.h"
 #include "Core/Capture/SerialQueue.h"
 #include "Platform/Audio/PulseAudioServer.h"
 #include "Platform/Audio/PulseAudioSourceCapture.h"
@@ -46,14 +45,8 @@ void MicrophoneLevelMonitor::start(const std::string& deviceID) {
             capture->start(device, [meter](const AudioSampleBuffer& buffer) { meter->add(buffer); }, {});
         } catch (const std::exception& e) {
             Log::capture().info("Microphone meter could not start: %s", e.what());
-            handoff::release(capture.get());   // Qt's queue orders this for ThreadSanitizer
-            QMetaObject::invokeMethod(
-                this,
-                [this, capture] {
-                    handoff::acquire(capture.get());
-                    if (m_capture == capture) stop();
-                },
-                Qt::QueuedConnection);
+            // The main thread's next reading sees it and stops the meter.
+            m_failedCapture.store(capture.get(), std::memory_order_release);
         }
     });
     m_timer.start();
@@ -69,6 +62,9 @@ void MicrophoneLevelMonitor::stop() {
 }
 
 void MicrophoneLevelMonitor::sample() {
+    if (AudioInputCapture* failed = m_failedCapture.exchange(nullptr, std::memory_order_acquire);
+        failed && failed == m_capture.get())
+        return stop();
     // Between two readings with no new audio the last power holds, as a level meter shows it.
     if (auto power = m_meter->takeAveragePower()) m_lastPower = *power;
     setLevel(AudioPowerMeter::level(m_lastPower));

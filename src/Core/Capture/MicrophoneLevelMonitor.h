@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,8 @@ private:
     float m_lastPower = AudioPowerMeter::silenceDecibels;
     std::shared_ptr<AudioPowerMeter> m_meter = std::make_shared<AudioPowerMeter>();
     std::shared_ptr<AudioInputCapture> m_capture;
+    // A capture that could not start, set on the queue's thread and read by the next reading.
+    std::atomic<AudioInputCapture*> m_failedCapture{nullptr};
     QTimer m_timer;
     std::unique_ptr<SerialQueue> m_queue;   // starts and stops the capture
 };
