@@ -308,6 +308,9 @@ TEST(EventStreamParsing, RepeatedKeysAndTinyNumbersReadAsEveryDocumentDoes) {
 // A stream of commas sized like a long take must be refused without first reserving a record per
 // comma: memory stays within a small multiple of the file whatever it holds.
 TEST(EventStreamParsing, MemoryFollowsTheRecordsNotTheCommas) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's shadow memory does not fit the address-space limit this measure uses";
+#endif
     std::string commas = "[";
     while (commas.size() < (std::size_t{16} << 20)) commas += "0, ";
     commas += "0]";

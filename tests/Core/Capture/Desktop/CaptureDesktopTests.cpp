@@ -330,6 +330,9 @@ TEST_F(DesktopTake, AWindowTargetRecordsThatWindowsOwnPixels) {
 }
 
 TEST_F(DesktopTake, AKilledRecorderLeavesAFileReadableUpToItsLastFragment) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "under ThreadSanitizer the encoder is too slow to finish a fragment before the kill";
+#endif
     Child client({VORLANE_ANIMATED_CLIENT, "200", "200", "480", "120", "30"});
     ASSERT_FALSE(client.readLine().empty());
     const auto file = folder.path() / "killed.mov";
