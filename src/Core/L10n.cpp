@@ -46,20 +46,20 @@ void appendText(std::string& out, std::string_view text, const placeholders::Tok
     if (token.leftAligned) out.append(padding, ' ');
 }
 
-// A number through snprintf with a checked, bounded specification, in the C locale (snprintf
+// A number through snprintf with a checked, bounded conversion, in the C locale (snprintf
 // otherwise follows the process's LC_NUMERIC, which Qt sets from the environment); the language's
 // decimal separator then replaces the point.
 template <class Number>
-void appendPrintf(std::string& out, const char* spec, Number value, std::string_view decimalSeparator) {
+void appendPrintf(std::string& out, const char* conversion, Number value, std::string_view decimalSeparator) {
     static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t{});
     char buffer[512];
     std::string large;
     const char* text = buffer;
     const locale_t previous = ::uselocale(cLocale);
-    const int length = std::snprintf(buffer, sizeof buffer, spec, value);
+    const int length = std::snprintf(buffer, sizeof buffer, conversion, value);
     if (length >= static_cast<int>(sizeof buffer)) {
         large.resize(static_cast<std::size_t>(length) + 1);
-        std::snprintf(large.data(), large.size(), spec, value);
+        std::snprintf(large.data(), large.size(), conversion, value);
         text = large.data();
     }
     ::uselocale(previous);
@@ -122,13 +122,13 @@ std::optional<std::string> L10n::formatChecked(std::string_view templateText, st
         switch (p.kind) {
         case Kind::text: appendText(out, std::get<std::string>(value), p); break;
         case Kind::integer: {
-            const std::string spec = "%" + std::string(p.printfSpec) + "lld";
-            appendPrintf(out, spec.c_str(), static_cast<long long>(std::get<int64_t>(value)), {});
+            const std::string conversion = "%" + std::string(p.printfSpec) + "lld";
+            appendPrintf(out, conversion.c_str(), static_cast<long long>(std::get<int64_t>(value)), {});
             break;
         }
         case Kind::decimal: {
-            const std::string spec = "%" + std::string(p.printfSpec) + p.conversion;
-            appendPrintf(out, spec.c_str(), std::get<double>(value), decimalSeparator);
+            const std::string conversion = "%" + std::string(p.printfSpec) + p.conversion;
+            appendPrintf(out, conversion.c_str(), std::get<double>(value), decimalSeparator);
             break;
         }
         }

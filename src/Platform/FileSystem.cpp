@@ -145,4 +145,6 @@ void removeFile(const fs::path& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileAccessError(path, "delete", errno);
 }
 
+bool isWritableFolder(const std::filesystem::path& folder) { return ::access(folder.c_str(), W_OK) == 0; }
+
 }  // namespace vorlane::FileSystem

@@ -75,5 +75,7 @@ std::optional<std::vector<std::string>> folderEntries(const std::filesystem::pat
 
 // Deletes one file (never a folder); nothing at `path` is no error.
 void removeFile(const std::filesystem::path& path);
+// True when this process may create files in `folder` (access W_OK); never throws.
+bool isWritableFolder(const std::filesystem::path& folder);
 
 }  // namespace vorlane::FileSystem

@@ -112,10 +112,10 @@ void PulseAudioSourceCapture::start(const AudioInputDevice& device, BufferHandle
         pa_operation* subscribed = pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SOURCE, nullptr, nullptr);
         if (subscribed) pa_operation_unref(subscribed);
 
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(s.sampleRate), static_cast<uint8_t>(s.channels)};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(s.sampleRate), static_cast<uint8_t>(s.channels)};
         pa_channel_map map;
         pa_channel_map_init_extend(&map, static_cast<unsigned>(s.channels), PA_CHANNEL_MAP_DEFAULT);
-        s.stream = pa_stream_new(context, "Vorlane microphone", &spec, &map);
+        s.stream = pa_stream_new(context, "Vorlane microphone", &sampleFormat, &map);
         if (!s.stream) throw PulseAudioError(pulse::unavailableText(), "pa_stream_new failed");
         pa_stream_set_state_callback(
             s.stream,
@@ -151,7 +151,7 @@ void PulseAudioSourceCapture::start(const AudioInputDevice& device, BufferHandle
             &s);
         pa_buffer_attr attr;
         std::memset(&attr, 0xff, sizeof attr);
-        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragmentMilliseconds) * 1000, &spec));
+        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(fragmentMilliseconds) * 1000, &sampleFormat));
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                           PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
         if (pa_stream_connect_record(s.stream, device.uniqueID.c_str(), &attr, flags) < 0)

@@ -199,11 +199,11 @@ void PulseAudioCaptureStream::start(const Options& options, BufferHandler onBuff
                 pa_threaded_mainloop_signal(st->loop.get(), 0);
             },
             &s);
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(options.sampleRate),
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, static_cast<uint32_t>(options.sampleRate),
                                   static_cast<uint8_t>(options.channels)};
         pa_channel_map map;
         pa_channel_map_init_extend(&map, static_cast<unsigned>(options.channels), PA_CHANNEL_MAP_DEFAULT);
-        s.stream = pa_stream_new(s.context, options.streamName.c_str(), &spec, &map);
+        s.stream = pa_stream_new(s.context, options.streamName.c_str(), &sampleFormat, &map);
         if (!s.stream) throw PulseAudioError(unavailable(), "pa_stream_new failed");
         pa_stream_set_state_callback(
             s.stream,
@@ -228,7 +228,7 @@ void PulseAudioCaptureStream::start(const Options& options, BufferHandler onBuff
             &s);
         pa_buffer_attr attr;
         std::memset(&attr, 0xff, sizeof attr);
-        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(options.fragmentMilliseconds) * 1000, &spec));
+        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(options.fragmentMilliseconds) * 1000, &sampleFormat));
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                                           PA_STREAM_AUTO_TIMING_UPDATE);
         if (pa_stream_connect_record(s.stream, source.c_str(), &attr, flags) < 0)

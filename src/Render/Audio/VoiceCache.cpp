@@ -2,10 +2,9 @@
 
 #include "Core/Uuid.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/FileSystem.h"
 #include "Platform/Media/AudioFileReader.h"
 #include "Platform/StandardFolders.h"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -39,7 +38,7 @@ bool writableFolder(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(fs::symlink_status(folder, error))) return false;
-    return ::access(folder.c_str(), W_OK) == 0;
+    return FileSystem::isWritableFolder(folder);
 }
 
 void removeQuietly(const fs::path& file) noexcept {

@@ -6,13 +6,11 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Media/AudioFileReader.h"
 #include "Platform/Media/VoiceFileEncoder.h"
+#include "Platform/ScratchSampleFile.h"
 #include "Platform/StandardFolders.h"
 #include "Render/Audio/AudioWorkCancelled.h"
 #include "Render/Audio/LoudnessMeter.h"
 #include "Render/Audio/VoiceDsp.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -127,71 +125,6 @@ void runPass(Pull&& pull, std::optional<int64_t> expected, Chain& chain, Sink&& 
     }
 }
 
-// A private folder of this run with its intermediate file, removed with everything in it whatever
-// happens.
-class IntermediateFile {
-public:
-    IntermediateFile() {
-        m_folder = StandardFolders::makePrivateTemporaryFolder("vorlane-voice");
-        m_path = m_folder / ("voice-" + Uuid::random().toString() + ".f32");
-        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0) {
-            const int error = errno;
-            removeAll();
-            throw FileAccessError(m_path, "create", error);
-        }
-    }
-    ~IntermediateFile() {
-        if (m_fd >= 0) ::close(m_fd);
-        removeAll();
-    }
-    IntermediateFile(const IntermediateFile&) = delete;
-    IntermediateFile& operator=(const IntermediateFile&) = delete;
-
-    void write(std::span<const float> samples) {
-        const auto* bytes = reinterpret_cast<const char*>(samples.data());
-        std::size_t left = samples.size_bytes();
-        while (left > 0) {
-            const ssize_t n = ::write(m_fd, bytes, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw FileAccessError(m_path, "write", errno);
-            }
-            bytes += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        m_frames += static_cast<int64_t>(samples.size());
-    }
-    void rewind() {
-        if (::lseek(m_fd, 0, SEEK_SET) < 0) throw FileAccessError(m_path, "seek", errno);
-    }
-    std::size_t read(std::span<float> into) {
-        auto* bytes = reinterpret_cast<char*>(into.data());
-        std::size_t got = 0;
-        while (got < into.size_bytes()) {
-            const ssize_t n = ::read(m_fd, bytes + got, into.size_bytes() - got);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw FileAccessError(m_path, "read", errno);
-            }
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        return got / sizeof(float);
-    }
-    int64_t frames() const { return m_frames; }
-
-private:
-    void removeAll() noexcept {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    std::filesystem::path m_folder;
-    std::filesystem::path m_path;
-    int m_fd = -1;
-    int64_t m_frames = 0;
-};
-
 void applyCeiling(std::span<float> samples) {
     for (float& s : samples) s = std::clamp(s * kCeiling, -kCeiling, kCeiling);
 }
@@ -271,7 +204,7 @@ Report process(const std::filesystem::path& source, MicrophoneProcessing mode, c
         return {};
     }
 
-    IntermediateFile intermediate;
+    ScratchSampleFile intermediate;
     LoudnessMeter::Stream meter(rate);
     Chain shaping;
     shaping.isolation = makeIsolation(rate);
