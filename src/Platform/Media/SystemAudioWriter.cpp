@@ -3,19 +3,20 @@
 #include "Core/L10n.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
+#include "Platform/Media/AacEncoder.h"
 #include "Platform/Media/FFmpegHandles.h"
+#include "Platform/Media/FileDescriptorOutput.h"
+#include "Platform/Media/MediaError.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -41,30 +42,6 @@ public:
                            detail);
 }
 
-int writeToFd(void* opaque, uint8_t* data, int size) {
-    const int fd = *static_cast<int*>(opaque);
-    int done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, static_cast<std::size_t>(size - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return AVERROR(errno);
-        }
-        done += static_cast<int>(n);
-    }
-    return size;
-}
-
-int64_t seekFd(void* opaque, int64_t offset, int whence) {
-    const int fd = *static_cast<int*>(opaque);
-    if (whence == AVSEEK_SIZE) {
-        struct stat st{};
-        return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
-    }
-    const off_t r = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
-    return r < 0 ? AVERROR(errno) : r;
-}
-
 AVSampleFormat sampleFormatOf(const AudioStreamDescription& f) {
     if (f.isFloat() && f.bitsPerChannel == 32) return AV_SAMPLE_FMT_FLT;
     if (f.isFloat() && f.bitsPerChannel == 64) return AV_SAMPLE_FMT_DBL;
@@ -76,7 +53,7 @@ AVSampleFormat sampleFormatOf(const AudioStreamDescription& f) {
 
 }  // namespace
 
-// One AAC file: resampling to 48 kHz planar float, 1024-frame AAC frames, the MPEG-4 audio muxer.
+// One AAC file: resampling to 48 kHz planar float, then the shared AAC encoder and the MPEG-4 audio muxer.
 class AacFileEncoder {
 public:
     AacFileEncoder(const std::filesystem::path& file, int channels) : m_file(file) {
@@ -110,21 +87,24 @@ public:
     }
 
     void finish() {
+        const std::string failed = "Audio could not be finalized. The source file has been kept.";
         if (m_swr) {
             const int capacity = static_cast<int>(swr_get_out_samples(m_swr, 0)) + 16;
             ensureScratch(capacity);
             const int got = swr_convert(m_swr, m_scratch.data(), capacity, nullptr, 0);
             if (got > 0) queue(got);
         }
-        encodeFrames(true);
-        int rc = avcodec_send_frame(m_codec.get(), nullptr);
-        if (rc >= 0) rc = drain();
-        if (rc >= 0 || rc == AVERROR_EOF) rc = av_write_trailer(m_format);
+        int rc = 0;
+        try {
+            m_aac->finish(sink());
+        } catch (const MediaError& e) {
+            throw AudioWriterError(failed, e.what());
+        }
+        if (m_writeError < 0) rc = m_writeError;
+        if (rc >= 0) rc = av_write_trailer(m_format);
         avio_flush(m_io);
-        if (rc < 0 || m_io->error < 0)
-            throw AudioWriterError("Audio could not be finalized. The source file has been kept.",
-                                   ffmpegErrorText(rc < 0 ? rc : m_io->error));
-        if (::fsync(m_fd) != 0) throw AudioWriterError("Audio could not be finalized. The source file has been kept.", std::strerror(errno));
+        if (rc < 0 || m_io->error < 0) throw AudioWriterError(failed, ffmpegErrorText(rc < 0 ? rc : m_io->error));
+        if (::fsync(m_fd) != 0) throw AudioWriterError(failed, std::strerror(errno));
     }
 
     void discard() {
@@ -137,41 +117,32 @@ private:
     static std::string failedText() { return "Audio recording could not keep up. The screen recording continues."; }
 
     void open(int channels) {
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!codec) failStart("no AAC encoder");
-        m_codec.reset(avcodec_alloc_context3(codec));
-        if (!m_codec) throw std::bad_alloc();
-        AVCodecContext* c = m_codec.get();
-        c->sample_rate = fileRate;
-        c->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        av_channel_layout_default(&c->ch_layout, channels);
-        c->bit_rate = fileBitRate;
-        c->time_base = {1, fileRate};
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        int rc = avcodec_open2(c, codec, nullptr);
-        if (rc < 0) failStart("cannot open the AAC encoder", rc);
-
-        if (avformat_alloc_output_context2(&m_format, nullptr, "ipod", nullptr) < 0 || !m_format) failStart("no MPEG-4 audio muxer");
-        auto* buffer = static_cast<uint8_t*>(av_malloc(1 << 16));
-        if (!buffer) throw std::bad_alloc();
-        m_io = avio_alloc_context(buffer, 1 << 16, 1, &m_fd, nullptr, writeToFd, seekFd);
-        if (!m_io) {
-            av_free(buffer);
-            throw std::bad_alloc();
+        try {
+            m_aac = std::make_unique<AacEncoder>(fileRate, channels, fileBitRate);
+        } catch (const MediaError& e) {
+            failStart(e.what());
         }
+        if (avformat_alloc_output_context2(&m_format, nullptr, "ipod", nullptr) < 0 || !m_format) failStart("no MPEG-4 audio muxer");
+        m_io = makeFileDescriptorOutput(&m_fd);
         m_format->pb = m_io;
         m_format->url = av_strdup(m_file.c_str());
         m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
         m_stream = avformat_new_stream(m_format, nullptr);
         if (!m_stream) throw std::bad_alloc();
-        avcodec_parameters_from_context(m_stream->codecpar, c);
-        m_stream->time_base = c->time_base;
-        rc = avformat_write_header(m_format, nullptr);
+        m_aac->describe(*m_stream);
+        const int rc = avformat_write_header(m_format, nullptr);
         if (rc < 0) failStart("cannot write the audio header", rc);
-        m_fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, 4096);
-        m_frame = makeAvFrame();
-        m_packet = makeAvPacket();
-        if (!m_fifo) throw std::bad_alloc();
+    }
+
+    // Packets go to the file as they come; the first write error is kept for the end.
+    AacEncoder::PacketSink sink() {
+        return [this](AVPacket& packet) {
+            if (m_writeError < 0) return;
+            av_packet_rescale_ts(&packet, AVRational{1, fileRate}, m_stream->time_base);
+            packet.stream_index = m_stream->index;
+            const int rc = av_write_frame(m_format, &packet);
+            if (rc < 0) m_writeError = rc;
+        };
     }
 
     void prepareResampler(const AudioStreamDescription& format) {
@@ -187,15 +158,18 @@ private:
         if (in == AV_SAMPLE_FMT_NONE) throw AudioWriterError(failedText(), "unsupported sample format");
         AVChannelLayout inLayout{};
         av_channel_layout_default(&inLayout, static_cast<int>(format.channelsPerFrame));
-        const int rc = swr_alloc_set_opts2(&m_swr, &m_codec->ch_layout, AV_SAMPLE_FMT_FLTP, fileRate, &inLayout, in,
+        AVChannelLayout outLayout{};
+        av_channel_layout_default(&outLayout, m_aac->channels());
+        const int rc = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_FLTP, fileRate, &inLayout, in,
                                            static_cast<int>(std::lround(format.sampleRate)), 0, nullptr);
         av_channel_layout_uninit(&inLayout);
+        av_channel_layout_uninit(&outLayout);
         if (rc < 0 || swr_init(m_swr) < 0) throw AudioWriterError(failedText(), "cannot set up resampling");
         m_inputFormat = format;
     }
 
     void ensureScratch(int samples) {
-        const int channels = m_codec->ch_layout.nb_channels;
+        const int channels = m_aac->channels();
         if (static_cast<int>(m_planes.size()) == channels && m_scratchSamples >= samples) return;
         m_planes.assign(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(samples)));
         m_scratch.resize(static_cast<std::size_t>(channels));
@@ -205,74 +179,39 @@ private:
 
     void queue(int samples) {
         if (samples <= 0) return;
-        if (av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(m_scratch.data()), samples) < samples)
-            throw std::bad_alloc();
-        encodeFrames(false);
-    }
-
-    void encodeFrames(bool all) {
-        const int frameSize = m_codec->frame_size > 0 ? m_codec->frame_size : 1024;
-        while (av_audio_fifo_size(m_fifo) >= frameSize || (all && av_audio_fifo_size(m_fifo) > 0)) {
-            const int n = std::min(frameSize, av_audio_fifo_size(m_fifo));
-            av_frame_unref(m_frame.get());
-            m_frame->nb_samples = n;
-            m_frame->format = AV_SAMPLE_FMT_FLTP;
-            m_frame->sample_rate = fileRate;
-            av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
-            if (av_frame_get_buffer(m_frame.get(), 0) < 0) throw std::bad_alloc();
-            av_audio_fifo_read(m_fifo, reinterpret_cast<void**>(m_frame->data), n);
-            m_frame->pts = m_samplesEncoded;
-            m_samplesEncoded += n;
-            int rc = avcodec_send_frame(m_codec.get(), m_frame.get());
-            if (rc >= 0) rc = drain();
-            if (rc < 0 && rc != AVERROR(EAGAIN)) throw AudioWriterError(failedText(), "AAC encoder: " + ffmpegErrorText(rc));
+        std::vector<const float*> planes;
+        for (const auto& plane : m_planes) planes.push_back(plane.data());
+        try {
+            m_aac->appendPlanar(planes.data(), samples, sink());
+        } catch (const MediaError& e) {
+            throw AudioWriterError(failedText(), e.what());
         }
-    }
-
-    int drain() {
-        for (;;) {
-            int rc = avcodec_receive_packet(m_codec.get(), m_packet.get());
-            if (rc == AVERROR(EAGAIN)) return 0;
-            if (rc < 0) return rc;
-            av_packet_rescale_ts(m_packet.get(), m_codec->time_base, m_stream->time_base);
-            m_packet->stream_index = m_stream->index;
-            rc = av_write_frame(m_format, m_packet.get());
-            av_packet_unref(m_packet.get());
-            if (rc < 0) return rc;
-        }
+        if (m_writeError < 0) throw AudioWriterError(failedText(), "AAC encoder: " + ffmpegErrorText(m_writeError));
     }
 
     void release() {
-        if (m_fifo) av_audio_fifo_free(m_fifo);
-        m_fifo = nullptr;
         if (m_swr) swr_free(&m_swr);
-        if (m_io) {
-            avio_flush(m_io);
-            av_freep(&m_io->buffer);
-            avio_context_free(&m_io);
-        }
+        if (m_io) avio_flush(m_io);
+        freeFileDescriptorOutput(m_io);
         if (m_format) avformat_free_context(m_format);
         m_format = nullptr;
-        m_codec.reset();
+        m_aac.reset();
         if (m_fd >= 0) ::close(m_fd);
         m_fd = -1;
     }
 
     std::filesystem::path m_file;
     int m_fd = -1;
-    AvCodecContextPtr m_codec;
+    std::unique_ptr<AacEncoder> m_aac;
     AVFormatContext* m_format = nullptr;
     AVIOContext* m_io = nullptr;
     AVStream* m_stream = nullptr;
     SwrContext* m_swr = nullptr;
-    AVAudioFifo* m_fifo = nullptr;
     AudioStreamDescription m_inputFormat;
     std::vector<std::vector<float>> m_planes;
     std::vector<uint8_t*> m_scratch;
     int m_scratchSamples = 0;
-    AvFramePtr m_frame;
-    AvPacketPtr m_packet;
-    int64_t m_samplesEncoded = 0;
+    int m_writeError = 0;
 };
 
 SystemAudioWriter::SystemAudioWriter() = default;

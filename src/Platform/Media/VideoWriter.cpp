@@ -3,6 +3,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
 #include "Platform/Media/FFmpegHandles.h"
+#include "Platform/Media/FileDescriptorOutput.h"
 #include "Platform/UserDefaults.h"
 
 extern "C" {
@@ -14,7 +15,6 @@ extern "C" {
 }
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -186,41 +186,12 @@ public:
         int fd = -1;
         AVFormatContext* format = nullptr;
         AVStream* stream = nullptr;
-        uint8_t* ioBuffer = nullptr;
         AVIOContext* io = nullptr;
         AvPacketPtr held;          // the last packet, kept until the next one gives its duration
         bool headerWritten = false;
         int64_t framesWritten = 0;
     } out;
 };
-
-namespace {
-
-int writeToFd(void* opaque, uint8_t* data, int size) {
-    const int fd = *static_cast<int*>(opaque);
-    int done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, static_cast<std::size_t>(size - done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return AVERROR(errno);
-        }
-        done += static_cast<int>(n);
-    }
-    return size;
-}
-
-int64_t seekFd(void* opaque, int64_t offset, int whence) {
-    const int fd = *static_cast<int*>(opaque);
-    if (whence == AVSEEK_SIZE) {
-        struct stat st{};
-        return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
-    }
-    const off_t r = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
-    return r < 0 ? AVERROR(errno) : r;
-}
-
-}  // namespace
 
 VideoWriter::VideoWriter(std::filesystem::path outputURL, VideoWriterConfiguration configuration)
     : m_outputURL(std::move(outputURL)), m_configuration(std::move(configuration)) {
@@ -236,9 +207,7 @@ VideoWriter::VideoWriter(std::filesystem::path outputURL, VideoWriterConfigurati
         auto& o = m_encoder->out;
         o.fd = fd;
         if (avformat_alloc_output_context2(&o.format, nullptr, "mov", nullptr) < 0 || !o.format) throw std::bad_alloc();
-        o.ioBuffer = static_cast<uint8_t*>(av_malloc(1 << 16));
-        o.io = avio_alloc_context(o.ioBuffer, 1 << 16, 1, &o.fd, nullptr, writeToFd, seekFd);
-        if (!o.ioBuffer || !o.io) throw std::bad_alloc();
+        o.io = makeFileDescriptorOutput(&o.fd);
         o.format->pb = o.io;
         o.format->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_FLUSH_PACKETS;
         o.stream = avformat_new_stream(o.format, nullptr);
@@ -249,12 +218,7 @@ VideoWriter::VideoWriter(std::filesystem::path outputURL, VideoWriterConfigurati
     } catch (...) {
         if (m_encoder) {
             auto& o = m_encoder->out;
-            if (o.io) {
-                av_freep(&o.io->buffer);
-                avio_context_free(&o.io);
-            } else if (o.ioBuffer) {
-                av_free(o.ioBuffer);
-            }
+            freeFileDescriptorOutput(o.io);
             if (o.format) avformat_free_context(o.format);
             o.format = nullptr;
             o.fd = -1;
@@ -279,8 +243,7 @@ VideoWriter::~VideoWriter() {
         auto& o = m_encoder->out;
         if (o.io) {
             avio_flush(o.io);
-            av_freep(&o.io->buffer);
-            avio_context_free(&o.io);
+            freeFileDescriptorOutput(o.io);
         }
         if (o.format) avformat_free_context(o.format);
         if (o.fd >= 0) ::close(o.fd);
