@@ -1,5 +1,6 @@
 #include "Platform/Media/ExportEncoders.h"
 
+#include "Platform/Media/AacEncoder.h"
 #include "Platform/Media/FFmpegHandles.h"
 #include "Platform/Media/MediaError.h"
 
@@ -15,6 +16,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 namespace vorlane {
@@ -94,6 +97,28 @@ struct ExportVideoEncoder::State {
     bool headerWritten = false;
     bool finished = false;
 
+    // The soundtrack, encoded on the thread that feeds it. The muxer is shared: every write to it
+    // takes muxLock. The pace lock guards `frames` for the soundtrack's wait.
+    std::unique_ptr<AacEncoder> audio;
+    AVStream* audioStream = nullptr;
+    bool audioFinished = false;
+    std::mutex muxLock;
+    std::mutex paceLock;
+    std::condition_variable_any paced;
+
+    void write(AVPacket& out) {
+        std::lock_guard lock(muxLock);
+        check(av_interleaved_write_frame(output.get(), &out), "cannot write the export file");
+    }
+
+    AacEncoder::PacketSink audioSink() {
+        return [this](AVPacket& out) {
+            av_packet_rescale_ts(&out, AVRational{1, ExportVideoEncoder::kAudioRate}, audioStream->time_base);
+            out.stream_index = audioStream->index;
+            write(out);
+        };
+    }
+
     void drain(bool flushing) {
         for (;;) {
             const int received = avcodec_receive_packet(codec.get(), packet.get());
@@ -103,7 +128,7 @@ struct ExportVideoEncoder::State {
             if (packet->duration == 0) packet->duration = 1;
             av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            check(av_interleaved_write_frame(output.get(), packet.get()), "cannot write the export file");
+            write(*packet);
         }
     }
 };
@@ -189,6 +214,12 @@ ExportVideoEncoder::ExportVideoEncoder(const std::filesystem::path& file, const 
     check(avcodec_parameters_from_context(s.stream->codecpar, &c), "cannot describe the stream");
     s.stream->time_base = c.time_base;
     s.stream->avg_frame_rate = rate;
+    if (format.audioTrack) {
+        s.audio = std::make_unique<AacEncoder>(kAudioRate, kAudioChannels);
+        s.audioStream = avformat_new_stream(s.output.get(), nullptr);
+        if (!s.audioStream) throw std::bad_alloc();
+        s.audio->describe(*s.audioStream);
+    }
     check(avformat_write_header(s.output.get(), nullptr), "cannot write the file header");
     s.headerWritten = true;
 
@@ -258,15 +289,47 @@ void ExportVideoEncoder::append(const Image& frame) {
     s.encoded->pts = s.frames;
     s.encoded->pkt_duration = 1;
     check(avcodec_send_frame(s.codec.get(), s.encoded.get()), "the encoder refused a frame");
-    ++s.frames;
+    if (s.audio) {
+        {
+            std::lock_guard lock(s.paceLock);
+            ++s.frames;
+        }
+        s.paced.notify_all();
+    } else {
+        ++s.frames;
+    }
     s.drain(false);
 }
+
+bool ExportVideoEncoder::appendAudio(std::span<const float> interleaved, std::stop_token stop) {
+    State& s = *m_state;
+    if (!s.audio || s.audioFinished) fail("this export file takes no more sound");
+    const auto frames = static_cast<int64_t>(interleaved.size() / kAudioChannels);
+    {
+        std::unique_lock lock(s.paceLock);
+        const double end = static_cast<double>(s.audio->framesIn() + frames) / kAudioRate;
+        if (!s.paced.wait(lock, stop, [&] { return end <= static_cast<double>(s.frames) / s.format.frameRate + 1.0; }))
+            return false;
+    }
+    s.audio->appendInterleaved(interleaved.data(), frames, s.audioSink());
+    return true;
+}
+
+void ExportVideoEncoder::finishAudio() {
+    State& s = *m_state;
+    if (!s.audio || s.audioFinished) return;
+    s.audioFinished = true;
+    s.audio->finish(s.audioSink());
+}
+
+int64_t ExportVideoEncoder::audioFramesWritten() const { return m_state->audio ? m_state->audio->framesIn() : 0; }
 
 void ExportVideoEncoder::finish() {
     State& s = *m_state;
     if (s.finished) return;
     check(avcodec_send_frame(s.codec.get(), nullptr), "the encoder cannot finish");
     s.drain(true);
+    finishAudio();
     check(av_write_trailer(s.output.get()), "cannot finish the export file");
     check(avio_closep(&s.output->pb), "cannot close the export file");
     s.finished = true;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <stop_token>
 #include <string>
 
 namespace vorlane {
@@ -26,6 +28,8 @@ struct ExportVideoFormat {
     ColorTags colorTags = ColorTags::none;
     // The x264/x265 speed preset: the fastest that keeps the quality the bit rate implies.
     std::string preset = "veryfast";
+    // A soundtrack beside the picture: AAC, 48 kHz stereo, 128 kbit/s, fed through appendAudio.
+    bool audioTrack = false;
 
     // The size the stream has: rounded down to even, one column or row dropped, never stretched. The
     // 4:2:0 and 4:2:2 codecs need it, and FFmpeg's ProRes encoder refuses odd widths for 4444 too.
@@ -45,9 +49,21 @@ public:
     ExportVideoEncoder& operator=(const ExportVideoEncoder&) = delete;
 
     void append(const Image& frame);
-    // Drains the encoder and writes the file's index. Throws MediaError(cannotWrite).
+    // Drains the encoder (and the soundtrack's, when it was not finished) and writes the file's
+    // index. Throws MediaError(cannotWrite).
     void finish();
     int64_t framesWritten() const;
+
+    // The soundtrack, from one other thread while frames are appended: interleaved stereo at
+    // kAudioRate, its first frame at time zero. Waits while the sound is more than a second ahead of
+    // the frames appended, so that the file keeps sound and picture interleaved; returns false,
+    // having written nothing, when `stop` was requested during that wait. Throws MediaError.
+    static constexpr int kAudioRate = 48000;
+    static constexpr int kAudioChannels = 2;
+    bool appendAudio(std::span<const float> interleaved, std::stop_token stop = {});
+    // Encodes the rest of the soundtrack; the track ends at the last frame handed in.
+    void finishAudio();
+    int64_t audioFramesWritten() const;
 
 private:
     struct State;

@@ -9,6 +9,7 @@
 #include "Platform/Media/ExportEncoders.h"
 #include "Platform/Media/SequentialFrameReader.h"
 #include "Render/Export/ExportEngineError.h"
+#include "Render/Export/ExportSoundtrack.h"
 #include "Render/Export/VideoOutputSettings.h"
 #include "Render/FrameEvaluator.h"
 #include "Render/MouseDataConverter.h"
@@ -151,6 +152,15 @@ struct ExportEngine::Run {
 
     // Encodes every output frame into `file`; returns the number of frames written.
     int64_t encode(const std::filesystem::path& file, const std::stop_token& stop) {
+        // The narration as the user chose it; it is used only by the soundtrack. A GIF has no sound.
+        auto isCancelled = [&] { return stop.stop_requested() || engine.m_cancelRequested.load(); };
+        ExportVoice::Folder voiceFolder;
+        const VorlaneProject voiced =
+            kind == Kind::gif ? project
+                              : ExportVoice::prepare(project, voiceFolder,
+                                                     [this](double p) { engine.publish(ExportProgress::processingVoice(p)); },
+                                                     isCancelled);
+
         engine.publish(ExportProgress::loadingVideo());
         auto reader = std::make_unique<SequentialFrameReader>(project.media.videoURL);
         const ImageSize videoSize = reader->videoSize();
@@ -211,6 +221,7 @@ struct ExportEngine::Run {
         // The whole-pixel size the renderers produce.
         const ImageSize framePixels = RenderContext::forExport(sourceSize, outputSize).outputPixels();
 
+        std::vector<MixSource> sounds = gif ? std::vector<MixSource>{} : ExportSoundtrack::sources(voiced);
         std::unique_ptr<ExportVideoEncoder> video;
         std::unique_ptr<GifFileEncoder> animation;
         if (gif) {
@@ -220,7 +231,15 @@ struct ExportEngine::Run {
         } else {
             ExportVideoFormat format = VideoOutputSettings::format(
                 project.renderSettings, Size{double(framePixels.width), double(framePixels.height)}, fps);
+            format.audioTrack = !sounds.empty();
             video = std::make_unique<ExportVideoEncoder>(file, format);
+        }
+        // Mixed beside the frames, into the same file; it ends with the last frame.
+        std::unique_ptr<ExportSoundtrack> soundtrack;
+        if (video && !sounds.empty()) {
+            const auto audioFrames = static_cast<int64_t>(
+                std::llround(static_cast<double>(total) / fps * ExportVideoEncoder::kAudioRate));
+            soundtrack = std::make_unique<ExportSoundtrack>(std::move(sounds), timeline, audioFrames, *video);
         }
 
         std::deque<std::future<Image>> inFlight;
@@ -244,6 +263,7 @@ struct ExportEngine::Run {
         try {
             for (int64_t i = 0; i < total; ++i) {
                 checkCancelled(stop);
+                if (soundtrack) soundtrack->rethrowFailure();
                 const double sourceTime = timeline.sourceTimeOfOutputFrame(i, fps);
                 std::optional<TimedImage> picture = frames.frame(MediaTime::fromSeconds(sourceTime));
                 if (!picture) {
@@ -263,6 +283,7 @@ struct ExportEngine::Run {
             throw;
         }
         if (camera) camera->stopReading();
+        if (soundtrack) soundtrack->finish(isCancelled);
         engine.publish(ExportProgress::finalizing());
         checkCancelled(stop);
         if (gif) {
