@@ -1,3 +1,4 @@
+#include "Core/ErrorText.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ExportFile.h"
 #include "Render/Export/ExportEngine.h"
@@ -10,11 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -76,12 +85,14 @@ struct ExportFixture {
     fs::path out = folder.path() / "out";
     VorlaneProject project;
 
-    explicit ExportFixture(int width = 320, int height = 240, double seconds = 2, int rate = 30) {
+    // `pattern` is a lavfi source taking size, rate and duration; `filters` follow it.
+    explicit ExportFixture(int width = 320, int height = 240, double seconds = 2, int rate = 30,
+                           const std::string& pattern = "testsrc", const std::string& filters = "") {
         fs::create_directories(out);
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         const std::string made = makeMediaWithFfmpeg(
-            video, {"-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=" + std::to_string(rate) + ":duration=" +
-                                          std::to_string(seconds)},
+            video, {"-f", "lavfi", "-i", pattern + "=size=" + size + ":rate=" + std::to_string(rate) + ":duration=" +
+                                          std::to_string(seconds) + (filters.empty() ? "" : "," + filters)},
             {"-c:v", "png"});
         EXPECT_EQ(made, "");
         MediaAsset media;
@@ -111,6 +122,73 @@ struct Outcome {
     std::optional<ExportEngine::Result> result;
     bool finished() const { return result.has_value(); }
 };
+
+// Exports the fixture's project to `destination` and says how the run ended and what it left:
+// "completed", "cancelled" or "failed: <text>", then whether the destination still holds `earlier`
+// and how many hidden files are left beside it.
+std::string exportAndDescribe(const ExportFixture& fixture, const fs::path& destination, const std::string& earlier) {
+    MainQueue main;
+    ExportEngine engine(main.poster());
+    Outcome outcome;
+    engine.exportVideo(fixture.project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
+    if (!main.pumpUntil([&] { return outcome.finished(); })) return "the export never ended";
+    std::string verdict = outcome.result->destination ? "completed"
+                          : outcome.result->cancelled ? "cancelled"
+                                                      : "failed: " + describeError(outcome.result->error);
+    std::ifstream in(destination);
+    verdict += std::string("; earlier file ") +
+               (std::string((std::istreambuf_iterator<char>(in)), {}) == earlier ? "intact" : "changed");
+    int hidden = 0;
+    for (const auto& entry : fs::directory_iterator(destination.parent_path()))
+        hidden += entry.path().filename().string().starts_with(".");
+    return verdict + "; hidden files " + std::to_string(hidden);
+}
+
+// Runs `work` in a child process (so that limits and mounts stay there) and returns its text.
+std::string inChildProcess(const std::function<std::string()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::string text;
+        try {
+            text = work();
+        } catch (const std::exception& error) {
+            text = std::string("threw: ") + error.what();
+        }
+        [[maybe_unused]] const auto written = ::write(fds[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status)) text += " (the child process died)";
+    return text;
+}
+
+// A tiny tmpfs over `folder` in a mount namespace of this (child) process: as root directly, else
+// through a user namespace. Returns "" or why it cannot be had here.
+std::string mountSmallDisk(const fs::path& folder) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return std::string("no mount namespace here: ") + std::strerror(errno);
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k,mode=0700") != 0)
+        return std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+    return "";
+}
 
 }  // namespace
 
@@ -220,6 +298,108 @@ TEST(ExportEngine, FailuresAndCancelsLeaveTheOldFileAndNoTemporary) {
     std::ifstream in(destination);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "an earlier export");
     EXPECT_TRUE(fixture.hiddenFiles().empty());
+}
+
+// The writer fails part-way (a file size limit: writes fail with EFBIG) or the disk fills up (a
+// tmpfs of 16 KiB): the run fails with the writer's reason, the earlier export stays as it was and
+// no hidden temporary is left.
+TEST(ExportEngine, AWriteThatFailsPartWayLeavesTheEarlierFileAndNoTemporary) {
+    ExportFixture fixture(320, 240, 2, 30);
+    const std::string earlier = "an earlier export";
+    const struct {
+        const char* name;
+        std::function<std::string(const fs::path& folder)> limit;   // "" or why it cannot be had
+    } cases[] = {
+        {"a file size limit", [](const fs::path&) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{16 * 1024, 16 * 1024};
+             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? std::string() : std::string("no file size limit");
+         }},
+        {"a full disk", mountSmallDisk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string verdict = inChildProcess([&] {
+            const std::string unavailable = c.limit(fixture.out);
+            if (!unavailable.empty()) return "skip: " + unavailable;
+            const fs::path destination = fixture.out / "demo.mp4";
+            std::ofstream(destination) << earlier;
+            return exportAndDescribe(fixture, destination, earlier);
+        });
+        if (verdict.starts_with("skip: ")) {
+            std::printf("[ SKIPPED  ] %s: %s\n", c.name, verdict.c_str());
+            continue;
+        }
+        EXPECT_TRUE(verdict.starts_with("failed: ")) << verdict;
+        EXPECT_NE(verdict.find("earlier file intact; hidden files 0"), std::string::npos) << verdict;
+    }
+}
+
+// The engine's messages run at once on the thread that sends them, so the cancel comes while frames
+// are being written and the count of frames at that moment is exact.
+TEST(ExportEngine, ACancelIsSeenWithinAboutOneFrame) {
+    ExportFixture fixture(320, 240, 4, 30);
+    for (const bool gif : {false, true}) {
+        SCOPED_TRACE(gif ? "GIF" : "video");
+        ExportEngine engine([](std::function<void()> action) { action(); });
+        engine.composeThreads = 4;
+        int64_t writtenAtCancel = -1;
+        engine.onProgressChanged = [&] {
+            if (writtenAtCancel < 0 && engine.progress().phase() == ExportProgress::Phase::processing) {
+                writtenAtCancel = engine.statistics()->processedFrames;
+                engine.cancel();
+            }
+        };
+        std::atomic<bool> finished{false};
+        ExportEngine::Result result;
+        auto done = [&](ExportEngine::Result r) {
+            result = r;
+            finished = true;
+        };
+        const fs::path destination = fixture.out / (gif ? "demo.gif" : "demo.mp4");
+        if (gif) {
+            engine.exportGIF(fixture.project, destination, done);
+        } else {
+            engine.exportVideo(fixture.project, destination, done);
+        }
+        while (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(result.cancelled);
+        ASSERT_GT(writtenAtCancel, 0);
+        EXPECT_LE(result.framesWritten - writtenAtCancel, 1);
+        EXPECT_FALSE(fs::exists(destination));
+        EXPECT_TRUE(fixture.hiddenFiles().empty());
+    }
+}
+
+// On a busy picture (moving colour under noise) the encoder spends the rate the quality sets:
+// width × height × 2, 4, 8 or 12 bits per second.
+TEST(ExportEngine, TheBitRateFollowsTheQualityOnABusyPicture) {
+    ExportFixture fixture(320, 240, 4, 30, "testsrc2", "noise=alls=30:allf=t");
+    const struct {
+        VideoCodec codec;
+        ExportQuality quality;
+        double bitsPerPixel;
+    } cases[] = {
+        {VideoCodec::h264, ExportQuality::high, 8},
+        {VideoCodec::h264, ExportQuality::low, 2},
+        {VideoCodec::hevc, ExportQuality::medium, 4},
+    };
+    MainQueue main;
+    ExportEngine engine(main.poster());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bitsPerPixel);
+        VorlaneProject project = fixture.project;
+        project.renderSettings.codec = c.codec;
+        project.renderSettings.quality = c.quality;
+        const fs::path destination = fixture.out / "rate.mp4";
+        Outcome outcome;
+        engine.exportVideo(project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
+        ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
+        ASSERT_FALSE(outcome.result->error) << engine.progress().message();
+        const auto info = probe(destination);
+        const double bitRate = std::stod(info["streams"][0]["bit_rate"].get<std::string>());
+        EXPECT_NEAR(bitRate / (320 * 240 * c.bitsPerPixel), 1.0, 0.15) << bitRate;
+    }
 }
 
 TEST(ExportEngine, TheProjectsOwnFilesAreNeverTheDestination) {

@@ -145,6 +145,7 @@ struct ExportEngine::Run {
     std::filesystem::path destination;
     std::shared_ptr<const RecordedTake> take;   // none: no recorded input
     std::chrono::system_clock::time_point startTime = std::chrono::system_clock::now();
+    int64_t written = 0;   // frames handed to the encoder so far
 
     void checkCancelled(const std::stop_token& stop) const {
         if (stop.stop_requested() || engine.m_cancelRequested) throw ExportEngineError(ExportEngineError::Reason::cancelled);
@@ -244,7 +245,6 @@ struct ExportEngine::Run {
 
         std::deque<std::future<Image>> inFlight;
         const std::size_t window = static_cast<std::size_t>(threads) * 2;
-        int64_t written = 0;
         auto writeOldest = [&] {
             Image frame = inFlight.front().get();
             inFlight.pop_front();
@@ -351,6 +351,7 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
                 publish(ExportProgress::failed(describeError(error)));
             }
         }
+        result.framesWritten = run->written;
         m_active = false;
         m_post([alive, done, result] {
             auto flag = alive.lock();

@@ -34,6 +34,7 @@ public:
         std::optional<std::filesystem::path> destination;   // set when the file was moved into place
         std::exception_ptr error;                            // set when the run failed
         bool cancelled = false;
+        int64_t framesWritten = 0;                           // frames encoded, also by a run that ended early
     };
 
     explicit ExportEngine(Poster toMainThread);
