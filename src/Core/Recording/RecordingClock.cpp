@@ -64,6 +64,11 @@ int64_t RecordingClock::recordedDurationNs(HostTime hostTime) const {
     return elapsedLocked(at, *m_epochNs);
 }
 
+std::optional<int64_t> RecordingClock::epochNs() const {
+    std::lock_guard lock(m_mutex);
+    return m_epochNs;
+}
+
 std::vector<HostTimeRange> RecordingClock::activeRanges(HostTime rangeStart, HostTime rangeDuration) const {
     std::vector<HostTimeRange> out;
     std::lock_guard lock(m_mutex);

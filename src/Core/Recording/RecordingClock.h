@@ -63,6 +63,8 @@ public:
     // Recorded nanoseconds reached by a host time, capped at the stop; inside a pause, the time
     // reached when it began. Zero before the epoch or for a non-numeric time.
     int64_t recordedDurationNs(HostTime hostTime) const;
+    // The host time of the first screen frame, once there was one.
+    std::optional<int64_t> epochNs() const;
     // The parts of [start, start + duration) that are recorded time, in host time and in order.
     std::vector<HostTimeRange> activeRanges(HostTime rangeStart, HostTime rangeDuration) const;
 
