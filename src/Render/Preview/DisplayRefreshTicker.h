@@ -1,0 +1,45 @@
+#pragma once
+
+// Ticks a DisplayLinkDriver once per refresh of the screen the preview is shown on, from a thread
+// of its own (the display link's thread): deadlines on CLOCK_MONOTONIC one refresh period apart,
+// so ticks neither drift nor bunch up after a late one (a missed refresh is skipped, not made up).
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace vorlane {
+
+class DisplayLinkDriver;
+
+class DisplayRefreshTicker {
+public:
+    static constexpr double kDefaultRefreshRate = 60;
+
+    explicit DisplayRefreshTicker(DisplayLinkDriver& driver);
+    ~DisplayRefreshTicker();   // stops
+    DisplayRefreshTicker(const DisplayRefreshTicker&) = delete;
+    DisplayRefreshTicker& operator=(const DisplayRefreshTicker&) = delete;
+
+    // Refreshes per second of the screen (QScreen::refreshRate); a rate that is not finite or not
+    // within 1…1000 is ignored. Takes effect from the next tick. Any thread.
+    void setRefreshRate(double hz);
+    double refreshRate() const { return m_refreshRate.load(); }
+
+    // Main thread. start() while running does nothing; stop() returns once no tick runs.
+    void start();
+    void stop();
+    bool isRunning() const { return m_thread.joinable(); }
+
+private:
+    void run(std::stop_token stop);
+
+    DisplayLinkDriver& m_driver;
+    std::atomic<double> m_refreshRate{kDefaultRefreshRate};
+    std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::jthread m_thread;
+};
+
+}  // namespace vorlane

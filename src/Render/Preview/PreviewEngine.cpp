@@ -1,0 +1,548 @@
+#include "Render/Preview/PreviewEngine.h"
+
+#include "Core/Async/HandOff.h"
+#include "Core/ErrorText.h"
+#include "Platform/Log.h"
+#include "Platform/Media/CFRFrameReader.h"
+#include "Platform/Media/SequentialFrameReader.h"
+#include "Platform/Media/VideoFrameExtractor.h"
+#include "Render/MouseDataConverter.h"
+#include "Render/Preview/DisplayRefreshTicker.h"
+#include "Render/Preview/PreviewRenderQueue.h"
+#include "Render/Preview/RecordingFrameSource.h"
+#include "Render/Renderer.h"
+#include "Render/WebcamFrameProvider.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vorlane {
+
+namespace {
+
+std::optional<SpringCursorConfig> springOf(const Timeline& timeline) {
+    if (const CursorTrackV2* cursor = timeline.cursorTrackV2()) return cursor->springConfig;
+    return std::nullopt;
+}
+
+PlaybackAudioLevels levelsOf(const Timeline& timeline) {
+    PlaybackAudioLevels levels;
+    levels.cuts = timeline.allCutRanges();
+    if (const AudioTrack* mic = timeline.micAudioTrack()) levels.mic = mic->segments;
+    if (const AudioTrack* system = timeline.systemAudioTrack()) levels.system = system->segments;
+    return levels;
+}
+
+Size sizeOf(ImageSize size) { return Size{static_cast<double>(size.width), static_cast<double>(size.height)}; }
+
+}  // namespace
+
+// What the loading work hands back to the main thread: everything it got through, in order, and
+// the error that stopped it.
+struct PreviewEngine::SetupResult {
+    int generation = 0;
+    Timeline timeline;            // the timeline the evaluator below was built from
+    RenderSettings settings;      // the settings the renderer below was built from
+    std::shared_ptr<VideoFrameExtractor> extractor;
+    ImageSize videoSize;
+    double duration = 0;
+    double frameRate = 60;
+    bool hasMouseData = false;
+    FrameEvaluator::Positions raw;
+    FrameEvaluator::Positions smoothed;
+    FrameEvaluator::ButtonEvents buttons;
+    std::shared_ptr<const FrameEvaluator> evaluator;
+    std::shared_ptr<Renderer> renderer;
+    std::unique_ptr<CFRFrameReader> reader;
+    bool cameraDone = false;
+    std::shared_ptr<WebcamFrameProvider> camera;
+    std::exception_ptr error;
+};
+
+PreviewEngine::PreviewEngine(QObject* parent) : PreviewEngine(Options(), parent) {}
+
+PreviewEngine::PreviewEngine(Options options, QObject* parent)
+    : QObject(parent),
+      m_previewScale(options.previewScale > 0 && std::isfinite(options.previewScale) ? options.previewScale : 1.0),
+      m_tickAutomatically(options.tickAutomatically),
+      m_driver(options.hostClock ? std::make_unique<DisplayLinkDriver>(std::move(options.hostClock))
+                                 : std::make_unique<DisplayLinkDriver>()),
+      m_audio(options.audioPlayer ? std::move(options.audioPlayer) : std::make_unique<SilentPreviewAudioPlayer>()),
+      m_renderQueue(std::make_unique<PreviewRenderQueue>()) {
+    PreviewRenderQueue* queue = m_renderQueue.get();
+    m_coordinator = std::make_unique<RenderCoordinator>(options.cacheSize,
+                                                        [queue](std::function<void()> job) { queue->post(std::move(job)); });
+    m_scrub = std::make_unique<ScrubController>(mainPoster());
+    m_ticker = std::make_unique<DisplayRefreshTicker>(*m_driver);
+
+    const MainPost toMain = mainPoster();
+    m_coordinator->setOnRenderError([this, toMain](std::exception_ptr error) {
+        const QString message = QString::fromStdString(describeError(error));
+        toMain([this, message] { failRender(message); });
+    });
+    // The display thread: ask for the frame of the clock's time; the result comes back on the
+    // render queue and goes straight on to the main thread.
+    m_driver->onFrame = [this, toMain](double seconds) {
+        m_coordinator->requestPlaybackFrame(seconds, [this, toMain](PlaybackFrameResult result) {
+            auto holder = std::make_shared<PlaybackFrameResult>(std::move(result));
+            toMain([this, holder] { deliverPlaybackFrame(std::move(*holder)); });
+        });
+    };
+    m_scrub->setOnRenderRequest([this](double seconds, int64_t, std::function<void(Image)> completion) {
+        m_scrubDispatchGeneration.store(m_coordinator->renderGeneration());
+        m_coordinator->requestScrubFrame(seconds, std::move(completion));
+    });
+    m_scrub->setOnFrameReady([this](Image frame, double seconds) { deliverScrubFrame(std::move(frame), seconds); });
+}
+
+PreviewEngine::~PreviewEngine() {
+    m_alive.reset();
+    m_ticker->stop();
+    m_driver->stop();
+    m_audio->cleanup();
+    m_scrub->cancel();
+    m_coordinator->cleanup();
+    m_renderQueue.reset();   // runs what is queued (all of it now stale) and joins
+}
+
+PreviewEngine::MainPost PreviewEngine::mainPoster() const {
+    return [weak = std::weak_ptr<int>(m_alive)](std::function<void()> job) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        auto holder = std::make_shared<std::function<void()>>(std::move(job));
+        handoff::release(holder.get());
+        QMetaObject::invokeMethod(
+            app,
+            [weak, holder] {
+                handoff::acquire(holder.get());
+                if (weak.lock()) (*holder)();
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+// ---- set-up and teardown -------------------------------------------------------------------------
+
+void PreviewEngine::setup(VorlaneProject project, std::shared_ptr<const RecordedTake> take) {
+    if (m_cleanedUp) return;
+    setLoading(true);
+    setErrorMessage({});
+    m_project = std::move(project);
+    m_take = std::move(take);
+    m_trimChangedWhileLoading = false;
+
+    auto result = std::make_shared<SetupResult>();
+    result->generation = ++m_setupGeneration;
+    result->timeline = m_project->timeline;
+    result->settings = m_project->renderSettings;
+    const VorlaneProject loading = *m_project;
+    const std::shared_ptr<const RecordedTake> recorded = m_take;
+    const auto springCache = m_springCache;
+    const double previewScale = m_previewScale;
+    const MainPost toMain = mainPoster();
+
+    // The loading work runs on the render queue, which has nothing else to do before the frame
+    // source exists; each step that fails ends it, keeping what the steps before it got.
+    m_renderQueue->post([this, result, loading, recorded, springCache, previewScale, toMain] {
+        const Timeline& timeline = result->timeline;
+        try {
+            result->extractor = std::make_shared<VideoFrameExtractor>(loading.media.videoURL);
+            result->videoSize = result->extractor->videoSize();
+            result->duration = result->extractor->duration().seconds();
+            result->frameRate = result->extractor->frameRate();
+
+            static const RecordedTake noInput{};
+            const RecordedTake& input = recorded ? *recorded : noInput;
+            RenderMouseData raw = MouseDataConverter::convert(input);
+            RenderMouseData smoothed =
+                MouseDataConverter::convertWithInterpolation(input, timeline, result->frameRate, springOf(timeline));
+            result->raw = std::make_shared<const std::vector<RenderMousePosition>>(std::move(raw.positions));
+            result->buttons = std::make_shared<const std::vector<RenderMouseButtonEvent>>(std::move(raw.mouseButtonEvents));
+            result->smoothed = std::make_shared<const std::vector<RenderMousePosition>>(std::move(smoothed.positions));
+            result->hasMouseData = true;
+
+            const CaptureMeta& capture = loading.captureMeta;
+            result->evaluator = std::make_shared<const FrameEvaluator>(
+                timeline, result->raw, result->smoothed, result->buttons, result->frameRate, capture.scaleFactor,
+                Size{capture.boundsPt.size.width * capture.scaleFactor, capture.boundsPt.size.height * capture.scaleFactor},
+                RenderPipelineFactory::isWindowRecording(capture), springCache);
+            result->renderer = RenderPipelineFactory::createPreviewRenderer(result->settings, capture,
+                                                                            sizeOf(result->videoSize), previewScale);
+
+            SequentialFrameReader::Options readerOptions;
+            readerOptions.pooledImages = 8;
+            auto reader = std::make_unique<SequentialFrameReader>(loading.media.videoURL, readerOptions);
+            const double start = std::clamp(timeline.trimStart(), 0.0, std::max(0.0, timeline.duration()));
+            reader->startReading(MediaTime::fromSeconds(start));
+            result->reader = std::make_unique<CFRFrameReader>(std::move(reader));
+
+            result->camera = WebcamFrameProvider::make(loading.media);
+            result->cameraDone = true;
+        } catch (...) {
+            result->error = std::current_exception();
+        }
+        toMain([this, result] { finishSetup(result); });
+    });
+}
+
+void PreviewEngine::finishSetup(std::shared_ptr<SetupResult> result) {
+    if (result->generation != m_setupGeneration || m_cleanedUp || !m_project) return;
+    if (result->extractor) {
+        m_extractor = result->extractor;
+        m_videoSize = result->videoSize;
+        m_frameRate = result->frameRate;
+        if (m_duration != result->duration) {
+            m_duration = result->duration;
+            emit durationChanged(m_duration);
+        }
+        // The timeline as it is now: edits made while loading count.
+        const Timeline& timeline = m_project->timeline;
+        if (!m_trimChangedWhileLoading) {
+            m_trimStart = std::clamp(timeline.trimStart(), 0.0, std::max(0.0, timeline.duration()));
+            m_trimEnd = timeline.trimEnd();
+        }
+        followPlayback(timeline);
+    }
+    if (result->hasMouseData) {
+        m_rawPositions = result->raw;
+        m_smoothedPositions = result->smoothed;
+        m_buttonEvents = result->buttons;
+    }
+    if (result->error) {
+        setErrorMessage(QString::fromStdString(describeError(result->error)));
+        setLoading(false);
+        return;
+    }
+
+    auto source = std::make_shared<RecordingFrameSource>(std::move(result->reader), result->extractor, result->camera,
+                                                         result->evaluator, result->renderer);
+    m_source = source;
+    // Edits and settings handed in while loading replace what the loading work was built from.
+    if (!(m_project->timeline == result->timeline)) applyTimeline(m_project->timeline, true);
+    std::shared_ptr<Renderer> renderer = result->renderer;
+    if (!(m_project->renderSettings == result->settings)) {
+        renderer = makeRenderer(m_project->renderSettings);
+        source->setRenderer(renderer);
+    }
+    m_coordinator->configure(source, renderer->context().outputPixels(), m_frameRate);
+    // The reader was started at the start bound of the timeline the loading began with.
+    if (startBound() != std::clamp(result->timeline.trimStart(), 0.0, std::max(0.0, result->timeline.duration())))
+        m_coordinator->seek(startBound());
+
+    m_audio->setup(m_project->media.systemAudioURL, m_project->playbackMicrophoneURL(), m_project->renderSettings);
+    m_audio->setRate(m_speed);
+    m_audio->setLevels(m_audioLevels);
+    m_audio->seek(startBound());
+
+    setCurrentTimeQuietly(startBound());
+    requestScrubFrame(startBound());
+}
+
+void PreviewEngine::followPlayback(const Timeline& timeline) {
+    m_cutRanges = timeline.allCutRanges();
+    PlaybackAudioLevels levels = levelsOf(timeline);
+    if (!(levels == m_audioLevels)) {
+        m_audioLevels = std::move(levels);
+        m_audio->setLevels(m_audioLevels);
+    }
+    const double speed = std::clamp(timeline.effectiveSpeed(), 1.0, 2.0);
+    if (speed != m_speed) {
+        m_speed = speed;
+        m_driver->setRate(speed);
+        m_audio->setRate(speed);
+        if (m_isPlaying) resyncAudio();
+        emit speedChanged(m_speed);
+    }
+}
+
+void PreviewEngine::cleanup() {
+    pause();
+    m_audio->cleanup();
+    m_scrub->cancel();
+    m_coordinator->cleanup();
+    m_cleanedUp = true;
+    ++m_setupGeneration;   // a set-up still loading is dropped when it comes back
+    if (!m_currentFrame.empty()) showFrame(Image());
+}
+
+std::optional<double> PreviewEngine::playbackTarget(double time, std::span<const TimeRange> cuts, double endBound) {
+    for (const TimeRange& cut : cuts) {
+        if (cut.lower <= time && cut.upper > time) return std::min(endBound, cut.upper);
+    }
+    return std::nullopt;
+}
+
+// ---- transport -----------------------------------------------------------------------------------
+
+double PreviewEngine::startBound() const { return m_trimStart >= 0 ? m_trimStart : 0; }
+
+double PreviewEngine::endBound() const { return std::min(m_trimEnd.value_or(m_duration), m_duration); }
+
+void PreviewEngine::play() {
+    if (m_isPlaying || m_cleanedUp || !m_source) return;
+    const double start = startBound();
+    const double end = endBound();
+    if (m_currentTime >= end) setCurrentTimeQuietly(start);
+    if (m_currentTime < start) setCurrentTimeQuietly(start);
+    if (const auto target = playbackTarget(m_currentTime, m_cutRanges, end))
+        setCurrentTimeQuietly(*target < end ? *target : start);
+    m_coordinator->seek(m_currentTime);
+    setPlaying(true);
+    m_driver->start(m_currentTime, m_frameRate);
+    if (m_tickAutomatically) m_ticker->start();
+    resyncAudio();
+}
+
+void PreviewEngine::pause() {
+    m_ticker->stop();
+    m_driver->stop();
+    setPlaying(false);
+    m_audio->pause();
+}
+
+void PreviewEngine::seek(double seconds) {
+    if (!std::isfinite(seconds) || m_cleanedUp) return;
+    const double u = std::min(seconds, endBound());
+    const double s = startBound() <= u ? u : startBound();
+    m_isSeeking = true;
+    m_coordinator->seek(s);   // cancels outstanding extractions; frames asked for before are dropped
+    setCurrentTime(s);
+    m_isSeeking = false;
+    if (m_isPlaying) {
+        m_driver->resync(s);
+        resyncAudio();
+    } else {
+        requestScrubFrame(s);
+        m_audio->seek(s);
+    }
+}
+
+void PreviewEngine::setMicrophoneAudioURL(const std::filesystem::path& file) {
+    m_audio->replaceMicAudio(file);
+    if (m_isPlaying) resyncAudio();
+}
+
+void PreviewEngine::resyncAudio() { m_audio->play(m_driver->playbackStartVideoTime(), m_driver->playbackStartHostTime()); }
+
+// ---- edits ---------------------------------------------------------------------------------------
+
+FrameEvaluator::Positions PreviewEngine::smoothedPositions(const Timeline& timeline) const {
+    static const RecordedTake noInput{};
+    const RecordedTake& input = m_take ? *m_take : noInput;
+    try {
+        RenderMouseData smoothed =
+            MouseDataConverter::convertWithInterpolation(input, timeline, m_frameRate, springOf(timeline));
+        return std::make_shared<const std::vector<RenderMousePosition>>(std::move(smoothed.positions));
+    } catch (const std::exception& error) {
+        Log::exporting().error("Preview: the pointer path cannot be smoothed: %s", error);
+        return m_smoothedPositions;   // the last good path
+    }
+}
+
+std::shared_ptr<const FrameEvaluator> PreviewEngine::makeEvaluator(const Timeline& timeline) const {
+    const CaptureMeta& capture = m_project->captureMeta;
+    return std::make_shared<const FrameEvaluator>(
+        timeline, m_rawPositions, m_smoothedPositions, m_buttonEvents, m_frameRate, capture.scaleFactor,
+        Size{capture.boundsPt.size.width * capture.scaleFactor, capture.boundsPt.size.height * capture.scaleFactor},
+        RenderPipelineFactory::isWindowRecording(capture), m_springCache);
+}
+
+std::shared_ptr<Renderer> PreviewEngine::makeRenderer(const RenderSettings& settings) const {
+    return RenderPipelineFactory::createPreviewRenderer(settings, m_project->captureMeta, sizeOf(m_videoSize),
+                                                        m_previewScale);
+}
+
+void PreviewEngine::applyTimeline(const Timeline& timeline, bool resmooth) {
+    if (resmooth) m_smoothedPositions = smoothedPositions(timeline);
+    m_source->setEvaluator(makeEvaluator(timeline));
+}
+
+void PreviewEngine::invalidateRange(const Timeline& timeline, double from, double to) {
+    if (m_project) m_project->timeline = timeline;
+    followPlayback(timeline);
+    if (!m_project || !m_source || m_cleanedUp) return;
+    applyTimeline(timeline, false);
+    m_coordinator->invalidateCache(from, to);
+    if (from <= m_currentTime && m_currentTime <= to) requestScrubFrame(m_currentTime);
+}
+
+void PreviewEngine::updateTimeline(const Timeline& timeline) {
+    if (m_project) m_project->timeline = timeline;
+    if (!m_project || !m_source || m_cleanedUp) return;
+    applyTimeline(timeline, true);
+    m_coordinator->invalidateAllFrames();
+    requestScrubFrame(m_currentTime);
+}
+
+void PreviewEngine::updateTrimRange(double start, std::optional<double> end) {
+    m_trimStart = start;
+    m_trimEnd = end;
+    if (!m_extractor) m_trimChangedWhileLoading = true;
+    const double before = m_currentTime;
+    m_isSeeking = true;
+    if (m_currentTime < startBound()) {
+        setCurrentTime(startBound());
+    } else if (m_currentTime > endBound() && m_extractor) {
+        setCurrentTime(endBound());
+    }
+    m_isSeeking = false;
+    // While playing, a playhead the new window moved takes the clock and the sound along, so
+    // playback goes on inside the window instead of from where the clock was.
+    if (m_isPlaying && m_currentTime != before) seek(m_currentTime);
+    requestScrubFrame(m_currentTime);
+}
+
+void PreviewEngine::updateRenderSettings(const RenderSettings& settings) {
+    if (!m_project) return;
+    // Settings given while loading are kept: the set-up builds its compositor from them.
+    m_project->renderSettings = settings;
+    if (!m_source || m_cleanedUp) return;
+    applyRenderSettings();
+}
+
+void PreviewEngine::applyRenderSettings() {
+    std::shared_ptr<Renderer> renderer = makeRenderer(m_project->renderSettings);
+    const ImageSize outputSize = renderer->context().outputPixels();
+    m_source->setRenderer(std::move(renderer));
+    m_coordinator->updateSource(m_source, outputSize);
+    m_coordinator->invalidateAllFrames();
+    m_audio->updateVolumes(m_project->renderSettings);
+    requestScrubFrame(m_currentTime);
+}
+
+// ---- frames --------------------------------------------------------------------------------------
+
+void PreviewEngine::requestScrubFrame(double seconds) {
+    if (m_cleanedUp || !m_source) return;
+    m_scrub->requestFrame(seconds);
+}
+
+void PreviewEngine::deliverScrubFrame(Image frame, double seconds) {
+    if (m_cleanedUp) return;
+    if (frame.empty()) {
+        // Overtaken by a seek or an edit that asked for no frame of its own: render the playhead
+        // again, so the picture does not stay behind the time shown.
+        if (!m_isPlaying && seconds == m_currentTime &&
+            m_coordinator->renderGeneration() != m_scrubDispatchGeneration.load())
+            requestScrubFrame(m_currentTime);
+        return;
+    }
+    {
+        std::lock_guard lock(m_statisticsMutex);
+        ++m_statistics.scrubFramesShown;
+    }
+    showFrame(std::move(frame));
+    if (m_isLoading) setLoading(false);
+}
+
+void PreviewEngine::deliverPlaybackFrame(PlaybackFrameResult result) {
+    if (result.dropped) {
+        {
+            std::lock_guard lock(m_statisticsMutex);
+            ++m_statistics.playbackRequestsDropped;
+        }
+        m_driver->markFrameDelivered();
+        return;
+    }
+    if (m_coordinator->renderGeneration() != result.generation || !m_isPlaying) {
+        {
+            std::lock_guard lock(m_statisticsMutex);
+            ++m_statistics.playbackFramesStale;
+        }
+        m_driver->markFrameDelivered();
+        return;
+    }
+    const double end = endBound();
+    const double t = result.seconds;
+    if (t < startBound() && startBound() < end) {
+        seek(startBound());   // the window's start moved past the clock: go on from there
+        return;
+    }
+    if (t >= end) {
+        pause();
+        setCurrentTimeQuietly(end);
+        return;
+    }
+    const std::optional<double> target = playbackTarget(t, m_cutRanges, end);
+    if (!target) {
+        if (!result.frame.empty()) {
+            {
+                std::lock_guard lock(m_statisticsMutex);
+                ++m_statistics.playbackFramesShown;
+            }
+            showFrame(std::move(result.frame));
+        }
+        setCurrentTimeQuietly(t);
+        m_driver->markFrameDelivered();
+    } else if (*target >= end) {
+        pause();
+        setCurrentTimeQuietly(end);
+    } else {
+        seek(*target);   // while playing: re-anchors clock and sound and reopens the gate
+    }
+}
+
+void PreviewEngine::failRender(const QString& message) {
+    if (m_cleanedUp) return;
+    setErrorMessage(message);
+    setLoading(false);
+    pause();
+}
+
+// ---- display -------------------------------------------------------------------------------------
+
+void PreviewEngine::setRefreshRate(double hz) { m_ticker->setRefreshRate(hz); }
+
+void PreviewEngine::tick() { m_driver->handleDisplayLinkTick(); }
+
+void PreviewEngine::drainRenderQueue() { m_renderQueue->drain(); }
+
+PreviewEngine::Statistics PreviewEngine::statistics() const {
+    std::lock_guard lock(m_statisticsMutex);
+    return m_statistics;
+}
+
+// ---- published state -----------------------------------------------------------------------------
+
+void PreviewEngine::setCurrentTime(double seconds) {
+    const bool changed = seconds != m_currentTime;
+    m_currentTime = seconds;
+    if (changed) emit currentTimeChanged(seconds);
+    if (!m_isPlaying && !m_isSeeking) requestScrubFrame(seconds);
+}
+
+void PreviewEngine::setCurrentTimeQuietly(double seconds) {
+    const bool wasSeeking = std::exchange(m_isSeeking, true);
+    setCurrentTime(seconds);
+    m_isSeeking = wasSeeking;
+}
+
+void PreviewEngine::showFrame(Image frame) {
+    m_currentFrame = std::move(frame);
+    ++m_displayGeneration;
+    emit displayGenerationChanged(m_displayGeneration);
+}
+
+void PreviewEngine::setPlaying(bool playing) {
+    if (m_isPlaying == playing) return;
+    m_isPlaying = playing;
+    emit isPlayingChanged(playing);
+}
+
+void PreviewEngine::setLoading(bool loading) {
+    if (m_isLoading == loading) return;
+    m_isLoading = loading;
+    emit isLoadingChanged(loading);
+}
+
+void PreviewEngine::setErrorMessage(const QString& message) {
+    if (m_errorMessage == message) return;
+    m_errorMessage = message;
+    emit errorMessageChanged(message);
+}
+
+}  // namespace vorlane

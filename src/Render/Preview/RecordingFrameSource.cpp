@@ -1,0 +1,94 @@
+#include "Render/Preview/RecordingFrameSource.h"
+
+#include "Platform/Media/CFRFrameReader.h"
+#include "Platform/Media/MediaError.h"
+#include "Platform/Media/VideoFrameExtractor.h"
+#include "Render/WebcamFrameProvider.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace vorlane {
+
+RecordingFrameSource::RecordingFrameSource(std::unique_ptr<CFRFrameReader> reader,
+                                           std::shared_ptr<VideoFrameExtractor> extractor,
+                                           std::shared_ptr<WebcamFrameProvider> camera,
+                                           std::shared_ptr<const FrameEvaluator> evaluator,
+                                           std::shared_ptr<Renderer> renderer)
+    : m_reader(std::move(reader)), m_extractor(std::move(extractor)), m_camera(std::move(camera)),
+      m_evaluator(std::move(evaluator)), m_renderer(std::move(renderer)) {}
+
+RecordingFrameSource::~RecordingFrameSource() = default;
+
+void RecordingFrameSource::setEvaluator(std::shared_ptr<const FrameEvaluator> evaluator) {
+    std::lock_guard lock(m_mutex);
+    m_evaluator = std::move(evaluator);
+}
+
+void RecordingFrameSource::setRenderer(std::shared_ptr<Renderer> renderer) {
+    std::lock_guard lock(m_mutex);
+    m_renderer = std::move(renderer);
+}
+
+std::shared_ptr<const FrameEvaluator> RecordingFrameSource::evaluator() const {
+    std::lock_guard lock(m_mutex);
+    return m_evaluator;
+}
+
+std::shared_ptr<Renderer> RecordingFrameSource::renderer() const {
+    std::lock_guard lock(m_mutex);
+    return m_renderer;
+}
+
+bool RecordingFrameSource::renderFrame(PreviewFrameKind kind, double seconds, Image& target) {
+    if (!std::isfinite(seconds)) return false;
+    std::shared_ptr<const FrameEvaluator> evaluator;
+    std::shared_ptr<Renderer> renderer;
+    {
+        std::lock_guard lock(m_mutex);
+        evaluator = m_evaluator;
+        renderer = m_renderer;
+    }
+    if (!evaluator || !renderer) return false;
+
+    Image screen;
+    if (kind == PreviewFrameKind::playback) {
+        if (!m_reader) return false;
+        std::optional<TimedImage> frame = m_reader->frame(MediaTime::fromSeconds(seconds));
+        if (!frame) return false;
+        screen = std::move(frame->image);
+    } else {
+        if (!m_extractor) return false;
+        try {
+            screen = m_extractor->extractFrame(MediaTime::fromSeconds(seconds));
+        } catch (const MediaError&) {
+            return false;
+        }
+    }
+    if (screen.empty()) return false;
+
+    const EvaluatedFrameState state = evaluator->evaluate(seconds);
+    std::optional<Image> camera = m_camera ? m_camera->frame(seconds) : std::nullopt;
+    const Image* cameraPicture = camera && !camera->empty() ? &*camera : nullptr;
+    const Image composed = renderer->render(screen, state, cameraPicture);
+    // A compositor swapped for one of another size: the cache about to replace this buffer's takes it.
+    if (composed.empty() || composed.size() != target.size()) return false;
+    target.copyPixelsFrom(composed);
+    return true;
+}
+
+void RecordingFrameSource::restart(double seconds) {
+    if (m_reader) m_reader->restart(MediaTime::fromSeconds(std::max(0.0, seconds)));
+}
+
+void RecordingFrameSource::stop() {
+    if (m_reader) m_reader->stop();
+    if (m_camera) m_camera->stopReading();
+}
+
+void RecordingFrameSource::cancelPendingWork() {
+    if (m_extractor) m_extractor->cancelAllExtractions();
+}
+
+}  // namespace vorlane
