@@ -1,6 +1,5 @@
 #include "Render/Preview/PreviewEngine.h"
 
-#include "Core/Async/HandOff.h"
 #include "Core/ErrorText.h"
 #include "Platform/Log.h"
 #include "Platform/Media/CFRFrameReader.h"
@@ -8,13 +7,11 @@
 #include "Platform/Media/VideoFrameExtractor.h"
 #include "Render/MouseDataConverter.h"
 #include "Render/Preview/DisplayRefreshTicker.h"
+#include "Render/Preview/MainThreadQueue.h"
 #include "Render/Preview/PreviewRenderQueue.h"
 #include "Render/Preview/RecordingFrameSource.h"
 #include "Render/Renderer.h"
 #include "Render/WebcamFrameProvider.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +66,7 @@ PreviewEngine::PreviewEngine(Options options, QObject* parent)
     : QObject(parent),
       m_previewScale(options.previewScale > 0 && std::isfinite(options.previewScale) ? options.previewScale : 1.0),
       m_tickAutomatically(options.tickAutomatically),
+      m_mainQueue(std::make_unique<MainThreadQueue>()),
       m_driver(options.hostClock ? std::make_unique<DisplayLinkDriver>(std::move(options.hostClock))
                                  : std::make_unique<DisplayLinkDriver>()),
       m_audio(options.audioPlayer ? std::move(options.audioPlayer) : std::make_unique<SilentPreviewAudioPlayer>()),
@@ -100,7 +98,6 @@ PreviewEngine::PreviewEngine(Options options, QObject* parent)
 }
 
 PreviewEngine::~PreviewEngine() {
-    m_alive.reset();
     m_ticker->stop();
     m_driver->stop();
     m_audio->cleanup();
@@ -110,19 +107,8 @@ PreviewEngine::~PreviewEngine() {
 }
 
 PreviewEngine::MainPost PreviewEngine::mainPoster() const {
-    return [weak = std::weak_ptr<int>(m_alive)](std::function<void()> job) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        auto holder = std::make_shared<std::function<void()>>(std::move(job));
-        handoff::release(holder.get());
-        QMetaObject::invokeMethod(
-            app,
-            [weak, holder] {
-                handoff::acquire(holder.get());
-                if (weak.lock()) (*holder)();
-            },
-            Qt::QueuedConnection);
-    };
+    MainThreadQueue* queue = m_mainQueue.get();
+    return [queue](std::function<void()> job) { queue->post(std::move(job)); };
 }
 
 // ---- set-up and teardown -------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 // before a raise are dropped on delivery, and still reopen the gate.
 //
 // A QObject of the main thread: every operation, property and signal belongs to it. Needs a
-// QCoreApplication (results come back as queued calls).
+// Qt event loop on the main thread (results come back as queued calls).
 
 // moc is run with the include paths of this target, which name system folders whose standard
 // headers it cannot parse; it needs none of the program's headers.
@@ -45,6 +45,7 @@
 namespace vorlane {
 
 class DisplayRefreshTicker;
+class MainThreadQueue;
 class PreviewRenderQueue;
 class RecordingFrameSource;
 class Renderer;
@@ -192,9 +193,9 @@ private:
 
     const double m_previewScale;
     const bool m_tickAutomatically;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);   // queued results check it
-
-    // Declared in this order so that, at destruction, the queue is drained before what its jobs use.
+    // Declared in this order so that, at destruction, the render queue is drained before what its
+    // jobs use, and the main-thread queue outlives every thread that posts to it.
+    std::unique_ptr<MainThreadQueue> m_mainQueue;
     std::unique_ptr<DisplayLinkDriver> m_driver;
     std::unique_ptr<PreviewAudioPlayer> m_audio;
     std::unique_ptr<RenderCoordinator> m_coordinator;

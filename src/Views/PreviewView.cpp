@@ -1,0 +1,88 @@
+#include "Views/PreviewView.h"
+
+#include "Platform/Imaging/ImageOps.h"
+#include "Render/Preview/PreviewEngine.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorlane {
+
+PreviewView::PreviewView(PreviewEngine* engine, QWidget* parent) : QWidget(parent), m_engine(engine) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(16, 9);
+    if (m_engine) connect(m_engine, &PreviewEngine::displayGenerationChanged, this, &PreviewView::frameChanged);
+    rescale();
+}
+
+void PreviewView::frameChanged() {
+    rescale();
+    update();
+}
+
+void PreviewView::rescale() {
+    m_picture = QImage();
+    m_pictureRect = QRectF();
+    const Image* frame = m_engine ? &m_engine->currentFrame() : nullptr;
+    if (!frame || frame->empty() || width() <= 0 || height() <= 0) {
+        m_scaled.reset();
+        return;
+    }
+    const double ratio = devicePixelRatioF();
+    const double viewWidth = width() * ratio;
+    const double viewHeight = height() * ratio;
+    const double scale = std::min(viewWidth / frame->width(), viewHeight / frame->height());
+    const int drawnWidth = std::clamp(static_cast<int>(std::lround(frame->width() * scale)), 1, Image::kMaxSide);
+    const int drawnHeight = std::clamp(static_cast<int>(std::lround(frame->height() * scale)), 1, Image::kMaxSide);
+    if (m_scaled.empty() || m_scaled.width() != drawnWidth || m_scaled.height() != drawnHeight)
+        m_scaled = Image::allocate(drawnWidth, drawnHeight);
+    if (frame->width() == drawnWidth && frame->height() == drawnHeight) {
+        m_scaled.copyPixelsFrom(*frame);
+    } else {
+        imaging::resize(*frame, m_scaled);
+    }
+    m_picture = QImage(m_scaled.data(), drawnWidth, drawnHeight, static_cast<qsizetype>(m_scaled.stride()),
+                       QImage::Format_RGBA8888_Premultiplied);
+    m_picture.setDevicePixelRatio(ratio);
+    const double logicalWidth = drawnWidth / ratio;
+    const double logicalHeight = drawnHeight / ratio;
+    m_pictureRect = QRectF((width() - logicalWidth) * 0.5, (height() - logicalHeight) * 0.5, logicalWidth, logicalHeight);
+}
+
+void PreviewView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::black);
+    if (!m_picture.isNull()) painter.drawImage(m_pictureRect.topLeft(), m_picture);
+}
+
+void PreviewView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    rescale();
+}
+
+void PreviewView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followScreen();
+    rescale();   // the device pixel ratio is known now
+}
+
+void PreviewView::followScreen() {
+    if (!m_engine) return;
+    if (QScreen* current = screen()) m_engine->setRefreshRate(current->refreshRate());
+    if (m_followingScreen) return;
+    if (QWindow* handle = window()->windowHandle()) {
+        m_followingScreen = true;
+        connect(handle, &QWindow::screenChanged, this, [this](QScreen* moved) {
+            if (moved && m_engine) m_engine->setRefreshRate(moved->refreshRate());
+            rescale();
+            update();
+        });
+    }
+}
+
+}  // namespace vorlane

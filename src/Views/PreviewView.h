@@ -1,0 +1,46 @@
+#pragma once
+
+// Shows the preview engine's current frame, aspect-fit and centred on black. A new frame is scaled
+// once, to the size it is drawn at in device pixels, when it arrives (or when the view is resized);
+// painting only copies that picture, so a full-size frame is never scaled on the main thread at
+// every paint. While the view is on a screen it tells the engine the screen's refresh rate, at
+// which the engine's clock ticks during playback. A frame that is none leaves the view black.
+// Main thread.
+
+#include "Platform/Imaging/Image.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+namespace vorlane {
+
+class PreviewEngine;
+
+class PreviewView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PreviewView(PreviewEngine* engine, QWidget* parent = nullptr);
+
+    // Where the frame is drawn, in the view's coordinates (empty without a frame).
+    QRectF pictureRect() const { return m_pictureRect; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void frameChanged();
+    void rescale();
+    void followScreen();
+
+    QPointer<PreviewEngine> m_engine;
+    Image m_scaled;        // the frame at its drawn size, device pixels
+    QImage m_picture;      // wraps m_scaled's pixels
+    QRectF m_pictureRect;
+    bool m_followingScreen = false;
+};
+
+}  // namespace vorlane
