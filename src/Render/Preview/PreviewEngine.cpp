@@ -295,7 +295,10 @@ void PreviewEngine::seek(double seconds) {
     const double u = std::min(seconds, endBound());
     const double s = startBound() <= u ? u : startBound();
     m_isSeeking = true;
-    m_coordinator->seek(s);   // cancels outstanding extractions; frames asked for before are dropped
+    // Cancels outstanding extractions; frames asked for before are dropped. Paused, the forward
+    // reader waits for play(), which restarts it where the playhead is then.
+    m_coordinator->seek(s, m_isPlaying ? RenderCoordinator::ForwardReader::restart
+                                       : RenderCoordinator::ForwardReader::leave);
     setCurrentTime(s);
     m_isSeeking = false;
     if (m_isPlaying) {

@@ -140,7 +140,7 @@ void RenderCoordinator::requestScrubFrame(double seconds, ScrubCompletion comple
     });
 }
 
-void RenderCoordinator::seek(double seconds) {
+void RenderCoordinator::seek(double seconds, ForwardReader reader) {
     std::shared_ptr<PreviewFrameSource> source;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -149,6 +149,7 @@ void RenderCoordinator::seek(double seconds) {
     }
     if (!source) return;
     source->cancelPendingWork();
+    if (reader == ForwardReader::leave) return;
     m_post([source, seconds] {
         try {
             source->restart(seconds);

@@ -81,8 +81,13 @@ public:
     // A cached tick completes at once on the calling thread; otherwise on the render queue.
     void requestScrubFrame(double seconds, ScrubCompletion completion);
 
+    // What a seek does with the forward reader: restart it at the new time (playback goes on from
+    // there), or leave it for the next seek that restarts it (a seek while paused: scrub frames come
+    // from the frame extractor, and the reader's restart would only delay them).
+    enum class ForwardReader { restart, leave };
+
     // Main thread. Each raises the generation.
-    void seek(double seconds);
+    void seek(double seconds, ForwardReader reader = ForwardReader::restart);
     void invalidateCache(double fromSeconds, double toSeconds);
     void invalidateAllFrames();
     // Cancels outstanding work; the source is stopped on the render queue, after the jobs queued
