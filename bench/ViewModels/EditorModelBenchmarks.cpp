@@ -153,6 +153,19 @@ void BM_DraftEncodeAndWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_DraftEncodeAndWrite)->Unit(benchmark::kMillisecond);
 
+// The encoding alone: what the draft writer does before the file is written (and synced to disk).
+void BM_DraftEncode(benchmark::State& state) {
+    EditorHarness editor(thirtyMinuteProject());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        ProjectRecoveryStore::Draft draft{editor->project(), "/tmp/Demo.vorlane", 5, currentTimestamp()};
+        bytes = ProjectRecoveryStore::encode(draft).size();
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    state.SetLabel("the encoding's share of the 30 ms above");
+}
+BENCHMARK(BM_DraftEncode)->Unit(benchmark::kMillisecond);
+
 // What the main thread pays for a draft: copying the project into it.
 void BM_DraftRequestOnMainThread(benchmark::State& state) {
     EditorHarness editor(thirtyMinuteProject());

@@ -1,6 +1,7 @@
 #include "Project/VorlaneProject.h"
 
 #include "Core/Json.h"
+#include "Core/JsonWriter.h"
 #include "Platform/Text/UnicodeText.h"
 
 #include <system_error>
@@ -61,7 +62,9 @@ std::optional<std::filesystem::path> VorlaneProject::playbackMicrophoneURL() con
 
 bool VorlaneProject::usesNewVoice() const { return playbackMicrophoneURL() != media.micAudioURL; }
 
-Json toJson(const VorlaneProject& project) {
+namespace {
+
+Json projectDocument(const VorlaneProject& project, Json timeline) {
     Json out{
         {"id", project.id.toString()},
         {"version", project.version},
@@ -70,7 +73,7 @@ Json toJson(const VorlaneProject& project) {
         {"modifiedAt", formatIsoDate(project.modifiedAt)},
         {"media", toJson(project.media)},
         {"captureMeta", toJson(project.captureMeta)},
-        {"timeline", toJson(project.timeline)},
+        {"timeline", std::move(timeline)},
         {"renderSettings", toJson(project.renderSettings)},
         {"frameAnalysisVersion", project.frameAnalysisVersion},
     };
@@ -84,6 +87,17 @@ Json toJson(const VorlaneProject& project) {
                       [](const GenerationSettings& s) { return toJson(s); });
     json::putOptional(out, "voiceOver", project.voiceOver, [](const VoiceOver& v) { return toJson(v); });
     return out;
+}
+
+}  // namespace
+
+Json toJson(const VorlaneProject& project) { return projectDocument(project, toJson(project.timeline)); }
+
+void writeJson(json::TextWriter& out, const VorlaneProject& project) {
+    const Json document = projectDocument(project, toJsonWithoutCameraPaths(project.timeline));
+    json::TextWriter::Splices splices;
+    addCameraPathSplices(document.at("timeline"), project.timeline, splices);
+    out.value(document, splices);
 }
 
 VorlaneProject readVorlaneProject(const JsonReader& in) {

@@ -78,6 +78,8 @@ struct VorlaneProject {
 // "voiceOver". Unknown keys are ignored. The media locations are not usable until
 // `media.resolveURLs` has run.
 Json toJson(const VorlaneProject& project);
+// The text of toJson(project), with its camera paths written straight out (see Timeline.h).
+void writeJson(json::TextWriter& out, const VorlaneProject& project);
 VorlaneProject readVorlaneProject(const JsonReader& in);
 // Parses "project.json" text and reads the document. Throws JsonError.
 VorlaneProject readVorlaneProject(std::string_view text);

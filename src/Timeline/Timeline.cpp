@@ -1,6 +1,7 @@
 #include "Timeline/Timeline.h"
 
 #include "Core/Json.h"
+#include "Core/JsonWriter.h"
 #include "Core/MediaTime.h"
 
 #include <algorithm>
@@ -338,14 +339,58 @@ bool Timeline::operator==(const Timeline& other) const {
 
 // ---- JSON --------------------------------------------------------------------------------------
 
-Json toJson(const Timeline& timeline) {
+namespace {
+
+// A camera track's continuous segments with their samples left out.
+CameraTrack withoutPaths(const CameraTrack& track) {
+    CameraTrack out{track.id, track.name, track.isEnabled, {}};
+    out.segments.reserve(track.segments.size());
+    for (const CameraSegment& segment : track.segments) {
+        if (segment.kind.asContinuous())
+            out.segments.push_back({segment.id, segment.startTime, segment.endTime, CameraSegmentKind::continuous({})});
+        else
+            out.segments.push_back(segment);
+    }
+    return out;
+}
+
+Json timelineDocument(const Timeline& timeline, bool withCameraPaths) {
     Json tracks = Json::array();
-    for (const AnySegmentTrack& track : timeline.tracks()) tracks.push_back(toJson(track));
+    for (const AnySegmentTrack& track : timeline.tracks()) {
+        const CameraTrack* camera = withCameraPaths ? nullptr : track.camera();
+        tracks.push_back(camera ? toJson(AnySegmentTrack::camera(withoutPaths(*camera))) : toJson(track));
+    }
     Json out{{"tracks", std::move(tracks)}, {"duration", timeline.duration()}, {"trimStart", timeline.trimStart()}};
     json::putOptional(out, "trimEnd", timeline.trimEnd());
     json::putOptional(out, "zoomMode", timeline.zoomMode(), [](ZoomMode mode) { return toJson(mode); });
     json::putOptional(out, "speed", timeline.speed());
     return out;
+}
+
+}  // namespace
+
+Json toJson(const Timeline& timeline) { return timelineDocument(timeline, true); }
+
+Json toJsonWithoutCameraPaths(const Timeline& timeline) { return timelineDocument(timeline, false); }
+
+void addCameraPathSplices(const Json& document, const Timeline& timeline,
+                          std::vector<std::pair<const Json*, std::function<void(json::TextWriter&)>>>& splices) {
+    const Json& tracks = document.at("tracks");
+    for (std::size_t t = 0; t < timeline.trackCount(); ++t) {
+        const CameraTrack* camera = timeline.track(t).camera();
+        if (!camera) continue;
+        const Json& segments = tracks.at(t).at("data").at("segments");
+        for (std::size_t s = 0; s < camera->segments.size(); ++s) {
+            const auto* continuous = camera->segments[s].kind.asContinuous();
+            if (!continuous || continuous->transforms.empty()) continue;
+            const std::vector<TimedTransform>* path = &continuous->transforms;
+            splices.emplace_back(&segments.at(s).at("kind").at("transforms"), [path](json::TextWriter& out) {
+                out.beginArray();
+                for (const TimedTransform& sample : *path) writeJson(out, sample);
+                out.endArray();
+            });
+        }
+    }
 }
 
 Timeline readTimeline(const JsonReader& in) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <ranges>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vorlane {
@@ -182,5 +183,14 @@ private:
 // "zoomMode", "speed"}. The optionals read absent or null as absent; every other key is required.
 Json toJson(const Timeline& timeline);
 Timeline readTimeline(const JsonReader& in);
+
+// For writing a long timeline as text without building the document of its camera paths: its
+// JSON form with the samples of every continuous camera path left out (empty lists) and, for such a
+// document wherever it stands in a larger one, what writes each left-out list. Writing the larger
+// document through json::TextWriter::value with those splices gives the text it would have with
+// toJson(timeline) in its place. The timeline must outlive the splices.
+Json toJsonWithoutCameraPaths(const Timeline& timeline);
+void addCameraPathSplices(const Json& document, const Timeline& timeline,
+                          std::vector<std::pair<const Json*, std::function<void(json::TextWriter&)>>>& splices);
 
 }  // namespace vorlane

@@ -7,6 +7,10 @@
 
 namespace vorlane {
 
+namespace json {
+class TextWriter;
+}
+
 // A value that can be blended a fraction of the way towards another of its kind.
 template <class T>
 concept Interpolatable = requires(const T& a, const T& b, double fraction) {
@@ -38,5 +42,7 @@ Json toJson(const TransformValue& value);
 TransformValue readTransformValue(const JsonReader& in);
 Json toJson(const TimedTransform& value);
 TimedTransform readTimedTransform(const JsonReader& in);
+// The text of toJson(value), written straight out: camera paths hold tens of thousands of samples.
+void writeJson(json::TextWriter& out, const TimedTransform& value);
 
 }  // namespace vorlane

@@ -1,4 +1,5 @@
 #include "Core/JsonText.h"
+#include "Core/JsonWriter.h"
 
 #include "support/PeakMemory.h"
 
@@ -23,6 +24,64 @@ TEST(JsonText, WritesTheStandardLayout) {
     EXPECT_EQ(json::dumpCompact(awkward), awkward.dump());
     EXPECT_EQ(JsonReader::parseText(json::dumpPretty(awkward)), awkward);
     EXPECT_EQ(json::dumpCompact(Json("a\xFF" "b\xE2\x82")), "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\"");
+}
+
+// Values written one call at a time come out as the document of the same values does, and a splice
+// writes in place of its empty list only.
+TEST(JsonText, WritingByHandMatchesTheDocumentsText) {
+    const Json document = Json::parse(R"({"a": [], "b": {"c": [1, 2.5, {}], "d": "x\ny"}, "e": [[], {"f": null}], "g": true})");
+    const auto byHand = [](json::TextWriter& out) {
+        out.beginObject();
+        out.key("a");
+        out.beginArray();
+        out.endArray();
+        out.key("b");
+        out.beginObject();
+        out.key("c");
+        out.beginArray();
+        out.integer(1);
+        out.number(2.5);
+        out.beginObject();
+        out.endObject();
+        out.endArray();
+        out.key("d");
+        out.string("x\ny");
+        out.endObject();
+        out.key("e");
+        out.beginArray();
+        out.beginArray();
+        out.endArray();
+        out.beginObject();
+        out.key("f");
+        out.null();
+        out.endObject();
+        out.endArray();
+        out.key("g");
+        out.boolean(true);
+        out.endObject();
+    };
+    for (const bool pretty : {false, true}) {
+        json::TextWriter out(pretty);
+        byHand(out);
+        EXPECT_EQ(out.take() + (pretty ? "\n" : ""), pretty ? json::dumpPretty(document) : json::dumpCompact(document));
+    }
+
+    // "a" is spliced; the other empty list (e[0]) is not listed and stays as it is.
+    json::TextWriter spliced;
+    spliced.value(document, {{&document["a"], [](json::TextWriter& out) {
+                                  out.beginArray();
+                                  out.number(1e300);
+                                  out.rawValue(R"({"k":[0.5]})");
+                                  out.endArray();
+                              }}});
+    EXPECT_EQ(spliced.take(), R"({"a":[1e+300,{"k":[0.5]}],"b":{"c":[1,2.5,{}],"d":"x\ny"},"e":[[],{"f":null}],"g":true})");
+
+    json::TextWriter nonFinite;
+    nonFinite.beginArray();
+    nonFinite.number(NAN);
+    nonFinite.endArray();
+    EXPECT_TRUE(nonFinite.sawNonFinite());
+    EXPECT_EQ(nonFinite.take(), "[null]");
 }
 
 TEST(JsonText, ReadsWhatOtherJsonWritersProduce) {

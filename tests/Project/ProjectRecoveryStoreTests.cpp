@@ -71,6 +71,36 @@ TEST_F(RecoveryStoreTest, ADraftIsOneCompactFilePerProjectAndReadsBack) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(RecoveryStoreTest, TheDraftTextIsTheCompactDocumentAndANonFiniteNumberFails) {
+    ProjectRecoveryStore::Draft draft = this->draft(7, *parseIsoDate("2025-03-01T09:30:05Z"));
+    CameraTrack camera{Uuid::random(), "Path", true, {}};
+    std::vector<TimedTransform> path;
+    for (int i = 0; i < 20; ++i) path.push_back({i / 60.0, {1.5 + i / 7.0, {0.5, i / 3.0}}});
+    camera.segments.push_back({Uuid::random(), 0, 1, CameraSegmentKind::continuous(path)});
+    draft.project.timeline.appendTrack(AnySegmentTrack::camera(camera));
+    const auto document = [&] {
+        return Json{{"project", toJson(draft.project)},
+                    {"packageURL", "file://" + draft.packageURL.string() + "/"},
+                    {"revision", draft.revision},
+                    {"savedAt", "2025-03-01T09:30:05Z"}};
+    };
+    EXPECT_EQ(ProjectRecoveryStore::encode(draft), json::dumpCompact(document()));
+
+    path[4].transform.zoom = INFINITY;
+    camera.segments[0].kind = CameraSegmentKind::continuous(path);
+    draft.project.timeline.replaceTrack(draft.project.timeline.trackCount() - 1, AnySegmentTrack::camera(camera));
+    EXPECT_THROW(
+        {
+            try {
+                ProjectRecoveryStore::encode(draft);
+            } catch (const JsonError& error) {
+                EXPECT_THAT(error.path(), testing::HasSubstr("transforms[4].transform.zoom"));
+                throw;
+            }
+        },
+        JsonError);
+}
+
 TEST_F(RecoveryStoreTest, AnOlderRevisionNeverReplacesANewerOne) {
     store.write(draft(9, *parseIsoDate("2025-03-01T09:00:00Z")));
     const std::string newer = readText(store.draftFile(saved.project.id));

@@ -1,6 +1,7 @@
 #include "Project/VorlaneProject.h"
 
 #include "Core/Json.h"
+#include "Core/JsonWriter.h"
 #include "Project/SampleProject.h"
 
 #include "support/TemporaryFolder.h"
@@ -138,6 +139,36 @@ TEST(ProjectJson, ANumberThatIsNotFiniteFailsTheEncoding) {
     VorlaneProject project = sampleProject();
     project.renderSettings.cornerRadius = std::nan("");
     EXPECT_THAT([&] { (void)project.encodeToJSON(); }, ThrowsMessage<JsonError>(HasSubstr("renderSettings.cornerRadius")));
+}
+
+// Camera paths are written straight to text instead of through a document: the bytes must not change.
+TEST(ProjectJson, WritingStraightOutGivesTheDocumentsText) {
+    VorlaneProject project = sampleProject();
+    std::vector<TimedTransform> path;
+    for (int i = 0; i < 50; ++i)   // whole, fractional, tiny, huge and negative numbers
+        path.push_back({i / 3.0, {i % 2 ? 2.0 : 1.25 + i * 1e-9, {i % 3 ? 0.5 : -1e-300, 1e21 * (i % 5)}}});
+    CameraTrack second{Uuid::random(), "Second", false, {}};
+    second.segments.push_back({Uuid::random(), 0, 10, CameraSegmentKind::continuous(path)});
+    second.segments.push_back({Uuid::random(), 10, 12, CameraSegmentKind::manual({2, {0.25, 0.5}}, {1, {0.5, 0.5}})});
+    second.segments.push_back({Uuid::random(), 12, 14, CameraSegmentKind::continuous({})});
+    second.segments.push_back({Uuid::random(), 14, 20, CameraSegmentKind::continuous({path.begin(), path.begin() + 3})});
+    project.timeline.appendTrack(AnySegmentTrack::camera(second));
+
+    for (const bool pretty : {false, true}) {
+        json::TextWriter out(pretty);
+        writeJson(out, project);
+        EXPECT_FALSE(out.sawNonFinite());
+        const Json document = toJson(project);
+        EXPECT_EQ(out.take(), pretty ? json::dumpPretty(document).substr(0, json::dumpPretty(document).size() - 1)
+                                     : json::dumpCompact(document));
+    }
+
+    path[7].transform.center.y = NAN;
+    second.segments[0].kind = CameraSegmentKind::continuous(path);
+    project.timeline.replaceTrack(project.timeline.trackCount() - 1, AnySegmentTrack::camera(second));
+    json::TextWriter out;
+    writeJson(out, project);
+    EXPECT_TRUE(out.sawNonFinite());
 }
 
 TEST(FrameAnalysisJson, SaliencyIsOptionalAndEverythingElseRequired) {

@@ -2,6 +2,7 @@
 
 #include "Core/FileURL.h"
 #include "Core/Json.h"
+#include "Core/JsonWriter.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Log.h"
@@ -10,6 +11,7 @@
 #include "Project/Managers/StoreFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <utility>
@@ -35,10 +37,27 @@ fs::path ProjectRecoveryStore::draftFile(const Uuid& projectID) const {
 }
 
 std::string ProjectRecoveryStore::encode(const Draft& draft) {
-    return json::dumpCompact(Json{{"project", toJson(draft.project)},
-                                  {"packageURL", FileURL::fromPath(draft.packageURL)},
-                                  {"revision", draft.revision},
-                                  {"savedAt", formatIsoDate(draft.savedAt)}});
+    // Written straight out rather than through a document: an hour's camera path is over a hundred
+    // thousand samples, and drafts are written every few edits. The keys in sorted order, as a
+    // document dump has them.
+    static std::atomic<std::size_t> sizeHint{1 << 12};
+    json::TextWriter out;
+    out.text().reserve(sizeHint.load(std::memory_order_relaxed));
+    out.beginObject();
+    out.key("packageURL");
+    out.string(FileURL::fromPath(draft.packageURL));
+    out.key("project");
+    writeJson(out, draft.project);
+    out.key("revision");
+    out.integer(draft.revision);
+    out.key("savedAt");
+    out.string(formatIsoDate(draft.savedAt));
+    out.endObject();
+    // A number that is not finite: the document form refuses it, naming where it is.
+    if (out.sawNonFinite()) json::requireFinite(Json{{"project", toJson(draft.project)}});
+    sizeHint.store(std::max(sizeHint.load(std::memory_order_relaxed), out.text().size() + out.text().size() / 8),
+                   std::memory_order_relaxed);
+    return out.take();
 }
 
 ProjectRecoveryStore::Draft ProjectRecoveryStore::decode(std::string_view text, const fs::path& file) {
