@@ -28,31 +28,23 @@ void TextWriter::beforeValue() {
     newline(m_hasMembers.size());
 }
 
-void TextWriter::beginObject() {
+void TextWriter::open(char bracket) {
     beforeValue();
-    m_out.push_back('{');
+    m_out.push_back(bracket);
     m_hasMembers.push_back(0);
 }
 
-void TextWriter::endObject() {
+void TextWriter::close(char bracket) {
     const bool hadMembers = m_hasMembers.back() != 0;
     m_hasMembers.pop_back();
     if (hadMembers) newline(m_hasMembers.size());
-    m_out.push_back('}');
+    m_out.push_back(bracket);
 }
 
-void TextWriter::beginArray() {
-    beforeValue();
-    m_out.push_back('[');
-    m_hasMembers.push_back(0);
-}
-
-void TextWriter::endArray() {
-    const bool hadMembers = m_hasMembers.back() != 0;
-    m_hasMembers.pop_back();
-    if (hadMembers) newline(m_hasMembers.size());
-    m_out.push_back(']');
-}
+void TextWriter::beginObject() { open('{'); }
+void TextWriter::endObject() { close('}'); }
+void TextWriter::beginArray() { open('['); }
+void TextWriter::endArray() { close(']'); }
 
 void TextWriter::key(std::string_view name) {
     beforeValue();

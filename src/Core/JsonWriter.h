@@ -61,6 +61,8 @@ public:
 private:
     void node(const Json& value, const Splices* splices);
     void beforeValue();
+    void open(char bracket);
+    void close(char bracket);
     void quoted(std::string_view text);
     void newline(std::size_t depth);
 

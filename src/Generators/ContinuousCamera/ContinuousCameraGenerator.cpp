@@ -1,11 +1,10 @@
 #include "Generators/ContinuousCamera/ContinuousCameraGenerator.h"
 
 #include "Core/L10n.h"
+#include "Generators/CameraGeneration.h"
 #include "Generators/ContinuousCamera/SpringDamperSimulator.h"
 #include "Generators/ContinuousCamera/WaypointGenerator.h"
 #include "Generators/SmartGeneration/Analysis/ClassifiedTake.h"
-#include "Generators/SmartGeneration/Emission/CursorTrackEmitter.h"
-#include "Generators/SmartGeneration/Emission/KeystrokeTrackEmitter.h"
 #include "Generators/SmartGeneration/Planning/ViewClamp.h"
 #include "Generators/SmartGeneration/SmoothedMouseDataSource.h"
 #include "Generators/SmartGeneration/Types/EventTimeline.h"
@@ -22,25 +21,21 @@ constexpr double kShortestSegment = 0.001;     // s
 
 namespace {
 
-GeneratedTimeline generateFrom(const ClassifiedTake& take, std::span<const FrameAnalysis> frameAnalysis,
-                               Size screenBounds, const ContinuousCameraSettings& settings, const UuidSource& newId) {
+// The continuous camera: waypoints from the intent spans, simulated through the spring.
+GeneratedTimeline cameraOf(const ClassifiedTake& take, std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
+                           const ContinuousCameraSettings& settings, const UuidSource& newId) {
     const SmoothedMouseDataSource& smoothed = take.smoothed;
-    const EventTimeline& timeline = take.timeline;
-    const std::vector<IntentSpan>& spans = take.spans;
     const double duration = smoothed.duration();
     const std::vector<CameraWaypoint> waypoints =
-        WaypointGenerator::generate(spans, screenBounds, &timeline, frameAnalysis, settings);
+        WaypointGenerator::generate(take.spans, screenBounds, &take.timeline, frameAnalysis, settings);
     const SpringDamperSimulator::SimulationInput input{
-        smoothed.positions(), smoothed.clicks(), smoothed.keyboardEvents(), smoothed.dragEvents(), waypoints, spans,
+        smoothed.positions(), smoothed.clicks(), smoothed.keyboardEvents(), smoothed.dragEvents(), waypoints, take.spans,
         duration};
     std::vector<TimedTransform> samples = SpringDamperSimulator::simulate(input, settings);
     samples = applyZoomIntensity(std::move(samples), settings.zoomIntensity);
 
     GeneratedTimeline result;
     result.cameraTrack = createDisplayTrack(std::move(samples), duration, newId);
-    result.cursorTrack = CursorTrackEmitter::makeTrack(duration, settings.cursor, newId);
-    result.keystrokeTrack = KeystrokeTrackEmitter::makeTrack(timeline, duration, settings.keystroke, newId);
-    requireFiniteValues(result);
     return result;
 }
 
@@ -49,20 +44,16 @@ GeneratedTimeline generateFrom(const ClassifiedTake& take, std::span<const Frame
 GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UIStateSample>& uiStateSamples,
                            std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
                            const ContinuousCameraSettings& settings, const UuidSource& newId) {
-    const ClassifiedTake take(source, uiStateSamples, settings.intentClassification);
-    return generateFrom(take, frameAnalysis, screenBounds, settings, newId);
+    return CameraGeneration::generate(source, uiStateSamples, settings, newId, [&](const ClassifiedTake& take) {
+        return cameraOf(take, frameAnalysis, screenBounds, settings, newId);
+    });
 }
 
 GeneratedTimeline generate(const RecordedTake& recorded, std::span<const FrameAnalysis> frameAnalysis,
                            Size screenBounds, const ContinuousCameraSettings& settings, const UuidSource& newId) {
-    if (!recorded.hasRecordedInput()) {
-        const EventStreamAdapter nothing(std::vector<EventStreamMovePoint>{}, {}, {}, StrandRecordingMetadata{}, 0,
-                                         recorded.smoothedFrameRate);
-        const ClassifiedTake take(nothing, {}, settings.intentClassification);
-        return generateFrom(take, frameAnalysis, screenBounds, settings, newId);
-    }
-    const ClassifiedTake take(recorded, settings.intentClassification);
-    return generateFrom(take, frameAnalysis, screenBounds, settings, newId);
+    return CameraGeneration::generate(recorded, settings, newId, [&](const ClassifiedTake& take) {
+        return cameraOf(take, frameAnalysis, screenBounds, settings, newId);
+    });
 }
 
 std::vector<TimedTransform> applyZoomIntensity(std::vector<TimedTransform> samples, double intensity) {

@@ -1,9 +1,8 @@
 #include "Generators/SegmentCamera/SegmentCameraGenerator.h"
 
+#include "Generators/CameraGeneration.h"
 #include "Generators/SegmentCamera/SegmentPlanner.h"
 #include "Generators/SmartGeneration/Analysis/ClassifiedTake.h"
-#include "Generators/SmartGeneration/Emission/CursorTrackEmitter.h"
-#include "Generators/SmartGeneration/Emission/KeystrokeTrackEmitter.h"
 #include "Generators/SmartGeneration/Planning/ShotPlanner.h"
 #include "Generators/SmartGeneration/Planning/ViewClamp.h"
 #include "Generators/SmartGeneration/SmoothedMouseDataSource.h"
@@ -20,18 +19,16 @@ constexpr double kShortestInterval = 0.001; // s
 
 namespace {
 
-GeneratedTimeline generateFrom(const ClassifiedTake& take, std::span<const FrameAnalysis> frameAnalysis,
-                               Size screenBounds, const ContinuousCameraSettings& settings, const UuidSource& newId) {
+// The segment camera: scenes from the intent spans, a shot planned for each, one segment a shot.
+GeneratedTimeline cameraOf(const ClassifiedTake& take, std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
+                           const ContinuousCameraSettings& settings, const UuidSource& newId) {
     const SmoothedMouseDataSource& smoothed = take.smoothed;
-    const EventTimeline& timeline = take.timeline;
-    const std::vector<IntentSpan>& spans = take.spans;
-    const double duration = smoothed.duration();
-
     std::vector<CameraSegment> segments;
-    if (!spans.empty()) {
+    if (!take.spans.empty()) {
         const std::vector<CameraScene> scenes =
-            SegmentPlanner::mergeScenes(SegmentPlanner::scenesFromSpans(spans, newId));
-        const std::vector<ShotPlan> plans = ShotPlanner::plan(scenes, screenBounds, timeline, frameAnalysis, settings.shot);
+            SegmentPlanner::mergeScenes(SegmentPlanner::scenesFromSpans(take.spans, newId));
+        const std::vector<ShotPlan> plans =
+            ShotPlanner::plan(scenes, screenBounds, take.timeline, frameAnalysis, settings.shot);
         segments = SegmentPlanner::buildSegments(plans, settings.zoomIntensity, &smoothed, newId);
         std::stable_sort(segments.begin(), segments.end(),
                          [](const CameraSegment& a, const CameraSegment& b) { return a.startTime < b.startTime; });
@@ -40,10 +37,7 @@ GeneratedTimeline generateFrom(const ClassifiedTake& take, std::span<const Frame
     GeneratedTimeline result;
     result.cursorSpeeds = cursorSpeeds(segments, smoothed);
     result.cameraTrack = CameraTrack{newId(), "Camera (Segment)", true, std::move(segments)};
-    result.cursorTrack = CursorTrackEmitter::makeTrack(duration, settings.cursor, newId);
-    result.keystrokeTrack = KeystrokeTrackEmitter::makeTrack(timeline, duration, settings.keystroke, newId);
     result.springConfig = springConfig(settings);
-    requireFiniteValues(result);
     return result;
 }
 
@@ -52,20 +46,16 @@ GeneratedTimeline generateFrom(const ClassifiedTake& take, std::span<const Frame
 GeneratedTimeline generate(const MouseDataSource& source, const std::vector<UIStateSample>& uiStateSamples,
                            std::span<const FrameAnalysis> frameAnalysis, Size screenBounds,
                            const ContinuousCameraSettings& settings, const UuidSource& newId) {
-    const ClassifiedTake take(source, uiStateSamples, settings.intentClassification);
-    return generateFrom(take, frameAnalysis, screenBounds, settings, newId);
+    return CameraGeneration::generate(source, uiStateSamples, settings, newId, [&](const ClassifiedTake& take) {
+        return cameraOf(take, frameAnalysis, screenBounds, settings, newId);
+    });
 }
 
 GeneratedTimeline generate(const RecordedTake& recorded, std::span<const FrameAnalysis> frameAnalysis,
                            Size screenBounds, const ContinuousCameraSettings& settings, const UuidSource& newId) {
-    if (!recorded.hasRecordedInput()) {
-        const EventStreamAdapter nothing(std::vector<EventStreamMovePoint>{}, {}, {}, StrandRecordingMetadata{}, 0,
-                                         recorded.smoothedFrameRate);
-        const ClassifiedTake take(nothing, {}, settings.intentClassification);
-        return generateFrom(take, frameAnalysis, screenBounds, settings, newId);
-    }
-    const ClassifiedTake take(recorded, settings.intentClassification);
-    return generateFrom(take, frameAnalysis, screenBounds, settings, newId);
+    return CameraGeneration::generate(recorded, settings, newId, [&](const ClassifiedTake& take) {
+        return cameraOf(take, frameAnalysis, screenBounds, settings, newId);
+    });
 }
 
 std::unordered_map<Uuid, double> cursorSpeeds(const std::vector<CameraSegment>& segments,
