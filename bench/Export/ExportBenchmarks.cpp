@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -165,6 +166,45 @@ void BM_ExportPerCodec(benchmark::State& state) {
     state.SetLabel(std::string(names[codec]) + " target: " + targets[codec] + " real time");
 }
 BENCHMARK(BM_ExportPerCodec)->DenseRange(1, 4)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The same H.264 export with and without its soundtrack (system audio in stereo and the microphone
+// in mono, AAC as the recorder writes them, cut and at the given speed in tenths), in turns, three
+// times each; the medians are compared.
+void BM_ExportWithSound(benchmark::State& state) {
+    const int seconds = static_cast<int>(state.range(0));
+    const double speed = static_cast<double>(state.range(1)) / 10;
+    const fs::path recording = sources().recording(seconds);
+    TemporaryFolder out;
+    const fs::path system = out.path() / "system.m4a";
+    const fs::path microphone = out.path() / "microphone.m4a";
+    const std::string length = std::to_string(seconds);
+    for (const auto& [file, source] : {std::pair{system, "anoisesrc=color=pink:sample_rate=48000:amplitude=0.3:duration="},
+                                       std::pair{microphone, "sine=frequency=220:sample_rate=48000:duration="}}) {
+        const std::string made =
+            testsupport::makeMediaWithFfmpeg(file, {"-f", "lavfi", "-i", source + length}, {"-c:a", "aac", "-ac", file == system ? "2" : "1"});
+        if (!made.empty()) throw std::runtime_error(made);
+    }
+    VorlaneProject silent = projectOver(recording, seconds, VideoCodec::h264);
+    silent.timeline.appendTrack(AnySegmentTrack::cuts(CutTrack::make({{Uuid::random(), seconds * 0.3, seconds * 0.35}})));
+    silent.timeline.setSpeed(speed);
+    VorlaneProject withSound = silent;
+    withSound.media.systemAudioURL = system;
+    withSound.media.micAudioURL = microphone;
+    std::vector<double> without, with;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 3; ++turn) {
+            without.push_back(exportOnce(silent, out.path() / "silent.mp4", false));
+            with.push_back(exportOnce(withSound, out.path() / "sound.mp4", false));
+        }
+    }
+    std::ranges::sort(without);
+    std::ranges::sort(with);
+    state.counters["without_s"] = without[without.size() / 2];
+    state.counters["with_s"] = with[with.size() / 2];
+    state.counters["ratio"] = with[with.size() / 2] / without[without.size() / 2];
+    state.SetLabel("target: ratio <= 1.1 (with sound / without, medians of 3)");
+}
+BENCHMARK(BM_ExportWithSound)->Args({30, 10})->Args({30, 15})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
