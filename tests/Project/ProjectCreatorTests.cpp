@@ -364,6 +364,46 @@ TEST(ProjectFromVideo, CaptureGeometryAndLookFollowThePixelSize) {
               RenderSettings::newProject());
 }
 
+TEST(ProjectFromTake, KeepsTheTakesMediaGeometryAndEventsWithEmptyTracksToGenerate) {
+    PackageInfo info;
+    info.packageURL = "/projects/Take 3.vorlane";
+    info.videoRelativePath = "recording/recording.mov";
+    info.mouseDataRelativePath = "recording/recording.mouse.json";
+    info.micAudioRelativePath = "recording/recording_mic.m4a";
+    info.webcamRelativePath = "recording/recording_camera.mp4";
+    info.webcamStartOffset = 0.4;
+    info.webcamDuration = 6.5;
+    info.interop = InteropBlock::forRecording(info.videoRelativePath);
+    ImportedVideoInfo video;
+    video.size = {1920, 1080};
+    video.frameRate = 30;
+    video.duration = 7.25;
+    const CaptureMeta meta{7, {{1920, 0}, {1920, 1080}}, 1};
+    const RenderSettings look = RenderSettings::forNewRecording(ProjectVideoFormat::studio, true);
+
+    const VorlaneProject project = ProjectCreator::projectFromTake(info, video, meta, look);
+    EXPECT_EQ(project.name, "Take 3");
+    EXPECT_EQ(project.captureMeta, meta) << "the take's own geometry, not one guessed from the pixels";
+    EXPECT_EQ(project.renderSettings, look);
+    EXPECT_EQ(project.interop, info.interop);
+    EXPECT_EQ(project.media.micAudioURL, fs::path("/projects/Take 3.vorlane/recording/recording_mic.m4a"));
+    EXPECT_FALSE(project.media.systemAudioURL);
+    EXPECT_EQ(project.media.webcamURL, fs::path("/projects/Take 3.vorlane/recording/recording_camera.mp4"));
+    EXPECT_EQ(project.media.webcamStartOffset, 0.4);
+    EXPECT_EQ(project.media.webcamDuration, 6.5);
+    EXPECT_EQ(project.media.pixelSize, video.size);
+    EXPECT_EQ(project.media.duration, 7.25);
+    EXPECT_EQ(project.timeline.duration(), 7.25);
+    ASSERT_EQ(project.timeline.trackCount(), 3u);
+    EXPECT_TRUE(project.timeline.cameraTrack()->segments.empty());
+    EXPECT_TRUE(project.timeline.cursorTrackV2()->segments.empty());
+    EXPECT_TRUE(project.timeline.keystrokeTrackV2()->segments.empty());
+    EXPECT_TRUE(project.timeline.needsAutoZoom()) << "the editor generates when it opens the take";
+
+    video.frameRate = 0;
+    EXPECT_THROW(ProjectCreator::projectFromTake(info, video, meta, look), ProjectCreatorError);
+}
+
 TEST(DefaultTimeline, ShortVideosStillGetVisibleSegments) {
     const Timeline timeline = ProjectCreator::createDefaultTimeline(0.05, 0.02);
     EXPECT_DOUBLE_EQ(timeline.duration(), 0.05);

@@ -149,6 +149,37 @@ VorlaneProject projectFromVideo(const PackageInfo& packageInfo, const ImportedVi
                                 std::move(timeline), std::move(settings));
 }
 
+Timeline createTakeTimeline(double duration) {
+    std::vector<AnySegmentTrack> tracks;
+    tracks.push_back(AnySegmentTrack::camera(CameraTrack{Uuid::random(), L10n::string("track.name.zoom", "Zoom"), true, {}}));
+    tracks.push_back(AnySegmentTrack::cursor(CursorTrackV2::makeDefault()));
+    tracks.push_back(AnySegmentTrack::keystroke(
+        KeystrokeTrackV2{Uuid::random(), L10n::string("track.name.keystroke", "Keystroke"), true, {}}));
+    return Timeline(std::move(tracks), duration);
+}
+
+VorlaneProject projectFromTake(const PackageInfo& packageInfo, const ImportedVideoInfo& video,
+                               const CaptureMeta& captureMeta, RenderSettings renderSettings) {
+    requireStorable(video, packageInfo.videoURL);
+    MediaAsset media;
+    media.videoRelativePath = packageInfo.videoRelativePath;
+    media.mouseDataRelativePath = packageInfo.mouseDataRelativePath;
+    media.micAudioRelativePath = packageInfo.micAudioRelativePath;
+    media.systemAudioRelativePath = packageInfo.systemAudioRelativePath;
+    media.webcamRelativePath = packageInfo.webcamRelativePath;
+    media.webcamStartOffset = packageInfo.webcamStartOffset;
+    media.webcamDuration = packageInfo.webcamDuration;
+    media.resolveURLs(packageInfo.packageURL);
+    media.pixelSize = video.size;
+    media.frameRate = video.frameRate;
+    media.duration = video.duration;
+
+    VorlaneProject project = VorlaneProject::make(projectName(packageInfo.packageURL), std::move(media), captureMeta,
+                                                  createTakeTimeline(video.duration), std::move(renderSettings));
+    project.interop = packageInfo.interop;
+    return project;
+}
+
 QCoro::Task<VorlaneProject> createFromVideo(PackageInfo packageInfo, std::optional<RenderSettings> renderSettings) {
     auto work = [packageInfo = std::move(packageInfo), renderSettings = std::move(renderSettings)] {
         return projectFromVideo(packageInfo, probeVideo(packageInfo.videoURL), renderSettings);

@@ -60,6 +60,18 @@ Timeline createDefaultTimeline(double duration, std::optional<double> audioDurat
 VorlaneProject projectFromVideo(const PackageInfo& packageInfo, const ImportedVideoInfo& video,
                                 const std::optional<RenderSettings>& renderSettings);
 
+// The tracks of a project made after a take: Zoom, Cursor and Keystroke, each enabled and empty, for
+// the generation that runs when the editor opens. Track names are read in the current language.
+Timeline createTakeTimeline(double duration);
+
+// The project of a finished take's package whose screen video is `video`: the media record of the
+// package (camera timing as the take gave it, no hidden spans), `captureMeta` as the take's geometry,
+// the take's three empty tracks and `renderSettings`, with the package's interop block. Nothing is
+// saved; the caller applies the take's spans and saves it.
+// Throws ProjectCreatorError(unsupportedVideo) for a video the project file could not store.
+VorlaneProject projectFromTake(const PackageInfo& packageInfo, const ImportedVideoInfo& video,
+                               const CaptureMeta& captureMeta, RenderSettings renderSettings);
+
 // Probes the package's copy of the video and builds its project, not yet saved, on the global
 // thread pool; the awaiter resumes on its own thread. Throws ProjectCreatorError (noVideoTrack,
 // unsupportedVideo) or the probe's MediaError.

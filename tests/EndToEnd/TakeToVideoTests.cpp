@@ -1,0 +1,332 @@
+// A real take in the test desktop made into a demonstration video the way the program does it:
+// record, make the project package, generate the zooms, cursor and keystrokes in the editor, export
+// to H.264; then judge the file with the ffmpeg tools.
+
+#include "EndToEnd/DesktopSession.h"
+
+#include "Core/Capture/MicrophoneRecorder.h"
+#include "Core/Capture/ScreenCaptureManager.h"
+#include "Core/Recording/MouseDataRecorder.h"
+#include "Platform/Media/ImportedVideoInfo.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/X11/X11ScreenInventory.h"
+#include "Project/CoroutineTestSupport.h"
+#include "Project/Managers/PackageManager.h"
+#include "Project/Managers/ProjectCreator.h"
+#include "Project/Managers/ProjectManager.h"
+#include "Project/Managers/RecordedTakeLoader.h"
+#include "Render/Export/ExportEngine.h"
+#include "ViewModels/EditorFakes.h"
+#include "ViewModels/EditorViewModel.h"
+#include "support/IsolatedUserFolders.h"
+#include "support/TemporaryFolder.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+static auto* const isolation = ::testing::AddGlobalTestEnvironment(new vorlane::IsolatedUserFolders);
+
+namespace vorlane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace endtoend;
+using testsupport::runTask;
+
+void xdotool(const std::string& arguments) { run("xdotool " + arguments + " 2>/dev/null"); }
+
+// What the test did during the take, in host time, with where it did it (screen pixels).
+struct Actions {
+    HostTime click;
+    int clickX = 0, clickY = 0;
+    HostTime shortcut;
+    HostTime restingPointer;
+    int restX = 0, restY = 0;
+    std::vector<HostTime> beeps;
+};
+
+// The files and results of a finished take.
+struct Take {
+    std::optional<CFRRecordingResult> screen;
+    std::optional<fs::path> microphone;
+    MouseRecording input;
+    std::chrono::system_clock::time_point startDate;
+    int64_t processTimeStartMs = 0;
+};
+
+// A rectangle of output pixels, inclusive.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    double width() const { return x1 - x0 + 1; }
+    double height() const { return y1 - y0 + 1; }
+};
+
+bool isLight(const uint8_t* p) { return std::min({p[0], p[1], p[2]}) > 200; }
+bool isBlack(const uint8_t* p) { return std::max({p[0], p[1], p[2]}) < 16; }
+
+// The longest run of indices whose count reaches `least`.
+std::pair<int, int> longestRun(const std::vector<int>& counts, int least) {
+    std::pair<int, int> best{0, -1};
+    int start = -1;
+    for (int i = 0; i <= static_cast<int>(counts.size()); ++i) {
+        const bool in = i < static_cast<int>(counts.size()) && counts[i] >= least;
+        if (in && start < 0) start = i;
+        if (!in && start >= 0) {
+            if (i - 1 - start > best.second - best.first) best = {start, i - 1};
+            start = -1;
+        }
+    }
+    return best;
+}
+
+// The box of the densest block of pixels that pass `test`: rows and columns with at least `rowLeast`
+// and `columnLeast` of them (the thin lines of a cursor or a label do not count).
+template <class Test> Box denseBox(const RgbFrame& frame, Test test, int rowLeast, int columnLeast) {
+    std::vector<int> rows(frame.height), columns(frame.width);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            if (test(frame.at(x, y))) ++rows[y], ++columns[x];
+    const auto [y0, y1] = longestRun(rows, rowLeast);
+    const auto [x0, x1] = longestRun(columns, columnLeast);
+    return {x0, y0, x1, y1};
+}
+
+// The dialog: the light block on the black desktop.
+Box lightBox(const RgbFrame& frame) { return denseBox(frame, isLight, 60, 20); }
+// The recorded desktop inside the styled frame.
+Box blackBox(const RgbFrame& frame) { return denseBox(frame, isBlack, 800, 500); }
+
+int lightPixels(const RgbFrame& frame, int x, int y, int w, int h) {
+    int n = 0;
+    for (int j = std::max(0, y); j < std::min(frame.height, y + h); ++j)
+        for (int i = std::max(0, x); i < std::min(frame.width, x + w); ++i) n += isLight(frame.at(i, j));
+    return n;
+}
+
+int changedPixels(const RgbFrame& a, const RgbFrame& b, int x, int y, int w, int h) {
+    int n = 0;
+    for (int j = y; j < std::min(a.height, y + h); ++j)
+        for (int i = x; i < std::min(a.width, x + w); ++i) {
+            const uint8_t* p = a.at(i, j);
+            const uint8_t* q = b.at(i, j);
+            n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 40;
+        }
+    return n;
+}
+
+class TakeToVideo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+        // Text of key caps is drawn through Qt Gui, as in the program.
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "endtoend_tests";
+            static char* argv[] = {name, nullptr};
+            new QGuiApplication(argc, argv);
+        }
+        ::setenv("XDG_VIDEOS_DIR", folder.path().c_str(), 1);
+    }
+    TemporaryFolder folder;
+};
+
+TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSound) {
+    PipeMicrophone microphone;
+    ASSERT_TRUE(microphone.isAvailable()) << "the test desktop's pipe microphone";
+    Program dialog({"zenity", "--entry", "--title=VorlaneTake", "--text=Your name", "--width=420"});
+    const auto window = placeWindow("VorlaneTake", 1150, 260);
+    ASSERT_TRUE(window) << "the GTK dialog did not appear";
+
+    // ---- the take ----
+    const auto display = X11ScreenInventory().displays().front();
+    const auto target = CaptureTarget::display({display.displayId, display.frame.size.width, display.frame.size.height});
+    auto clock = std::make_shared<RecordingClock>();
+    Actions actions;
+    Take take;
+    {
+        MouseDataRecorder input;
+        input.startRecording(display.frame, 1, 30, clock);
+        MicrophoneRecorder mic;
+        mic.startRecording(folder.path() / "Take_mic.m4a", AudioInputDevice{"pipemic", "pipemic", 1, 48000}, *clock);
+        ScreenCaptureManager screen;
+        auto configuration = CaptureConfiguration::forTarget(target, 1, 30, {});
+        configuration.capturesAudio = true;
+        screen.startRecording(target, configuration, folder.path() / "Take.mov", *clock);
+
+        std::this_thread::sleep_for(1500ms);
+        actions.clickX = window->x + window->width / 2;
+        actions.clickY = window->y + window->height / 2;
+        xdotool("mousemove " + std::to_string(actions.clickX) + " " + std::to_string(actions.clickY));
+        std::this_thread::sleep_for(300ms);
+        actions.click = HostTime::now();
+        xdotool("click 1");
+        actions.beeps.push_back(microphone.beep());
+        std::this_thread::sleep_for(700ms);
+        xdotool("type --delay 90 'hello world'");
+        std::this_thread::sleep_for(400ms);
+        actions.shortcut = HostTime::now();
+        xdotool("key ctrl+a");
+        std::this_thread::sleep_for(2500ms);
+        actions.restX = window->x - 250;
+        actions.restY = window->y + window->height + 150;
+        actions.restingPointer = HostTime::now();
+        xdotool("mousemove " + std::to_string(actions.restX) + " " + std::to_string(actions.restY));
+        actions.beeps.push_back(microphone.beep());
+        std::this_thread::sleep_for(1500ms);
+
+        clock->stop(HostTime::now());
+        take.input = input.stopRecording();
+        take.microphone = mic.stopRecording();
+        take.screen = screen.stopRecording();
+        take.startDate = std::chrono::system_clock::now();
+    }
+    ASSERT_TRUE(take.screen && take.screen->videoURL);
+    ASSERT_TRUE(take.microphone);
+    const auto recorded = [&](HostTime t) { return static_cast<double>(clock->recordedTimeNs(t).value_or(-1)) / 1e9; };
+    // The recorded input holds the click where xdotool made it (points from the bottom left) and the keys.
+    ASSERT_EQ(take.input.clicks.size(), 1u);
+    EXPECT_NEAR(take.input.clicks[0].x, actions.clickX, 1);
+    EXPECT_NEAR(take.input.clicks[0].y, display.frame.size.height - actions.clickY, 1);
+    EXPECT_NEAR(take.input.clicks[0].timestamp, recorded(actions.click), 0.05);
+    EXPECT_GE(take.input.keyboardEvents.size(), 24u) << "11 characters and Ctrl+A, down and up";
+
+    // ---- the project, as the program makes it after a take ----
+    CaptureMeta captureMeta{display.displayId, {{0, 0}, display.frame.size}, 1};
+    TakePackageRequest request;
+    request.name = "Take";
+    request.videoURL = *take.screen->videoURL;
+    request.mouseRecording = &take.input;
+    request.captureMeta = captureMeta;
+    request.micAudioURL = take.microphone;
+    request.systemAudioURL = take.screen->systemAudioURL;
+    request.parentFolder = folder.path();
+    request.recordingStartDate = take.startDate;
+    request.processTimeStartMs = take.processTimeStartMs;
+    request.appVersion = "0.1.0";
+    const PackageInfo package = PackageManager::shared().createPackageV4(request);
+    VorlaneProject project = ProjectCreator::projectFromTake(package, probeImportedVideo(package.videoURL), captureMeta,
+                                                             RenderSettings::forNewRecording(ProjectVideoFormat::studio, true));
+    UserDefaults defaults(folder.path() / "defaults.conf");
+    ProjectManager projects(defaults, PackageManager::shared());
+    const auto saved = runTask(projects.save(project, package.packageURL));
+    ASSERT_TRUE(saved.value) << "the new project is saved";
+
+    // ---- generation in the editor, as the program opens a fresh take ----
+    const auto opened = runTask(projects.load(package.packageURL));
+    ASSERT_TRUE(opened.value);
+    ProjectManagerSaving saving(projects);
+    BackgroundDraftStore drafts{ProjectRecoveryStore(folder.path() / "Recovery")};
+    testing::RecordingPreview preview;
+    EditorFeatures features;
+    features.zoomModeForNewRecordings = [] { return ZoomMode::automatic; };
+    EditorViewModel editor(opened.value->project, package.packageURL, std::nullopt,
+                           EditorViewModel::Services{preview, saving, drafts, nullptr, features});
+    bool setUp = false;
+    editor.model().setup(true, [&] { setUp = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setUp; }, 60000));
+    std::optional<GenerationOutcome> outcome;
+    editor.model().runSmartZoomGeneration({TrackType::transform, TrackType::cursor, TrackType::keystroke},
+                                          [&](GenerationOutcome o) { outcome = o; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
+    ASSERT_EQ(outcome, GenerationOutcome::completed) << editor.model().errorMessage().value_or("");
+    const VorlaneProject generated = editor.model().project();
+    EXPECT_FALSE(generated.timeline.cameraTrack()->segments.empty());
+    EXPECT_FALSE(generated.timeline.keystrokeTrackV2()->segments.empty()) << "Ctrl+A is a shortcut";
+
+    // ---- export ----
+    const auto takeInput = RecordedTakeLoader::load(generated);
+    ExportEngine engine([](std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); });
+    engine.springCache = editor.model().springCache();
+    std::optional<ExportEngine::Result> exported;
+    const fs::path movie = folder.path() / "Demo.mp4";
+    engine.exportVideo(generated, movie, [&](ExportEngine::Result r) { exported = std::move(r); }, takeInput);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exported.has_value(); }, 120000));
+    ASSERT_TRUE(exported->destination) << "export failed";
+
+    // ---- the file, judged by the ffmpeg tools ----
+    const double takeSeconds = take.input.recordingDuration;
+    EXPECT_EQ(probe(movie, "v:0", "codec_name"), "h264");
+    EXPECT_EQ(probe(movie, "v:0", "width"), "1920");
+    EXPECT_EQ(probe(movie, "v:0", "height"), "1080");
+    EXPECT_NEAR(std::stod(probe(movie, "v:0", "duration")), takeSeconds, 0.1);
+    EXPECT_NEAR(std::stoi(probe(movie, "v:0", "nb_frames")), takeSeconds * 30, 3);
+
+    // Where the recording lies in the output before any zoom: the black desktop framed by the
+    // styled background; and where the dialog lies in it.
+    const RgbFrame reference = frameAt(movie, 0.5, 1920, 1080);
+    ASSERT_FALSE(reference.empty());
+    const Box content = blackBox(reference);
+    const Box window0 = lightBox(reference);
+    ASSERT_GT(content.width(), 1500) << "the recording fills most of the frame";
+    ASSERT_GT(window0.width(), 100);
+    const double s0 = content.width() / 1920.0;
+    const auto unzoomed = [&](double x, double y) { return std::pair{content.x0 + s0 * x, content.y0 + s0 * y}; };
+
+    // From the click on, the view is zoomed on the clicked point: the dialog grows by the zoom and
+    // the point moves to the middle of the frame.
+    const double clickTime = recorded(actions.click);
+    for (const double after : {0.6, 1.5}) {
+        const RgbFrame zoomed = frameAt(movie, clickTime + after, 1920, 1080);
+        const Box window = lightBox(zoomed);
+        const double k = window.width() / window0.width();
+        EXPECT_GT(k, 1.3) << "no zoom " << after << " s after the click";
+        EXPECT_NEAR(window.height() / window0.height(), k, 0.15) << "the zoom keeps the picture's shape";
+        const auto [ux, uy] = unzoomed(actions.clickX, actions.clickY);
+        const double zx = window.x0 + k * (ux - window0.x0);
+        const double zy = window.y0 + k * (uy - window0.y0);
+        EXPECT_NEAR(zx, 960, 0.12 * 1920) << "clicked point off the middle " << after << " s after the click";
+        EXPECT_NEAR(zy, 540, 0.12 * 1080) << "clicked point off the middle " << after << " s after the click";
+    }
+
+    // The cursor is drawn where xdotool left the pointer, over the black desktop: its white outline
+    // lies just below and to the right of the point.
+    {
+        const double t = recorded(actions.restingPointer) + 1.2;
+        const RgbFrame frame = frameAt(movie, t, 1920, 1080);
+        const Box window = lightBox(frame);
+        const double k = window.width() / window0.width();
+        const auto [ux, uy] = unzoomed(actions.restX, actions.restY);
+        const int cx = static_cast<int>(window.x0 + k * (ux - window0.x0));
+        const int cy = static_cast<int>(window.y0 + k * (uy - window0.y0));
+        EXPECT_GT(lightPixels(frame, cx - 4, cy - 4, 50, 70), 40) << "no cursor at " << cx << "," << cy;
+        EXPECT_EQ(lightPixels(frame, cx - 160, cy - 4, 50, 70), 0) << "the cursor is drawn elsewhere too";
+    }
+
+    // Ctrl+A shows a pill at the bottom of the frame; the frame just before it has none, and the
+    // rest of the picture stays as it was.
+    {
+        const double t = recorded(actions.shortcut);
+        const RgbFrame before = frameAt(movie, t - 0.15, 1920, 1080);
+        const RgbFrame during = frameAt(movie, t + 0.6, 1920, 1080);
+        EXPECT_EQ(lightPixels(before, 672, 918, 576, 162), 0);
+        EXPECT_GT(lightPixels(during, 672, 918, 576, 162), 100) << "no key-cap text at the bottom";
+        EXPECT_GT(changedPixels(before, during, 672, 918, 576, 162), 2000) << "no pill";
+        EXPECT_LT(changedPixels(before, during, 0, 0, 1920, 300), 50);
+    }
+
+    // The pipe microphone's tones are in the take at the times they were played.
+    const auto micOnsets = soundOnsets(*take.microphone, 0.1);
+    ASSERT_EQ(micOnsets.size(), actions.beeps.size());
+    for (size_t i = 0; i < micOnsets.size(); ++i)
+        EXPECT_NEAR(micOnsets[i], recorded(actions.beeps[i]), 1.0 / 30) << "tone " << i;
+
+    if (const char* dump = std::getenv("VORLANE_E2E_DUMP")) {
+        fs::copy_file(movie, fs::path(dump) / "Demo.mp4", fs::copy_options::overwrite_existing);
+        fs::copy_file(*take.screen->videoURL, fs::path(dump) / "Take.mov", fs::copy_options::overwrite_existing);
+    }
+}
+
+}  // namespace
+}  // namespace vorlane
