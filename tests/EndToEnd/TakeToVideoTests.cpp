@@ -2,7 +2,7 @@
 // record, make the project package, generate the zooms, cursor and keystrokes in the editor, export
 // to H.264; then judge the file with the ffmpeg tools.
 
-#include "EndToEnd/DesktopSession.h"
+#include "support/DesktopSession.h"
 
 #include "Core/Capture/MicrophoneRecorder.h"
 #include "Core/Capture/ScreenCaptureManager.h"
@@ -321,6 +321,15 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     ASSERT_EQ(micOnsets.size(), actions.beeps.size());
     for (size_t i = 0; i < micOnsets.size(); ++i)
         EXPECT_NEAR(micOnsets[i], recorded(actions.beeps[i]), 1.0 / 30) << "tone " << i;
+    // And in the exported soundtrack at the same times: in step with the picture within a frame.
+    EXPECT_EQ(probe(movie, "a:0", "codec_name"), "aac");
+    const auto exportedOnsets = soundOnsets(movie, 0.05);
+    ASSERT_EQ(exportedOnsets.size(), actions.beeps.size());
+    for (size_t i = 0; i < exportedOnsets.size(); ++i) {
+        EXPECT_NEAR(exportedOnsets[i], recorded(actions.beeps[i]), 1.0 / 30) << "exported tone " << i;
+        std::printf("tone %zu: played at %.3f s, in the take at %.3f s, in the export at %.3f s\n", i,
+                    recorded(actions.beeps[i]), micOnsets[i], exportedOnsets[i]);
+    }
 
     if (const char* dump = std::getenv("VORLANE_E2E_DUMP")) {
         fs::copy_file(movie, fs::path(dump) / "Demo.mp4", fs::copy_options::overwrite_existing);

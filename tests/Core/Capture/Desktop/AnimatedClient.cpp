@@ -2,11 +2,13 @@
 // blocks (least significant bit first) along its top, a new number `fps` times a second, counted
 // from its own clock so that the number says when it was drawn. Prints its window id, then runs
 // until it is killed.
-//   vorlane_animated_client <x> <y> <width> <height> <fps> [managed|tone]
+//   vorlane_animated_client <x> <y> <width> <height> <fps> [managed|tone|tones]
 // Without "managed" the window is override-redirect: the window manager leaves it where it is.
 // With "tone" it also plays into the default PulseAudio sink: silence, then from about 1.5 s a
 // 1 kHz tone of 0.3 s, and it turns the block below the counter white at the moment the sink plays
 // the tone's first sample (from the stream's latency), so a recording can check both line up.
+// With "tones" the tone comes again every 3 s, and the block is white only while a tone plays.
+// The second line printed is the host time (CLOCK_MONOTONIC ns) at which number 0 was due.
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -31,8 +33,10 @@ long long nowNs() {
 }
 
 std::atomic<long long> toneAtNs{0};
+constexpr long long kToneNs = 300'000'000;
+constexpr long long kTonePeriodNs = 3'000'000'000;
 
-void playTone(long long startNs) {
+void playTone(long long startNs, bool repeat) {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
@@ -46,16 +50,18 @@ void playTone(long long startNs) {
     }
     std::vector<float> chunk(480 * 2);
     long long toneFrame = -1;
+    long long nextToneNs = startNs + 1'500'000'000LL;
     for (long long written = 0;; written += 480) {
-        const bool toneDue = toneFrame < 0 && nowNs() - startNs > 1'500'000'000LL;
+        const bool toneDue = nextToneNs > 0 && nowNs() > nextToneNs;
         if (toneDue) {
+            nextToneNs = repeat ? nextToneNs + kTonePeriodNs : 0;
             const pa_usec_t latency = pa_simple_get_latency(s, &error);
             toneFrame = written;
             toneAtNs = nowNs() + static_cast<long long>(latency) * 1000;
         }
         for (int i = 0; i < 480; ++i) {
             const long long f = written + i - toneFrame;
-            const float v = toneFrame >= 0 && f >= 0 && f < 48000 * 3 / 10
+            const float v = toneFrame >= 0 && f >= 0 && f < 48000 * kToneNs / 1'000'000'000
                                 ? 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000 * static_cast<double>(f) / 48000))
                                 : 0.f;
             chunk[2 * i] = chunk[2 * i + 1] = v;
@@ -69,13 +75,14 @@ void playTone(long long startNs) {
 
 int main(int argc, char** argv) {
     if (argc != 6 && argc != 7) {
-        std::fprintf(stderr, "usage: %s x y width height fps [managed|tone]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s x y width height fps [managed|tone|tones]\n", argv[0]);
         return 2;
     }
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
     const int width = std::atoi(argv[3]), height = std::atoi(argv[4]), fps = std::atoi(argv[5]);
     const bool managed = argc == 7 && std::strcmp(argv[6], "managed") == 0;
-    const bool tone = argc == 7 && std::strcmp(argv[6], "tone") == 0;
+    const bool tones = argc == 7 && std::strcmp(argv[6], "tones") == 0;
+    const bool tone = tones || (argc == 7 && std::strcmp(argv[6], "tone") == 0);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 1;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -90,25 +97,29 @@ int main(int argc, char** argv) {
     xcb_create_gc(c, white, window, XCB_GC_FOREGROUND, &whiteValue);
     xcb_create_gc(c, black, window, XCB_GC_FOREGROUND, &blackValue);
     xcb_flush(c);
-    std::printf("%u\n", window);
+    const long long startNs = nowNs();
+    std::printf("%u\n%lld\n", window, startNs);
     std::fflush(stdout);
 
-    const long long startNs = nowNs();
-    if (tone) std::thread(playTone, startNs).detach();
+    if (tone) std::thread(playTone, startNs, tones).detach();
     const int block = width / 12;
-    bool flashed = false;
+    long long flashed = 0;     // the tone time last shown
+    long long unflashAt = 0;   // when the block turns dark again ("tones")
     for (long long n = 0;;) {
         long long due = startNs + n * 1000000000LL / fps;
         const long long flashAt = toneAtNs.load();
-        const bool flashNext = tone && !flashed && flashAt > 0 && flashAt < due;
+        const bool flashNext = tone && flashAt != flashed && flashAt > 0 && flashAt < due;
+        const bool unflashNext = !flashNext && unflashAt > 0 && unflashAt < due;
         if (flashNext) due = flashAt;
+        if (unflashNext) due = unflashAt;
         timespec until{static_cast<time_t>(due / 1000000000LL), static_cast<long>(due % 1000000000LL)};
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
-        if (flashNext) {
+        if (flashNext || unflashNext) {
             const xcb_rectangle_t r{0, static_cast<int16_t>(block), static_cast<uint16_t>(block), static_cast<uint16_t>(block)};
-            xcb_poly_fill_rectangle(c, window, white, 1, &r);
+            xcb_poly_fill_rectangle(c, window, flashNext ? white : black, 1, &r);
             xcb_flush(c);
-            flashed = true;
+            if (flashNext) flashed = flashAt;
+            unflashAt = flashNext && tones ? flashAt + kToneNs : 0;
             continue;
         }
         for (int bit = 0; bit < 12; ++bit) {

@@ -357,6 +357,16 @@ TEST(DesktopTakeServer, LosingTheXServerEndsTheTakeWithTheStreamsErrorAndKeepsTh
         ::_exit(127);
     }
     ::close(fd);
+    // The server goes on every way out of the test: a server left running keeps ctest's output pipe
+    // open, and ctest waits for it.
+    struct KillOnExit {
+        pid_t& pid;
+        ~KillOnExit() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } killOnExit{server};
     std::string number;
     for (int i = 0; i < 100 && number.empty(); ++i) {
         std::this_thread::sleep_for(50ms);
@@ -391,10 +401,6 @@ TEST(DesktopTakeServer, LosingTheXServerEndsTheTakeWithTheStreamsErrorAndKeepsTh
         const auto result = capture.stopRecording();
         ASSERT_TRUE(result && result->videoURL);
         EXPECT_GE(frameTimes(*result->videoURL).size(), 1u);
-    }
-    if (server > 0) {
-        ::kill(server, SIGKILL);
-        ::waitpid(server, nullptr, 0);
     }
 }
 

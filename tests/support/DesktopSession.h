@@ -6,6 +6,7 @@
 #include "Core/Recording/RecordingClock.h"
 
 #include <atomic>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -20,16 +21,20 @@ namespace vorlane::endtoend {
 // Runs a shell command and returns what it printed.
 std::string run(const std::string& command);
 
-// A program started by the test, killed by its process id when the value goes.
+// A program started by the test, killed by its process id when the value goes. Its standard output
+// is read line by line.
 class Program {
 public:
     explicit Program(std::vector<std::string> args);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
+    // The next line the program printed, without its line end; empty at the end of its output.
+    std::string readLine();
 
 private:
     int m_pid = -1;
+    FILE* m_out = nullptr;
 };
 
 struct WindowGeometry {
@@ -73,6 +78,12 @@ struct RgbFrame {
 
 // The frame shown at `seconds`, decoded by the ffmpeg program.
 RgbFrame frameAt(const std::filesystem::path& movie, double seconds, int width, int height);
+
+// The presentation time (s) of every frame of the first video stream, in file order.
+std::vector<double> frameTimes(const std::filesystem::path& movie);
+
+// Every frame of the movie cropped to the rectangle, as 8-bit grey, one block of w × h bytes a frame.
+std::string greyFrames(const std::filesystem::path& movie, int x, int y, int w, int h);
 
 // Times (s) at which a mono rendering of the file's first audio stream rises above `level` after at
 // least `quiet` seconds below it.

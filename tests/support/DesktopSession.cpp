@@ -1,4 +1,4 @@
-#include "EndToEnd/DesktopSession.h"
+#include "support/DesktopSession.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -33,21 +33,35 @@ Program::Program(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
     m_pid = ::fork();
     if (m_pid == 0) {
         const int devnull = ::open("/dev/null", O_RDWR);
         ::dup2(devnull, 0);
-        ::dup2(devnull, 1);
+        ::dup2(fds[1], 1);
         ::dup2(devnull, 2);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    ::close(fds[1]);
+    m_out = ::fdopen(fds[0], "r");
 }
 
 Program::~Program() {
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGKILL);
-    ::waitpid(m_pid, nullptr, 0);
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    if (m_out) std::fclose(m_out);
+}
+
+std::string Program::readLine() {
+    std::array<char, 256> line{};
+    if (!m_out || !std::fgets(line.data(), line.size(), m_out)) return {};
+    std::string s(line.data());
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
 }
 
 std::optional<WindowGeometry> placeWindow(const std::string& title, int x, int y) {
@@ -150,6 +164,20 @@ RgbFrame frameAt(const std::filesystem::path& movie, double seconds, int width, 
     frame.height = height;
     frame.pixels.assign(raw.begin(), raw.end());
     return frame;
+}
+
+std::vector<double> frameTimes(const std::filesystem::path& movie) {
+    std::istringstream lines(run("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 '" +
+                                 movie.string() + "'"));
+    std::vector<double> out;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != ',') out.push_back(std::stod(line.substr(0, line.find(','))));
+    return out;
+}
+
+std::string greyFrames(const std::filesystem::path& movie, int x, int y, int w, int h) {
+    return run("ffmpeg -v error -i '" + movie.string() + "' -vsync passthrough -vf crop=" + std::to_string(w) + ":" +
+               std::to_string(h) + ":" + std::to_string(x) + ":" + std::to_string(y) + " -f rawvideo -pix_fmt gray -");
 }
 
 std::vector<double> soundOnsets(const std::filesystem::path& file, double level, double quiet) {
