@@ -11,15 +11,16 @@
 // capture) at the start and after the pause and resume, for the system audio and the microphone;
 // memory flat over the take; stop to final files <= 2 s.
 
-#include "Core/Capture/MicrophoneRecorder.h"
-#include "Core/Capture/ScreenCaptureManager.h"
-#include "Core/Capture/WebcamRecorder.h"
-#include "Core/Recording/MouseDataRecorder.h"
+#include "Core/Capture/RecordingCoordinator.h"
 #include "Platform/Camera/CameraDevices.h"
 #include "Platform/Camera/SyntheticCamera.h"
 #include "Platform/X11/X11ScreenInventory.h"
+#include "Project/CoroutineTestSupport.h"
 #include "support/DesktopSession.h"
 #include "support/TemporaryFolder.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +47,15 @@ long residentKilobytes() {
     for (std::string line; std::getline(in, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
+}
+
+// Runs the main thread's event loop (the coordinator's timers and tasks) until `until`.
+void runEventLoopUntil(std::chrono::steady_clock::time_point until) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(left.count()), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 double median(std::vector<double> v) {
@@ -86,49 +96,49 @@ void TakeWithEverySource(benchmark::State& state) {
     SyntheticCameraOptions cameraOptions;
     cameraOptions.name = "Bench Camera";
     const CameraDeviceInfo camera = CameraDevices::addSyntheticCamera(cameraOptions);
-    const auto display = X11ScreenInventory().displays().front();
+    const auto display = X11ScreenInventory().displays().front();   // the primary display
     const auto target = CaptureTarget::display({display.displayId, display.frame.size.width, display.frame.size.height});
+    // The take, the settings and the session log stay in a private folder.
     TemporaryFolder folder;
+    ::setenv("XDG_VIDEOS_DIR", folder.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (folder.path() / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder.path() / "config").c_str(), 1);
     std::this_thread::sleep_for(500ms);
 
+    testsupport::ensureCoreApplication();
     for (auto _ : state) {
-        auto clock = std::make_shared<RecordingClock>();
         TakeFiles files;
         std::vector<long> rss;
         std::vector<HostTime> beeps;
         HostTime resumedAt;
         double stopSeconds = 0;
-        VFRRecordingManager::Counters counters;
+        std::shared_ptr<RecordingClock> clock;
         {
-            // The order of a take: input events, microphone, camera, screen.
-            MouseDataRecorder input;
-            input.startRecording(display.frame, display.scaleFactor, kCaptureRate, clock);
-            MicrophoneRecorder mic;
-            mic.startRecording(folder.path() / "take_mic.m4a", AudioInputDevice{"pipemic", "pipemic", 1, 48000}, *clock);
-            WebcamRecorder webcam;
-            webcam.start(camera, folder.path() / "take_camera.mp4", clock.get());
-            ScreenCaptureManager screen;
-            auto configuration = CaptureConfiguration::forTarget(target, display.scaleFactor, kCaptureRate, {});
-            configuration.capturesAudio = true;
-            screen.startRecording(target, configuration, folder.path() / "take.mov", *clock);
-
+            // The take as the application runs it: the coordinator starts the input events, the
+            // microphone, the camera and the screen in that order, each awaited on the main thread.
+            RecordingCoordinator coordinator;
+            const auto started = testsupport::runTask(coordinator.startRecording(
+                target, kCaptureRate, true, true, AudioInputDevice{"pipemic", "pipemic", 1, 48000}, true, camera));
+            if (started.error || !coordinator.isCameraRecording() || coordinator.optionalInputWarning()) {
+                state.SkipWithError("the take did not start with every source");
+                return;
+            }
+            clock = coordinator.clock();
             const auto start = std::chrono::steady_clock::now();
             bool paused = false, resumed = false;
             double nextBeep = 1.0;
             for (int tick = 0;; ++tick) {
-                std::this_thread::sleep_until(start + tick * 250ms);
+                runEventLoopUntil(start + tick * 250ms);
                 const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 if (wall >= seconds + pauseLength) break;
                 if (tick % 4 == 0) rss.push_back(residentKilobytes());
                 if (!paused && wall >= pauseAt) {
-                    clock->pause(HostTime::now());
-                    input.pauseRecording();
+                    coordinator.pauseRecording();
                     paused = true;
                 }
                 if (paused && !resumed && wall >= pauseAt + pauseLength) {
                     resumedAt = HostTime::now();
-                    clock->resume(resumedAt);
-                    input.resumeRecording();
+                    coordinator.resumeRecording();
                     resumed = true;
                 }
                 if (wall >= nextBeep) {
@@ -141,15 +151,15 @@ void TakeWithEverySource(benchmark::State& state) {
                         " 2>/dev/null");
                 }
             }
-            counters = screen.admissionCounters();
             const auto stopStart = std::chrono::steady_clock::now();
-            clock->stop(HostTime::now());
-            files.input = input.stopRecording();
-            files.microphone = mic.stopRecording();
-            files.camera = webcam.stopRecording();
-            files.screen = screen.stopRecording();
+            const auto stopped = testsupport::runTask(coordinator.stopRecording());
             stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopStart).count();
-            counters = screen.admissionCounters();
+            if (stopped.value && *stopped.value) files.screen = CFRRecordingResult{**stopped.value, coordinator.lastSystemAudioURL()};
+            files.microphone = coordinator.lastMicAudioURL();
+            if (coordinator.lastWebcamURL())
+                files.camera = WebcamRecordingResult{*coordinator.lastWebcamURL(), coordinator.lastWebcamStartOffset(),
+                                                     coordinator.lastWebcamDuration()};
+            if (coordinator.lastMouseRecording()) files.input = *coordinator.lastMouseRecording();
         }
         if (!files.screen || !files.screen->videoURL || !files.screen->systemAudioURL || !files.microphone) {
             state.SkipWithError("the take left no screen video, system audio or microphone file");
@@ -230,11 +240,8 @@ void TakeWithEverySource(benchmark::State& state) {
         state.counters["written_percent"] = writtenPercent;
         state.counters["stop_s"] = stopSeconds;
         std::printf("%d s take with every source (4 s pause), load %s", seconds, run("cut -d' ' -f1-3 /proc/loadavg").c_str());
-        std::printf("  changed frames written: %.2f %% (%lld shown, %lld missed; target >= 99 %%); admission: %lld written,"
-                    " %lld dropped, %lld dropped by the encoder queue\n",
-                    writtenPercent, static_cast<long long>(shown), static_cast<long long>(missed),
-                    static_cast<long long>(counters.written), static_cast<long long>(counters.droppedByAdmission),
-                    static_cast<long long>(counters.droppedByWriter));
+        std::printf("  changed frames written: %.2f %% (%lld shown, %lld missed; target >= 99 %%)\n", writtenPercent,
+                    static_cast<long long>(shown), static_cast<long long>(missed));
         std::printf("  picture shown %.1f ms after it was drawn (median; the capture's own delay)\n", lag * 1000);
         std::printf("  system audio - picture: %+.1f ms at the start, %+.1f ms after the resume; median %+.1f ms, worst"
                     " %.1f ms of %zu tones (target: within %.1f ms)\n",

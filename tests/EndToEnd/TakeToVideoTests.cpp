@@ -4,9 +4,7 @@
 
 #include "support/DesktopSession.h"
 
-#include "Core/Capture/MicrophoneRecorder.h"
-#include "Core/Capture/ScreenCaptureManager.h"
-#include "Core/Recording/MouseDataRecorder.h"
+#include "Core/Capture/RecordingCoordinator.h"
 #include "Platform/Media/ImportedVideoInfo.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/X11/X11ScreenInventory.h"
@@ -57,14 +55,6 @@ struct Actions {
     std::vector<HostTime> beeps;
 };
 
-// The files and results of a finished take.
-struct Take {
-    std::optional<CFRRecordingResult> screen;
-    std::optional<fs::path> microphone;
-    MouseRecording input;
-    std::chrono::system_clock::time_point startDate;
-    int64_t processTimeStartMs = 0;
-};
 
 // A rectangle of output pixels, inclusive.
 struct Box {
@@ -149,75 +139,80 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     const auto window = placeWindow("VorlaneTake", 1150, 260);
     ASSERT_TRUE(window) << "the GTK dialog did not appear";
 
-    // ---- the take ----
+    // ---- the take, through the recording coordinator as the application runs it ----
     const auto display = X11ScreenInventory().displays().front();
     const auto target = CaptureTarget::display({display.displayId, display.frame.size.width, display.frame.size.height});
-    auto clock = std::make_shared<RecordingClock>();
+    RecordingCoordinator coordinator;
     Actions actions;
-    Take take;
-    {
-        MouseDataRecorder input;
-        input.startRecording(display.frame, 1, 30, clock);
-        MicrophoneRecorder mic;
-        mic.startRecording(folder.path() / "Take_mic.m4a", AudioInputDevice{"pipemic", "pipemic", 1, 48000}, *clock);
-        ScreenCaptureManager screen;
-        auto configuration = CaptureConfiguration::forTarget(target, 1, 30, {});
-        configuration.capturesAudio = true;
-        screen.startRecording(target, configuration, folder.path() / "Take.mov", *clock);
-
-        std::this_thread::sleep_for(1500ms);
-        actions.clickX = window->x + window->width / 2;
-        actions.clickY = window->y + window->height / 2;
-        xdotool("mousemove " + std::to_string(actions.clickX) + " " + std::to_string(actions.clickY));
-        std::this_thread::sleep_for(300ms);
-        actions.click = HostTime::now();
-        xdotool("click 1");
-        actions.beeps.push_back(microphone.beep());
-        std::this_thread::sleep_for(700ms);
-        xdotool("type --delay 90 'hello world'");
-        std::this_thread::sleep_for(400ms);
-        actions.shortcut = HostTime::now();
-        xdotool("key ctrl+a");
-        std::this_thread::sleep_for(2500ms);
-        actions.restX = window->x - 250;
-        actions.restY = window->y + window->height + 150;
-        actions.restingPointer = HostTime::now();
-        xdotool("mousemove " + std::to_string(actions.restX) + " " + std::to_string(actions.restY));
-        actions.beeps.push_back(microphone.beep());
-        std::this_thread::sleep_for(1500ms);
-
-        clock->stop(HostTime::now());
-        take.input = input.stopRecording();
-        take.microphone = mic.stopRecording();
-        take.screen = screen.stopRecording();
-        take.startDate = std::chrono::system_clock::now();
-    }
-    ASSERT_TRUE(take.screen && take.screen->videoURL);
-    ASSERT_TRUE(take.microphone);
+    const auto started = runTask(coordinator.startRecording(target, 30, true, true,
+                                                            AudioInputDevice{"pipemic", "pipemic", 1, 48000}, false,
+                                                            std::nullopt));
+    ASSERT_FALSE(started.error) << "the take did not start";
+    QTest::qWait(1500);
+    actions.clickX = window->x + window->width / 2;
+    actions.clickY = window->y + window->height / 2;
+    xdotool("mousemove " + std::to_string(actions.clickX) + " " + std::to_string(actions.clickY));
+    QTest::qWait(300);
+    actions.click = HostTime::now();
+    xdotool("click 1");
+    actions.beeps.push_back(microphone.beep());
+    QTest::qWait(700);
+    xdotool("type --delay 90 'hello world'");
+    QTest::qWait(400);
+    actions.shortcut = HostTime::now();
+    xdotool("key ctrl+a");
+    QTest::qWait(600);
+    // The microphone switched off for a while: its tone is in the take's file but not in the video.
+    coordinator.setToggle(RecordingToggle::microphone, true);
+    QTest::qWait(300);
+    actions.beeps.push_back(microphone.beep());
+    QTest::qWait(500);
+    coordinator.setToggle(RecordingToggle::microphone, false);
+    QTest::qWait(1100);
+    actions.restX = window->x - 250;
+    actions.restY = window->y + window->height + 150;
+    actions.restingPointer = HostTime::now();
+    xdotool("mousemove " + std::to_string(actions.restX) + " " + std::to_string(actions.restY));
+    actions.beeps.push_back(microphone.beep());
+    QTest::qWait(1500);
+    const auto stopped = runTask(coordinator.stopRecording());
+    ASSERT_TRUE(stopped.value && *stopped.value) << "the take left no screen video";
+    const fs::path video = **stopped.value;
+    ASSERT_TRUE(coordinator.lastMouseRecording());
+    ASSERT_TRUE(coordinator.lastMicAudioURL());
+    ASSERT_TRUE(coordinator.lastSystemAudioURL());
+    const MouseRecording& input = *coordinator.lastMouseRecording();
+    const std::shared_ptr<RecordingClock> clock = coordinator.clock();
     const auto recorded = [&](HostTime t) { return static_cast<double>(clock->recordedTimeNs(t).value_or(-1)) / 1e9; };
-    // The recorded input holds the click where xdotool made it (points from the bottom left) and the keys.
-    ASSERT_EQ(take.input.clicks.size(), 1u);
-    EXPECT_NEAR(take.input.clicks[0].x, actions.clickX, 1);
-    EXPECT_NEAR(take.input.clicks[0].y, display.frame.size.height - actions.clickY, 1);
-    EXPECT_NEAR(take.input.clicks[0].timestamp, recorded(actions.click), 0.05);
-    EXPECT_GE(take.input.keyboardEvents.size(), 24u) << "11 characters and Ctrl+A, down and up";
 
-    // ---- the project, as the program makes it after a take ----
-    CaptureMeta captureMeta{display.displayId, {{0, 0}, display.frame.size}, 1};
+    // The recorded input holds the click where xdotool made it (points from the bottom left) and the keys.
+    ASSERT_EQ(input.clicks.size(), 1u);
+    EXPECT_NEAR(input.clicks[0].x, actions.clickX, 1);
+    EXPECT_NEAR(input.clicks[0].y, display.frame.size.height - actions.clickY, 1);
+    EXPECT_NEAR(input.clicks[0].timestamp, recorded(actions.click), 0.05);
+    EXPECT_GE(input.keyboardEvents.size(), 24u) << "11 characters and Ctrl+A, down and up";
+    const auto& micOff = coordinator.lastToggleSpans().at(RecordingToggle::microphone);
+    ASSERT_EQ(micOff.size(), 1u);
+    EXPECT_NEAR(micOff[0].end - micOff[0].start, 0.8, 0.2);
+
+    // ---- the project, as the program makes it after a take: a package beside the screen video ----
+    CaptureMeta captureMeta{display.displayId, {{0, 0}, display.frame.size}, display.scaleFactor};
     TakePackageRequest request;
-    request.name = "Take";
-    request.videoURL = *take.screen->videoURL;
-    request.mouseRecording = &take.input;
+    request.name = video.stem().string();
+    request.videoURL = video;
+    request.mouseRecording = &input;
     request.captureMeta = captureMeta;
-    request.micAudioURL = take.microphone;
-    request.systemAudioURL = take.screen->systemAudioURL;
-    request.parentFolder = folder.path();
-    request.recordingStartDate = take.startDate;
-    request.processTimeStartMs = take.processTimeStartMs;
+    request.micAudioURL = coordinator.lastMicAudioURL();
+    request.systemAudioURL = coordinator.lastSystemAudioURL();
+    request.parentFolder = video.parent_path();
+    request.recordingStartDate = coordinator.recordingStartDate().value_or(std::chrono::system_clock::now());
+    request.processTimeStartMs = coordinator.processTimeStartMs();
     request.appVersion = "0.1.0";
     const PackageInfo package = PackageManager::shared().createPackageV4(request);
     VorlaneProject project = ProjectCreator::projectFromTake(package, probeImportedVideo(package.videoURL), captureMeta,
                                                              RenderSettings::forNewRecording(ProjectVideoFormat::studio, true));
+    project.media.webcamHiddenSpans = coordinator.lastWebcamHiddenSpans();
+    project.timeline.applyRecordingSpans(coordinator.lastToggleSpans());
     UserDefaults defaults(folder.path() / "defaults.conf");
     ProjectManager projects(defaults, PackageManager::shared());
     const auto saved = runTask(projects.save(project, package.packageURL));
@@ -256,7 +251,7 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     ASSERT_TRUE(exported->destination) << "export failed";
 
     // ---- the file, judged by the ffmpeg tools ----
-    const double takeSeconds = take.input.recordingDuration;
+    const double takeSeconds = input.recordingDuration;
     EXPECT_EQ(probe(movie, "v:0", "codec_name"), "h264");
     EXPECT_EQ(probe(movie, "v:0", "width"), "1920");
     EXPECT_EQ(probe(movie, "v:0", "height"), "1080");
@@ -316,24 +311,25 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
         EXPECT_LT(changedPixels(before, during, 0, 0, 1920, 300), 50);
     }
 
-    // The pipe microphone's tones are in the take at the times they were played.
-    const auto micOnsets = soundOnsets(*take.microphone, 0.1);
+    // The pipe microphone's tones are in the take at the times they were played; in the exported
+    // soundtrack too, in step with the picture within a frame, except the one played while the
+    // microphone was switched off.
+    const auto micOnsets = soundOnsets(*coordinator.lastMicAudioURL(), 0.1);
     ASSERT_EQ(micOnsets.size(), actions.beeps.size());
     for (size_t i = 0; i < micOnsets.size(); ++i)
         EXPECT_NEAR(micOnsets[i], recorded(actions.beeps[i]), 1.0 / 30) << "tone " << i;
-    // And in the exported soundtrack at the same times: in step with the picture within a frame.
     EXPECT_EQ(probe(movie, "a:0", "codec_name"), "aac");
     const auto exportedOnsets = soundOnsets(movie, 0.05);
-    ASSERT_EQ(exportedOnsets.size(), actions.beeps.size());
-    for (size_t i = 0; i < exportedOnsets.size(); ++i) {
-        EXPECT_NEAR(exportedOnsets[i], recorded(actions.beeps[i]), 1.0 / 30) << "exported tone " << i;
-        std::printf("tone %zu: played at %.3f s, in the take at %.3f s, in the export at %.3f s\n", i,
-                    recorded(actions.beeps[i]), micOnsets[i], exportedOnsets[i]);
+    ASSERT_EQ(exportedOnsets.size(), 2u) << "the first and the last tone";
+    const std::pair<double, HostTime> heard[] = {{exportedOnsets[0], actions.beeps[0]}, {exportedOnsets[1], actions.beeps[2]}};
+    for (const auto& [exported, played] : heard) {
+        EXPECT_NEAR(exported, recorded(played), 1.0 / 30);
+        std::printf("tone played at %.3f s is in the export at %.3f s\n", recorded(played), exported);
     }
 
     if (const char* dump = std::getenv("VORLANE_E2E_DUMP")) {
         fs::copy_file(movie, fs::path(dump) / "Demo.mp4", fs::copy_options::overwrite_existing);
-        fs::copy_file(*take.screen->videoURL, fs::path(dump) / "Take.mov", fs::copy_options::overwrite_existing);
+        fs::copy_file(video, fs::path(dump) / "Take.mov", fs::copy_options::overwrite_existing);
     }
 }
 
