@@ -7,10 +7,12 @@
 #include "support/TemporaryFolder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +69,7 @@ public:
     int64_t feed(std::function<float(int64_t)> sample) {
         stopFeeding();
         m_stop = false;
-        const int fd = open(m_fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        const int fd = open(m_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         const int64_t start = HostTime::now().nanoseconds;
         m_thread = std::thread([this, fd, start, sample = std::move(sample)] {
             constexpr int chunk = rate / 100;
@@ -77,7 +79,7 @@ public:
                     const float v = std::max(-1.0f, std::min(1.0f, sample(frame + i)));
                     pcm[static_cast<std::size_t>(i)] = static_cast<int16_t>(v * 32767.0f);
                 }
-                if (write(fd, pcm.data(), pcm.size() * sizeof(int16_t)) < 0) break;
+                if (!writeAll(fd, pcm.data(), pcm.size() * sizeof(int16_t))) break;
                 const int64_t due = start + (frame + chunk) * 1'000'000'000LL / rate;
                 const int64_t wait = due - HostTime::now().nanoseconds;
                 if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
@@ -85,6 +87,24 @@ public:
             if (fd >= 0) close(fd);
         });
         return start;
+    }
+    // Writes the whole chunk unless feeding stops first. The fifo is non-blocking: a source that
+    // stops reading (suspended once nobody records) must not leave this thread stuck in write().
+    bool writeAll(int fd, const int16_t* data, std::size_t bytes) {
+        const char* at = reinterpret_cast<const char*>(data);
+        while (bytes > 0 && !m_stop) {
+            const ssize_t n = write(fd, at, bytes);
+            if (n > 0) {
+                at += n;
+                bytes -= static_cast<std::size_t>(n);
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return false;
+            } else {
+                pollfd ready{fd, POLLOUT, 0};
+                poll(&ready, 1, 20);
+            }
+        }
+        return bytes == 0;
     }
     void stopFeeding() {
         m_stop = true;
