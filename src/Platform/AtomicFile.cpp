@@ -49,7 +49,7 @@ FileAccessError::FileAccessError(const std::filesystem::path& path, const std::s
     : VorlaneError("Could not " + operation + " \"" + path.string() + "\": " + std::strerror(errorNumber)),
       m_errorNumber(errorNumber) {}
 
-void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes, mode_t mode) {
+void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes, std::uint32_t mode) {
     const std::filesystem::path folder = destination.has_parent_path() ? destination.parent_path() : ".";
     std::string pattern = (folder / ("." + destination.filename().string() + "-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());

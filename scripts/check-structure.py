@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""Checks the shape of the source tree and says where it is broken.
+
+1. Only src/Platform includes the system's C libraries (OpenCV, FFmpeg, XCB/X11, PulseAudio, AT-SPI
+   and GLib, PocketSphinx, POSIX file calls), directly or through a header of ours that does.
+2. The records' targets drag in no Qt, QCoro, FFmpeg or OpenCV through their link interfaces
+   (read from the link graph that CMake writes at configure time).
+3. No two target folders (a folder with its own CMakeLists.txt, its sub-folders included) include
+   each other's headers in a cycle.
+
+Usage: check-structure.py --src SRC --links LINK_GRAPH --records TARGET...
+Prints one line per fault and exits 1 when there is any.
+"""
+
+import argparse
+import os
+import re
+import sys
+from collections import defaultdict
+
+PLATFORM_ONLY = [
+    ("OpenCV", r"opencv2?/"),
+    ("FFmpeg", r"lib(avcodec|avformat|avutil|avfilter|avdevice|swscale|swresample|postproc)/"),
+    ("XCB/X11", r"(xcb|X11|xkbcommon)/"),
+    ("PulseAudio", r"pulse/"),
+    ("AT-SPI", r"(atspi/|at-spi-2\.0/|glib\.h$|glib/|glib-object\.h$|gio/)"),
+    ("PocketSphinx", r"(pocketsphinx|sphinxbase)"),
+    ("POSIX files", r"(unistd\.h|fcntl\.h|dirent\.h|ftw\.h|glob\.h|sys/|linux/)"),
+]
+PLATFORM_ONLY = [(family, re.compile("^" + pattern)) for family, pattern in PLATFORM_ONLY]
+
+# What a record's target may never reach: reading a record drags in no Qt, thread pool or media library.
+RECORD_FORBIDDEN = re.compile(r"^(Qt[0-9]*::|QCoro|PkgConfig::FFMPEG$|OpenCV|vorlane_async$)")
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def source_files(src):
+    for folder, _, names in os.walk(src):
+        for name in sorted(names):
+            if name.endswith((".h", ".hpp", ".cpp")):
+                yield os.path.join(folder, name)
+
+
+def read_includes(src):
+    """Per file (relative to src): [(line number, included name, our file it resolves to or None)]."""
+    includes = {}
+    for path in source_files(src):
+        rel = os.path.relpath(path, src)
+        found = []
+        with open(path, encoding="utf-8", errors="replace") as text:
+            for number, line in enumerate(text, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                name = match.group(2)
+                ours = None
+                candidates = [os.path.join(os.path.dirname(rel), name)] if match.group(1) == '"' else []
+                for candidate in candidates + [name]:
+                    candidate = os.path.normpath(candidate)
+                    if os.path.isfile(os.path.join(src, candidate)):
+                        ours = candidate
+                        break
+                found.append((number, name, ours))
+        includes[rel] = found
+    return includes
+
+
+def in_platform(rel):
+    return rel.split(os.sep)[0] == "Platform"
+
+
+def platform_only_faults(includes):
+    """Files outside Platform that include a Platform-only header, themselves or through a Platform
+    header (one of ours outside Platform that does is named on its own)."""
+    faults = []
+    reached_cache = {}
+
+    def reached(rel, visiting):
+        # [(family, chain)] of Platform-only headers this file reaches through Platform's headers.
+        if rel in reached_cache:
+            return reached_cache[rel]
+        visiting.add(rel)
+        result = []
+        for number, name, ours in includes.get(rel, []):
+            if ours is None:
+                for family, pattern in PLATFORM_ONLY:
+                    if pattern.search(name):
+                        result.append((family, [f"{rel}:{number} <{name}>"]))
+            elif in_platform(ours) and ours not in visiting:
+                for family, chain in reached(ours, visiting):
+                    result.append((family, [f"{rel}:{number}"] + chain))
+        visiting.discard(rel)
+        reached_cache[rel] = result
+        return result
+
+    for rel in sorted(includes):
+        if in_platform(rel):
+            continue
+        for family, chain in reached(rel, set()):
+            faults.append(f"{family} outside Platform: " + " -> ".join(chain))
+    return faults
+
+
+def target_folder(rel, src):
+    folder = os.path.dirname(rel)
+    while folder and not os.path.isfile(os.path.join(src, folder, "CMakeLists.txt")):
+        folder = os.path.dirname(folder)
+    return folder or "."
+
+
+def cycle_faults(includes, src):
+    edges = defaultdict(dict)  # folder -> {folder: first "file:line" that includes it}
+    for rel, found in sorted(includes.items()):
+        here = target_folder(rel, src)
+        for number, _, ours in found:
+            if ours is None:
+                continue
+            there = target_folder(ours, src)
+            if there != here:
+                edges[here].setdefault(there, f"{rel}:{number}")
+
+    # Tarjan's strongly connected components, iteratively.
+    index, low, stack, on_stack, components = {}, {}, [], set(), []
+    for root in sorted(edges):
+        if root in index:
+            continue
+        work = [(root, iter(sorted(edges[root])))]
+        index[root] = low[root] = len(index)
+        stack.append(root)
+        on_stack.add(root)
+        while work:
+            node, children = work[-1]
+            child = next(children, None)
+            if child is not None:
+                if child not in index:
+                    index[child] = low[child] = len(index)
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(sorted(edges.get(child, {})))))
+                elif child in on_stack:
+                    low[node] = min(low[node], index[child])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                component = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    component.append(member)
+                    if member == node:
+                        break
+                if len(component) > 1:
+                    components.append(sorted(component))
+
+    faults = []
+    for component in components:
+        # The shortest cycle through the component's first folder, each step with a file that takes it.
+        members = set(component)
+        start = component[0]
+        came_from = {}
+        pending = [start]
+        while pending and start not in came_from:
+            folder = pending.pop(0)
+            for there in sorted(edges[folder]):
+                if there in members and there not in came_from:
+                    came_from[there] = folder
+                    pending.append(there)
+        cycle = [start]
+        while len(cycle) == 1 or cycle[-1] != start:
+            cycle.append(came_from[cycle[-1]])
+        cycle.reverse()
+        steps = [f"{a} -> {b} ({edges[a][b]})" for a, b in zip(cycle, cycle[1:])]
+        faults.append("include cycle between " + ", ".join(component) + ": " + "; ".join(steps))
+    return faults
+
+
+def read_link_graph(path):
+    graph = {}
+    with open(path, encoding="utf-8") as text:
+        for line in text:
+            parts = line.split()
+            if parts:
+                graph[parts[0]] = parts[1:]
+    return graph
+
+
+def record_link_faults(graph, records):
+    faults = []
+    for record in records:
+        if record not in graph:
+            faults.append(f"{record}: no such target in the link graph")
+            continue
+        via = {record: None}
+        pending = [record]
+        while pending:
+            target = pending.pop(0)
+            for link in graph.get(target, []):
+                if link not in via:
+                    via[link] = target
+                    pending.append(link)
+        for reached in sorted(via):
+            # Name only the first forbidden target on each path, not everything behind it.
+            if RECORD_FORBIDDEN.search(reached) and not RECORD_FORBIDDEN.search(via[reached]):
+                chain = [reached]
+                while via[chain[-1]] is not None:
+                    chain.append(via[chain[-1]])
+                faults.append(f"records' target links {reached}: " + " -> ".join(reversed(chain)))
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--src", required=True)
+    parser.add_argument("--links", required=True)
+    parser.add_argument("--records", nargs="+", required=True)
+    args = parser.parse_args()
+
+    includes = read_includes(args.src)
+    faults = platform_only_faults(includes)
+    faults += cycle_faults(includes, args.src)
+    faults += record_link_faults(read_link_graph(args.links), args.records)
+    for fault in faults:
+        print(fault)
+    print(f"{len(includes)} files, {len(args.records)} records' targets: "
+          f"{len(faults)} fault{'s' if len(faults) != 1 else ''}")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
