@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt and friends
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
