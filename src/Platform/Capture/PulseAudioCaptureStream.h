@@ -4,18 +4,15 @@
 #include "Core/VorlaneError.h"
 #include "Platform/PulseAudioError.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace vorlane {
 
-// One PulseAudio record stream through libpulse: the monitor of the default sink (what the computer
-// plays) or a named source (a microphone). Buffers are interleaved 32-bit float, stamped on the host
-// clock: the first from the stream's latency when it is read, every later one from the number of
-// frames since, so that the stamps follow the sound card's own clock rather than when the buffers
-// happen to arrive; a stamp that strays more than 40 ms from the stream's own timing is set again.
+// The system audio through libpulse: the monitor of the default sink (what the computer plays) or a
+// named source. Buffers are interleaved 32-bit float stamped on the host clock, as pulse::RecordStream
+// stamps them; the stream follows its source wherever the server moves it.
 class PulseAudioCaptureStream {
 public:
     struct Options {
