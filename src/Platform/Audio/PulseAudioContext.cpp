@@ -79,4 +79,22 @@ void PulseAudioContext::await(pa_operation* operation) {
     pa_operation_unref(operation);
 }
 
+ServerDefaults serverDefaults(PulseAudioContext& pulse) {
+    struct Query {
+        pa_threaded_mainloop* loop;
+        ServerDefaults defaults;
+    } query{pulse.loop(), {}};
+    MainloopLock lock(pulse.loop());
+    pulse.await(pa_context_get_server_info(
+        pulse.context(),
+        [](pa_context*, const pa_server_info* info, void* q) {
+            auto* query = static_cast<Query*>(q);
+            if (info && info->default_sink_name) query->defaults.sinkName = info->default_sink_name;
+            if (info && info->default_source_name) query->defaults.sourceName = info->default_source_name;
+            pa_threaded_mainloop_signal(query->loop, 0);
+        },
+        &query));
+    return query.defaults;
+}
+
 }  // namespace vorlane::pulse

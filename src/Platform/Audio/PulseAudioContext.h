@@ -43,4 +43,11 @@ private:
 
 std::string unavailableText();
 
+// The server's default sink and source, by name (empty where it names none). Takes the loop's lock.
+struct ServerDefaults {
+    std::string sinkName;
+    std::string sourceName;
+};
+ServerDefaults serverDefaults(PulseAudioContext& pulse);
+
 }  // namespace vorlane::pulse

@@ -204,23 +204,9 @@ std::string errorText(int error) { return pa_strerror(error); }
 
 std::string defaultSinkMonitor() {
     PulseAudioContext pulse("Vorlane");
-    struct Query {
-        pa_threaded_mainloop* loop;
-        std::string sink;
-    } query{pulse.loop(), {}};
-    {
-        MainloopLock lock(pulse.loop());
-        pulse.await(pa_context_get_server_info(
-            pulse.context(),
-            [](pa_context*, const pa_server_info* info, void* q) {
-                auto* query = static_cast<Query*>(q);
-                if (info && info->default_sink_name) query->sink = info->default_sink_name;
-                pa_threaded_mainloop_signal(query->loop, 0);
-            },
-            &query));
-    }
-    if (query.sink.empty()) throw PulseAudioError(unavailableText(), "PulseAudio names no default sink");
-    return query.sink + ".monitor";
+    const std::string sink = serverDefaults(pulse).sinkName;
+    if (sink.empty()) throw PulseAudioError(unavailableText(), "PulseAudio names no default sink");
+    return sink + ".monitor";
 }
 
 }  // namespace vorlane::pulse

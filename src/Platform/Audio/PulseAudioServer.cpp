@@ -49,23 +49,9 @@ std::vector<AudioInputDevice> PulseAudioServer::inputDevices() {
 
 std::optional<std::string> PulseAudioServer::defaultInputDeviceID() {
     PulseAudioContext pulse("Vorlane");
-    struct Query {
-        pa_threaded_mainloop* loop;
-        std::string name;
-    } query{pulse.loop(), {}};
-    {
-        MainloopLock lock(pulse.loop());
-        pulse.await(pa_context_get_server_info(
-            pulse.context(),
-            [](pa_context*, const pa_server_info* info, void* q) {
-                auto* query = static_cast<Query*>(q);
-                if (info && info->default_source_name) query->name = info->default_source_name;
-                pa_threaded_mainloop_signal(query->loop, 0);
-            },
-            &query));
-    }
+    const std::string name = pulse::serverDefaults(pulse).sourceName;
     for (const auto& device : listSources(pulse))
-        if (device.uniqueID == query.name) return device.uniqueID;
+        if (device.uniqueID == name) return device.uniqueID;
     return std::nullopt;
 }
 
