@@ -137,8 +137,8 @@ void TakeWithEverySource(benchmark::State& state) {
                     paused = true;
                 }
                 if (paused && !resumed && wall >= pauseAt + pauseLength) {
-                    resumedAt = HostTime::now();
                     coordinator.resumeRecording();
+                    resumedAt = HostTime::now();   // a time inside the pause has no recorded time
                     resumed = true;
                 }
                 if (wall >= nextBeep) {

@@ -5,6 +5,9 @@
 #include "support/DesktopSession.h"
 
 #include "Core/Capture/RecordingCoordinator.h"
+#include "Platform/Camera/CameraDevices.h"
+#include "Platform/Camera/SyntheticCamera.h"
+#include "Models/VirtualKeyCode.h"
 #include "Platform/Media/ImportedVideoInfo.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/X11/X11ScreenInventory.h"
@@ -51,6 +54,8 @@ struct Actions {
     int clickX = 0, clickY = 0;
     HostTime shortcut;
     HostTime restingPointer;
+    HostTime cameraHidden, cameraShown;
+    HostTime paused, resumed;
     int restX = 0, restY = 0;
     std::vector<HostTime> beeps;
 };
@@ -138,16 +143,28 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     Program dialog({"zenity", "--entry", "--title=VorlaneTake", "--text=Your name", "--width=420"});
     const auto window = placeWindow("VorlaneTake", 1150, 260);
     ASSERT_TRUE(window) << "the GTK dialog did not appear";
+    // The synthetic camera stands in for the camera these machines lack.
+    SyntheticCameraOptions cameraOptions;
+    cameraOptions.name = "Take Camera";
+    const CameraDeviceInfo camera = CameraDevices::addSyntheticCamera(cameraOptions);
+    struct Unplug {
+        std::string id;
+        ~Unplug() { CameraDevices::removeSyntheticCamera(id); }
+    } unplug{camera.uniqueID};
 
-    // ---- the take, through the recording coordinator as the application runs it ----
+    // ---- the take, through the recording coordinator as the application runs it: started with every
+    // source, the microphone switched off and on, the camera hidden and shown, paused and resumed ----
     const auto display = X11ScreenInventory().displays().front();
     const auto target = CaptureTarget::display({display.displayId, display.frame.size.width, display.frame.size.height});
     RecordingCoordinator coordinator;
     Actions actions;
+    const auto wallBeforeStart = std::chrono::system_clock::now();
     const auto started = runTask(coordinator.startRecording(target, 30, true, true,
-                                                            AudioInputDevice{"pipemic", "pipemic", 1, 48000}, false,
-                                                            std::nullopt));
+                                                            AudioInputDevice{"pipemic", "pipemic", 1, 48000}, true, camera));
+    const auto wallAfterStart = std::chrono::system_clock::now();
     ASSERT_FALSE(started.error) << "the take did not start";
+    ASSERT_TRUE(coordinator.isCameraRecording());
+    ASSERT_FALSE(coordinator.optionalInputWarning()) << *coordinator.optionalInputWarning();
     QTest::qWait(1500);
     actions.clickX = window->x + window->width / 2;
     actions.clickY = window->y + window->height / 2;
@@ -168,32 +185,107 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     actions.beeps.push_back(microphone.beep());
     QTest::qWait(500);
     coordinator.setToggle(RecordingToggle::microphone, false);
-    QTest::qWait(1100);
+    QTest::qWait(800);
+    // The camera hidden for a while: the file goes on, the video leaves the camera out.
+    actions.cameraHidden = HostTime::now();
+    coordinator.setCameraHidden(true);
+    EXPECT_TRUE(coordinator.isCameraHidden());
+    QTest::qWait(1200);
+    actions.cameraShown = HostTime::now();
+    coordinator.setCameraHidden(false);
+    QTest::qWait(800);
+    // Paused: a tone, keys and a click meanwhile are in no file of the take.
+    actions.paused = HostTime::now();
+    coordinator.pauseRecording();
+    ASSERT_TRUE(coordinator.isPaused());
+    QTest::qWait(300);
+    microphone.beep();
+    xdotool("type --delay 60 'zz'");
+    xdotool("mousemove 300 900 click 1");
+    QTest::qWait(1200);
+    coordinator.resumeRecording();
+    actions.resumed = HostTime::now();
+    const auto pauseSeconds = static_cast<double>(actions.resumed.nanoseconds - actions.paused.nanoseconds) / 1e9;
+    QTest::qWait(300);
     actions.restX = window->x - 250;
     actions.restY = window->y + window->height + 150;
     actions.restingPointer = HostTime::now();
     xdotool("mousemove " + std::to_string(actions.restX) + " " + std::to_string(actions.restY));
     actions.beeps.push_back(microphone.beep());
     QTest::qWait(1500);
+    const HostTime stoppedAt = HostTime::now();
     const auto stopped = runTask(coordinator.stopRecording());
     ASSERT_TRUE(stopped.value && *stopped.value) << "the take left no screen video";
+    EXPECT_FALSE(coordinator.isCameraHidden());
+    EXPECT_FALSE(coordinator.isCameraRecording()) << "the camera flag is cleared when the take ends";
     const fs::path video = **stopped.value;
     ASSERT_TRUE(coordinator.lastMouseRecording());
     ASSERT_TRUE(coordinator.lastMicAudioURL());
     ASSERT_TRUE(coordinator.lastSystemAudioURL());
+    ASSERT_TRUE(coordinator.lastWebcamURL());
     const MouseRecording& input = *coordinator.lastMouseRecording();
     const std::shared_ptr<RecordingClock> clock = coordinator.clock();
     const auto recorded = [&](HostTime t) { return static_cast<double>(clock->recordedTimeNs(t).value_or(-1)) / 1e9; };
+    const double takeSeconds = input.recordingDuration;
 
-    // The recorded input holds the click where xdotool made it (points from the bottom left) and the keys.
-    ASSERT_EQ(input.clicks.size(), 1u);
+    // The four files of the take lie side by side, named after the screen video, each readable by
+    // ffprobe and as long as the take (the pause left out of all of them).
+    const std::string base = (video.parent_path() / video.stem()).string();
+    EXPECT_EQ(coordinator.lastMicAudioURL()->string(), base + ".mic.m4a");
+    EXPECT_EQ(coordinator.lastSystemAudioURL()->string(), base + ".system.m4a");
+    EXPECT_EQ(coordinator.lastWebcamURL()->string(), base + ".camera.mov");
+    const double wallSeconds = static_cast<double>(stoppedAt.nanoseconds - *clock->epochNs()) / 1e9;
+    EXPECT_NEAR(takeSeconds, wallSeconds - pauseSeconds, 0.1) << "the pause is not recorded time";
+    EXPECT_NEAR(recorded(actions.resumed) - recorded(actions.paused), 0, 0.02) << "recorded time stands still in a pause";
+    EXPECT_NEAR(std::stod(probe(video, "v:0", "duration")), takeSeconds, 0.1);
+    for (const fs::path& audio : {*coordinator.lastMicAudioURL(), *coordinator.lastSystemAudioURL()}) {
+        SCOPED_TRACE(audio.filename().string());
+        EXPECT_EQ(probe(audio, "a:0", "codec_name"), "aac");
+        EXPECT_NEAR(std::stod(probe(audio, "a:0", "duration")), takeSeconds, 0.25);
+    }
+    EXPECT_EQ(probe(*coordinator.lastWebcamURL(), "v:0", "codec_name"), "h264");
+    EXPECT_GE(coordinator.lastWebcamStartOffset(), 0);
+    EXPECT_LT(coordinator.lastWebcamStartOffset(), 0.5) << "the camera started before the screen";
+    EXPECT_NEAR(coordinator.lastWebcamDuration(), takeSeconds - coordinator.lastWebcamStartOffset(), 0.25);
+    EXPECT_NEAR(std::stod(probe(*coordinator.lastWebcamURL(), "v:0", "duration")), coordinator.lastWebcamDuration(), 0.1);
+
+    // The take's start date is the wall-clock moment of its first screen frame.
+    ASSERT_TRUE(coordinator.recordingStartDate());
+    EXPECT_GE(*coordinator.recordingStartDate(), wallBeforeStart - 50ms);
+    EXPECT_LE(*coordinator.recordingStartDate(), wallAfterStart + 500ms);
+    EXPECT_EQ(coordinator.processTimeStartMs(), *clock->epochNs() / 1'000'000);
+
+    // The recorded input holds the click where xdotool made it (points from the bottom left) and the
+    // typed keys, and nothing of what was done while the take was paused.
+    ASSERT_EQ(input.clicks.size(), 1u) << "the click made while paused is not recorded";
     EXPECT_NEAR(input.clicks[0].x, actions.clickX, 1);
     EXPECT_NEAR(input.clicks[0].y, display.frame.size.height - actions.clickY, 1);
     EXPECT_NEAR(input.clicks[0].timestamp, recorded(actions.click), 0.05);
-    EXPECT_GE(input.keyboardEvents.size(), 24u) << "11 characters and Ctrl+A, down and up";
+    std::string typed;
+    bool controlA = false;
+    for (const KeyboardEvent& key : input.keyboardEvents) {
+        if (key.type != KeyEventType::keyDown) continue;
+        if (key.modifiers.control && key.keyCode == VirtualKeyCode::a) {
+            controlA = true;
+            EXPECT_NEAR(key.timestamp, recorded(actions.shortcut), 0.1);
+        } else if (!key.modifiers.control && key.character) {
+            typed += *key.character;
+        }
+    }
+    EXPECT_EQ(typed, "hello world") << "keys typed while paused are not recorded";
+    EXPECT_TRUE(controlA) << "Ctrl+A";
+    for (const auto& position : input.positions) EXPECT_LE(position.timestamp, takeSeconds + 0.001);
+
+    // The spans: the microphone off for 0.8 s, the camera hidden for 1.2 s, at the recorded times
+    // of the switches.
+    ASSERT_EQ(coordinator.lastToggleSpans().size(), 1u) << "only the microphone was switched";
     const auto& micOff = coordinator.lastToggleSpans().at(RecordingToggle::microphone);
     ASSERT_EQ(micOff.size(), 1u);
     EXPECT_NEAR(micOff[0].end - micOff[0].start, 0.8, 0.2);
+    const auto& hidden = coordinator.lastWebcamHiddenSpans();
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_NEAR(hidden[0].start, recorded(actions.cameraHidden), 0.05);
+    EXPECT_NEAR(hidden[0].end, recorded(actions.cameraShown), 0.05);
 
     // ---- the project, as the program makes it after a take: a package beside the screen video ----
     CaptureMeta captureMeta{display.displayId, {{0, 0}, display.frame.size}, display.scaleFactor};
@@ -204,6 +296,9 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     request.captureMeta = captureMeta;
     request.micAudioURL = coordinator.lastMicAudioURL();
     request.systemAudioURL = coordinator.lastSystemAudioURL();
+    request.webcamURL = coordinator.lastWebcamURL();
+    request.webcamStartOffset = coordinator.lastWebcamStartOffset();
+    request.webcamDuration = coordinator.lastWebcamDuration();
     request.parentFolder = video.parent_path();
     request.recordingStartDate = coordinator.recordingStartDate().value_or(std::chrono::system_clock::now());
     request.processTimeStartMs = coordinator.processTimeStartMs();
@@ -251,7 +346,6 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     ASSERT_TRUE(exported->destination) << "export failed";
 
     // ---- the file, judged by the ffmpeg tools ----
-    const double takeSeconds = input.recordingDuration;
     EXPECT_EQ(probe(movie, "v:0", "codec_name"), "h264");
     EXPECT_EQ(probe(movie, "v:0", "width"), "1920");
     EXPECT_EQ(probe(movie, "v:0", "height"), "1080");
@@ -308,7 +402,27 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
         EXPECT_EQ(lightPixels(before, 672, 918, 576, 162), 0);
         EXPECT_GT(lightPixels(during, 672, 918, 576, 162), 100) << "no key-cap text at the bottom";
         EXPECT_GT(changedPixels(before, during, 672, 918, 576, 162), 2000) << "no pill";
-        EXPECT_LT(changedPixels(before, during, 0, 0, 1920, 300), 50);
+        // (the right edge, where the zoomed recording meets the background, may drift by a pixel
+        // while the view settles)
+        EXPECT_LT(changedPixels(before, during, 0, 0, 1700, 300), 50);
+    }
+
+    // The camera window sits in the bottom-right corner of the frame, except while it was hidden: its
+    // picture's white marks are there before and after that span and gone within it.
+    {
+        const Box corner{1440, 700, 1919, 1079};
+        const auto cameraLight = [&](double t) {
+            const RgbFrame frame = frameAt(movie, t, 1920, 1080);
+            return lightPixels(frame, corner.x0, corner.y0, static_cast<int>(corner.width()), static_cast<int>(corner.height()));
+        };
+        const double hiddenFrom = hidden[0].start, hiddenTo = hidden[0].end;
+        const int before = cameraLight(hiddenFrom - 0.4), during = cameraLight((hiddenFrom + hiddenTo) / 2),
+                  after = cameraLight(hiddenTo + 0.4);
+        std::printf("camera's light pixels in the corner: %d before it was hidden, %d while hidden, %d after\n", before,
+                    during, after);
+        EXPECT_GT(before, 100) << "no camera window before it was hidden";
+        EXPECT_GT(after, 100) << "no camera window after it was shown again";
+        EXPECT_LT(during, before / 10) << "the camera window is drawn while hidden";
     }
 
     // The pipe microphone's tones are in the take at the times they were played; in the exported

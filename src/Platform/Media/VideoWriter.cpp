@@ -78,7 +78,11 @@ public:
                          ":scenecut=0:open-gop=0:bframes=0:log-level=error").c_str(), 0);
         } else {
             e->profile = FF_PROFILE_H264_HIGH;
-            av_dict_set(&raw, "preset", "veryfast", 0);
+            // A take is encoded live beside the capture, the camera and whatever else the machine
+            // runs: ultrafast keeps up with 1080p60 on two loaded cores where veryfast falls behind
+            // and drops frames. The file is an intermediate at a high bit rate that the export
+            // encodes again, so the speed is worth more than the few bits it saves.
+            av_dict_set(&raw, "preset", "ultrafast", 0);
             av_dict_set(&raw, "x264-params",
                         ("keyint=" + keyint + ":min-keyint=" + keyint + ":scenecut=0:bframes=0:open-gop=0").c_str(), 0);
         }
