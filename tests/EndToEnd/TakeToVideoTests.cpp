@@ -146,6 +146,8 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     // The synthetic camera stands in for the camera these machines lack.
     SyntheticCameraOptions cameraOptions;
     cameraOptions.name = "Take Camera";
+    cameraOptions.width = 640;   // what is checked needs no more, and a busy machine encodes it live
+    cameraOptions.height = 360;
     const CameraDeviceInfo camera = CameraDevices::addSyntheticCamera(cameraOptions);
     struct Unplug {
         std::string id;

@@ -102,7 +102,9 @@ public:
 
     const AVCodecContext& context() const { return *m_context; }
 
-    void encode(const PixelBuffer& buffer, int64_t pts, const PacketSink& sink) {
+    // Converts a BGRA buffer into `out`, a 4:2:0 frame from the pool. The appending thread's side:
+    // only one thread converts at a time, and converting touches nothing the encoding uses.
+    void convert(const PixelBuffer& buffer, AVFrame& out) {
         prepareConverter(buffer.width(), buffer.height());
         av_frame_unref(m_bgra.get());
         m_bgra->format = AV_PIX_FMT_BGRA;
@@ -111,24 +113,33 @@ public:
         m_bgra->data[0] = const_cast<uint8_t*>(buffer.data());
         m_bgra->linesize[0] = static_cast<int>(buffer.bytesPerRow());
 
-        av_frame_unref(m_yuv.get());
-        m_yuv->buf[0] = av_buffer_pool_get(m_pool.get());
-        if (!m_yuv->buf[0]) throw std::bad_alloc();
-        av_image_fill_arrays(m_yuv->data, m_yuv->linesize, m_yuv->buf[0]->data, AV_PIX_FMT_YUV420P, m_width, m_height, 64);
-        m_yuv->format = AV_PIX_FMT_YUV420P;
-        m_yuv->width = m_width;
-        m_yuv->height = m_height;
-        m_yuv->color_primaries = AVCOL_PRI_BT709;
-        m_yuv->color_trc = AVCOL_TRC_BT709;
-        m_yuv->colorspace = AVCOL_SPC_BT709;
-        m_yuv->color_range = AVCOL_RANGE_MPEG;
-        int rc = sws_scale_frame(m_sws.get(), m_yuv.get(), m_bgra.get());
+        av_frame_unref(&out);
+        out.buf[0] = av_buffer_pool_get(m_pool.get());
+        if (!out.buf[0]) throw std::bad_alloc();
+        av_image_fill_arrays(out.data, out.linesize, out.buf[0]->data, AV_PIX_FMT_YUV420P, m_width, m_height, 64);
+        out.format = AV_PIX_FMT_YUV420P;
+        out.width = m_width;
+        out.height = m_height;
+        out.color_primaries = AVCOL_PRI_BT709;
+        out.color_trc = AVCOL_TRC_BT709;
+        out.colorspace = AVCOL_SPC_BT709;
+        out.color_range = AVCOL_RANGE_MPEG;
+        const int rc = sws_scale_frame(m_sws.get(), &out, m_bgra.get());
         m_bgra->data[0] = nullptr;
         if (rc < 0) throw VideoWriterError(VideoWriterError::Reason::failedToAppend, "colour conversion: " + ffmpegErrorText(rc));
-        m_yuv->pts = pts;
-        rc = avcodec_send_frame(m_context.get(), m_yuv.get());
+    }
+
+    // Encodes a converted frame; the encoder thread's side.
+    void encode(AVFrame& converted, int64_t pts, const PacketSink& sink) {
+        converted.pts = pts;
+        const int rc = avcodec_send_frame(m_context.get(), &converted);
         if (rc < 0) throw VideoWriterError(VideoWriterError::Reason::failedToAppend, "encoder: " + ffmpegErrorText(rc));
         drain(sink);
+    }
+
+    void encode(const PixelBuffer& buffer, int64_t pts, const PacketSink& sink) {
+        convert(buffer, *m_yuv);
+        encode(*m_yuv, pts, sink);
     }
 
     void flush(const PacketSink& sink) {
@@ -298,10 +309,34 @@ VideoFrameAppendResult VideoWriter::appendVideoPixelBuffer(const PixelBufferRef&
         return VideoFrameAppendResult::dropped();
     }
     m_sessionStarted = true;
+    // The colour conversion runs here, on the appending thread, while the encoder thread encodes
+    // the frames before it: the two stages overlap instead of adding up.
+    FramePtr converted;
+    if (!m_spareFrames.empty()) {
+        converted = std::move(m_spareFrames.back());
+        m_spareFrames.pop_back();
+    }
+    lock.unlock();
+    try {
+        if (!converted) converted.reset(av_frame_alloc());
+        if (!converted) throw std::bad_alloc();
+        m_encoder->convert(*buffer, *converted);
+    } catch (...) {
+        Log::recording().error("Failed to append pixel buffer");
+        lock.lock();
+        if (!m_encoderError) m_encoderError = std::current_exception();
+        const auto error = m_encoderError;
+        m_changed.notify_all();
+        lock.unlock();
+        if (onFrameDropped) onFrameDropped();
+        return VideoFrameAppendResult::failed(error);
+    }
+    lock.lock();
     const auto start = std::chrono::steady_clock::now();
     long waits = 0;
     while (m_queue.size() >= queueCapacity && m_isWriting && !m_encoderError) {
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100)) {
+            recycle(std::move(converted));
             lock.unlock();
             Log::recording().error("Frame wait timeout (%ld retries)", waits);
             if (onFrameDropped) onFrameDropped();
@@ -318,10 +353,18 @@ VideoFrameAppendResult VideoWriter::appendVideoPixelBuffer(const PixelBufferRef&
         if (onFrameDropped) onFrameDropped();
         return VideoFrameAppendResult::failed(error);
     }
-    m_queue.push_back({buffer, pts});
+    m_queue.push_back({std::move(converted), pts});
     m_lastQueuedPts = pts;
     m_changed.notify_all();
     return VideoFrameAppendResult::appended();
+}
+
+void VideoWriter::FrameDeleter::operator()(AVFrame* frame) const noexcept { av_frame_free(&frame); }
+
+void VideoWriter::recycle(FramePtr frame) {
+    if (!frame) return;
+    av_frame_unref(frame.get());
+    if (m_spareFrames.size() < queueCapacity + 1) m_spareFrames.push_back(std::move(frame));
 }
 
 void VideoWriter::encodeLoop() {
@@ -383,8 +426,9 @@ void VideoWriter::encodeLoop() {
             m_changed.notify_all();
         }
         try {
-            m_encoder->encode(*item.buffer, item.pts, sink);
-            item.buffer.reset();
+            m_encoder->encode(*item.frame, item.pts, sink);
+            std::lock_guard lock(m_mutex);
+            recycle(std::move(item.frame));
         } catch (...) {
             Log::recording().error("Failed to append pixel buffer");
             std::lock_guard lock(m_mutex);

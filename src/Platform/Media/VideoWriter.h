@@ -11,6 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
+
+struct AVFrame;
 
 namespace vorlane {
 
@@ -21,12 +24,13 @@ class ScreenVideoEncoder;
 // after every 2 s, so a program that dies mid-take leaves a file readable up to its last fragment.
 // Colour is converted to BT.709 limited-range 4:2:0.
 //
-// The encoder runs on a thread of its own behind a queue of four frames: an append queues the frame
-// and returns; a full queue is "not ready", which the append waits out for at most 0.1 s before it
-// drops the frame. The file is created 0600 and never over an existing file.
+// An append converts the frame to 4:2:0 on the caller's thread and queues it; the encoder runs on a
+// thread of its own behind a queue of eight converted frames (a quarter of a second of changes at
+// 30 fps, ~25 MB at 1080p), so a short stall of the encoder costs no frame. A full queue is "not
+// ready", which the append waits out for at most 0.1 s before it drops the frame. The file is created 0600 and never over an existing file.
 class VideoWriter final : public RecordingVideoWriting {
 public:
-    static constexpr std::size_t queueCapacity = 4;
+    static constexpr std::size_t queueCapacity = 8;
 
     // Throws FileAccessError (EEXIST when a file is there) or VideoWriterError(failedToStart).
     VideoWriter(std::filesystem::path outputURL, VideoWriterConfiguration configuration);
@@ -44,10 +48,16 @@ public:
     const VideoWriterConfiguration& configuration() const { return m_configuration; }
 
 private:
+    struct FrameDeleter {
+        void operator()(AVFrame* frame) const noexcept;
+    };
+    using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
     struct Item {
-        PixelBufferRef buffer;
+        FramePtr frame;   // converted to the encoder's 4:2:0
         int64_t pts = 0;
     };
+    // Unreferences a converted frame and keeps it for the next append. Under m_mutex.
+    void recycle(FramePtr frame);
     void encodeLoop();
     // Ends the encoder thread: with `keep`, everything queued is encoded and the file closed so that
     // it plays; otherwise the queue is thrown away. Returns the encoder's error, if any.
@@ -60,6 +70,7 @@ private:
     std::mutex m_mutex;   // guards everything below
     std::condition_variable m_changed;
     std::deque<Item> m_queue;
+    std::vector<FramePtr> m_spareFrames;
     bool m_isWriting = false;
     bool m_ending = false;
     bool m_keepOnEnd = true;
