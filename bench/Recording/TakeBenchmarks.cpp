@@ -239,7 +239,8 @@ void TakeWithEverySource(benchmark::State& state) {
         const double frameMs = 1000.0 / kCaptureRate;
         state.counters["written_percent"] = writtenPercent;
         state.counters["stop_s"] = stopSeconds;
-        std::printf("%d s take with every source (4 s pause), load %s", seconds, run("cut -d' ' -f1-3 /proc/loadavg").c_str());
+        std::printf("%d s take with every source (4 s pause) on %u cores, load %s", seconds,
+                    std::thread::hardware_concurrency(), run("cut -d' ' -f1-3 /proc/loadavg").c_str());
         std::printf("  changed frames written: %.2f %% (%lld shown, %lld missed; target >= 99 %%)\n", writtenPercent,
                     static_cast<long long>(shown), static_cast<long long>(missed));
         std::printf("  picture shown %.1f ms after it was drawn (median; the capture's own delay)\n", lag * 1000);
