@@ -41,6 +41,7 @@ EditorModel::EditorModel(VorlaneProject project, std::optional<std::filesystem::
       m_springCache(std::make_shared<SpringSimulationCache>()), m_self(std::make_shared<EditorModel*>(this)) {
     m_undoStack.onAvailabilityChanged = [this] { notify(EditorChange::undoAvailability); };
     m_springConfig = editorDefaultSpringConfig();
+    m_ports.preview.setSpringCache(m_springCache);
 
     // The default tracks a project lacks; each is one change of the project, not an unsaved edit.
     if (!m_project.timeline.cameraTrack()) {
@@ -70,6 +71,11 @@ EditorModel::EditorModel(VorlaneProject project, std::optional<std::filesystem::
                 AnySegmentTrack::audio(AudioTrack::fullLength(AudioSource::microphone, p.timeline.duration())));
         });
     }
+
+    // The playhead and play state follow the preview's; writing them here does not move the preview.
+    m_ports.preview.observePlayback([self = std::weak_ptr<EditorModel*>(m_self)](double currentTime, bool isPlaying) {
+        if (auto alive = self.lock(); alive && *alive) (*alive)->previewPlaybackChanged(currentTime, isPlaying);
+    });
 
     try {
         m_saveGuard.raiseRevision(m_ports.drafts.latestRevision(m_project.id));

@@ -16,16 +16,24 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vorlane {
 
 class EditorModel;
+class SpringSimulationCache;
 
 // The real-time preview of the open project.
 class EditorPreview {
 public:
     virtual ~EditorPreview() = default;
+    // The editor's camera paths of the manual zooms, which every frame the preview renders reads.
+    // Once, before setup.
+    virtual void setSpringCache(std::shared_ptr<const SpringSimulationCache> cache) = 0;
+    // `changed` is called with the preview's playhead and play state whenever either changes
+    // (playback, seeks, trims). Once, before setup.
+    virtual void observePlayback(std::function<void(double currentTime, bool isPlaying)> changed) = 0;
     // Loads the project's media into the preview; `done` follows once the first frame is shown (or
     // the preview has reported its own failure).
     virtual void setup(const VorlaneProject& project, std::function<void()> done) = 0;

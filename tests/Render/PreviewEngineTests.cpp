@@ -8,6 +8,8 @@
 #include "Timeline/CutTrack.h"
 
 #include <QCoreApplication>
+#include <QMetaProperty>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -394,6 +397,65 @@ TEST(PreviewEngine, CleanupDropsTheFrameAndLeavesNothingRunning) {
     f.settle();
     EXPECT_FALSE(f.engine->isPlaying());
     EXPECT_TRUE(f.engine->currentFrame().empty());
+}
+
+// What the editor screen observes: every published value is a property with a change signal.
+TEST(PreviewEngine, PublishedStateIsPropertiesWithChangeSignals) {
+    EngineFixture f;
+    const QMetaObject& meta = *f.engine->metaObject();
+    for (const char* name : {"displayGeneration", "isPlaying", "currentTime", "isLoading", "errorMessage",
+                             "lastRenderError", "duration", "speed"}) {
+        const QMetaProperty property = meta.property(meta.indexOfProperty(name));
+        EXPECT_TRUE(property.isValid() && property.hasNotifySignal()) << name;
+    }
+
+    QSignalSpy loading(f.engine.get(), &PreviewEngine::isLoadingChanged);
+    QSignalSpy duration(f.engine.get(), &PreviewEngine::durationChanged);
+    QSignalSpy shown(f.engine.get(), &PreviewEngine::displayGenerationChanged);
+    f.load();
+    ASSERT_EQ(loading.count(), 1);
+    EXPECT_FALSE(loading.at(0).at(0).toBool());
+    EXPECT_EQ(duration.count(), 1);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(f.engine->property("duration").toDouble(), kSeconds);
+
+    QSignalSpy playing(f.engine.get(), &PreviewEngine::isPlayingChanged);
+    QSignalSpy time(f.engine.get(), &PreviewEngine::currentTimeChanged);
+    QSignalSpy speed(f.engine.get(), &PreviewEngine::speedChanged);
+    f.engine->seek(1.05);
+    ASSERT_EQ(time.count(), 1);
+    EXPECT_EQ(time.at(0).at(0).toDouble(), 1.05);
+    f.engine->play();
+    EXPECT_TRUE(f.engine->property("isPlaying").toBool());
+    Timeline faster({}, kSeconds);
+    faster.setSpeed(2);
+    f.engine->followPlayback(faster);
+    f.engine->followPlayback(faster);
+    EXPECT_EQ(speed.count(), 1) << "an equal value changes nothing";
+    f.engine->pause();
+    ASSERT_EQ(playing.count(), 2);
+    EXPECT_FALSE(playing.at(1).at(0).toBool());
+
+    // A frame that fails to render (here every frame: a camera that cannot be read) is reported with
+    // its time and frame, for a notice the editor can dismiss; playback stops.
+    struct UnreadableCamera : PreviewFrameSource {
+        bool renderFrame(PreviewFrameKind, double, Image&) override {
+            throw std::runtime_error("The camera recording cannot be read.");
+        }
+    };
+    f.engine->coordinator().configure(std::make_shared<UnreadableCamera>(), {64, 48}, 30);
+    QSignalSpy failed(f.engine.get(), &PreviewEngine::lastRenderErrorChanged);
+    f.engine->seek(1.55);
+    ASSERT_TRUE(pumpUntil([&] { return failed.count() == 1; }));
+    EXPECT_EQ(f.engine->errorMessage().toStdString(), "The camera recording cannot be read.");
+    ASSERT_TRUE(f.engine->lastRenderError());
+    EXPECT_EQ(f.engine->lastRenderError()->time, 1.55);
+    EXPECT_EQ(f.engine->lastRenderError()->frameIndex, 46);
+    EXPECT_EQ(f.engine->lastRenderError()->message, "The camera recording cannot be read.");
+    EXPECT_FALSE(f.engine->isPlaying());
+    f.engine->clearLastRenderError();
+    EXPECT_EQ(failed.count(), 2);
+    EXPECT_FALSE(f.engine->property("lastRenderError").value<std::optional<RenderError>>());
 }
 
 // Playback on the real clock and display thread while the main thread scrubs, edits, changes speed,

@@ -196,11 +196,11 @@ TEST(RenderCoordinator, TheClockGateNeverStaysClosedWhenASeekReopensItMidFrame) 
 TEST(RenderCoordinator, FailuresCompleteEmptyAndOnlyThrownOnesAreReported) {
     CoordinatorFixture f;
     std::vector<std::string> reported;
-    f.coordinator.setOnRenderError([&](std::exception_ptr error) {
+    f.coordinator.setOnRenderError([&](std::exception_ptr error, double seconds) {
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
-            reported.emplace_back(e.what());
+            reported.push_back(std::string(e.what()) + " at " + std::to_string(seconds));
         }
     });
     f.source->fail = true;
@@ -212,7 +212,7 @@ TEST(RenderCoordinator, FailuresCompleteEmptyAndOnlyThrownOnesAreReported) {
     f.source->throwOnRender = true;
     EXPECT_TRUE(f.playAndWait(2.0).empty());
     EXPECT_TRUE(f.scrub(3.0).first.empty());
-    EXPECT_EQ(reported, (std::vector<std::string>{"camera file unreadable", "camera file unreadable"}));
+    EXPECT_EQ(reported, (std::vector<std::string>{"camera file unreadable at 2.000000", "camera file unreadable at 3.000000"}));
     EXPECT_EQ(f.coordinator.cacheStatistics()->cachedCount, 0);
 
     f.source->throwOnRender = false;

@@ -17,6 +17,11 @@ struct RecordingPreview : EditorPreview {
     std::vector<std::string> calls;
     std::vector<std::pair<double, double>> invalidated;
     std::function<void()> pendingSetup;
+    std::shared_ptr<const SpringSimulationCache> springCache;
+    std::function<void(double, bool)> playbackChanged;   // the model's observer: tests play the preview's part
+
+    void setSpringCache(std::shared_ptr<const SpringSimulationCache> cache) override { springCache = std::move(cache); }
+    void observePlayback(std::function<void(double, bool)> changed) override { playbackChanged = std::move(changed); }
 
     void setup(const VorlaneProject&, std::function<void()> done) override {
         calls.push_back("setup");

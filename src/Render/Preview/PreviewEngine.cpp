@@ -1,6 +1,7 @@
 #include "Render/Preview/PreviewEngine.h"
 
 #include "Core/ErrorText.h"
+#include "Core/MediaTime.h"
 #include "Platform/Log.h"
 #include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/SequentialFrameReader.h"
@@ -49,6 +50,7 @@ struct PreviewEngine::SetupResult {
     double duration = 0;
     double frameRate = 60;
     bool hasMouseData = false;
+    std::shared_ptr<const RecordedTake> take;
     FrameEvaluator::Positions raw;
     FrameEvaluator::Positions smoothed;
     FrameEvaluator::ButtonEvents buttons;
@@ -78,9 +80,9 @@ PreviewEngine::PreviewEngine(Options options, QObject* parent)
     m_ticker = std::make_unique<DisplayRefreshTicker>(*m_driver);
 
     const MainPost toMain = mainPoster();
-    m_coordinator->setOnRenderError([this, toMain](std::exception_ptr error) {
+    m_coordinator->setOnRenderError([this, toMain](std::exception_ptr error, double seconds) {
         const QString message = QString::fromStdString(describeError(error));
-        toMain([this, message] { failRender(message); });
+        toMain([this, message, seconds] { failRender(message, seconds); });
     });
     // The display thread: ask for the frame of the clock's time; the result comes back on the
     // render queue and goes straight on to the main thread.
@@ -114,11 +116,15 @@ PreviewEngine::MainPost PreviewEngine::mainPoster() const {
 // ---- set-up and teardown -------------------------------------------------------------------------
 
 void PreviewEngine::setup(VorlaneProject project, std::shared_ptr<const RecordedTake> take) {
+    setup(std::move(project), [take = std::move(take)] { return take; });
+}
+
+void PreviewEngine::setup(VorlaneProject project, TakeLoader loadTake) {
     if (m_cleanedUp) return;
     setLoading(true);
     setErrorMessage({});
     m_project = std::move(project);
-    m_take = std::move(take);
+    m_take.reset();
     m_trimChangedWhileLoading = false;
 
     auto result = std::make_shared<SetupResult>();
@@ -126,14 +132,13 @@ void PreviewEngine::setup(VorlaneProject project, std::shared_ptr<const Recorded
     result->timeline = m_project->timeline;
     result->settings = m_project->renderSettings;
     const VorlaneProject loading = *m_project;
-    const std::shared_ptr<const RecordedTake> recorded = m_take;
     const auto springCache = m_springCache;
     const double previewScale = m_previewScale;
     const MainPost toMain = mainPoster();
 
     // The loading work runs on the render queue, which has nothing else to do before the frame
     // source exists; each step that fails ends it, keeping what the steps before it got.
-    m_renderQueue->post([this, result, loading, recorded, springCache, previewScale, toMain] {
+    m_renderQueue->post([this, result, loading, loadTake = std::move(loadTake), springCache, previewScale, toMain] {
         const Timeline& timeline = result->timeline;
         try {
             result->extractor = std::make_shared<VideoFrameExtractor>(loading.media.videoURL);
@@ -141,8 +146,13 @@ void PreviewEngine::setup(VorlaneProject project, std::shared_ptr<const Recorded
             result->duration = result->extractor->duration().seconds();
             result->frameRate = result->extractor->frameRate();
 
+            try {
+                if (loadTake) result->take = loadTake();
+            } catch (const std::exception& error) {
+                Log::exporting().error("Preview: the recorded input cannot be read, no cursor is shown: %s", error);
+            }
             static const RecordedTake noInput{};
-            const RecordedTake& input = recorded ? *recorded : noInput;
+            const RecordedTake& input = result->take ? *result->take : noInput;
             RenderMouseData raw = MouseDataConverter::convert(input);
             RenderMouseData smoothed =
                 MouseDataConverter::convertWithInterpolation(input, timeline, result->frameRate, springOf(timeline));
@@ -194,6 +204,7 @@ void PreviewEngine::finishSetup(std::shared_ptr<SetupResult> result) {
         followPlayback(timeline);
     }
     if (result->hasMouseData) {
+        m_take = result->take;
         m_rawPositions = result->raw;
         m_smoothedPositions = result->smoothed;
         m_buttonEvents = result->buttons;
@@ -475,11 +486,19 @@ void PreviewEngine::deliverPlaybackFrame(PlaybackFrameResult result) {
     }
 }
 
-void PreviewEngine::failRender(const QString& message) {
+void PreviewEngine::failRender(const QString& message, double seconds) {
     if (m_cleanedUp) return;
     setErrorMessage(message);
+    m_lastRenderError = RenderError{Uuid::random(), seconds, frameIndexAt(seconds, m_frameRate), message.toStdString()};
+    emit lastRenderErrorChanged();
     setLoading(false);
     pause();
+}
+
+void PreviewEngine::clearLastRenderError() {
+    if (!m_lastRenderError) return;
+    m_lastRenderError.reset();
+    emit lastRenderErrorChanged();
 }
 
 // ---- display -------------------------------------------------------------------------------------

@@ -32,10 +32,12 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 #endif
 
@@ -51,6 +53,16 @@ class RecordingFrameSource;
 class Renderer;
 class VideoFrameExtractor;
 
+// One preview frame that failed to render (a camera file that cannot be read there), for the
+// editor's dismissible notice. Two values are the same notice when their ids are equal.
+struct RenderError {
+    Uuid id;
+    double time = 0;          // source seconds
+    int64_t frameIndex = 0;   // the recording's frame at that time
+    std::string message;
+    bool operator==(const RenderError& other) const { return id == other.id; }
+};
+
 class PreviewEngine : public QObject {
     Q_OBJECT
     // +1 each time the shown frame is replaced (a view redraws when it changes).
@@ -61,6 +73,7 @@ class PreviewEngine : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(double speed READ speed NOTIFY speedChanged)
+    Q_PROPERTY(std::optional<vorlane::RenderError> lastRenderError READ lastRenderError NOTIFY lastRenderErrorChanged)
 
 public:
     struct Options {
@@ -88,11 +101,17 @@ public:
 
     // The editor's camera paths, read by every evaluator the engine builds. Before setup.
     void setSpringCache(std::shared_ptr<const SpringSimulationCache> cache) { m_springCache = std::move(cache); }
+    const std::shared_ptr<const SpringSimulationCache>& springCache() const { return m_springCache; }
+    // Reads the project's recorded input; runs off the main thread, once the video is open.
+    using TakeLoader = std::function<std::shared_ptr<const RecordedTake>()>;
     // Loads the project (asynchronously, off the main thread). A failure lands in errorMessage with
     // isLoading false; otherwise isLoading turns false with the first frame shown. Timeline, trim
-    // and render settings handed in while it loads are kept and used once it is ready. `take` is
-    // the project's recorded input (none: no cursor path).
-    void setup(VorlaneProject project, std::shared_ptr<const RecordedTake> take = nullptr);
+    // and render settings handed in while it loads are kept and used once it is ready. The recorded
+    // input comes from `loadTake`; when it throws, the preview shows the recording without a cursor
+    // path (the failure is logged: generation reports it to the user).
+    void setup(VorlaneProject project, TakeLoader loadTake);
+    // The same with the recorded input at hand (none: no cursor path).
+    void setup(VorlaneProject project, std::shared_ptr<const RecordedTake> take = {});
     // Cuts, audio levels and speed follow the timeline.
     void followPlayback(const Timeline& timeline);
     // Stops playback and sound, cancels render work, stops the readers and drops the shown frame.
@@ -137,6 +156,9 @@ public:
     double currentTime() const { return m_currentTime; }
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
+    const std::optional<RenderError>& lastRenderError() const { return m_lastRenderError; }
+    // The editor's notice was dismissed.
+    void clearLastRenderError();
     double duration() const { return m_duration; }
     double speed() const { return m_speed; }
 
@@ -148,6 +170,8 @@ public:
     const std::vector<TimeRange>& cutRanges() const { return m_cutRanges; }
     const PlaybackAudioLevels& audioLevels() const { return m_audioLevels; }
     const std::optional<VorlaneProject>& project() const { return m_project; }
+    // The recorded input the cursor is drawn from, once set up (none: no cursor path).
+    const std::shared_ptr<const RecordedTake>& recordedTake() const { return m_take; }
     Statistics statistics() const;
 
     RenderCoordinator& coordinator() { return *m_coordinator; }
@@ -162,6 +186,7 @@ signals:
     void currentTimeChanged(double seconds);
     void isLoadingChanged(bool loading);
     void errorMessageChanged(const QString& message);
+    void lastRenderErrorChanged();
     void durationChanged(double seconds);
     void speedChanged(double speed);
 
@@ -178,7 +203,7 @@ private:
     void setPlaying(bool playing);
     void setLoading(bool loading);
     void setErrorMessage(const QString& message);
-    void failRender(const QString& message);
+    void failRender(const QString& message, double seconds);
 
     void deliverPlaybackFrame(PlaybackFrameResult result);
     void deliverScrubFrame(Image frame, double seconds);
@@ -210,6 +235,7 @@ private:
     double m_currentTime = 0;
     bool m_isLoading = true;
     QString m_errorMessage;
+    std::optional<RenderError> m_lastRenderError;
     double m_duration = 0;
     double m_speed = 1;
 

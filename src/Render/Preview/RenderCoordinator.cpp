@@ -15,7 +15,7 @@ struct RenderCoordinator::Shared {
     mutable std::mutex mutex;   // taken before the cache's own lock, never after it
     std::shared_ptr<PreviewFrameSource> source;
     std::shared_ptr<PreviewTextureCache> cache;
-    std::function<void(std::exception_ptr)> onRenderError;
+    RenderErrorCallback onRenderError;
     double frameRate = 60;
     bool isRenderingPlaybackFrame = false;
     int64_t renderGeneration = 0;
@@ -44,12 +44,12 @@ struct RenderCoordinator::Shared {
         try {
             if (!frameSource->renderFrame(kind, seconds, target)) return {};
         } catch (...) {
-            std::function<void(std::exception_ptr)> report;
+            RenderErrorCallback report;
             {
                 std::lock_guard lock(mutex);
                 report = onRenderError;
             }
-            if (report) report(std::current_exception());
+            if (report) report(std::current_exception(), seconds);
             return {};
         }
         std::lock_guard lock(mutex);
@@ -64,7 +64,7 @@ RenderCoordinator::RenderCoordinator(int cacheSize, RenderQueuePost renderQueue)
 
 RenderCoordinator::~RenderCoordinator() = default;
 
-void RenderCoordinator::setOnRenderError(std::function<void(std::exception_ptr)> callback) {
+void RenderCoordinator::setOnRenderError(RenderErrorCallback callback) {
     std::lock_guard lock(m_shared->mutex);
     m_shared->onRenderError = std::move(callback);
 }

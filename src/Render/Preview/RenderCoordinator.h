@@ -62,8 +62,10 @@ public:
     RenderCoordinator(const RenderCoordinator&) = delete;
     RenderCoordinator& operator=(const RenderCoordinator&) = delete;
 
-    // Called on the render queue when a frame source throws. Main thread, before the first request.
-    void setOnRenderError(std::function<void(std::exception_ptr)> callback);
+    // Called on the render queue when a frame source throws, with the time of the frame that failed.
+    // Main thread, before the first request.
+    using RenderErrorCallback = std::function<void(std::exception_ptr error, double seconds)>;
+    void setOnRenderError(RenderErrorCallback callback);
 
     // Set-up: the frame source, the preview's output size and the recording's frame rate. Always
     // starts a fresh cache. Main thread.
