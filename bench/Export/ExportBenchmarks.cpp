@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sched.h>
 #include <sys/resource.h>
 
 using namespace vorlane;
@@ -165,7 +166,55 @@ void BM_ExportPerCodec(benchmark::State& state) {
     state.counters["x_real_time"] = seconds / elapsed;
     state.SetLabel(std::string(names[codec]) + " target: " + targets[codec] + " real time");
 }
-BENCHMARK(BM_ExportPerCodec)->DenseRange(1, 4)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExportPerCodec)->DenseRange(1, 3)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// GIF 640 px at 15 fps from a 10 s 1080p30 recording, five turns on every core the process may use
+// and five on two of them (the threads of the run inherit the affinity); medians printed. The CPU
+// time of a turn (all threads) is printed beside it: on a shared machine it says what the wall time
+// would be with the cores to itself.
+void BM_ExportGif(benchmark::State& state) {
+    const int seconds = 10;
+    const bool twoCores = state.range(0) != 0;
+    const fs::path recording = sources().recording(seconds);
+    const VorlaneProject project = projectOver(recording, seconds, VideoCodec::h264);
+    TemporaryFolder out;
+    cpu_set_t saved;
+    sched_getaffinity(0, sizeof saved, &saved);
+    int cores = CPU_COUNT(&saved);
+    if (twoCores) {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+            if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &two), ++taken;
+        sched_setaffinity(0, sizeof two, &two);
+        cores = taken;
+    }
+    auto cpuSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    std::vector<double> wall, cpu;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 5; ++turn) {
+            const double cpuBefore = cpuSeconds();
+            wall.push_back(exportOnce(project, out.path() / "out.gif", true));
+            cpu.push_back(cpuSeconds() - cpuBefore);
+        }
+    }
+    if (twoCores) sched_setaffinity(0, sizeof saved, &saved);
+    std::ranges::sort(wall);
+    std::ranges::sort(cpu);
+    const double medianWall = wall[wall.size() / 2], medianCpu = cpu[cpu.size() / 2];
+    state.counters["x_real_time"] = seconds / medianWall;
+    state.counters["cpu_s"] = medianCpu;
+    state.SetLabel("GIF 640 px 15 fps on " + std::to_string(cores) + " cores, target (8 cores): >= 10x real time");
+    std::printf("GIF 640 px 15 fps from 10 s of 1080p30 on %d cores: median %.2f s = %.2fx real time (target >= 10x on 8 "
+                "cores); median CPU %.2f s, %.2fx real time if the cores were free; all turns %.2f..%.2f s\n",
+                cores, medianWall, seconds / medianWall, medianCpu, seconds * cores / medianCpu, wall.front(), wall.back());
+}
+BENCHMARK(BM_ExportGif)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The same H.264 export with and without its soundtrack (system audio in stereo and the microphone
 // in mono, AAC as the recorder writes them, cut and at the given speed in tenths), in turns, three

@@ -903,6 +903,22 @@ double meanAbsoluteDifference(const Image& a, const Image& b) {
     return channels > 0 ? sum / channels : 0;
 }
 
+void unpremultiplyInto(const Image& source, uint8_t* out, std::size_t outStride) {
+    for (int y = 0; y < source.height(); ++y) {
+        const uint8_t* in = source.row(y);
+        uint8_t* to = out + static_cast<std::size_t>(y) * outStride;
+        for (int x = 0; x < source.width(); ++x, in += 4, to += 4) {
+            const unsigned a = in[3];
+            if (a == 255 || a == 0) {
+                std::memcpy(to, in, 4);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) to[c] = static_cast<uint8_t>(std::min(255u, (in[c] * 255u + a / 2) / a));
+            to[3] = static_cast<uint8_t>(a);
+        }
+    }
+}
+
 // ---- grey pictures and frequency measures --------------------------------------------------------------
 
 GrayImage grayReduced(const Image& picture, int maxSide) {

@@ -208,6 +208,10 @@ std::vector<ComponentStats> connectedComponents(const GrayImage& mask, LabelImag
 
 // ---- colour spaces ------------------------------------------------------------------------------------
 
+// Straight-alpha copy of premultiplied pixels into the caller's RGBA rows (`outStride` bytes apart), for
+// encoders that take straight colour. Opaque and fully transparent pixels are copied as they are.
+void unpremultiplyInto(const Image& source, uint8_t* out, std::size_t outStride);
+
 // Converts sRGB-encoded pixels to another RGB space with the sRGB curve: each colour is decoded to
 // linear light, multiplied by `linearMatrix` (row-major 3 × 3), clamped and encoded again.
 // Premultiplied pixels are unpremultiplied around the conversion.

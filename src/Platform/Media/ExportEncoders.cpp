@@ -2,12 +2,12 @@
 
 #include "Platform/Media/AacEncoder.h"
 #include "Platform/Media/FFmpegHandles.h"
+#include "Platform/Media/GifPaletteStage.h"
+#include "Platform/Imaging/ImageOps.h"
 #include "Platform/Media/MediaError.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -57,23 +57,6 @@ OutputPtr openOutput(const std::filesystem::path& file, const char* formatName) 
     av_dict_free(&options);
     check(opened, "cannot open the export file");
     return output;
-}
-
-// Premultiplied to straight colour, for the one codec that keeps alpha.
-void unpremultiply(const Image& source, Image& target) {
-    for (int y = 0; y < source.height(); ++y) {
-        const uint8_t* in = source.row(y);
-        uint8_t* out = target.row(y);
-        for (int x = 0; x < source.width(); ++x, in += 4, out += 4) {
-            const unsigned a = in[3];
-            if (a == 255 || a == 0) {
-                std::copy(in, in + 4, out);
-                continue;
-            }
-            for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::min(255u, (in[c] * 255u + a / 2) / a));
-            out[3] = static_cast<uint8_t>(a);
-        }
-    }
 }
 
 }  // namespace
@@ -263,7 +246,7 @@ void ExportVideoEncoder::append(const Image& frame) {
     const Image* pixels = &frame;
     if (s.format.codec == ExportVideoFormat::Codec::proRes4444) {
         if (s.straight.size() != frame.size()) s.straight = Image::allocate(frame.size());
-        unpremultiply(frame, s.straight);
+        imaging::unpremultiplyInto(frame, s.straight.data(), s.straight.stride());
         pixels = &s.straight;
     }
     // The caller's pixels, cropped to the encoded size (an odd column or row is dropped).
@@ -342,18 +325,12 @@ struct GifFileEncoder::State {
     OutputPtr output;
     AVStream* stream = nullptr;
     AvCodecContextPtr codec;
-    AVFilterGraph* graph = nullptr;
-    AVFilterContext* bufferSource = nullptr;
-    AVFilterContext* bufferSink = nullptr;
-    AvFramePtr source;
-    AvFramePtr filtered;
+    std::unique_ptr<GifPaletteStage> palettes;
+    std::size_t window = 0;   // frames in the palette step at most
     AvPacketPtr packet;
-    int64_t framesIn = 0;
     int64_t framesOut = 0;
     int64_t packetsOut = 0;
     bool finished = false;
-
-    ~State() { avfilter_graph_free(&graph); }
 
     // Hundredths of a second at which frame `index` starts: rounded from the exact time, so the
     // delays (differences) average exactly to the frame rate.
@@ -361,20 +338,11 @@ struct GifFileEncoder::State {
         return static_cast<int64_t>(std::llround(static_cast<double>(index) * 100.0 / format.frameRate));
     }
 
-    void pullFiltered(bool flushing) {
-        for (;;) {
-            const int got = av_buffersink_get_frame(bufferSink, filtered.get());
-            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) break;
-            check(got, "the palette step failed");
-            filtered->pts = startCentiseconds(framesOut++);
-            check(avcodec_send_frame(codec.get(), filtered.get()), "the GIF encoder refused a frame");
-            av_frame_unref(filtered.get());
-            drain(false);
-        }
-        if (flushing) {
-            check(avcodec_send_frame(codec.get(), nullptr), "the GIF encoder cannot finish");
-            drain(true);
-        }
+    void encodeOldest() {
+        AvFramePtr mapped = palettes->pop();
+        mapped->pts = startCentiseconds(framesOut++);
+        check(avcodec_send_frame(codec.get(), mapped.get()), "the GIF encoder refused a frame");
+        drain(false);
     }
 
     void drain(bool flushing) {
@@ -417,31 +385,9 @@ GifFileEncoder::GifFileEncoder(const std::filesystem::path& file, const ExportGi
     s.stream->time_base = {1, 100};
     check(avformat_write_header(s.output.get(), nullptr), "cannot write the GIF header");
 
-    // A palette for every frame, with a transparent entry kept for frames that have alpha.
-    s.graph = avfilter_graph_alloc();
-    if (!s.graph) throw std::bad_alloc();
-    const std::string bufferArgs = "video_size=" + std::to_string(format.width) + "x" + std::to_string(format.height) +
-                                   ":pix_fmt=" + std::to_string(AV_PIX_FMT_RGBA) + ":time_base=1/100:pixel_aspect=1/1";
-    check(avfilter_graph_create_filter(&s.bufferSource, avfilter_get_by_name("buffer"), "in", bufferArgs.c_str(), nullptr,
-                                       s.graph),
-          "cannot make the GIF filter input");
-    check(avfilter_graph_create_filter(&s.bufferSink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, s.graph),
-          "cannot make the GIF filter output");
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = s.bufferSource;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = s.bufferSink;
-    const char* description = "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=1[p];"
-                              "[b][p]paletteuse=new=1:dither=sierra2_4a";
-    const int parsed = avfilter_graph_parse_ptr(s.graph, description, &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    check(parsed, "cannot build the GIF palette step");
-    check(avfilter_graph_config(s.graph, nullptr), "cannot start the GIF palette step");
-    s.source = makeAvFrame();
-    s.filtered = makeAvFrame();
+    const int threads = format.paletteThreads > 0 ? format.paletteThreads : std::max(1, availableCores() / 2);
+    s.palettes = std::make_unique<GifPaletteStage>(format.width, format.height, threads);
+    s.window = static_cast<std::size_t>(threads) * 2;
     s.packet = makeAvPacket();
 }
 
@@ -449,40 +395,22 @@ GifFileEncoder::~GifFileEncoder() = default;
 
 int64_t GifFileEncoder::framesWritten() const { return m_state->framesOut; }
 
+int64_t GifFileEncoder::palettesMade() const { return m_state->palettes->palettesMade(); }
+
 void GifFileEncoder::append(const Image& frame) {
     State& s = *m_state;
     if (s.finished) fail("the GIF is already finished");
     if (frame.width() != s.format.width || frame.height() != s.format.height) fail("a frame of another size");
-    // The palette step keeps the frame: hand it its own copy with straight alpha.
-    av_frame_unref(s.source.get());
-    s.source->format = AV_PIX_FMT_RGBA;
-    s.source->width = frame.width();
-    s.source->height = frame.height();
-    check(av_frame_get_buffer(s.source.get(), 0), "out of memory for a GIF frame");
-    for (int y = 0; y < frame.height(); ++y) {
-        const uint8_t* in = frame.row(y);
-        uint8_t* out = s.source->data[0] + static_cast<std::ptrdiff_t>(y) * s.source->linesize[0];
-        for (int x = 0; x < frame.width(); ++x, in += 4, out += 4) {
-            const unsigned a = in[3];
-            if (a == 255 || a == 0) {
-                std::copy(in, in + 4, out);
-            } else {
-                for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::min(255u, (in[c] * 255u + a / 2) / a));
-                out[3] = static_cast<uint8_t>(a);
-            }
-        }
-    }
-    s.source->pts = s.startCentiseconds(s.framesIn++);
-    check(av_buffersrc_add_frame_flags(s.bufferSource, s.source.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
-          "the GIF palette step refused a frame");
-    s.pullFiltered(false);
+    s.palettes->push(frame);
+    while (s.palettes->inFlight() > s.window) s.encodeOldest();
 }
 
 void GifFileEncoder::finish() {
     State& s = *m_state;
     if (s.finished) return;
-    check(av_buffersrc_add_frame_flags(s.bufferSource, nullptr, 0), "the GIF palette step cannot finish");
-    s.pullFiltered(true);
+    while (s.palettes->inFlight() > 0) s.encodeOldest();
+    check(avcodec_send_frame(s.codec.get(), nullptr), "the GIF encoder cannot finish");
+    s.drain(true);
     // The muxer holds the last frame back to its trailer and gives it the delay named here.
     if (s.packetsOut > 0)
         av_opt_set_int(s.output->priv_data, "final_delay",

@@ -75,11 +75,13 @@ struct ExportGifFormat {
     int height = 0;
     int frameRate = 15;   // frames per second
     int loopCount = 0;    // 0 repeats without end
+    int paletteThreads = 0;   // threads mapping frames to palettes; 0: half the cores
 };
 
-// Writes one animated GIF: a palette made for every frame (palettegen and paletteuse), a transparent
-// colour where frames have alpha, delays in hundredths of a second rounded cumulatively so that they
-// average exactly to the frame rate.
+// Writes one animated GIF: a palette made for each scene and reused while the colours on screen barely
+// change (palettegen and paletteuse, on several threads; see GifPaletteStage), a transparent colour
+// where frames have alpha, delays in hundredths of a second rounded cumulatively so that they average
+// exactly to the frame rate. Frames are encoded in the order they were appended.
 class GifFileEncoder {
 public:
     GifFileEncoder(const std::filesystem::path& file, const ExportGifFormat& format);
@@ -87,9 +89,11 @@ public:
     GifFileEncoder(const GifFileEncoder&) = delete;
     GifFileEncoder& operator=(const GifFileEncoder&) = delete;
 
+    // Keeps a reference to the frame's pixels until its colours are mapped; throws MediaError.
     void append(const Image& frame);
     void finish();
     int64_t framesWritten() const;
+    int64_t palettesMade() const;
 
 private:
     struct State;

@@ -213,3 +213,84 @@ TEST(GifFileEncoder, LoopCountDelaysAndSize) {
     ASSERT_NE(block, std::string::npos);
     EXPECT_EQ(static_cast<uint8_t>(bytes[block + 13]) | (static_cast<uint8_t>(bytes[block + 14]) << 8), 3);
 }
+
+namespace {
+
+// A grey-blue desktop with a white window and a moving pointer; from frame 12 a warm page, on which
+// a green dialog opens at frame 18.
+Image desktopFrame(int width, int height, int index) {
+    Image image = Image::allocate(width, height);
+    const bool warm = index >= 12;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = image.row(y);
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = row + 4 * x;
+            if (warm) {
+                p[0] = static_cast<uint8_t>(200 + 55 * y / height), p[1] = static_cast<uint8_t>(90 + 80 * x / width), p[2] = 40;
+            } else {
+                p[0] = static_cast<uint8_t>(70 + 40 * y / height), p[1] = static_cast<uint8_t>(80 + 40 * y / height), p[2] = 140;
+            }
+            p[3] = 255;
+            const bool window = x >= 30 && x < 150 && y >= 20 && y < 90;
+            if (window && !warm) p[0] = p[1] = p[2] = (y % 6 == 0 && x > 40 && x < 140) ? 40 : 245;
+            const bool dialog = index >= 18 && x >= 60 && x < 100 && y >= 40 && y < 70;
+            if (dialog) p[0] = 30, p[1] = 190, p[2] = 90;
+            const int pointerX = 20 + index * 6, pointerY = 30 + index * 2;
+            if (x >= pointerX && x < pointerX + 5 && y >= pointerY && y < pointerY + 8) p[0] = p[1] = p[2] = 0;
+        }
+    }
+    return image;
+}
+
+struct ColourError {
+    double whole = 0;    // mean absolute difference of the colour channels, 0…255
+    double dialog = 0;   // the same inside the green dialog's box
+};
+
+ColourError colourError(const Image& given, const uint8_t* decoded) {
+    ColourError error;
+    double whole = 0, dialog = 0;
+    int dialogPixels = 0;
+    for (int y = 0; y < given.height(); ++y)
+        for (int x = 0; x < given.width(); ++x) {
+            const uint8_t* a = given.row(y) + 4 * x;
+            const uint8_t* b = decoded + (static_cast<std::size_t>(y) * given.width() + x) * 4;
+            const double d = (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2])) / 3.0;
+            whole += d;
+            if (x >= 60 && x < 100 && y >= 40 && y < 70) dialog += d, ++dialogPixels;
+        }
+    error.whole = whole / (given.width() * given.height());
+    error.dialog = dialog / dialogPixels;
+    return error;
+}
+
+}  // namespace
+
+// Decoded by FFmpeg's own GIF decoder, every frame shows the colours it was given: a palette made for
+// one scene is not kept once the colours on screen change (a page switch, a dialog in a new colour),
+// and frames mapped on several threads come back in their order.
+TEST(GifFileEncoder, DecodedColoursStayCloseToTheComposedFrames) {
+    const int width = 192, height = 108, count = 24;
+    TemporaryFolder folder;
+    const auto file = folder.path() / "desktop.gif";
+    std::ofstream(file).close();
+    {
+        ExportGifFormat format{width, height, 15, 0};
+        format.paletteThreads = 3;
+        GifFileEncoder encoder(file, format);
+        for (int i = 0; i < count; ++i) encoder.append(desktopFrame(width, height, i));
+        encoder.finish();
+        EXPECT_LT(encoder.palettesMade(), count / 2) << "a palette is kept while the picture's colours stay";
+    }
+    const std::string raw = run("ffmpeg -v error -i " + quoted(file) + " -f rawvideo -pix_fmt rgba -");
+    ASSERT_EQ(raw.size(), static_cast<std::size_t>(width) * height * 4 * count);
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const ColourError error =
+            colourError(desktopFrame(width, height, i), reinterpret_cast<const uint8_t*>(raw.data()) + std::size_t{4} * width * height * i);
+        EXPECT_LT(error.whole, 4.0);
+        if (i >= 18) {
+            EXPECT_LT(error.dialog, 6.0);
+        }
+    }
+}

@@ -1,0 +1,284 @@
+#include "Platform/Media/GifPaletteStage.h"
+
+#include "Platform/Imaging/ImageOps.h"
+#include "Platform/Media/MediaError.h"
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/frame.h>
+}
+
+#include <sched.h>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorlane {
+
+namespace {
+
+void check(int code, const char* what) {
+    if (code < 0) throw MediaError(MediaError::Reason::encodeFailed, std::string(what) + ": " + ffmpegErrorText(code));
+}
+
+struct GraphDeleter {
+    void operator()(AVFilterGraph* graph) const noexcept { avfilter_graph_free(&graph); }
+};
+using GraphPtr = std::unique_ptr<AVFilterGraph, GraphDeleter>;
+
+GraphPtr makeGraph() {
+    GraphPtr graph(avfilter_graph_alloc());
+    if (!graph) throw std::bad_alloc();
+    // The stage's threads are the parallelism; a graph's own slice threads would only contend.
+    graph->nb_threads = 1;
+    return graph;
+}
+
+AVFilterContext* addFilter(AVFilterGraph& graph, const char* filter, const char* name, const std::string& arguments) {
+    AVFilterContext* context = nullptr;
+    check(avfilter_graph_create_filter(&context, avfilter_get_by_name(filter), name,
+                                       arguments.empty() ? nullptr : arguments.c_str(), nullptr, &graph),
+          "cannot make the GIF palette step");
+    return context;
+}
+
+std::string bufferArguments(int width, int height, int pixelFormat) {
+    return "video_size=" + std::to_string(width) + "x" + std::to_string(height) + ":pix_fmt=" + std::to_string(pixelFormat) +
+           ":time_base=1/100:pixel_aspect=1/1";
+}
+
+void link(AVFilterContext* from, unsigned output, AVFilterContext* to, unsigned input) {
+    check(avfilter_link(from, output, to, input), "cannot link the GIF palette step");
+}
+
+// A palette of 255 colours and a transparent one, made for one picture.
+AvFramePtr makePalette(const AVFrame& straight) {
+    GraphPtr graph = makeGraph();
+    AVFilterContext* in = addFilter(*graph, "buffer", "in", bufferArguments(straight.width, straight.height, straight.format));
+    AVFilterContext* generate = addFilter(*graph, "palettegen", "palettegen", "reserve_transparent=1:stats_mode=single");
+    AVFilterContext* out = addFilter(*graph, "buffersink", "out", "");
+    link(in, 0, generate, 0);
+    link(generate, 0, out, 0);
+    check(avfilter_graph_config(graph.get(), nullptr), "cannot start the GIF palette step");
+    check(av_buffersrc_add_frame_flags(in, const_cast<AVFrame*>(&straight), AV_BUFFERSRC_FLAG_KEEP_REF),
+          "the GIF palette step refused a frame");
+    check(av_buffersrc_add_frame_flags(in, nullptr, 0), "the GIF palette step cannot finish");
+    AvFramePtr palette = makeAvFrame();
+    check(av_buffersink_get_frame(out, palette.get()), "no GIF palette came out");
+    return palette;
+}
+
+// Maps pictures to one palette (paletteuse), keeping its cache of colour look-ups between frames.
+// One per thread.
+class PaletteMapper {
+public:
+    // Rebuilds the graph for another palette; `pictureFormat` is the pixel format of the pictures.
+    void use(const AVFrame& palette, int64_t paletteId, int width, int height, int pictureFormat) {
+        if (paletteId == m_paletteId) return;
+        m_paletteId = -1;
+        m_graph = makeGraph();
+        m_in = addFilter(*m_graph, "buffer", "in", bufferArguments(width, height, pictureFormat));
+        AVFilterContext* colours = addFilter(*m_graph, "buffer", "palette", bufferArguments(palette.width, palette.height, palette.format));
+        AVFilterContext* map = addFilter(*m_graph, "paletteuse", "paletteuse", "dither=bayer:bayer_scale=2");
+        m_out = addFilter(*m_graph, "buffersink", "out", "");
+        link(m_in, 0, map, 0);
+        link(colours, 0, map, 1);
+        link(map, 0, m_out, 0);
+        check(avfilter_graph_config(m_graph.get(), nullptr), "cannot start the GIF palette step");
+        // The palette holds for every frame after it: one frame, then the end of that input.
+        AvFramePtr first = referenceAvFrame(palette);
+        first->pts = 0;
+        check(av_buffersrc_add_frame_flags(colours, first.get(), 0), "the GIF palette step refused the palette");
+        check(av_buffersrc_add_frame_flags(colours, nullptr, 0), "the GIF palette step refused the palette");
+        m_paletteId = paletteId;
+    }
+
+    // `picture` (straight RGBA, pts rising from one call to the next) mapped to the palette.
+    AvFramePtr map(AvFramePtr picture) {
+        check(av_buffersrc_add_frame_flags(m_in, picture.get(), 0), "the GIF palette step refused a frame");
+        AvFramePtr mapped = makeAvFrame();
+        check(av_buffersink_get_frame(m_out, mapped.get()), "the GIF palette step gave no frame");
+        return mapped;
+    }
+
+private:
+    GraphPtr m_graph;
+    AVFilterContext* m_in = nullptr;
+    AVFilterContext* m_out = nullptr;
+    int64_t m_paletteId = -1;
+};
+
+}  // namespace
+
+// ---- the colour census ----------------------------------------------------------------------------------
+
+ColourCensus ColourCensus::of(const Image& picture) {
+    ColourCensus census;
+    const int width = picture.width();
+    const int height = picture.height();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* p = picture.row(y);
+        for (int x = 0; x < width; ++x, p += 4) {
+            const std::size_t bin =
+                p[3] < 128 ? kTransparentBin : (std::size_t{p[0]} >> 4) << 8 | (std::size_t{p[1]} >> 4) << 4 | p[2] >> 4;
+            ++census.bins[bin];
+        }
+    }
+    census.pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    return census;
+}
+
+bool ColourCensus::isServedBy(const ColourCensus& reference) const {
+    if (pixels == 0 || reference.pixels == 0) return false;
+    uint64_t novel = 0;
+    double moved = 0;
+    for (std::size_t bin = 0; bin < bins.size(); ++bin) {
+        if (bins[bin] != 0 && reference.bins[bin] == 0) novel += bins[bin];
+        moved += std::abs(static_cast<double>(bins[bin]) / static_cast<double>(pixels) -
+                          static_cast<double>(reference.bins[bin]) / static_cast<double>(reference.pixels));
+    }
+    return novel * 200 < pixels && moved / 2 <= 0.25;
+}
+
+// ---- the stage ----------------------------------------------------------------------------------------
+
+struct GifPaletteStage::State {
+    // The frames that share one palette. Its first frame's job makes the palette; the others wait
+    // for it.
+    struct Scene {
+        int64_t id = 0;
+        ColourCensus census;
+        std::promise<AvFramePtr> made;
+        std::shared_future<AvFramePtr> palette = made.get_future().share();
+    };
+    struct Job {
+        int64_t index = 0;
+        Image picture;
+        std::shared_ptr<Scene> scene;
+        bool makesPalette = false;
+        std::promise<AvFramePtr> result;
+    };
+
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<Scene> scene;   // the current one
+    int64_t pushed = 0;
+    int64_t palettes = 0;
+    std::deque<std::future<AvFramePtr>> results;   // in push order
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    bool stopping = false;
+    std::vector<std::jthread> threads;   // last: started after everything they read
+
+    void work() {
+        PaletteMapper mapper;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stopping || !jobs.empty(); });
+                if (stopping) return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            try {
+                job.result.set_value(run(job, mapper));
+            } catch (...) {
+                job.result.set_exception(std::current_exception());
+            }
+        }
+    }
+
+    AvFramePtr run(Job& job, PaletteMapper& mapper) {
+        AvFramePtr straight = makeAvFrame();
+        straight->format = AV_PIX_FMT_RGBA;
+        straight->width = width;
+        straight->height = height;
+        check(av_frame_get_buffer(straight.get(), 0), "out of memory for a GIF frame");
+        imaging::unpremultiplyInto(job.picture, straight->data[0], static_cast<std::size_t>(straight->linesize[0]));
+        job.picture.reset();   // the composer's buffer goes back now
+        straight->pts = job.index;
+        if (job.makesPalette) {
+            try {
+                job.scene->made.set_value(makePalette(*straight));
+            } catch (...) {
+                job.scene->made.set_exception(std::current_exception());   // the scene's other frames fail too
+                throw;
+            }
+        }
+        const AvFramePtr& palette = job.scene->palette.get();
+        mapper.use(*palette, job.scene->id, width, height, AV_PIX_FMT_RGBA);
+        return mapper.map(std::move(straight));
+    }
+};
+
+GifPaletteStage::GifPaletteStage(int width, int height, int threads) : m_state(std::make_unique<State>()) {
+    State& s = *m_state;
+    s.width = width;
+    s.height = height;
+    for (int i = 0; i < std::max(1, threads); ++i) s.threads.emplace_back([&s] { s.work(); });
+}
+
+GifPaletteStage::~GifPaletteStage() {
+    State& s = *m_state;
+    {
+        std::lock_guard lock(s.mutex);
+        s.stopping = true;
+        // Jobs nobody will run: their promises break, so a thread waiting for a palette they would
+        // have made wakes up.
+        s.jobs.clear();
+    }
+    s.changed.notify_all();
+    s.threads.clear();
+}
+
+void GifPaletteStage::push(const Image& frame) {
+    State& s = *m_state;
+    ColourCensus census = ColourCensus::of(frame);
+    State::Job job;
+    if (!s.scene || !census.isServedBy(s.scene->census)) {
+        auto scene = std::make_shared<State::Scene>();
+        scene->id = s.palettes++;
+        scene->census = std::move(census);
+        s.scene = std::move(scene);
+        job.makesPalette = true;
+    }
+    job.index = s.pushed++;
+    job.picture = frame.share();
+    job.scene = s.scene;
+    s.results.push_back(job.result.get_future());
+    {
+        std::lock_guard lock(s.mutex);
+        s.jobs.push_back(std::move(job));
+    }
+    s.changed.notify_one();
+}
+
+AvFramePtr GifPaletteStage::pop() {
+    State& s = *m_state;
+    std::future<AvFramePtr> oldest = std::move(s.results.front());
+    s.results.pop_front();
+    return oldest.get();
+}
+
+std::size_t GifPaletteStage::inFlight() const { return m_state->results.size(); }
+
+int64_t GifPaletteStage::palettesMade() const { return m_state->palettes; }
+
+int availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+}  // namespace vorlane
