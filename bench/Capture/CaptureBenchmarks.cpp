@@ -15,6 +15,7 @@
 #include "Platform/Capture/X11ScreenCapture.h"
 #include "Platform/Media/VideoWriter.h"
 #include "Platform/X11/X11ScreenInventory.h"
+#include "support/CoreLimit.h"
 #include "support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,19 +191,12 @@ void EncoderThroughput(benchmark::State& state) {
     const int height = static_cast<int>(state.range(1));
     const int width = height * 16 / 9;
     const bool twoCores = state.range(2) != 0;
-    cpu_set_t saved;
-    sched_getaffinity(0, sizeof saved, &saved);
-    if (twoCores) {
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        int taken = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
-            if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &two), ++taken;
-        sched_setaffinity(0, sizeof two, &two);
-    }
     double fps = 0;
-    for (auto _ : state) fps = measureEncoderThroughput(codec, width, height, 60, height > 1080 ? 60 : 120, 10.0);
-    if (twoCores) sched_setaffinity(0, sizeof saved, &saved);
+    {
+        std::optional<testsupport::CoreLimit> limit;
+        if (twoCores) limit.emplace(2);
+        for (auto _ : state) fps = measureEncoderThroughput(codec, width, height, 60, height > 1080 ? 60 : 120, 10.0);
+    }
     state.counters["fps"] = fps;
     std::printf("%s %dx%d on %s: %.1f fps, headroom %.2fx over 60 fps (HEVC is chosen at >= 1.5x)\n",
                 codec == ScreenVideoCodec::hevc ? "HEVC (libx265 ultrafast)" : "H.264 (libx264 veryfast)", width, height,

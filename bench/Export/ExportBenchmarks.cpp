@@ -8,6 +8,8 @@
 #include "Platform/Media/ExportEncoders.h"
 #include "Render/Export/ExportEngine.h"
 #include "Render/Export/VideoOutputSettings.h"
+#include "Platform/Media/GifPaletteStage.h"
+#include "support/CoreLimit.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
@@ -18,7 +20,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sched.h>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace vorlane;
@@ -178,18 +180,9 @@ void BM_ExportGif(benchmark::State& state) {
     const fs::path recording = sources().recording(seconds);
     const VorlaneProject project = projectOver(recording, seconds, VideoCodec::h264);
     TemporaryFolder out;
-    cpu_set_t saved;
-    sched_getaffinity(0, sizeof saved, &saved);
-    int cores = CPU_COUNT(&saved);
-    if (twoCores) {
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        int taken = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
-            if (CPU_ISSET(cpu, &saved)) CPU_SET(cpu, &two), ++taken;
-        sched_setaffinity(0, sizeof two, &two);
-        cores = taken;
-    }
+    std::optional<testsupport::CoreLimit> limit;
+    if (twoCores) limit.emplace(2);
+    const int cores = twoCores ? limit->cores() : vorlane::availableCores();
     auto cpuSeconds = [] {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
@@ -203,7 +196,7 @@ void BM_ExportGif(benchmark::State& state) {
             cpu.push_back(cpuSeconds() - cpuBefore);
         }
     }
-    if (twoCores) sched_setaffinity(0, sizeof saved, &saved);
+    limit.reset();
     std::ranges::sort(wall);
     std::ranges::sort(cpu);
     const double medianWall = wall[wall.size() / 2], medianCpu = cpu[cpu.size() / 2];
@@ -211,7 +204,7 @@ void BM_ExportGif(benchmark::State& state) {
     state.counters["cpu_s"] = medianCpu;
     state.SetLabel("GIF 640 px 15 fps on " + std::to_string(cores) + " cores, target (8 cores): >= 10x real time");
     std::printf("GIF 640 px 15 fps from 10 s of 1080p30 on %d cores: median %.2f s = %.2fx real time (target >= 10x on 8 "
-                "cores); median CPU %.2f s, %.2fx real time if the cores were free; all turns %.2f..%.2f s\n",
+                "cores); median CPU %.2f s (%.2fx real time at best with every core busy); all turns %.2f..%.2f s\n",
                 cores, medianWall, seconds / medianWall, medianCpu, seconds * cores / medianCpu, wall.front(), wall.back());
 }
 BENCHMARK(BM_ExportGif)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
