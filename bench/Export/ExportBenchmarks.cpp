@@ -209,6 +209,52 @@ void BM_ExportGif(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportGif)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+// The GIF encoder alone, fed 150 pre-made 640 × 360 frames of the benchmark's recording (made once
+// by the ffmpeg program: every other frame, zoomed in and out as the export's camera does), with 1, 2
+// and 4 palette threads: what the colour step and the encoder cost without reading and composing.
+void BM_GifEncoderAlone(benchmark::State& state) {
+    static const std::vector<Image> frames = [] {
+        const fs::path recording = sources().recording(10);
+        const fs::path raw = recording.parent_path() / "frames-640.rgba";
+        const std::string made = testsupport::makeMediaWithFfmpeg(
+            raw, {"-i", recording.string()},
+            {"-vf", "fps=15,zoompan=z='if(lt(mod(on\\,60)\\,30)\\,1+mod(on\\,30)/30\\,2-mod(on\\,30)/30)':d=1:s=640x360:fps=15,format=rgba",
+             "-f", "rawvideo"});
+        if (!made.empty()) throw std::runtime_error(made);
+        std::ifstream in(raw, std::ios::binary);
+        std::vector<Image> pictures;
+        for (;;) {
+            Image picture = Image::allocate(640, 360);
+            for (int y = 0; y < 360; ++y) in.read(reinterpret_cast<char*>(picture.row(y)), 640 * 4);
+            if (!in) break;
+            pictures.push_back(std::move(picture));
+        }
+        return pictures;
+    }();
+    TemporaryFolder out;
+    const fs::path file = out.path() / "alone.gif";
+    std::vector<double> wall;
+    int64_t palettes = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 3; ++turn) {
+            std::ofstream(file).close();
+            const auto start = std::chrono::steady_clock::now();
+            ExportGifFormat format{640, 360, 15, 0};
+            format.paletteThreads = static_cast<int>(state.range(0));
+            GifFileEncoder encoder(file, format);
+            for (const Image& frame : frames) encoder.append(frame);
+            encoder.finish();
+            palettes = encoder.palettesMade();
+            wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::ranges::sort(wall);
+    state.counters["fps"] = static_cast<double>(frames.size()) / wall[wall.size() / 2];
+    state.counters["palettes"] = static_cast<double>(palettes);
+    state.SetLabel(std::to_string(frames.size()) + " frames, median of 3");
+}
+BENCHMARK(BM_GifEncoderAlone)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
 // The same H.264 export with and without its soundtrack (system audio in stereo and the microphone
 // in mono, AAC as the recorder writes them, cut and at the given speed in tenths), in turns, three
 // times each; the medians are compared.

@@ -137,10 +137,23 @@ ColourCensus ColourCensus::of(const Image& picture) {
 
 bool ColourCensus::isServedBy(const ColourCensus& reference) const {
     if (pixels == 0 || reference.pixels == 0) return false;
+    // A colour is new when neither its bin nor a neighbouring one had any pixel in the reference: a
+    // gradient that shifts a little crosses into the next bin, and the palette has colours there.
+    std::array<bool, kTransparentBin + 1> near{};
+    near[kTransparentBin] = reference.bins[kTransparentBin] != 0;
+    for (int r = 0; r < 16; ++r)
+        for (int g = 0; g < 16; ++g)
+            for (int b = 0; b < 16; ++b) {
+                if (reference.bins[static_cast<std::size_t>(r << 8 | g << 4 | b)] == 0) continue;
+                for (int nr = std::max(0, r - 1); nr <= std::min(15, r + 1); ++nr)
+                    for (int ng = std::max(0, g - 1); ng <= std::min(15, g + 1); ++ng)
+                        for (int nb = std::max(0, b - 1); nb <= std::min(15, b + 1); ++nb)
+                            near[static_cast<std::size_t>(nr << 8 | ng << 4 | nb)] = true;
+            }
     uint64_t novel = 0;
     double moved = 0;
     for (std::size_t bin = 0; bin < bins.size(); ++bin) {
-        if (bins[bin] != 0 && reference.bins[bin] == 0) novel += bins[bin];
+        if (!near[bin]) novel += bins[bin];
         moved += std::abs(static_cast<double>(bins[bin]) / static_cast<double>(pixels) -
                           static_cast<double>(reference.bins[bin]) / static_cast<double>(reference.pixels));
     }

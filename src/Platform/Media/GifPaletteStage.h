@@ -31,8 +31,8 @@ struct ColourCensus {
     static ColourCensus of(const Image& picture);   // of premultiplied pixels
 
     // Whether a palette made for `reference` still serves this picture: fewer than 1 pixel in 200
-    // shows a colour (bin) the reference had none of, and no more than a quarter of the pixels moved
-    // between bins. Either beyond that and a new palette is due.
+    // shows a new colour (a bin that neither the reference nor a neighbouring bin of it had), and no
+    // more than a quarter of the pixels moved between bins. Either beyond that and a new palette is due.
     bool isServedBy(const ColourCensus& reference) const;
 };
 
