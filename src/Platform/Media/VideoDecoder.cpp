@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <cmath>
 #include <limits>
@@ -41,6 +42,7 @@ constexpr int kSeekRetries = 4;
 // Without an index, a target at most this far ahead is reached by decoding on rather than seeking.
 constexpr double kForwardDecodeWithoutIndexSeconds = 3.0;
 constexpr std::size_t kSpareFrames = 4;
+constexpr std::size_t kSparePackets = 3;
 
 }  // namespace
 
@@ -59,9 +61,21 @@ struct VideoDecoder::State {
     bool positionLost = false;           // an interrupted call left the run unknown: seek next time
     int readError = 0;          // why reading stopped before the end of the file; 0 when it did not
 
+    // Packets of the track read from the file but not yet given to the decoder: while seeking, one
+    // packet is read ahead of the one being sent, so that its time tells whether the frame being
+    // sent can still be the one on screen at the target.
+    std::deque<AvPacketPtr> ahead;
+    std::vector<AvPacketPtr> sparePackets;
+    // While frameAt decodes towards a target, the stream tick it looks for; frames that cannot be on
+    // screen there and that no other frame refers to are not decoded at all.
+    std::optional<int64_t> skipTarget;
+    // The latest presentation tick at or before skipTarget among the packets sent since it was set.
+    int64_t latestSentAtOrBeforeTarget = kNoTimestamp;
+
     std::vector<AvFramePtr> spares;   // unreferenced frame structures for reuse
     AvFramePtr current;          // the last frame delivered by frameAt or nextFrame
     AvFramePtr pending;          // the frame after `current`, decoded ahead
+    bool readEnded = false;      // the demuxer has no more packets (end of file or a read error)
     bool inputEnded = false;     // the end of the file was reached and the decoder told so
     bool drained = false;        // the decoder has given its last frame
     int64_t lastPacketDts = kNoTimestamp;   // decoding position in the file
@@ -140,24 +154,74 @@ struct VideoDecoder::State {
                 drained = true;
                 break;
             }
-            const int read = av_read_frame(input.get(), packet.get());
-            if (read < 0) {
-                // A read error past the last whole packet (a cut-off file) ends the video there;
-                // the reason stays readable for callers that must tell a short file from a whole one.
-                if (read != AVERROR_EOF) readError = read;
+            readAhead(skipTarget ? 2 : 1);
+            if (ahead.empty()) {
                 inputEnded = true;
                 avcodec_send_packet(codec.get(), nullptr);
                 continue;
             }
-            if (packet->stream_index == streamIndex) {
-                if (packet->dts != kNoTimestamp) lastPacketDts = packet->dts;
-                // A damaged packet is skipped; the decoder conceals what it can of the frames after it.
-                avcodec_send_packet(codec.get(), packet.get());
-            }
-            av_packet_unref(packet.get());
+            AvPacketPtr next = std::move(ahead.front());
+            ahead.pop_front();
+            codec->skip_frame = mayDiscard(*next) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            // A damaged packet is skipped; the decoder conceals what it can of the frames after it.
+            avcodec_send_packet(codec.get(), next.get());
+            recyclePacket(std::move(next));
         }
         recycle(std::move(frame));
         return nullptr;
+    }
+
+    // Reads packets of the track until `count` wait in `ahead`, or the file ends. A read error past
+    // the last whole packet (a cut-off file) ends the video there; the reason stays readable for
+    // callers that must tell a short file from a whole one.
+    void readAhead(std::size_t count) {
+        while (ahead.size() < count && !readEnded) {
+            const int read = av_read_frame(input.get(), packet.get());
+            if (read < 0) {
+                if (read != AVERROR_EOF) readError = read;
+                readEnded = true;
+                break;
+            }
+            if (packet->stream_index == streamIndex) {
+                if (packet->dts != kNoTimestamp) lastPacketDts = packet->dts;
+                AvPacketPtr kept = takeSparePacket();
+                av_packet_move_ref(kept.get(), packet.get());
+                ahead.push_back(std::move(kept));
+            }
+            av_packet_unref(packet.get());
+        }
+    }
+
+    // Whether the frame of `next` need not be shown while decoding towards skipTarget: a frame
+    // starting after it is known (among the packets sent or read ahead) that still starts at or
+    // before the target, so `next` is covered before the target is reached. The decoder then drops
+    // it only when no other frame refers to it (AVDISCARD_NONREF), which saves decoding it.
+    bool mayDiscard(const AVPacket& next) {
+        if (!skipTarget || next.pts == kNoTimestamp) return false;
+        const auto note = [&](int64_t pts) {
+            if (pts != kNoTimestamp && pts <= *skipTarget &&
+                (latestSentAtOrBeforeTarget == kNoTimestamp || pts > latestSentAtOrBeforeTarget))
+                latestSentAtOrBeforeTarget = pts;
+        };
+        int64_t latest = latestSentAtOrBeforeTarget;
+        for (const AvPacketPtr& waiting : ahead) {
+            if (waiting->pts != kNoTimestamp && waiting->pts <= *skipTarget && (latest == kNoTimestamp || waiting->pts > latest))
+                latest = waiting->pts;
+        }
+        const bool covered = latest != kNoTimestamp && latest > next.pts;
+        note(next.pts);
+        return covered;
+    }
+
+    AvPacketPtr takeSparePacket() {
+        if (sparePackets.empty()) return makeAvPacket();
+        AvPacketPtr spare = std::move(sparePackets.back());
+        sparePackets.pop_back();
+        return spare;
+    }
+    void recyclePacket(AvPacketPtr spent) {
+        av_packet_unref(spent.get());
+        if (sparePackets.size() < kSparePackets) sparePackets.push_back(std::move(spent));
     }
 
     // Frame structures are reused, so that decoding allocates nothing per frame once running (the
@@ -182,6 +246,12 @@ struct VideoDecoder::State {
         avcodec_flush_buffers(codec.get());
         recycle(std::move(current));
         recycle(std::move(pending));
+        while (!ahead.empty()) {
+            recyclePacket(std::move(ahead.front()));
+            ahead.pop_front();
+        }
+        readEnded = false;
+        latestSentAtOrBeforeTarget = kNoTimestamp;
         inputEnded = false;
         drained = false;
         readError = 0;
@@ -341,6 +411,14 @@ std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds) {
 
     const bool currentStillShows = s.current && s.current->pts <= target && s.pending && target < s.pending->pts;
     if (!currentStillShows) {
+        // Only the frame on screen at the target is wanted: frames before it that nothing refers to
+        // are not decoded. Forward reading (nextFrame) decodes every frame again.
+        s.skipTarget = target;
+        s.latestSentAtOrBeforeTarget = kNoTimestamp;
+        struct EndSkipping {
+            State& state;
+            ~EndSkipping() { state.skipTarget.reset(); }
+        } endSkipping{s};
         if (s.shouldSeekFor(target)) s.seekBefore(target);
         while (true) {
             AvFramePtr next = s.pending ? std::move(s.pending) : s.decodeNext();

@@ -108,6 +108,53 @@ TEST_F(VideoDecoderTest, FrameAtFollowsTheTimesOfAVariableRateFile) {
     }
 }
 
+// Seeking decodes only the frames the target needs: B-frames before it that no frame refers to are
+// dropped unread. Every frame must still be found, at any time inside it, and reading on from it
+// must give every frame after it.
+TEST_F(VideoDecoderTest, EveryFrameIsFoundBySeekingAndReadingOnGivesTheFramesAfterIt) {
+    const struct {
+        const char* name;
+        int bFrames;
+        bool variableRate;
+    } movies[] = {{"three B-frames", 3, false}, {"B-frames at a variable rate", 2, true}};
+    for (const auto& m : movies) {
+        SCOPED_TRACE(m.name);
+        TestMovie movie;
+        movie.width = 192;
+        movie.height = 64;
+        movie.keyFrameInterval = 24;
+        movie.maxBFrames = m.bFrames;
+        movie.frameTimes = evenFrameTimes(60, 30);
+        if (m.variableRate) {
+            double t = 0;
+            for (std::size_t i = 0; i < movie.frameTimes.size(); ++i) {
+                movie.frameTimes[i] = t;
+                t += i % 3 == 0 ? 0.07 : 0.02;
+            }
+        }
+        movie.paint = [](int index, uint8_t* rgb, int stride) { paintFrameNumber(index, rgb, stride, 192, 64); };
+        const auto file = folder->path() / (std::string(m.name) + ".mp4");
+        writeTestMovie(file, movie);
+
+        VideoDecoder decoder(file);
+        const auto& times = movie.frameTimes;
+        for (int i = static_cast<int>(times.size()) - 1; i >= 0; --i) {   // backwards: every request seeks
+            SCOPED_TRACE(i);
+            const double end = i + 1 < static_cast<int>(times.size()) ? times[i + 1] : times[i] + 0.02;
+            for (const double seconds : {times[i], (times[i] + end) / 2}) {
+                const auto frame = decoder.frameAt(seconds);
+                ASSERT_TRUE(frame);
+                EXPECT_EQ(numberOf(*frame), i);
+            }
+            for (int next = i + 1; next < std::min(i + 3, static_cast<int>(times.size())); ++next) {
+                const auto frame = decoder.nextFrame();
+                ASSERT_TRUE(frame);
+                EXPECT_EQ(numberOf(*frame), next);
+            }
+        }
+    }
+}
+
 TEST_F(VideoDecoderTest, AFileCutShortEndsAtItsLastWholeFrame) {
     const auto cut = folder->path() / "cut.mp4";
     std::filesystem::copy_file(numbered(), cut);
@@ -122,7 +169,7 @@ TEST_F(VideoDecoderTest, AFileCutShortEndsAtItsLastWholeFrame) {
 // An interrupted seek leaves the decoder somewhere in a run of frames it did not finish; the next
 // request must not take that position for its own.
 TEST_F(VideoDecoderTest, AnInterruptedSeekLeavesTheDecoderUsable) {
-    for (const int allowedSteps : {1, 3, 6, 40}) {   // inside the seek's first frame, and after it
+    for (const int allowedSteps : {1, 3, 6, 30}) {   // inside the seek's first frame, and after it
         SCOPED_TRACE(allowedSteps);
         VideoDecoder decoder(numbered());
         int steps = 0;
