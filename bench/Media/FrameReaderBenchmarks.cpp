@@ -1,12 +1,15 @@
 // The frame readers on HEVC screen video as export and preview use them: forward decoding with
-// conversion to Image, random single frames for scrubbing, and memory over a long take. The videos
-// are made once with the ffmpeg tool (libx265 as the recorder sets it: ultrafast, closed one-second
-// GOPs without B-frames, tagged hvc1) and kept in a
-// cache folder. Run under `taskset -c 0,1` for the 2-core figures.
+// conversion to Image, random single frames for scrubbing, and memory over a long take; and random
+// frames of an imported H.264 video with B-frames. The videos are made once with the ffmpeg tool
+// (BenchVideos.h) and kept in a cache folder. Beside each timing: the CPU time of the whole process
+// per frame or seek, and the machine's load average (timings on a busy shared machine run slow).
+// Run under `taskset -c 0,1` for the 2-core figures.
 
 #include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/SequentialFrameReader.h"
 #include "Platform/Media/VideoFrameExtractor.h"
+
+#include "../BenchVideos.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,29 +26,10 @@
 namespace vorlane {
 namespace {
 
-const std::filesystem::path kCacheFolder = "/tmp/vorlane-bench-cache";
-
-// A cached HEVC video of the test pattern; empty when the ffmpeg tool cannot make it.
-std::filesystem::path hevcVideo(const std::string& size, int seconds, int loops = 1) {
-    const std::string name = "media-hevc-" + size + "-60fps-" + std::to_string(seconds * loops) + "s.mp4";
-    const std::filesystem::path video = kCacheFolder / name;
-    if (std::filesystem::exists(video)) return video;
-    std::filesystem::create_directories(kCacheFolder);
-    const std::filesystem::path piece = loops > 1 ? hevcVideo(size, seconds) : std::filesystem::path{};
-    if (loops > 1 && piece.empty()) return {};
-    const std::filesystem::path partial = kCacheFolder / ("partial-" + name);
-    std::fprintf(stderr, "making %s (once)\n", video.c_str());
-    const std::string command =
-        loops > 1 ? "ffmpeg -hide_banner -loglevel error -y -stream_loop " + std::to_string(loops - 1) + " -i '" +
-                        piece.string() + "' -c copy -movflags +faststart '" + partial.string() + "'"
-                  : "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + size +
-                        ":rate=60:duration=" + std::to_string(seconds) +
-                        " -c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=60:min-keyint=60:scenecut=0:open-gop=0:bframes=0"
-                        " -tag:v hvc1 -pix_fmt yuv420p -movflags +faststart '" + partial.string() + "'";
-    if (std::system(command.c_str()) != 0) return {};
-    std::filesystem::rename(partial, video);
-    return video;
-}
+using bench::h264VideoWithBFrames;
+using bench::hevcVideo;
+using bench::loadAverage;
+using bench::processCpuSeconds;
 
 double residentMegabytes() {
     std::ifstream statm("/proc/self/statm");
@@ -61,6 +45,7 @@ void forwardDecode(benchmark::State& state, const std::filesystem::path& video, 
     }
     SequentialFrameReader reader(video);
     std::size_t frames = 0;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         reader.startReading(MediaTime{0, 1});
         while (auto frame = reader.nextFrame()) {
@@ -69,6 +54,8 @@ void forwardDecode(benchmark::State& state, const std::filesystem::path& video, 
         }
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms_per_frame"] = (processCpuSeconds() - cpuBefore) * 1000 / static_cast<double>(std::max<std::size_t>(frames, 1));
+    state.counters["load"] = loadAverage();
     state.SetLabel(target);
 }
 
@@ -84,27 +71,40 @@ BENCHMARK(ForwardDecodeToImage2160p60Hevc)->Unit(benchmark::kSecond)->Iterations
 
 // Scrubbing: single frames at random times, each from a fresh position (the extractor reads on only
 // when the next time lies ahead in the same run of frames).
-void RandomFrame1080p60Hevc(benchmark::State& state) {
-    const auto video = hevcVideo("1920x1080", 10);
+void randomFrames(benchmark::State& state, const std::filesystem::path& video, int frames, int rate, const char* target) {
     if (video.empty()) {
         state.SkipWithError("the ffmpeg tool could not make the video");
         return;
     }
     VideoFrameExtractor extractor(video);
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> frameIndex(0, 599);
+    std::uniform_int_distribution<int> frameIndex(0, frames - 1);
     std::vector<double> milliseconds;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(extractor.extractFrame(MediaTime{frameIndex(random), 60}).data());
+        benchmark::DoNotOptimize(extractor.extractFrame(MediaTime{frameIndex(random), rate}).data());
         milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(milliseconds.begin(), milliseconds.end());
     state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
     state.counters["p95_ms"] = milliseconds[std::min(milliseconds.size() - 1, milliseconds.size() * 95 / 100)];
-    state.SetLabel("target: p95 <= 80 ms");
+    state.counters["cpu_ms_per_seek"] = (processCpuSeconds() - cpuBefore) * 1000 / static_cast<double>(milliseconds.size());
+    state.counters["load"] = loadAverage();
+    state.SetLabel(target);
+}
+
+void RandomFrame1080p60Hevc(benchmark::State& state) {
+    randomFrames(state, hevcVideo("1920x1080", 10), 600, 60, "target: p95 <= 80 ms");
 }
 BENCHMARK(RandomFrame1080p60Hevc)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+
+// Four-second GOPs with B-frames: the frames that nothing refers to are skipped on the way to the
+// target. No target of its own: compare it with the same run on the decoder that decodes them all.
+void RandomFrame1080p30H264BFrames(benchmark::State& state) {
+    randomFrames(state, h264VideoWithBFrames("1920x1080", 20), 600, 30, "reference: the decoder without skipping");
+}
+BENCHMARK(RandomFrame1080p30H264BFrames)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
 // Ten minutes read as export reads them, at 60 requests a second through the constant-rate reader;
 // resident memory after the first minute and at the end (640 × 360, so that the run takes about a

@@ -5,12 +5,15 @@
 //     the frame cache holds;
 //   - playback: frames shown per second on the real display clock (60 Hz ticks) and source frames
 //     skipped, over 60 s (VORLANE_BENCH_PLAYBACK_SECONDS shortens it).
-// Every figure is printed beside its target.
+// Every figure is printed beside its target, with the CPU time of the whole process per scrub and
+// the machine's load average (timings on a busy shared machine run slow).
 
 #include "Project/VorlaneProject.h"
 #include "Render/Preview/PreviewEngine.h"
 
 #include <QGuiApplication>
+
+#include "../BenchVideos.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,30 +32,9 @@
 namespace vorlane {
 namespace {
 
-const std::filesystem::path kCacheFolder = "/tmp/vorlane-bench-cache";
-
-// A cached HEVC video of the test pattern, `seconds` × `loops` long; empty when the ffmpeg tool
-// cannot make it.
-std::filesystem::path hevcVideo(const std::string& size, int seconds, int loops = 1) {
-    const std::string name = "media-hevc-" + size + "-60fps-" + std::to_string(seconds * loops) + "s.mp4";
-    const std::filesystem::path video = kCacheFolder / name;
-    if (std::filesystem::exists(video)) return video;
-    std::filesystem::create_directories(kCacheFolder);
-    const std::filesystem::path piece = loops > 1 ? hevcVideo(size, seconds) : std::filesystem::path{};
-    if (loops > 1 && piece.empty()) return {};
-    const std::filesystem::path partial = kCacheFolder / ("partial-preview-" + name);
-    std::fprintf(stderr, "making %s (once)\n", video.c_str());
-    const std::string command =
-        loops > 1 ? "ffmpeg -hide_banner -loglevel error -y -stream_loop " + std::to_string(loops - 1) + " -i '" +
-                        piece.string() + "' -c copy -movflags +faststart '" + partial.string() + "'"
-                  : "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=" + size +
-                        ":rate=60:duration=" + std::to_string(seconds) +
-                        " -c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=60:min-keyint=60:scenecut=0:open-gop=0:bframes=0"
-                        " -tag:v hvc1 -pix_fmt yuv420p -movflags +faststart '" + partial.string() + "'";
-    if (std::system(command.c_str()) != 0) return {};
-    std::filesystem::rename(partial, video);
-    return video;
-}
+using bench::hevcVideo;
+using bench::loadAverage;
+using bench::processCpuSeconds;
 
 VorlaneProject projectOver(const std::filesystem::path& video, Size pixels, double seconds) {
     MediaAsset media;
@@ -113,6 +95,7 @@ void ScrubToUncachedTime1080p60Hevc(benchmark::State& state) {
     std::uniform_int_distribution<int> frame(0, static_cast<int>(seconds * 60) - 1);
     std::set<int> used;
     std::vector<double> milliseconds;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         int index = frame(random);
         while (!used.insert(index / 4).second) index = frame(random);   // a tick never rendered before
@@ -120,6 +103,8 @@ void ScrubToUncachedTime1080p60Hevc(benchmark::State& state) {
     }
     state.counters["median_ms"] = percentile(milliseconds, 0.5);
     state.counters["p95_ms"] = percentile(milliseconds, 0.95);
+    state.counters["cpu_ms_per_scrub"] = (processCpuSeconds() - cpuBefore) * 1000 / static_cast<double>(milliseconds.size());
+    state.counters["load"] = loadAverage();
     state.SetLabel("target: median <= 50 ms, p95 <= 100 ms");
     engine.cleanup();
 }
@@ -136,9 +121,12 @@ void ScrubToCachedTime1080p60Hevc(benchmark::State& state) {
     }
     std::vector<double> milliseconds;
     std::size_t next = 0;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) milliseconds.push_back(seekAndWait(engine, times[next++ % times.size()]));
     state.counters["median_ms"] = percentile(milliseconds, 0.5);
     state.counters["p95_ms"] = percentile(milliseconds, 0.95);
+    state.counters["cpu_ms_per_scrub"] = (processCpuSeconds() - cpuBefore) * 1000 / static_cast<double>(milliseconds.size());
+    state.counters["load"] = loadAverage();
     state.SetLabel("target: <= 1 ms");
     engine.cleanup();
 }
@@ -177,7 +165,10 @@ void playback(benchmark::State& state, const std::filesystem::path& video, Size 
         state.counters["displayed_fps"] = shown / elapsed;
         state.counters["skipped_frames"] = static_cast<double>(skipped);
         state.counters["stale_frames"] = static_cast<double>(after.playbackFramesStale - before.playbackFramesStale);
+        state.counters["dropped_requests"] =
+            static_cast<double>(after.playbackRequestsDropped - before.playbackRequestsDropped);
         state.counters["seconds"] = elapsed;
+        state.counters["load"] = loadAverage();
     }
     state.SetLabel(target);
     engine.cleanup();
