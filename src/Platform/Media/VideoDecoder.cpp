@@ -12,8 +12,9 @@ extern "C" {
 
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <limits>
 #include <vector>
 
@@ -52,6 +53,12 @@ struct VideoDecoder::State {
     AVStream* stream = nullptr;
     int streamIndex = -1;
     AvCodecContextPtr codec;
+    // With Seeking::frequent and frame threads: a second decoder on the same track, taken in turn
+    // with `codec`. A flush waits until every frame the threads have begun is finished (up to one
+    // per thread past the frame asked for), so a seek hands the decoder it leaves to a background
+    // flush and goes on at once with the other, flushed during the previous seek.
+    AvCodecContextPtr spare;
+    std::future<void> spareFlushed;   // declared after `spare`: waited for before it is freed
     AvPacketPtr packet = makeAvPacket();
     VideoTrackInfo track;
     double fileStart = 0;       // seconds; frame times are measured from here
@@ -171,6 +178,21 @@ struct VideoDecoder::State {
         return nullptr;
     }
 
+    AvCodecContextPtr openCodec(const AVCodec& decoder, int threadCount) const {
+        AvCodecContextPtr context(avcodec_alloc_context3(&decoder));
+        if (!context) throw std::bad_alloc();
+        int result = avcodec_parameters_to_context(context.get(), stream->codecpar);
+        if (result < 0) fail(MediaError::Reason::unsupportedCodec, "cannot configure the decoder", result);
+        context->pkt_timebase = stream->time_base;
+        context->thread_count = std::max(threadCount, 0);   // 0: one thread per core, chosen by FFmpeg
+        // Frame threads keep every core busy on long-GOP video, also on the way to a seek's target
+        // (slices alone barely scale, and HEVC's wavefront slices were slower for seeks than frames).
+        context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        result = avcodec_open2(context.get(), &decoder, nullptr);
+        if (result < 0) fail(MediaError::Reason::unsupportedCodec, "cannot open the decoder", result);
+        return context;
+    }
+
     // Reads packets of the track until `count` wait in `ahead`, or the file ends. A read error past
     // the last whole packet (a cut-off file) ends the video there; the reason stays readable for
     // callers that must tell a short file from a whole one.
@@ -243,7 +265,13 @@ struct VideoDecoder::State {
     }
 
     void resetAfterSeek(bool fromBeginning) {
-        avcodec_flush_buffers(codec.get());
+        if (spare) {
+            if (spareFlushed.valid()) spareFlushed.wait();
+            std::swap(codec, spare);
+            spareFlushed = std::async(std::launch::async, [left = spare.get()] { avcodec_flush_buffers(left); });
+        } else {
+            avcodec_flush_buffers(codec.get());
+        }
         recycle(std::move(current));
         recycle(std::move(pending));
         while (!ahead.empty()) {
@@ -319,7 +347,7 @@ struct VideoDecoder::State {
     }
 };
 
-VideoDecoder::VideoDecoder(const std::filesystem::path& file, int threadCount) : m_state(std::make_unique<State>()) {
+VideoDecoder::VideoDecoder(const std::filesystem::path& file, int threadCount, Seeking seeking) : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.file = file;
     s.input = openMediaInput(file);
@@ -348,16 +376,9 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file, int threadCount) :
         throw MediaError(MediaError::Reason::unsupportedCodec,
                          "no decoder for " + s.track.codecName + " in " + file.string());
     }
-    s.codec.reset(avcodec_alloc_context3(decoder));
-    if (!s.codec) throw std::bad_alloc();
-    int result = avcodec_parameters_to_context(s.codec.get(), s.stream->codecpar);
-    if (result < 0) s.fail(MediaError::Reason::unsupportedCodec, "cannot configure the decoder", result);
-    s.codec->pkt_timebase = s.stream->time_base;
-    s.codec->thread_count = std::max(threadCount, 0);   // 0: one thread per core, chosen by FFmpeg
-    // Frame threads keep every core busy on long-GOP video (slices alone barely scale).
-    s.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    result = avcodec_open2(s.codec.get(), decoder, nullptr);
-    if (result < 0) s.fail(MediaError::Reason::unsupportedCodec, "cannot open the decoder", result);
+    s.codec = s.openCodec(*decoder, threadCount);
+    if (seeking == Seeking::frequent && s.codec->active_thread_type == FF_THREAD_FRAME && s.codec->thread_count > 1)
+        s.spare = s.openCodec(*decoder, threadCount);
 }
 
 VideoDecoder::~VideoDecoder() = default;

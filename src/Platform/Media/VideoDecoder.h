@@ -42,10 +42,17 @@ private:
 // at a time, which may change between calls.
 class VideoDecoder {
 public:
+    // How the decoder is used. `frequent`: random access, where most requests seek; a seek then
+    // leaves the frames the decoding threads had begun past the last target to a second decoder
+    // instance that finishes and drops them in the background, instead of waiting for them (the
+    // price: that instance's frame buffers too).
+    enum class Seeking { occasional, frequent };
+
     // Opens `file`. `threadCount` 0 lets FFmpeg use one thread per core; callers that run several
     // decoders at once share the cores out. Throws MediaError (cannotOpen, notAMovie,
     // noVideoTrack, unsupportedCodec).
-    explicit VideoDecoder(const std::filesystem::path& file, int threadCount = 0);
+    explicit VideoDecoder(const std::filesystem::path& file, int threadCount = 0,
+                          Seeking seeking = Seeking::occasional);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

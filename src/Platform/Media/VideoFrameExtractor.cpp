@@ -26,7 +26,7 @@ struct VideoFrameExtractor::State {
 VideoFrameExtractor::VideoFrameExtractor(const std::filesystem::path& file) : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.file = file;
-    s.decoder = std::make_unique<VideoDecoder>(file);
+    s.decoder = std::make_unique<VideoDecoder>(file, 0, VideoDecoder::Seeking::frequent);
     const VideoTrackInfo& track = s.decoder->track();
     s.videoSize = {static_cast<int>(std::lround(track.displaySize.width)),
                    static_cast<int>(std::lround(track.displaySize.height))};

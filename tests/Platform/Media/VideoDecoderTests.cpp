@@ -110,7 +110,8 @@ TEST_F(VideoDecoderTest, FrameAtFollowsTheTimesOfAVariableRateFile) {
 
 // Seeking decodes only the frames the target needs: B-frames before it that no frame refers to are
 // dropped unread. Every frame must still be found, at any time inside it, and reading on from it
-// must give every frame after it.
+// must give every frame after it; also when each seek leaves the unfinished frames to the spare
+// decoder (frequent seeking).
 TEST_F(VideoDecoderTest, EveryFrameIsFoundBySeekingAndReadingOnGivesTheFramesAfterIt) {
     const struct {
         const char* name;
@@ -136,20 +137,23 @@ TEST_F(VideoDecoderTest, EveryFrameIsFoundBySeekingAndReadingOnGivesTheFramesAft
         const auto file = folder->path() / (std::string(m.name) + ".mp4");
         writeTestMovie(file, movie);
 
-        VideoDecoder decoder(file);
-        const auto& times = movie.frameTimes;
-        for (int i = static_cast<int>(times.size()) - 1; i >= 0; --i) {   // backwards: every request seeks
-            SCOPED_TRACE(i);
-            const double end = i + 1 < static_cast<int>(times.size()) ? times[i + 1] : times[i] + 0.02;
-            for (const double seconds : {times[i], (times[i] + end) / 2}) {
-                const auto frame = decoder.frameAt(seconds);
-                ASSERT_TRUE(frame);
-                EXPECT_EQ(numberOf(*frame), i);
-            }
-            for (int next = i + 1; next < std::min(i + 3, static_cast<int>(times.size())); ++next) {
-                const auto frame = decoder.nextFrame();
-                ASSERT_TRUE(frame);
-                EXPECT_EQ(numberOf(*frame), next);
+        for (const auto seeking : {VideoDecoder::Seeking::occasional, VideoDecoder::Seeking::frequent}) {
+            SCOPED_TRACE(seeking == VideoDecoder::Seeking::frequent ? "frequent seeking" : "occasional seeking");
+            VideoDecoder decoder(file, 0, seeking);
+            const auto& times = movie.frameTimes;
+            for (int i = static_cast<int>(times.size()) - 1; i >= 0; --i) {   // backwards: every request seeks
+                SCOPED_TRACE(i);
+                const double end = i + 1 < static_cast<int>(times.size()) ? times[i + 1] : times[i] + 0.02;
+                for (const double seconds : {times[i], (times[i] + end) / 2}) {
+                    const auto frame = decoder.frameAt(seconds);
+                    ASSERT_TRUE(frame);
+                    EXPECT_EQ(numberOf(*frame), i);
+                }
+                for (int next = i + 1; next < std::min(i + 3, static_cast<int>(times.size())); ++next) {
+                    const auto frame = decoder.nextFrame();
+                    ASSERT_TRUE(frame);
+                    EXPECT_EQ(numberOf(*frame), next);
+                }
             }
         }
     }
@@ -169,9 +173,14 @@ TEST_F(VideoDecoderTest, AFileCutShortEndsAtItsLastWholeFrame) {
 // An interrupted seek leaves the decoder somewhere in a run of frames it did not finish; the next
 // request must not take that position for its own.
 TEST_F(VideoDecoderTest, AnInterruptedSeekLeavesTheDecoderUsable) {
-    for (const int allowedSteps : {1, 3, 6, 30}) {   // inside the seek's first frame, and after it
+    for (const auto& [allowedSteps, seeking] : {std::pair{1, VideoDecoder::Seeking::occasional},   // inside the seek's first frame,
+                                               std::pair{3, VideoDecoder::Seeking::occasional},
+                                               std::pair{6, VideoDecoder::Seeking::occasional},
+                                               std::pair{30, VideoDecoder::Seeking::occasional},   // and after it
+                                               std::pair{6, VideoDecoder::Seeking::frequent},
+                                               std::pair{30, VideoDecoder::Seeking::frequent}}) {
         SCOPED_TRACE(allowedSteps);
-        VideoDecoder decoder(numbered());
+        VideoDecoder decoder(numbered(), 0, seeking);
         int steps = 0;
         decoder.setInterruptCheck([&] { return ++steps > allowedSteps; });
         EXPECT_THROW(decoder.frameAt(4.5), MediaError);
