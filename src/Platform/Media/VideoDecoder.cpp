@@ -11,8 +11,8 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <deque>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <future>
 #include <limits>
@@ -220,26 +220,22 @@ struct VideoDecoder::State {
     // it only when no other frame refers to it (AVDISCARD_NONREF), which saves decoding it.
     bool mayDiscard(const AVPacket& next) {
         if (!skipTarget || next.pts == kNoTimestamp) return false;
-        const auto note = [&](int64_t pts) {
-            if (pts != kNoTimestamp && pts <= *skipTarget &&
-                (latestSentAtOrBeforeTarget == kNoTimestamp || pts > latestSentAtOrBeforeTarget))
-                latestSentAtOrBeforeTarget = pts;
-        };
         int64_t latest = latestSentAtOrBeforeTarget;
-        for (const AvPacketPtr& waiting : ahead) {
-            if (waiting->pts != kNoTimestamp && waiting->pts <= *skipTarget && (latest == kNoTimestamp || waiting->pts > latest))
-                latest = waiting->pts;
-        }
-        const bool covered = latest != kNoTimestamp && latest > next.pts;
-        note(next.pts);
-        return covered;
+        for (const AvPacketPtr& waiting : ahead) latest = laterAtOrBeforeTarget(latest, waiting->pts);
+        latestSentAtOrBeforeTarget = laterAtOrBeforeTarget(latestSentAtOrBeforeTarget, next.pts);
+        return latest != kNoTimestamp && latest > next.pts;
+    }
+    // The later of two ticks, counting only ticks at or before skipTarget (kNoTimestamp: none).
+    int64_t laterAtOrBeforeTarget(int64_t latest, int64_t pts) const {
+        if (pts == kNoTimestamp || pts > *skipTarget) return latest;
+        return latest == kNoTimestamp ? pts : std::max(latest, pts);
     }
 
     AvPacketPtr takeSparePacket() {
         if (sparePackets.empty()) return makeAvPacket();
-        AvPacketPtr spare = std::move(sparePackets.back());
+        AvPacketPtr reused = std::move(sparePackets.back());
         sparePackets.pop_back();
-        return spare;
+        return reused;
     }
     void recyclePacket(AvPacketPtr spent) {
         av_packet_unref(spent.get());

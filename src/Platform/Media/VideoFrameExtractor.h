@@ -15,7 +15,9 @@ namespace vorlane {
 // counterpart of SequentialFrameReader, for scrubbing and for learning a source's size and rate.
 // A frame is the one on screen at the time asked (within kTolerance before or after it), upright,
 // at the full upright size, from a pool. Nothing is cached: every call decodes (reading on from the
-// last position when the time lies ahead in the same run of frames, seeking otherwise).
+// last position when the time lies ahead in the same run of frames, seeking otherwise). The decoder
+// is set up for frequent seeks: one does not wait for the frames its threads began past the last
+// target (VideoDecoder::Seeking::frequent), and only the frame asked for is converted.
 //
 // Thread-safe: extractions from several threads take turns on one decoder.
 class VideoFrameExtractor {
