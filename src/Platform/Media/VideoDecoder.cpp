@@ -231,24 +231,19 @@ struct VideoDecoder::State {
         return latest == kNoTimestamp ? pts : std::max(latest, pts);
     }
 
-    AvPacketPtr takeSparePacket() {
-        if (sparePackets.empty()) return makeAvPacket();
-        AvPacketPtr reused = std::move(sparePackets.back());
-        sparePackets.pop_back();
+    // Packet and frame structures are reused, so that decoding allocates nothing per frame once
+    // running (the pixels come from the decoder's own pool).
+    template <class Handle, class Make> static Handle takeSpare(std::vector<Handle>& kept, Make make) {
+        if (kept.empty()) return make();
+        Handle reused = std::move(kept.back());
+        kept.pop_back();
         return reused;
     }
+    AvPacketPtr takeSparePacket() { return takeSpare(sparePackets, makeAvPacket); }
+    AvFramePtr takeSpareFrame() { return takeSpare(spares, makeAvFrame); }
     void recyclePacket(AvPacketPtr spent) {
         av_packet_unref(spent.get());
         if (sparePackets.size() < kSparePackets) sparePackets.push_back(std::move(spent));
-    }
-
-    // Frame structures are reused, so that decoding allocates nothing per frame once running (the
-    // pixels come from the decoder's own pool).
-    AvFramePtr takeSpareFrame() {
-        if (spares.empty()) return makeAvFrame();
-        AvFramePtr frame = std::move(spares.back());
-        spares.pop_back();
-        return frame;
     }
     void recycle(AvFramePtr frame) {
         if (!frame) return;
