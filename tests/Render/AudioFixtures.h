@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -14,14 +15,18 @@
 
 namespace vorlane::testing {
 
-// Writes interleaved float samples as a WAV file (IEEE float, little-endian).
-inline void writeWav(const std::filesystem::path& path, int rate, int channels, std::span<const float> interleaved) {
+// Writes interleaved float samples as a WAV file (IEEE float, little-endian). With
+// `declaredFrames`, the header promises that many frames (a "fact" chunk, and a data chunk that
+// claims them) whatever the samples hold: a file that breaks off before the length it declares.
+inline void writeWav(const std::filesystem::path& path, int rate, int channels, std::span<const float> interleaved,
+                     std::optional<uint32_t> declaredFrames = std::nullopt) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
     const auto dataBytes = static_cast<uint32_t>(interleaved.size() * 4);
+    const uint32_t factBytes = declaredFrames ? 12 : 0;
     out.write("RIFF", 4);
-    u32(36 + dataBytes);
+    u32(36 + factBytes + dataBytes);
     out.write("WAVEfmt ", 8);
     u32(16);
     u16(3);
@@ -30,8 +35,13 @@ inline void writeWav(const std::filesystem::path& path, int rate, int channels, 
     u32(static_cast<uint32_t>(rate * channels * 4));
     u16(static_cast<uint16_t>(channels * 4));
     u16(32);
+    if (declaredFrames) {
+        out.write("fact", 4);
+        u32(4);
+        u32(*declaredFrames);
+    }
     out.write("data", 4);
-    u32(dataBytes);
+    u32(declaredFrames ? *declaredFrames * static_cast<uint32_t>(channels) * 4 : dataBytes);
     out.write(reinterpret_cast<const char*>(interleaved.data()), static_cast<std::streamsize>(dataBytes));
 }
 

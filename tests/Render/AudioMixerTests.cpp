@@ -1,5 +1,6 @@
 #include "Render/Audio/AudioMixer.h"
 
+#include "Platform/Log.h"
 #include "Platform/Media/MediaError.h"
 #include "Render/AudioFixtures.h"
 #include "Render/Export/ExportEngineError.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -199,12 +201,85 @@ TEST(AudioMixdownTest, TheSoundtrackFileIsStereoAacOfTheMixedLength) {
     EXPECT_NEAR(std::stod(text.substr(at + 9)), 5.0 / 1.5, 0.025) << text;
 }
 
+// At a changed speed the dips are laid on the stretched sound, at the output times of the joins:
+// silence exactly there, a V of 10 ms each side, the full level again after it.
+TEST(AudioMixdownTest, StretchedSoundDipsToSilenceAtTheOutputTimesOfTheJoins) {
+    TemporaryFolder folder;
+    const auto file = monoFile(folder, "tone.wav", 10, [](double t) { return 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440 * t)); });
+    auto peak = [](const std::vector<float>& out, double from, double to) {
+        float most = 0;
+        for (auto i = static_cast<std::size_t>(std::llround(from * kRate)); i < static_cast<std::size_t>(std::llround(to * kRate)); ++i)
+            most = std::max({most, std::abs(out[i * 2]), std::abs(out[i * 2 + 1])});
+        return most;
+    };
+    for (const double speed : {1.5, 2.0}) {
+        SCOPED_TRACE(speed);
+        AudioMixdown whole({{file, 1, {}}}, kKept, speed);
+        const auto out = readAll(whole, whole.totalFrames());
+        AudioMixdown chunked({{file, 1, {}}}, kKept, speed);
+        EXPECT_EQ(readAll(chunked, 997), out) << "the same sound whatever the chunking";
+        const std::vector<double> joins = AudioMixdown::joinTimes(kKept, speed);
+        ASSERT_EQ(joins.size(), 2u);
+        for (const double join : joins) {
+            SCOPED_TRACE(join);
+            const auto frame = static_cast<std::size_t>(std::llround(join * kRate));
+            EXPECT_NEAR(out[frame * 2], 0, 1e-6);
+            EXPECT_NEAR(out[frame * 2 + 1], 0, 1e-6);
+            EXPECT_LT(peak(out, join - 0.002, join + 0.002), 0.2f * 0.5f * 1.2f) << "within 2 ms: at most a fifth";
+            EXPECT_GT(peak(out, join - 0.025, join - 0.012), 0.4f) << "full level before the dip";
+            EXPECT_GT(peak(out, join + 0.012, join + 0.025), 0.4f) << "full level after the dip";
+        }
+    }
+}
+
 template <class Error, class Reason> void expectReason(const std::function<void()>& body, Reason reason, const char* what) {
     try {
         body();
         ADD_FAILURE() << what << ": no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.reason(), reason) << what;
+    }
+}
+
+// The end check: a source may end short of the length its file declares by up to 25 ms of output
+// time (the rest plays as silence); more than that is a source that could not be read to its end.
+TEST(AudioMixdownTest, ASourceMayEndAtMost25msOfOutputShortOfItsDeclaredLength) {
+    TemporaryFolder folder;
+    const struct {
+        double speed;
+        double missing;   // source seconds the file declares but does not hold
+        bool fails;
+        const char* what;
+    } cases[] = {
+        {1, 0.010, false, "10 ms short"},
+        {1, 0.050, true, "50 ms short"},
+        {1.5, 0.030, false, "30 ms of source is 20 ms of output"},
+        {1.5, 0.045, true, "45 ms of source is 30 ms of output"},
+    };
+    const std::vector<float> second(kRate, 0.25f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto declared = static_cast<uint32_t>(std::llround((1 + c.missing) * kRate));
+        const fs::path file = folder.path() / "short-of-declared.wav";
+        writeWav(file, kRate, 1, second, declared);
+        const std::vector<TimeRange> kept{{0, 1 + c.missing}};
+        if (c.fails) {
+            expectReason<AudioMixerError>(
+                [&] {
+                    AudioMixdown mix({{file, 1, {}}}, kept, c.speed);
+                    readAll(mix, 4096);
+                },
+                AudioMixerError::Reason::readerFailed, c.what);
+            continue;
+        }
+        AudioMixdown mix({{file, 1, {}}}, kept, c.speed);
+        const auto out = readAll(mix, 4096);
+        EXPECT_EQ(static_cast<int64_t>(out.size() / 2), mix.totalFrames());
+        EXPECT_EQ(mix.totalFrames(), std::llround(declared / c.speed));
+        if (c.speed == 1) {
+            EXPECT_FLOAT_EQ(out[(kRate - 10) * 2], 0.25f);
+            EXPECT_EQ(out.back(), 0.0f) << "what the file lacks is silence";
+        }
     }
 }
 
@@ -224,6 +299,12 @@ TEST(AudioMixdownTest, NothingToMixOrAnUnreadableSourceIsAnError) {
     AudioMixdown mix({{shortFile, 1, {}}, {longFile, 1, {}}}, late, 1);
     EXPECT_EQ(mix.sourceCount(), 1);
     EXPECT_NEAR(probe(readAll(mix, 4096), 0, 0.5), 0.2, 1e-4);
+    const auto entries = Log::readSessionEntries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const LogEntry& entry) {
+        return entry.level == LogLevel::warning && entry.category == "vorlane.export" &&
+               entry.message.find(shortFile.string()) != std::string::npos &&
+               entry.message.find("none of the kept ranges") != std::string::npos;
+    })) << "the left-out source is named in the log";
 
     // A file whose index promises ten seconds but whose data breaks off after about three.
     const auto truncated = folder.path() / "truncated.m4a";

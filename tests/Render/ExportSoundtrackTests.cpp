@@ -1,4 +1,5 @@
 #include "Platform/Media/ExportEncoders.h"
+#include "Platform/Media/MediaError.h"
 #include "Render/Audio/AudioMixer.h"
 #include "Render/Audio/VoiceCache.h"
 #include "Render/Export/ExportEngine.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -235,18 +237,23 @@ TEST(ExportSoundtrack, VoicePreparationAndTheChoiceOfSources) {
 
     struct Case {
         const char* name;
-        bool includeSystem, includeMicrophone, activeVoiceOver;
+        bool includeSystem, includeMicrophone;
+        const char* voiceOverFile;   // an active voice-over's file in the package, or none
         MicrophoneProcessing processing;
         std::vector<fs::path> mixed;   // system audio first
         bool processed;                // the microphone came from the voice cache
+        bool microphoneRecorded = true;
     };
     const fs::path cleaned = VoiceCache::url(fixture.microphone, MicrophoneProcessing::noiseReduction);
     const std::vector<Case> cases{
-        {"microphone excluded, even with a new voice", true, false, true, MicrophoneProcessing::noiseReduction, {system}, false},
-        {"the new voice replaces the microphone", true, true, true, MicrophoneProcessing::noiseReduction, {system, newVoice}, false},
-        {"standard processing mixes the recording", false, true, false, MicrophoneProcessing::standard, {fixture.microphone}, false},
-        {"noise reduction through the cache", true, true, false, MicrophoneProcessing::noiseReduction, {system, cleaned}, true},
-        {"nothing included", false, false, false, MicrophoneProcessing::standard, {}, false},
+        {"microphone excluded, even with a new voice", true, false, "voice/new.m4a", MicrophoneProcessing::noiseReduction, {system}, false},
+        {"the new voice replaces the microphone", true, true, "voice/new.m4a", MicrophoneProcessing::noiseReduction, {system, newVoice}, false},
+        {"a new voice whose file is gone: the recording, cleaned up", true, true, "voice/gone.m4a",
+         MicrophoneProcessing::noiseReduction, {system, cleaned}, true},
+        {"standard processing mixes the recording", false, true, nullptr, MicrophoneProcessing::standard, {fixture.microphone}, false},
+        {"noise reduction through the cache", true, true, nullptr, MicrophoneProcessing::noiseReduction, {system, cleaned}, true},
+        {"no microphone recorded: nothing to clean up", true, true, nullptr, MicrophoneProcessing::podcast, {system}, false, false},
+        {"nothing included", false, false, nullptr, MicrophoneProcessing::standard, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +261,11 @@ TEST(ExportSoundtrack, VoicePreparationAndTheChoiceOfSources) {
         project.renderSettings.includeSystemAudio = c.includeSystem;
         project.renderSettings.includeMicrophoneAudio = c.includeMicrophone;
         project.renderSettings.microphoneProcessing = c.processing;
-        if (c.activeVoiceOver) project.voiceOver = voiceOver;
+        if (c.voiceOverFile) {
+            project.voiceOver = voiceOver;
+            project.voiceOver->audioRelativePath = c.voiceOverFile;
+        }
+        if (!c.microphoneRecorded) project.media.micAudioURL.reset();
         std::vector<double> progress;
         ExportVoice::Folder folder;
         const VorlaneProject prepared = ExportVoice::prepare(
@@ -265,7 +276,7 @@ TEST(ExportSoundtrack, VoicePreparationAndTheChoiceOfSources) {
         if (!sources.empty() && c.includeSystem) {
             EXPECT_EQ(sources[0].volume, 0.5f);
         }
-        if (!sources.empty() && c.includeMicrophone) {
+        if (!sources.empty() && c.includeMicrophone && c.microphoneRecorded) {
             EXPECT_EQ(sources.back().volume, 0.8f);
         }
         EXPECT_EQ(!progress.empty(), c.processed) << "voice progress only while cleaning up";
@@ -274,6 +285,36 @@ TEST(ExportSoundtrack, VoicePreparationAndTheChoiceOfSources) {
             EXPECT_TRUE(fs::exists(cleaned)) << "the cleaned voice belongs to the cache and stays";
         }
     }
+
+    // A package that cannot be written (its voice folder cannot be made): the cleaned voice is made
+    // in the run's own folder, mixed from there, and goes with that folder.
+    const fs::path locked = fixture.folder.path() / "locked" / "recording";
+    fs::create_directories(locked);
+    fs::copy_file(fixture.microphone, locked / "microphone.m4a");
+    std::ofstream(locked / "voice") << "in the way";
+    VorlaneProject readOnly = base;
+    readOnly.media.micAudioURL = locked / "microphone.m4a";
+    readOnly.renderSettings.microphoneProcessing = MicrophoneProcessing::podcast;
+    fs::path runFolder, madeThere;
+    {
+        ExportVoice::Folder folder;
+        const VorlaneProject prepared = ExportVoice::prepare(readOnly, folder, {}, [] { return false; });
+        runFolder = folder.path();
+        madeThere = prepared.media.micAudioURL.value_or(fs::path{});
+        EXPECT_EQ(madeThere.parent_path(), runFolder);
+        EXPECT_TRUE(VoiceCache::isValid(madeThere, locked / "microphone.m4a"));
+        EXPECT_EQ(ExportSoundtrack::sources(prepared).back().file, madeThere);
+    }
+    EXPECT_FALSE(fs::exists(runFolder)) << "the run's folder is removed with what was made in it";
+
+    // A clean-up that fails ends the preparation with its own error, not as a cancel.
+    const fs::path notAudio = fixture.folder.path() / "not-audio.m4a";
+    std::ofstream(notAudio) << "these bytes are no recording";
+    VorlaneProject broken = base;
+    broken.media.micAudioURL = notAudio;
+    broken.renderSettings.microphoneProcessing = MicrophoneProcessing::noiseReduction;
+    ExportVoice::Folder brokenFolder;
+    EXPECT_THROW(ExportVoice::prepare(broken, brokenFolder, {}, [] { return false; }), MediaError);
 
     // A cancel during the clean-up ends it as cancelled.
     VorlaneProject podcast = base;

@@ -152,7 +152,8 @@ struct AudioMixdown::State {
         }
         if (lane.decodedLength > 0) return true;
         lane.ended = true;
-        const auto tolerance = static_cast<int64_t>(std::llround(kEndTolerance * kSampleRate));
+        // The tolerance is output time: at a higher speed a source may fall that much more short.
+        const auto tolerance = static_cast<int64_t>(std::llround(kEndTolerance * speed * kSampleRate));
         if (lane.declared && lane.decodedStart < lane.needed - tolerance) {
             throw AudioMixerError(AudioMixerError::Reason::readerFailed,
                                   lane.file.string() + " ended at frame " + std::to_string(lane.decodedStart) +

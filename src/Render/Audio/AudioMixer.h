@@ -48,7 +48,7 @@ public:
     static constexpr int kChannels = 2;
     static constexpr double kJoinFade = 0.01;    // s each side of a join: a 20 ms dip to silence
     static constexpr double kGainFade = 0.03;    // s: the longest fade between two segment levels
-    static constexpr double kEndTolerance = 0.025;   // s a source may end short of what it declared
+    static constexpr double kEndTolerance = 0.025;   // output s a source may end short of what it declared
 
     // Opens every source. `speed` is clamped to 1…2. Throws AudioMixerError(noSamples) when no kept
     // range is usable or no source reaches any of them (a source that reaches none is left out with a
