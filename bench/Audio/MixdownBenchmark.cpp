@@ -1,26 +1,51 @@
-// The export soundtrack of ten minutes of two 48 kHz sources: a microphone narration (WAV) and
-// the same narration as a recorded AAC file standing in for system audio, with nine cuts, a muted
-// and a quieter segment, read to the end in 4096-frame chunks. realtime_x is seconds of kept
-// timeline per second of work. Targets: >= 150 x real time at speed 1, >= 20 x at speed 1.5.
+// The export soundtrack of ten minutes of two 48 kHz sources as a recording has them: system audio
+// in stereo AAC written by the recorders' audio writer, and the microphone narration in mono (WAV),
+// with nine cuts, a muted and a quieter segment, read to the end in 4096-frame chunks.
+// realtime_x is seconds of kept timeline per second of wall-clock time (the median of three runs);
+// the stretcher works on a thread per channel, so CPU time alone would flatter it.
+// Targets: >= 150 x real time at speed 1, >= 20 x at speed 1.5.
 
 #include "AudioBenchFixtures.h"
 
-#include "Platform/Media/VoiceFileEncoder.h"
+#include "Platform/Media/SystemAudioWriter.h"
 #include "Render/Audio/AudioMixer.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 using namespace vorlane;
 
 namespace {
 
+// Stereo: the narration on the left, the same a third of a second later on the right.
 const std::filesystem::path& systemAudioAac() {
     static bench::BenchFolder folder;
     static const std::filesystem::path file = [] {
         const auto path = folder.path() / "system.m4a";
-        VoiceFileEncoder encoder(path, static_cast<int>(bench::kBenchRate));
-        encoder.append(bench::narration());
-        encoder.finish();
+        const std::vector<float> mono = bench::narration();
+        const auto lag = static_cast<std::size_t>(bench::kBenchRate / 3);
+        SystemAudioWriter writer;
+        writer.startWriting(path, 2);
+        constexpr std::size_t kChunk = 4096;
+        for (std::size_t first = 0; first < mono.size(); first += kChunk) {
+            const std::size_t n = std::min(kChunk, mono.size() - first);
+            std::vector<float> interleaved(n * 2);
+            for (std::size_t i = 0; i < n; ++i) {
+                interleaved[i * 2] = mono[first + i];
+                interleaved[i * 2 + 1] = first + i >= lag ? mono[first + i - lag] : 0.0f;
+            }
+            AudioSampleBuffer buffer;
+            buffer.format = AudioStreamDescription::interleavedFloat32(static_cast<int>(bench::kBenchRate), 2);
+            buffer.frameCount = static_cast<int64_t>(n);
+            buffer.presentationTime = MediaTime{static_cast<int64_t>(first), static_cast<int32_t>(bench::kBenchRate)};
+            buffer.buffers.push_back({2, std::vector<uint8_t>(interleaved.size() * sizeof(float))});
+            std::memcpy(buffer.buffers[0].bytes.data(), interleaved.data(), interleaved.size() * sizeof(float));
+            writer.appendSampleBuffer(std::move(buffer));
+        }
+        if (!writer.stopWriting()) throw std::runtime_error("the system audio was not written");
         return path;
     }();
     return file;
@@ -37,14 +62,17 @@ void run(benchmark::State& state, double speed, double target) {
     const std::vector<MixSource> sources{{systemAudioAac(), 0.7f, {muted}}, {bench::narrationWav(), 1.0f, {quieter}}};
 
     std::vector<float> chunk;
+    double wall = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         AudioMixdown mix(sources, kept, speed);
         int64_t frames = 0;
         while (const int64_t n = mix.read(chunk, 4096)) frames += n;
         benchmark::DoNotOptimize(frames);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["realtime_x"] =
-        benchmark::Counter(keptSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] = keptSeconds * static_cast<double>(state.iterations()) / wall;
+    state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
     state.counters["target_x"] = target;
     state.SetLabel("target: realtime_x >= " + std::to_string(static_cast<int>(target)));
 }
@@ -54,5 +82,5 @@ void BM_Mixdown_TwoSources10min_Speed1_5(benchmark::State& state) { run(state, 1
 
 }  // namespace
 
-BENCHMARK(BM_Mixdown_TwoSources10min_Speed1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Mixdown_TwoSources10min_Speed1_5)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Mixdown_TwoSources10min_Speed1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(BM_Mixdown_TwoSources10min_Speed1_5)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();

@@ -136,12 +136,13 @@ TEST(AudioMixdownTest, SourcesAreSummedAndStereoKeepsItsChannels) {
     EXPECT_EQ(mix.totalFrames(), 3 * kRate);
 }
 
-// Zero crossings going up, over [from, to) of the left channel, as a frequency.
-double frequency(const std::vector<float>& out, double from, double to) {
+// Zero crossings going up, over [from, to) of one channel, as a frequency.
+double frequency(const std::vector<float>& out, double from, double to, int channel = 0) {
     int rising = 0;
     double firstRise = -1, lastRise = -1;
+    const auto c = static_cast<std::size_t>(channel);
     for (auto i = static_cast<std::size_t>(from * kRate); i < static_cast<std::size_t>(to * kRate); ++i) {
-        if (out[i * 2] < 0 && out[(i + 1) * 2] >= 0) {
+        if (out[i * 2 + c] < 0 && out[(i + 1) * 2 + c] >= 0) {
             const double t = static_cast<double>(i) / kRate;
             if (firstRise < 0) firstRise = t;
             lastRise = t;
@@ -151,31 +152,52 @@ double frequency(const std::vector<float>& out, double from, double to) {
     return (rising - 1) / (lastRise - firstRise);
 }
 
+// A mono source (one channel stretched, copied to both) and a stereo one (each channel stretched on
+// its own thread) keep their pitch, their channels and their level at speed 1.5.
 TEST(AudioMixdownTest, SpeedKeepsThePitchAndShortensTheKeptLength) {
     TemporaryFolder folder;
-    std::vector<float> tone(static_cast<std::size_t>(6 * kRate), 0.0f);
-    addTone(tone, kRate, 440, -9, 0, 6);
-    const fs::path file = folder.path() / "tone.wav";
-    writeWav(file, kRate, 1, tone);
-    const std::vector<TimeRange> kept{{0, 2}, {2.5, 6}};
-    AudioMixdown mix({{file, 1, {}}}, kept, 1.5);
-    const auto out = readAll(mix, 3000);
-    const double expectedLength = 5.5 / 1.5;
-    EXPECT_NEAR(static_cast<double>(out.size() / 2) / kRate, expectedLength, 0.025);
+    std::vector<float> left(static_cast<std::size_t>(6 * kRate), 0.0f), right = left;
+    addTone(left, kRate, 440, -9, 0, 6);
+    addTone(right, kRate, 660, -9, 0, 6);
+    const fs::path monoFile = folder.path() / "tone.wav";
+    writeWav(monoFile, kRate, 1, left);
+    std::vector<float> interleaved(left.size() * 2);
+    for (std::size_t i = 0; i < left.size(); ++i) interleaved[i * 2] = left[i], interleaved[i * 2 + 1] = right[i];
+    const fs::path stereoFile = folder.path() / "tones.wav";
+    writeWav(stereoFile, kRate, 2, interleaved);
 
-    EXPECT_NEAR(frequency(out, 0.2, 1.2), 440, 5);
-    EXPECT_NEAR(frequency(out, 1.5, 3.5), 440, 5);
-    // The sound itself spans the whole length: nothing lost to the stretcher's delay at either end.
-    std::size_t firstLoud = out.size(), lastLoud = 0;
-    for (std::size_t i = 0; i < out.size() / 2; ++i) {
-        if (std::abs(out[i * 2]) > 0.05f) {
-            firstLoud = std::min(firstLoud, i);
-            lastLoud = i;
+    const struct {
+        fs::path file;
+        double rightHertz;
+    } cases[] = {{monoFile, 440}, {stereoFile, 660}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        const std::vector<TimeRange> kept{{0, 2}, {2.5, 6}};
+        AudioMixdown mix({{c.file, 1, {}}}, kept, 1.5);
+        const auto out = readAll(mix, 3000);
+        const double expectedLength = 5.5 / 1.5;
+        EXPECT_NEAR(static_cast<double>(out.size() / 2) / kRate, expectedLength, 0.025);
+
+        EXPECT_NEAR(frequency(out, 0.2, 1.2), 440, 5);
+        EXPECT_NEAR(frequency(out, 1.5, 3.5), 440, 5);
+        EXPECT_NEAR(frequency(out, 0.2, 1.2, 1), c.rightHertz, 5);
+        EXPECT_NEAR(frequency(out, 1.5, 3.5, 1), c.rightHertz, 5);
+        // The sound itself spans the whole length: nothing lost to the stretcher's delay at either end.
+        for (const int channel : {0, 1}) {
+            std::size_t firstLoud = out.size(), lastLoud = 0;
+            for (std::size_t i = 0; i < out.size() / 2; ++i) {
+                if (std::abs(out[i * 2 + static_cast<std::size_t>(channel)]) > 0.05f) {
+                    firstLoud = std::min(firstLoud, i);
+                    lastLoud = i;
+                }
+            }
+            EXPECT_LT(static_cast<double>(firstLoud) / kRate, 0.025) << channel;
+            EXPECT_NEAR(static_cast<double>(lastLoud) / kRate, expectedLength, 0.025) << channel;
         }
+        std::vector<float> middle(out.begin() + static_cast<std::ptrdiff_t>(2.8 * kRate) * 2,
+                                  out.begin() + static_cast<std::ptrdiff_t>(3.0 * kRate) * 2);
+        EXPECT_NEAR(testing::rmsDb(middle), -9, 1.5);
     }
-    EXPECT_LT(static_cast<double>(firstLoud) / kRate, 0.025);
-    EXPECT_NEAR(static_cast<double>(lastLoud) / kRate, expectedLength, 0.025);
-    EXPECT_NEAR(testing::rmsDb(std::span(out).subspan(static_cast<std::size_t>(2.8 * kRate) * 2, kRate / 5 * 2)), -9, 1.5);
 }
 
 TEST(AudioMixdownTest, TheSoundtrackFileIsStereoAacOfTheMixedLength) {

@@ -11,9 +11,11 @@
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace vorlane {
 
@@ -108,6 +110,8 @@ struct AudioMixdown::State {
     std::vector<float> left, right;
 
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
+    int stretchChannels = kChannels;
+    std::vector<float> retrievedLeft, retrievedRight;
     bool studied = false;
     bool finalProcessed = false;
     std::vector<float> fifo;   // stretched, interleaved, not yet delivered
@@ -209,10 +213,14 @@ struct AudioMixdown::State {
     }
 
     void study() {
-        stretcher = std::make_unique<RubberBand::RubberBandStretcher>(
-            kSampleRate, kChannels,
-            RubberBand::RubberBandStretcher::OptionProcessOffline | RubberBand::RubberBandStretcher::OptionEngineFaster |
-                RubberBand::RubberBandStretcher::OptionThreadingNever | RubberBand::RubberBandStretcher::OptionWindowShort,
+        // When every source is mono both channels of the mix are the same: one is stretched and
+        // copied, at half the work. Two channels are stretched on a thread each.
+        stretchChannels = std::all_of(lanes.begin(), lanes.end(), [](const Lane& lane) { return lane.channels == 1; }) ? 1 : 2;
+        using Stretcher = RubberBand::RubberBandStretcher;
+        stretcher = std::make_unique<Stretcher>(
+            kSampleRate, static_cast<std::size_t>(stretchChannels),
+            Stretcher::OptionProcessOffline | Stretcher::OptionEngineFaster | Stretcher::OptionWindowShort |
+                (stretchChannels > 1 ? Stretcher::OptionThreadingAuto : Stretcher::OptionThreadingNever),
             1.0 / speed);
         stretcher->setExpectedInputDuration(static_cast<std::size_t>(mixTotal));
         stretcher->setMaxProcessSize(kMixChunk);
@@ -225,16 +233,28 @@ struct AudioMixdown::State {
         studied = true;
     }
 
+    // Moves what the stretcher has ready into the fifo. Once the last input was handed in, waits
+    // for the rest: the stretcher's threads may still be working on it, and say so by having
+    // nothing ready yet (0) rather than being done (-1).
     void retrieveAvailable() {
         for (;;) {
             const int available = stretcher->available();
+            if (available == 0 && finalProcessed) {
+                checkStop();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
             if (available <= 0) return;
-            std::vector<float> l(static_cast<std::size_t>(available)), r(l.size());
-            float* channels[2] = {l.data(), r.data()};
+            retrievedLeft.resize(std::max(retrievedLeft.size(), static_cast<std::size_t>(available)));
+            retrievedRight.resize(retrievedLeft.size());
+            float* channels[2] = {retrievedLeft.data(), retrievedRight.data()};
             const auto got = stretcher->retrieve(channels, static_cast<std::size_t>(available));
+            const float* second = stretchChannels > 1 ? retrievedRight.data() : retrievedLeft.data();
+            const std::size_t at = fifo.size();
+            fifo.resize(at + got * kChannels);
             for (std::size_t i = 0; i < got; ++i) {
-                fifo.push_back(l[i]);
-                fifo.push_back(r[i]);
+                fifo[at + i * 2] = retrievedLeft[i];
+                fifo[at + i * 2 + 1] = second[i];
             }
         }
     }
