@@ -2,7 +2,8 @@
 // in stereo AAC written by the recorders' audio writer, and the microphone narration in mono (WAV),
 // with nine cuts, a muted and a quieter segment, read to the end in 4096-frame chunks.
 // realtime_x is seconds of kept timeline per second of wall-clock time (the median of three runs);
-// the stretcher works on a thread per channel, so CPU time alone would flatter it.
+// the stretcher works on a thread per channel, so the benchmark thread's CPU time alone would
+// flatter it; per_cpu_s_x counts the CPU time of every thread.
 // Targets: >= 150 x real time at speed 1, >= 20 x at speed 1.5.
 
 #include "AudioBenchFixtures.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 using namespace vorlane;
@@ -62,16 +64,25 @@ void run(benchmark::State& state, double speed, double target) {
     const std::vector<MixSource> sources{{systemAudioAac(), 0.7f, {muted}}, {bench::narrationWav(), 1.0f, {quieter}}};
 
     std::vector<float> chunk;
-    double wall = 0;
+    double wall = 0, cpu = 0;
+    auto processCpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpu();
         AudioMixdown mix(sources, kept, speed);
         int64_t frames = 0;
         while (const int64_t n = mix.read(chunk, 4096)) frames += n;
         benchmark::DoNotOptimize(frames);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += processCpu() - cpuStart;
     }
     state.counters["realtime_x"] = keptSeconds * static_cast<double>(state.iterations()) / wall;
+    // Kept seconds per second of CPU on all threads: what a busy machine (or the export beside it) pays.
+    state.counters["per_cpu_s_x"] = keptSeconds * static_cast<double>(state.iterations()) / cpu;
     state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
     state.counters["target_x"] = target;
     state.SetLabel("target: realtime_x >= " + std::to_string(static_cast<int>(target)));
