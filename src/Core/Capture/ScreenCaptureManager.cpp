@@ -150,6 +150,7 @@ std::optional<CFRRecordingResult> ScreenCaptureManager::stopRecording() {
         if (m_capture) {
             m_capture->stop();
             m_lastIdleTicks = m_capture->statistics().idleTicks;
+            m_lastGrabbedFrames = m_capture->statistics().frames;
         }
     } catch (const std::exception& e) {
         Log::capture().error("Error stopping recording: %@", e);
@@ -165,7 +166,11 @@ std::optional<CFRRecordingResult> ScreenCaptureManager::stopRecording() {
     m_recordingURL.reset();
     m_isCapturing = false;
     const std::string path = result && result->videoURL ? result->videoURL->string() : std::string("nil");
-    Log::capture().info("VFR recording stopped: %s", path);
+    // Where the changed frames went: every one that was grabbed and not written is counted here.
+    Log::capture().info("VFR recording stopped: %s (%ld frames grabbed, %ld admitted, %ld dropped at admission, %ld "
+                        "written, %ld dropped by the writer)",
+                        path, m_lastGrabbedFrames, m_lastCounters.admitted, m_lastCounters.droppedByAdmission,
+                        m_lastCounters.written, m_lastCounters.droppedByWriter);
     return result;
 }
 

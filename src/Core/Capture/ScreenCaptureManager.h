@@ -77,6 +77,7 @@ private:
     std::optional<std::filesystem::path> m_recordingURL;
     VFRRecordingManager::Counters m_lastCounters;
     int64_t m_lastIdleTicks = 0;
+    int64_t m_lastGrabbedFrames = 0;
 
     std::mutex m_notifyMutex;
     std::vector<std::jthread> m_notifiers;
