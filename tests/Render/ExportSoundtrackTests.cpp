@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -345,7 +346,8 @@ TEST(ExportSoundtrack, SoundFailuresAndCancelsEndTheExport) {
     ExportEngine::Result result = exportNow(silentSource, out / "silent.mp4");
     EXPECT_EQ(errorText(result), AudioMixerError::describe(AudioMixerError::Reason::noAudioTrack));
 
-    // A microphone that ends before the first kept range: nothing of it can be heard.
+    // A microphone that ends before the first kept range: nothing of it can be heard, and yet the
+    // picture is exported, with a silent soundtrack of its length.
     const fs::path shortMicrophone = fixture.folder.path() / "short.m4a";
     ASSERT_EQ(makeMediaWithFfmpeg(shortMicrophone, {"-f", "lavfi", "-i", "sine=sample_rate=48000:duration=0.5"},
                                   {"-c:a", "aac"}),
@@ -354,7 +356,24 @@ TEST(ExportSoundtrack, SoundFailuresAndCancelsEndTheExport) {
     outOfRange.media.micAudioURL = shortMicrophone;
     outOfRange.timeline.setTrimStart(1.0);
     result = exportNow(outOfRange, out / "short.mp4");
-    EXPECT_EQ(errorText(result), AudioMixerError::describe(AudioMixerError::Reason::noSamples));
+    ASSERT_TRUE(result.destination) << errorText(result);
+    {
+        const nlohmann::json streams = probe(out / "short.mp4")["streams"];
+        ASSERT_EQ(streams.size(), 2u);
+        const std::string pcm = run("ffmpeg -v error -i '" + (out / "short.mp4").string() + "' -map 0:a:0 -ac 1 -f f32le -");
+        ASSERT_FALSE(pcm.empty());
+        float loudest = 0;
+        for (size_t i = 0; i + 4 <= pcm.size(); i += 4) {
+            float v;
+            std::memcpy(&v, pcm.data() + i, 4);
+            loudest = std::max(loudest, std::fabs(v));
+        }
+        EXPECT_LT(loudest, 1e-4f);
+        double pictureSeconds = 0;
+        for (const auto& stream : streams)
+            if (stream["codec_type"] == "video") pictureSeconds = std::stod(stream["duration"].get<std::string>());
+        EXPECT_NEAR(static_cast<double>(pcm.size() / 4) / 48000, pictureSeconds, 0.025);
+    }
 
     VorlaneProject slow = fixture.project;
     slow.timeline.setSpeed(1.5);
@@ -362,6 +381,6 @@ TEST(ExportSoundtrack, SoundFailuresAndCancelsEndTheExport) {
     EXPECT_TRUE(result.cancelled) << errorText(result);
 
     EXPECT_EQ(hidden(), 0);
-    EXPECT_FALSE(fs::exists(out / "silent.mp4") || fs::exists(out / "short.mp4") || fs::exists(out / "cancelled.mp4"));
+    EXPECT_FALSE(fs::exists(out / "silent.mp4") || fs::exists(out / "cancelled.mp4"));
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace vorlane {
 
@@ -119,14 +120,22 @@ ExportSoundtrack::~ExportSoundtrack() {
 
 void ExportSoundtrack::run(std::vector<MixSource> sources, std::vector<TimeRange> kept, double speed, int64_t frames) {
     const std::stop_token stop = m_stop.get_token();
-    AudioMixdown mix(std::move(sources), kept, speed, stop);
+    // Sources that can be heard nowhere in the kept ranges give a silent track rather than no video:
+    // the picture is what the user exports, and each left-out source is already named in the log.
+    std::optional<AudioMixdown> mix;
+    try {
+        mix.emplace(std::move(sources), kept, speed, stop);
+    } catch (const AudioMixerError& error) {
+        if (error.reason() != AudioMixerError::Reason::noSamples) throw;
+        Log::exporting().warning("No audio source can be heard in the exported range; the soundtrack is silent");
+    }
     constexpr int64_t kChunk = 4096;
     std::vector<float> chunk;
     int64_t written = 0;
     while (written < frames) {
         if (stop.stop_requested()) throwCancelled();
         const int64_t want = std::min(kChunk, frames - written);
-        int64_t got = mix.read(chunk, want);
+        int64_t got = mix ? mix->read(chunk, want) : 0;
         if (got < want) {
             // The mix ends a little before the picture (rounding): the rest is silence.
             chunk.resize(static_cast<std::size_t>(want * AudioMixdown::kChannels), 0.0f);
