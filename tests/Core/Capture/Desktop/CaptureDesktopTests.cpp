@@ -235,12 +235,14 @@ TEST_F(DesktopTake, AnAnimatedClientIsRecordedFrameForFrameWithoutTheProgramsOwn
 // The client plays a tone into the speakers' null sink and shows a white block at the moment the sink
 // plays its first sample; the take's system audio and picture must put both at the same time.
 TEST_F(DesktopTake, AToneIntoTheSpeakersLinesUpWithThePicture) {
-    Child client({VORLANE_ANIMATED_CLIENT, "200", "200", "480", "120", "30", "tone"});
-    ASSERT_FALSE(client.readLine().empty());
     RecordingClock clock;
     ScreenCaptureManager capture;
     const auto file = folder.path() / "tone.mov";
     capture.startRecording(target, configuration(60, true), file, clock);
+    // The client comes once the take runs, so its tone (1.5 s after it starts) is never before the
+    // take's first frame however long the start took.
+    Child client({VORLANE_ANIMATED_CLIENT, "200", "200", "480", "120", "30", "tone"});
+    ASSERT_FALSE(client.readLine().empty());
     std::this_thread::sleep_for(3500ms);
     const auto result = capture.stopRecording();
     ASSERT_TRUE(result && result->systemAudioURL);
