@@ -4,12 +4,17 @@
 //   - scrubbing: from the seek to the frame shown, at times nothing has rendered yet and at times
 //     the frame cache holds;
 //   - playback: frames shown per second on the real display clock (60 Hz ticks) and source frames
-//     skipped, over 60 s (VORLANE_BENCH_PLAYBACK_SECONDS shortens it).
+//     skipped, over 60 s (VORLANE_BENCH_PLAYBACK_SECONDS shortens it);
+//   - sound: how far the source time the sound device plays out (its stream timing) lies from the
+//     picture's clock, over 60 s of playback and 200 ms after seeks and speed changes, on a null
+//     sink of the test desktop's sound server.
 // Every figure is printed beside its target, with the CPU time of the whole process per scrub and
 // the machine's load average (timings on a busy shared machine run slow).
 
 #include "Project/VorlaneProject.h"
+#include "Render/Preview/DevicePreviewAudioPlayer.h"
 #include "Render/Preview/PreviewEngine.h"
+#include "support/PrivateSink.h"
 
 #include <QGuiApplication>
 
@@ -23,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -183,6 +190,118 @@ void Playback2160p60Hevc(benchmark::State& state) {
     playback(state, hevcVideo("3840x2160", 4, 15), Size{3840, 2160}, 60, "target: >= 30 displayed fps over 60 s");
 }
 BENCHMARK(Playback2160p60Hevc)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// A cached tone made by the ffmpeg tool (`codec` "pcm_f32le" for WAV, "aac" for M4A); empty when it
+// cannot be made.
+std::filesystem::path toneFile(const std::string& name, int hertz, int channels, const std::string& codec) {
+    const std::filesystem::path file = kCacheFolder / name;
+    if (std::filesystem::exists(file)) return file;
+    std::filesystem::create_directories(kCacheFolder);
+    const std::filesystem::path partial = kCacheFolder / ("partial-" + name);
+    const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=" +
+                                std::to_string(hertz) + ":sample_rate=48000:duration=70 -ac " + std::to_string(channels) +
+                                " -c:a " + codec + " -f " + (codec == "aac" ? "mp4" : "wav") + " '" + partial.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    std::filesystem::rename(partial, file);
+    return file;
+}
+
+// Heard source time minus the picture's time at the same host time, in milliseconds; none while the
+// device plays silence.
+std::optional<double> driftMs(PreviewEngine& engine, const DevicePreviewAudioPlayer& player) {
+    const auto heard = player.heardPosition();
+    if (!heard.sourceTime) return std::nullopt;
+    return (*heard.sourceTime - engine.clock().videoTimeAt(heard.hostTimeNs)) * 1000;
+}
+
+void pumpFor(std::chrono::duration<double> span, const std::function<void()>& each = {}) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(span);
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (each) each();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void AudioToPictureDrift(benchmark::State& state) {
+    testsupport::PrivateSink sink;
+    if (!sink.usable()) {
+        state.SkipWithError("no sound server: run through scripts/test-services.sh");
+        return;
+    }
+    const auto system = toneFile("preview-system-500hz-70s.wav", 500, 2, "pcm_f32le");
+    const auto mic = toneFile("preview-mic-1000hz-70s.m4a", 1000, 1, "aac");
+    const auto video = hevcVideo("1920x1080", 10, 7);
+    if (system.empty() || mic.empty() || video.empty()) {
+        state.SkipWithError("the ffmpeg tool could not make the media");
+        return;
+    }
+    PreviewEngine::Options options;
+    auto device = std::make_unique<DevicePreviewAudioPlayer>(DevicePreviewAudioPlayer::Options{sink.name(), 0.05});
+    DevicePreviewAudioPlayer* player = device.get();
+    options.audioPlayer = std::move(device);
+    PreviewEngine engine(std::move(options));
+    VorlaneProject project = projectOver(video, Size{1920, 1080}, 70);
+    project.media.systemAudioURL = system;
+    project.media.micAudioURL = mic;
+    engine.setRefreshRate(60);
+    engine.setup(project);
+    if (!pumpUntil([&] { return !engine.isLoading(); }) || !engine.errorMessage().isEmpty()) {
+        state.SkipWithError("the preview did not load");
+        return;
+    }
+    double seconds = 60;
+    if (const char* text = std::getenv("VORLANE_BENCH_PLAYBACK_SECONDS")) seconds = std::clamp(std::atof(text), 1.0, 60.0);
+
+    for (auto _ : state) {
+        // Steady playback: every 25 ms from 0.3 s after the start (the device's latency is 50 ms).
+        std::vector<double> steady;
+        engine.seek(0);
+        pumpFor(std::chrono::milliseconds(100));
+        engine.play();
+        pumpFor(std::chrono::milliseconds(300));
+        auto next = std::chrono::steady_clock::now();
+        pumpFor(std::chrono::duration<double>(seconds), [&] {
+            if (std::chrono::steady_clock::now() < next) return;
+            next += std::chrono::milliseconds(25);
+            if (const auto drift = driftMs(engine, *player)) steady.push_back(std::abs(*drift));
+        });
+
+        // 200 ms after each seek or speed change, still playing.
+        std::vector<double> afterSeek, afterRate;
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> when(1.0, 50.0);
+        const double speeds[] = {1.5, 1.0, 2.0, 1.2, 1.0};
+        Timeline timeline = engine.project()->timeline;
+        for (int i = 0; i < 20; ++i) {
+            const bool seek = i % 2 == 0;
+            if (seek) {
+                engine.seek(when(random));
+            } else {
+                timeline.setSpeed(speeds[(i / 2) % 5]);
+                engine.followPlayback(timeline);
+            }
+            pumpFor(std::chrono::milliseconds(200));
+            if (const auto drift = driftMs(engine, *player)) (seek ? afterSeek : afterRate).push_back(std::abs(*drift));
+            pumpFor(std::chrono::milliseconds(400));
+        }
+        engine.pause();
+        timeline.setSpeed(std::nullopt);
+        engine.followPlayback(timeline);
+
+        state.counters["steady_samples"] = static_cast<double>(steady.size());
+        state.counters["steady_median_ms"] = steady.empty() ? -1 : percentile(steady, 0.5);
+        state.counters["steady_max_ms"] = steady.empty() ? -1 : percentile(steady, 1.0);
+        state.counters["seek_200ms_median_ms"] = afterSeek.empty() ? -1 : percentile(afterSeek, 0.5);
+        state.counters["seek_200ms_max_ms"] = afterSeek.empty() ? -1 : percentile(afterSeek, 1.0);
+        state.counters["rate_200ms_median_ms"] = afterRate.empty() ? -1 : percentile(afterRate, 0.5);
+        state.counters["rate_200ms_max_ms"] = afterRate.empty() ? -1 : percentile(afterRate, 1.0);
+        state.counters["seconds"] = seconds;
+    }
+    state.SetLabel("target: drift <= 10 ms over 60 s; <= 30 ms 200 ms after a seek or a speed change");
+    engine.cleanup();
+}
+BENCHMARK(AudioToPictureDrift)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace vorlane

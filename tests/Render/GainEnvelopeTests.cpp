@@ -139,3 +139,15 @@ TEST(AudioGainRamps, EveryTimeIsCoveredOnceInOrder) {
     }
     EXPECT_LT(result.back().range.upper, kForever);
 }
+
+// The envelope both mixes read: the base where no ramp lies, linear inside a ramp, ramps cut at the
+// horizon, and the same values again when time goes back (a seek in the preview).
+TEST(AudioGainEnvelope, GainAtAnyTimeInEitherDirection) {
+    AudioGain::Envelope envelope({{{1.0, 1.5}, 1.0f, 0.0f}, {{1.5, 2.0}, 0.0f, 0.0f}, {{2.0, 1e6}, 0.5f, 0.5f}}, 0.8f);
+    const struct {
+        double t;
+        float gain;
+    } cases[] = {{0.5, 0.8f}, {1.25, 0.5f}, {1.75, 0.0f}, {3.0, 0.5f}, {86400.0, 0.5f}, {86400.5, 0.8f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(envelope.gainAt(c.t), c.gain) << c.t;
+    for (auto it = std::rbegin(cases); it != std::rend(cases); ++it) EXPECT_FLOAT_EQ(envelope.gainAt(it->t), it->gain) << it->t;
+}

@@ -6,6 +6,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -49,5 +50,8 @@ struct ServerDefaults {
     std::string sourceName;
 };
 ServerDefaults serverDefaults(PulseAudioContext& pulse);
+
+// The host clock (CLOCK_MONOTONIC, nanoseconds), which libpulse's interpolated timing also reads.
+int64_t hostNowNs();
 
 }  // namespace vorlane::pulse

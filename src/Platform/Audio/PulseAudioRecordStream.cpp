@@ -1,6 +1,5 @@
 #include "Platform/Audio/PulseAudioRecordStream.h"
 
-#include "Core/Recording/RecordingClock.h"
 #include "Platform/Audio/PulseAudioContext.h"
 
 #include <algorithm>
@@ -30,7 +29,7 @@ struct RecordStream::State {
     std::size_t bytesPerFrame() const { return static_cast<std::size_t>(settings.channels) * sizeof(float); }
 
     int64_t measuredStartNs(int64_t frames) const {
-        const int64_t now = HostTime::now().nanoseconds;
+        const int64_t now = hostNowNs();
         if (settings.monitorTiming) {
             // A monitor hands on what its sink renders as it renders it: only what waits in the stream
             // counts, not the sink's own latency, which the sound has not yet to go through.

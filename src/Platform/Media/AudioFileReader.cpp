@@ -70,6 +70,10 @@ struct AudioFileReader::State {
     std::vector<std::vector<float>> scratch;   // swr output, reused
     bool demuxerDone = false;
     bool decoderDone = false;
+    // After a seek: the frame asked for, until the first decoded frame has shown where decoding
+    // resumed; then the frames still to drop before it.
+    std::optional<int64_t> seekTarget;
+    int64_t discard = 0;
 
     [[noreturn]] void fail(MediaError::Reason reason, const std::string& what, int code) const {
         throw MediaError(reason, what + " in " + file.string() + ": " + ffmpegErrorText(code));
@@ -138,7 +142,37 @@ struct AudioFileReader::State {
             flushResampler();
             buildResampler(decoded);
         }
+        std::optional<int64_t> resumedAt;
+        if (seekTarget) resumedAt = outputFrameOf(decoded);
         convert(decoded.extended_data, decoded.nb_samples);
+        if (seekTarget) {
+            // A frame without a time is taken to start where the seek asked.
+            const int64_t target = *seekTarget;
+            const int64_t start = resumedAt.value_or(target);
+            seekTarget.reset();
+            if (start < target) {
+                discard = target - start;
+            } else if (start > target) {
+                // The file has a hole before the first frame after the seek: it plays as silence.
+                const auto gap = static_cast<std::size_t>(std::min<int64_t>(start - target, outputRate));
+                for (auto& channel : pending) channel.insert(channel.begin() + static_cast<std::ptrdiff_t>(pendingStart), gap, 0.0f);
+            }
+        }
+        if (discard > 0) {
+            const auto dropped = std::min(static_cast<std::size_t>(discard), pendingFrames());
+            pendingStart += dropped;
+            discard -= static_cast<int64_t>(dropped);
+        }
+    }
+
+    // The output frame at which a decoded frame starts, from its time stamp; none without one.
+    std::optional<int64_t> outputFrameOf(const AVFrame& decoded) const {
+        const int64_t stamp = decoded.best_effort_timestamp != AV_NOPTS_VALUE ? decoded.best_effort_timestamp : decoded.pts;
+        if (stamp == AV_NOPTS_VALUE) return std::nullopt;
+        const AVStream* stream = input->streams[streamIndex];
+        const int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        return av_rescale_q_rnd(stamp - origin, stream->time_base, AVRational{1, outputRate},
+                                static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
     }
 
     // Decodes until at least `wanted` frames wait or the track ends.
@@ -215,7 +249,7 @@ AudioFileReader::AudioFileReader(const std::filesystem::path& file, Options opti
         throw MediaError(MediaError::Reason::unsupportedCodec, "unusable audio format in " + file.string());
     }
     s.outputRate = options.sampleRate.value_or(s.sourceRate);
-    s.outputChannels = options.channelCount.value_or(s.sourceChannels);
+    s.outputChannels = options.channelCount.value_or(std::min(s.sourceChannels, options.maxChannelCount.value_or(kMaxChannels)));
     if (s.outputRate <= 0 || s.outputRate > 768000 || s.outputChannels <= 0 || s.outputChannels > kMaxChannels) {
         throw MediaError(MediaError::Reason::unsupportedCodec, "unusable output audio format");
     }
@@ -266,6 +300,32 @@ int64_t AudioFileReader::read(std::vector<std::vector<float>>& channels, int64_t
         s.pendingStart = 0;
     }
     return static_cast<int64_t>(count);
+}
+
+void AudioFileReader::seek(int64_t frame) {
+    State& s = *m_state;
+    frame = std::max<int64_t>(0, frame);
+    AVStream* stream = s.input->streams[s.streamIndex];
+    const int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    // Resume a little early: a decoder of overlapping blocks (AAC, Opus) needs one block before the
+    // first sample it gives exactly.
+    constexpr int64_t kPreRollMicroseconds = 50'000;
+    const int64_t wanted = av_rescale_q(frame, AVRational{1, s.outputRate}, AV_TIME_BASE_Q) - kPreRollMicroseconds;
+    const int64_t stamp = origin + av_rescale_q(std::max<int64_t>(0, wanted), AV_TIME_BASE_Q, stream->time_base);
+    const int result = av_seek_frame(s.input.get(), s.streamIndex, stamp, AVSEEK_FLAG_BACKWARD);
+    if (result < 0) s.fail(MediaError::Reason::decodeFailed, "cannot position the audio", result);
+    avcodec_flush_buffers(s.decoder.get());
+    s.resampler.reset();
+    s.resamplerRate = 0;
+    s.resamplerFormat = -1;
+    s.resamplerChannels = 0;
+    for (auto& channel : s.pending) channel.clear();
+    s.pendingStart = 0;
+    s.demuxerDone = false;
+    s.decoderDone = false;
+    s.seekTarget = frame;
+    s.discard = 0;
+    s.delivered = frame;
 }
 
 std::vector<float> AudioFileReader::readAllMono() {

@@ -18,6 +18,9 @@ public:
     struct Options {
         std::optional<int> sampleRate;     // Hz; the file's rate when unset
         std::optional<int> channelCount;   // the file's channel count when unset
+        // Without channelCount: more channels than this are folded down to it (a mix of stereo
+        // sources keeps mono and stereo files as they are).
+        std::optional<int> maxChannelCount;
     };
 
     // Throws MediaError: cannotOpen, notAMovie, noAudioTrack, unsupportedCodec.
@@ -38,6 +41,12 @@ public:
     // frames and returns how many; fewer only at the end of the track, 0 once everything was read.
     // Throws MediaError(decodeFailed) when reading stops with an error.
     int64_t read(std::vector<std::vector<float>>& channels, int64_t maxFrames);
+
+    // Moves to output frame `frame` (0 or more) of the track, so that the next read() starts there; a
+    // frame past the end leaves nothing to read. Decoding resumes a little earlier and drops what
+    // comes before the frame, so the samples are those a read from the start would give. Throws
+    // MediaError(decodeFailed) when the file cannot be positioned.
+    void seek(int64_t frame);
 
     // Every remaining frame mixed to mono (the mean of the channels).
     std::vector<float> readAllMono();

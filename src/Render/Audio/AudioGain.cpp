@@ -131,4 +131,16 @@ std::vector<Ramp> ramps(std::span<const Level> levels, float scale, double fade)
     return out;
 }
 
+float Envelope::gainAt(double t) {
+    if (t < m_lastTime) m_cursor = 0;
+    m_lastTime = t;
+    while (m_cursor < m_ramps.size() && std::min(m_ramps[m_cursor].range.upper, kRampHorizon) < t) ++m_cursor;
+    if (m_cursor == m_ramps.size()) return m_base;
+    const Ramp& r = m_ramps[m_cursor];
+    if (r.range.lower > t) return m_base;
+    const double upper = std::min(r.range.upper, kRampHorizon);
+    if (upper <= r.range.lower) return r.to;
+    return static_cast<float>(r.from + (r.to - r.from) * ((t - r.range.lower) / (upper - r.range.lower)));
+}
+
 }  // namespace vorlane::AudioGain

@@ -49,4 +49,25 @@ std::vector<Level> outputLevels(std::span<const Level> levels, std::span<const T
 // flat stretches that start at the same time.
 std::vector<Ramp> ramps(std::span<const Level> levels, float scale, double fade);
 
+// No ramp reaches past this: both mixes end every ramp at the smaller of its upper bound and this.
+inline constexpr double kRampHorizon = 86400;   // seconds
+
+// The gain a ramp list gives at each moment, as the mixes apply it: `base` wherever no ramp lies.
+// Cheapest when asked at increasing times (a cursor moves along the ramps); an earlier time, after a
+// seek, starts the search again. Not thread-safe: one envelope per playing source.
+class Envelope {
+public:
+    Envelope() = default;
+    Envelope(std::vector<Ramp> ramps, float base) : m_ramps(std::move(ramps)), m_base(base) {}
+
+    float gainAt(double seconds);
+    bool isFlat() const { return m_ramps.empty(); }
+
+private:
+    std::vector<Ramp> m_ramps;
+    float m_base = 1;
+    std::size_t m_cursor = 0;
+    double m_lastTime = 0;
+};
+
 }  // namespace vorlane::AudioGain

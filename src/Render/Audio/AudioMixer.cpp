@@ -39,7 +39,6 @@ namespace {
 
 constexpr int64_t kDecodeChunk = 8192;   // frames decoded at a time
 constexpr int64_t kMixChunk = 8192;      // frames mixed (and handed to the stretcher) at a time
-constexpr double kRampHorizon = 86400;   // s: no ramp reaches further
 
 // One kept range in frames: where it starts in the source and where it lands in the back-to-back
 // (unstretched) timeline.
@@ -54,8 +53,7 @@ struct Lane {
     std::unique_ptr<AudioFileReader> reader;
     int channels = 1;                        // 1 or 2 as read
     float volume = 1;
-    std::vector<AudioGain::Ramp> ramps;      // output time
-    std::size_t rampCursor = 0;
+    AudioGain::Envelope envelope;            // output time
     std::size_t pieceCursor = 0;
     std::vector<std::vector<float>> decoded;
     int64_t decodedStart = 0;                // source frame of decoded[c][0]
@@ -63,28 +61,12 @@ struct Lane {
     bool ended = false;
     std::optional<int64_t> declared;         // source frames the container declares
     int64_t needed = 0;                      // the last source frame any piece asks for
-
-    float gainAt(double t) {
-        while (rampCursor < ramps.size() && std::min(ramps[rampCursor].range.upper, kRampHorizon) < t) ++rampCursor;
-        if (rampCursor == ramps.size()) return volume;
-        const AudioGain::Ramp& r = ramps[rampCursor];
-        if (r.range.lower > t) return volume;
-        const double upper = std::min(r.range.upper, kRampHorizon);
-        if (upper <= r.range.lower) return r.to;
-        return static_cast<float>(r.from + (r.to - r.from) * ((t - r.range.lower) / (upper - r.range.lower)));
-    }
 };
 
 std::unique_ptr<AudioFileReader> openReader(const std::filesystem::path& file) {
     try {
-        AudioFileReader::Options options;
-        options.sampleRate = AudioMixdown::kSampleRate;
-        auto reader = std::make_unique<AudioFileReader>(file, options);
-        if (reader->channelCount() > 2) {
-            options.channelCount = 2;
-            reader = std::make_unique<AudioFileReader>(file, options);
-        }
-        return reader;
+        return std::make_unique<AudioFileReader>(
+            file, AudioFileReader::Options{.sampleRate = AudioMixdown::kSampleRate, .maxChannelCount = AudioMixdown::kChannels});
     } catch (const MediaError& e) {
         if (e.reason() == MediaError::Reason::noAudioTrack)
             throw AudioMixerError(AudioMixerError::Reason::noAudioTrack, e.what());
@@ -128,7 +110,7 @@ struct AudioMixdown::State {
         lane.channels = lane.reader->channelCount();
         lane.volume = source.volume;
         const auto levels = AudioGain::outputLevels(AudioGain::levels(source.segments, {}), usable, speed);
-        lane.ramps = AudioGain::ramps(levels, source.volume, kGainFade);
+        lane.envelope = AudioGain::Envelope(AudioGain::ramps(levels, source.volume, kGainFade), source.volume);
         lane.declared = lane.reader->declaredLength();
         for (const Piece& p : pieces) lane.needed = std::max(lane.needed, p.source + (p.end - p.start));
         if (lane.declared) lane.needed = std::min(lane.needed, *lane.declared);
@@ -192,7 +174,7 @@ struct AudioMixdown::State {
                 float* outL = l + done + got;
                 float* outR = r + done + got;
                 for (int64_t i = 0; i < count; ++i) {
-                    const float g = lane.gainAt(static_cast<double>(q + got + i) * secondsPerFrame);
+                    const float g = lane.envelope.gainAt(static_cast<double>(q + got + i) * secondsPerFrame);
                     outL[i] += g * c0[i];
                     outR[i] += g * c1[i];
                 }

@@ -7,6 +7,7 @@
 #include "Platform/Media/SequentialFrameReader.h"
 #include "Platform/Media/VideoFrameExtractor.h"
 #include "Render/MouseDataConverter.h"
+#include "Render/Preview/DevicePreviewAudioPlayer.h"
 #include "Render/Preview/DisplayRefreshTicker.h"
 #include "Render/Preview/MainThreadQueue.h"
 #include "Render/Preview/PreviewRenderQueue.h"
@@ -71,7 +72,7 @@ PreviewEngine::PreviewEngine(Options options, QObject* parent)
       m_mainQueue(std::make_unique<MainThreadQueue>()),
       m_driver(options.hostClock ? std::make_unique<DisplayLinkDriver>(std::move(options.hostClock))
                                  : std::make_unique<DisplayLinkDriver>()),
-      m_audio(options.audioPlayer ? std::move(options.audioPlayer) : std::make_unique<SilentPreviewAudioPlayer>()),
+      m_audio(options.audioPlayer ? std::move(options.audioPlayer) : makePreviewAudioPlayer()),
       m_renderQueue(std::make_unique<PreviewRenderQueue>()) {
     PreviewRenderQueue* queue = m_renderQueue.get();
     m_coordinator = std::make_unique<RenderCoordinator>(options.cacheSize,

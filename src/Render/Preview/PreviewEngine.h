@@ -79,7 +79,8 @@ public:
     struct Options {
         double previewScale = 1.0;   // preview frames relative to the output size (at most 1920 px long)
         int cacheSize = 48;          // frames the cache keeps
-        std::unique_ptr<PreviewAudioPlayer> audioPlayer;   // none: the preview is silent
+        // None: the audio device's player when a sound server answers, else a silent one.
+        std::unique_ptr<PreviewAudioPlayer> audioPlayer;
         DisplayLinkDriver::HostClock hostClock;            // none: CLOCK_MONOTONIC
         // False: nothing ticks the clock but tick() (tests drive the display refreshes themselves).
         bool tickAutomatically = true;

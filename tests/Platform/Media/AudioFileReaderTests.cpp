@@ -3,6 +3,7 @@
 #include "Platform/Media/Fixtures/TestMovieWriter.h"
 #include "Platform/Media/MediaError.h"
 #include "Render/AudioFixtures.h"
+#include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,59 @@ TEST(AudioFileReader, RefusesWhatIsNotReadableAudio) {
     picture.frameTimes = fixtures::evenFrameTimes(3, 30);
     writeTestMovie(folder.path() / "picture.mp4", picture);
     expectReason(folder.path() / "picture.mp4", MediaError::Reason::noAudioTrack);
+}
+
+// A seek lands on the frame a read from the start reaches there: the best match of the samples after
+// the seek against the whole-file read lies at no offset (one frame at most through a resampler).
+TEST(AudioFileReader, SeekLandsOnTheFrameAReadFromTheStartReaches) {
+    TemporaryFolder folder;
+    std::vector<float> noise = testing::whiteNoise(3.0, 48000, -12);
+    const auto wav48 = folder.path() / "noise48.wav";
+    writeWav(wav48, 48000, 1, noise);
+    const auto wav44 = folder.path() / "noise44.wav";
+    writeWav(wav44, 44100, 1, testing::whiteNoise(3.0, 44100, -12));
+    const auto aac = folder.path() / "noise.m4a";
+    ASSERT_EQ(testsupport::makeMediaWithFfmpeg(aac, {"-i", wav48.string()}, {"-c:a", "aac", "-b:a", "192k"}), "");
+
+    const struct {
+        std::filesystem::path file;
+        int allowedOffset;
+        double maxDifference;   // after the seek, against the read from the start
+    } cases[] = {{wav48, 0, 1e-6}, {wav44, 1, 0.05}, {aac, 0, 0.05}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        AudioFileReader whole(c.file, {.sampleRate = 48000, .channelCount = 1});
+        const auto reference = readAll(whole, 8192)[0];
+        for (const int64_t target : {int64_t{0}, int64_t{12345}, int64_t{48007}, int64_t{100000}}) {
+            SCOPED_TRACE(target);
+            AudioFileReader reader(c.file, {.sampleRate = 48000, .channelCount = 1});
+            std::vector<std::vector<float>> piece;
+            reader.read(piece, 30000);   // somewhere else first
+            reader.seek(target);
+            ASSERT_EQ(reader.read(piece, 4096), 4096);
+            int bestOffset = 0;
+            double best = 1e300;
+            for (int offset = -20; offset <= 20; ++offset) {
+                if (target + offset < 0) continue;
+                double sum = 0;
+                for (std::size_t i = 0; i < 4096; ++i) {
+                    const double d = piece[0][i] - reference[static_cast<std::size_t>(target + offset) + i];
+                    sum += d * d;
+                }
+                if (sum < best) best = sum, bestOffset = offset;
+            }
+            EXPECT_LE(std::abs(bestOffset), c.allowedOffset);
+            double most = 0;
+            for (std::size_t i = 256; i < 4096; ++i)
+                most = std::max(most, std::abs(static_cast<double>(piece[0][i]) - reference[static_cast<std::size_t>(target) + i]));
+            EXPECT_LT(most, c.maxDifference);
+        }
+        // Past the end there is nothing left to read.
+        AudioFileReader reader(c.file, {.sampleRate = 48000, .channelCount = 1});
+        reader.seek(10 * 48000);
+        std::vector<std::vector<float>> piece;
+        EXPECT_EQ(reader.read(piece, 4096), 0);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+// A playback stream of 32-bit float interleaved samples to a PulseAudio sink, fed by one thread, with
+// the stream's own timing: how many frames the sink has played out at a given moment of the host
+// clock (CLOCK_MONOTONIC) and how many were written. A frame written now is heard once the frames
+// written before it have played, so its host time follows from those two counts.
+//
+// The stream never skips: should the feeder fall behind, the sink waits for it (the frames written
+// keep their order and the played count stops), so written frame n is always the n-th heard.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stop_token>
+#include <string>
+
+namespace vorlane {
+
+struct PlaybackPosition {
+    int64_t hostTimeNs = 0;      // CLOCK_MONOTONIC when the counts were taken
+    int64_t playedFrames = 0;    // frames the sink has played out by then (its own clock)
+    int64_t writtenFrames = 0;   // frames written so far
+};
+
+class PulseAudioPlaybackStream {
+public:
+    struct Options {
+        int sampleRate = 48000;
+        int channels = 2;
+        double targetLatency = 0.05;   // seconds of sound kept written ahead of the sink
+        std::string sinkName;          // empty: the server's default sink
+        std::string clientName = "Vorlane";
+        std::string streamName = "Preview";
+    };
+
+    // Connects and starts the stream (it plays silence until written to). Throws PulseAudioError
+    // when no server answers or the stream cannot be created.
+    explicit PulseAudioPlaybackStream(Options options);
+    ~PulseAudioPlaybackStream();
+    PulseAudioPlaybackStream(const PulseAudioPlaybackStream&) = delete;
+    PulseAudioPlaybackStream& operator=(const PulseAudioPlaybackStream&) = delete;
+
+    // Waits until the sink takes more and returns how many frames it takes now; 0 once `stop` is
+    // requested or the stream has failed. Feeding thread only.
+    int64_t waitWritable(std::stop_token stop);
+    // Appends interleaved frames (a whole number of them). Returns false when the stream has failed
+    // (the server went away). Feeding thread only.
+    bool write(std::span<const float> interleaved);
+
+    // Thread-safe.
+    PlaybackPosition position() const;
+    bool hasFailed() const;
+    int sampleRate() const { return m_options.sampleRate; }
+    int channels() const { return m_options.channels; }
+
+private:
+    struct State;
+    Options m_options;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace vorlane
