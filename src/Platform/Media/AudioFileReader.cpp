@@ -79,6 +79,29 @@ struct AudioFileReader::State {
         throw MediaError(reason, what + " in " + file.string() + ": " + ffmpegErrorText(code));
     }
 
+    // Opens the file's best audio track and its decoder; the other tracks are skipped.
+    AVStream* open() {
+        input = openMediaInput(file);
+        const AVCodec* codec = nullptr;
+        streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (streamIndex == AVERROR_DECODER_NOT_FOUND) {
+            throw MediaError(MediaError::Reason::unsupportedCodec, "no decoder for the audio of " + file.string());
+        }
+        if (streamIndex < 0) throw MediaError(MediaError::Reason::noAudioTrack, "no audio track in " + file.string());
+        AVStream* stream = input->streams[streamIndex];
+        for (unsigned i = 0; i < input->nb_streams; ++i) {
+            if (static_cast<int>(i) != streamIndex) input->streams[i]->discard = AVDISCARD_ALL;
+        }
+        decoder.reset(avcodec_alloc_context3(codec));
+        if (!decoder) throw std::bad_alloc();
+        int result = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
+        if (result < 0) fail(MediaError::Reason::unsupportedCodec, "cannot set up the audio decoder", result);
+        decoder->pkt_timebase = stream->time_base;
+        result = avcodec_open2(decoder.get(), codec, nullptr);
+        if (result < 0) fail(MediaError::Reason::unsupportedCodec, "cannot open the audio decoder", result);
+        return stream;
+    }
+
     std::size_t pendingFrames() const { return pending.empty() ? 0 : pending[0].size() - pendingStart; }
 
     void buildResampler(const AVFrame& source) {
@@ -222,26 +245,7 @@ AudioFileReader::AudioFileReader(const std::filesystem::path& file, Options opti
     : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.file = file;
-    s.input = openMediaInput(file);
-    const AVCodec* codec = nullptr;
-    s.streamIndex = av_find_best_stream(s.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (s.streamIndex == AVERROR_DECODER_NOT_FOUND) {
-        throw MediaError(MediaError::Reason::unsupportedCodec, "no decoder for the audio of " + file.string());
-    }
-    if (s.streamIndex < 0) {
-        throw MediaError(MediaError::Reason::noAudioTrack, "no audio track in " + file.string());
-    }
-    AVStream* stream = s.input->streams[s.streamIndex];
-    for (unsigned i = 0; i < s.input->nb_streams; ++i) {
-        if (static_cast<int>(i) != s.streamIndex) s.input->streams[i]->discard = AVDISCARD_ALL;
-    }
-    s.decoder.reset(avcodec_alloc_context3(codec));
-    if (!s.decoder) throw std::bad_alloc();
-    int result = avcodec_parameters_to_context(s.decoder.get(), stream->codecpar);
-    if (result < 0) s.fail(MediaError::Reason::unsupportedCodec, "cannot set up the audio decoder", result);
-    s.decoder->pkt_timebase = stream->time_base;
-    result = avcodec_open2(s.decoder.get(), codec, nullptr);
-    if (result < 0) s.fail(MediaError::Reason::unsupportedCodec, "cannot open the audio decoder", result);
+    AVStream* stream = s.open();
 
     s.sourceRate = s.decoder->sample_rate;
     s.sourceChannels = s.decoder->ch_layout.nb_channels;
@@ -311,10 +315,16 @@ void AudioFileReader::seek(int64_t frame) {
     // first sample it gives exactly.
     constexpr int64_t kPreRollMicroseconds = 50'000;
     const int64_t wanted = av_rescale_q(frame, AVRational{1, s.outputRate}, AV_TIME_BASE_Q) - kPreRollMicroseconds;
-    const int64_t stamp = origin + av_rescale_q(std::max<int64_t>(0, wanted), AV_TIME_BASE_Q, stream->time_base);
-    const int result = av_seek_frame(s.input.get(), s.streamIndex, stamp, AVSEEK_FLAG_BACKWARD);
-    if (result < 0) s.fail(MediaError::Reason::decodeFailed, "cannot position the audio", result);
-    avcodec_flush_buffers(s.decoder.get());
+    if (wanted <= 0) {
+        // Near the start: from the top again, so that the encoder's priming is dropped as on the
+        // first read (a demuxer seeks to the first sample of time 0, after the priming packet).
+        s.open();
+    } else {
+        const int64_t stamp = origin + av_rescale_q(wanted, AV_TIME_BASE_Q, stream->time_base);
+        const int result = av_seek_frame(s.input.get(), s.streamIndex, stamp, AVSEEK_FLAG_BACKWARD);
+        if (result < 0) s.fail(MediaError::Reason::decodeFailed, "cannot position the audio", result);
+        avcodec_flush_buffers(s.decoder.get());
+    }
     s.resampler.reset();
     s.resamplerRate = 0;
     s.resamplerFormat = -1;
