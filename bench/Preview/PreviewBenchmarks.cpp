@@ -237,7 +237,7 @@ void AudioToPictureDrift(benchmark::State& state) {
         return;
     }
     PreviewEngine::Options options;
-    auto device = std::make_unique<DevicePreviewAudioPlayer>(DevicePreviewAudioPlayer::Options{sink.name(), 0.05});
+    auto device = std::make_unique<DevicePreviewAudioPlayer>(DevicePreviewAudioPlayer::Options{.sinkName = sink.name()});
     DevicePreviewAudioPlayer* player = device.get();
     options.audioPlayer = std::move(device);
     PreviewEngine engine(std::move(options));
@@ -254,7 +254,7 @@ void AudioToPictureDrift(benchmark::State& state) {
     if (const char* text = std::getenv("VORLANE_BENCH_PLAYBACK_SECONDS")) seconds = std::clamp(std::atof(text), 1.0, 60.0);
 
     for (auto _ : state) {
-        // Steady playback: every 25 ms from 0.3 s after the start (the device's latency is 50 ms).
+        // Steady playback: every 25 ms from 0.3 s after the start (the device's latency is 100 ms).
         std::vector<double> steady;
         engine.seek(0);
         pumpFor(std::chrono::milliseconds(100));

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <pthread.h>
+#include <sched.h>
 
 namespace vorlane {
 
@@ -17,6 +19,7 @@ struct PulseAudioPlaybackStream::State {
     pa_stream* stream = nullptr;
     int64_t written = 0;                 // frames; written on the feeding thread under the loop lock
     std::atomic<bool> failed = false;
+    std::atomic<int64_t> underflows = 0;
     std::size_t bytesPerFrame = 8;
     int sampleRate = 48000;
     int64_t latencyFrames = 2400;
@@ -43,6 +46,7 @@ PulseAudioPlaybackStream::PulseAudioPlaybackStream(Options options)
 
     s.pulse.emplace(m_options.clientName.c_str());
     pa_threaded_mainloop* loop = s.pulse->loop();
+
     std::string failure;
     {
         MainloopLock lock(loop);
@@ -57,7 +61,19 @@ PulseAudioPlaybackStream::PulseAudioPlaybackStream(Options options)
             failure = pa_strerror(pa_context_errno(s.pulse->context()));
         } else {
             pa_stream_set_state_callback(s.stream, [](pa_stream*, void* l) { State::signal(l); }, loop);
-            pa_stream_set_write_callback(s.stream, [](pa_stream*, std::size_t, void* l) { State::signal(l); }, loop);
+            pa_stream_set_write_callback(
+                s.stream,
+                [](pa_stream*, std::size_t, void* l) {
+                    // libpulse's own thread relays the server's requests for more: it gets the
+                    // feeder's priority, once.
+                    thread_local bool raised = false;
+                    if (!raised) raiseFeedingThreadPriority();
+                    raised = true;
+                    State::signal(l);
+                },
+                loop);
+            pa_stream_set_underflow_callback(
+                s.stream, [](pa_stream*, void* state) { ++static_cast<State*>(state)->underflows; }, &s);
             pa_buffer_attr attributes{};
             attributes.maxlength = static_cast<uint32_t>(-1);
             attributes.tlength = static_cast<uint32_t>(s.latencyFrames * static_cast<int64_t>(s.bytesPerFrame));
@@ -84,6 +100,7 @@ PulseAudioPlaybackStream::PulseAudioPlaybackStream(Options options)
         if (!failure.empty() && s.stream) {
             pa_stream_set_state_callback(s.stream, nullptr, nullptr);
             pa_stream_set_write_callback(s.stream, nullptr, nullptr);
+            pa_stream_set_underflow_callback(s.stream, nullptr, nullptr);
             pa_stream_disconnect(s.stream);
             pa_stream_unref(s.stream);
             s.stream = nullptr;
@@ -102,6 +119,7 @@ PulseAudioPlaybackStream::~PulseAudioPlaybackStream() {
         MainloopLock lock(s.pulse->loop());
         pa_stream_set_state_callback(s.stream, nullptr, nullptr);
         pa_stream_set_write_callback(s.stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(s.stream, nullptr, nullptr);
         pa_stream_disconnect(s.stream);
         pa_stream_unref(s.stream);
         s.stream = nullptr;
@@ -165,6 +183,15 @@ PlaybackPosition PulseAudioPlaybackStream::position() const {
     position.playedFrames = std::min(position.playedFrames, position.writtenFrames);
     return position;
 }
+
+void PulseAudioPlaybackStream::raiseFeedingThreadPriority() {
+    // A low real-time priority: above every normal thread, below the sound server's own.
+    sched_param parameters{};
+    parameters.sched_priority = std::max(sched_get_priority_min(SCHED_RR), 3);
+    pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &parameters);
+}
+
+int64_t PulseAudioPlaybackStream::underflows() const { return m_state->underflows; }
 
 bool PulseAudioPlaybackStream::hasFailed() const { return m_state->failed; }
 

@@ -47,9 +47,16 @@ public:
     // (the server went away). Feeding thread only.
     bool write(std::span<const float> interleaved);
 
+    // Asks for real-time scheduling of the calling thread (the feeder), as sound programs do, so
+    // that a busy machine does not starve the device; keeps normal scheduling where that is not
+    // allowed. The stream's own libpulse thread gets the same. Feeding thread only.
+    static void raiseFeedingThreadPriority();
+
     // Thread-safe.
     PlaybackPosition position() const;
     bool hasFailed() const;
+    // Times the sink found nothing written and played silence (the feeder fell behind).
+    int64_t underflows() const;
     int sampleRate() const { return m_options.sampleRate; }
     int channels() const { return m_options.channels; }
 

@@ -183,7 +183,22 @@ struct DevicePreviewAudioPlayer::Feeder {
         interleaved.reserve(2 * 8192);
     }
 
+    // The clock's anchor the sound follows, and the strays of the last chunks from it.
+    double anchorVideo = 0;
+    int64_t anchorHostNs = 0;
+    std::array<double, 16> strays{};
+    std::size_t strayCount = 0;
+
+    double meanStray(double stray) {
+        strays[strayCount++ % strays.size()] = stray;
+        if (strayCount < strays.size()) return 0;   // too few since the last move to judge
+        double sum = 0;
+        for (const double s : strays) sum += s;
+        return sum / static_cast<double>(strays.size());
+    }
+
     void moveTo(double seconds, double newRate) {
+        strayCount = 0;
         position = seconds;
         rate = newRate;
         const int64_t frame = frameOf(seconds);
@@ -362,6 +377,8 @@ DevicePreviewAudioPlayer::HeardPosition DevicePreviewAudioPlayer::heardPosition(
     return heard;
 }
 
+int64_t DevicePreviewAudioPlayer::underflows() const { return m_stream->underflows(); }
+
 DevicePreviewAudioPlayer::Sources DevicePreviewAudioPlayer::sources() const {
     std::lock_guard lock(m_mutex);
     return m_control->sources;
@@ -375,6 +392,7 @@ bool DevicePreviewAudioPlayer::waitUntilTakenIn(std::chrono::milliseconds limit)
 }
 
 void DevicePreviewAudioPlayer::run(std::stop_token stop) {
+    PulseAudioPlaybackStream::raiseFeedingThreadPriority();
     Feeder& f = *m_feeder;
     Control c;   // the feeder's copy of the scalar parts
     for (;;) {
@@ -462,13 +480,22 @@ void DevicePreviewAudioPlayer::run(std::stop_token stop) {
                     at.hostTimeNs + (at.writtenFrames - at.playedFrames) * 1'000'000'000LL / kSampleRate;
                 const double expected =
                     c.anchorVideo + c.playRate * static_cast<double>(heardAtNs - c.anchorHostNs) / 1e9;
-                if (!f.sounding || f.rate != c.playRate || std::abs(expected - f.position) > kResyncTolerance)
+                // A new anchor (a start, a seek, a rate change, a swap) is met at once; otherwise
+                // only a lasting stray is, judged on the mean of the last chunks, since a busy
+                // server's timing jitters from one chunk to the next.
+                const bool newAnchor = c.anchorVideo != f.anchorVideo || c.anchorHostNs != f.anchorHostNs;
+                f.anchorVideo = c.anchorVideo;
+                f.anchorHostNs = c.anchorHostNs;
+                const double stray = expected - f.position;
+                if (!f.sounding || f.rate != c.playRate || (newAnchor && std::abs(stray) > kResyncTolerance) ||
+                    std::abs(f.meanStray(stray)) > kResyncTolerance)
                     f.moveTo(expected, c.playRate);
                 record = {writeStart, f.position, f.rate, true};
                 f.produce(n);
                 f.fade(n, true);
                 f.interleave(n, false);
             } else if (f.sounding) {
+                f.anchorHostNs = -1;   // the next play() is a new start whatever its anchor
                 // A pause: the sound runs on for a moment and fades out instead of clicking.
                 f.produce(n);
                 f.fade(n, false);

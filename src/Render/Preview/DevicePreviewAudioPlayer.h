@@ -8,8 +8,9 @@
 //
 // The sound never runs free. play() gives the picture's clock (an anchor and a rate); before every
 // chunk it writes, the feeder works out from the stream's timing when that chunk will be heard and
-// which source time the clock shows then, and moves the sources there when what it plays has
-// strayed by more than kResyncTolerance (a start, a seek, a rate change, a device that fell behind).
+// which source time the clock shows then, and moves the sources there when what it plays lies more
+// than kResyncTolerance away: at once after a new anchor (a start, a seek, a rate change), and when
+// the stray lasts over the last 160 ms otherwise (a device that fell behind).
 //
 // Calls come from the main thread and only leave word for the feeder thread, which opens the files,
 // decodes, mixes and writes; none blocks on the device and none fails: a source that is missing or
@@ -39,7 +40,7 @@ public:
 
     struct Options {
         std::string sinkName;          // empty: the default output
-        double targetLatency = 0.05;   // s of sound written ahead of the device
+        double targetLatency = 0.1;   // s of sound written ahead of the device: room for a busy machine
     };
 
     // Opens the output stream and starts the feeder. Throws PulseAudioError when no sound server
@@ -76,6 +77,8 @@ public:
     Sources sources() const;
     // False once the output failed (the sound server went away): the preview is silent from then.
     bool isOutputRunning() const { return m_outputRunning; }
+    // Times the device ran out of sound and played silence (the feeder fell behind). Thread-safe.
+    int64_t underflows() const;
     // Waits until the feeder has taken in every call made so far; false after `limit`.
     bool waitUntilTakenIn(std::chrono::milliseconds limit) const;
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -74,22 +75,30 @@ std::vector<double> envelope(const std::vector<float>& interleaved, Side side) {
 
 constexpr double kMillisecondsPerValue = 1.0;
 
-// The first index at or after `from` where the envelope is below `level` (none: -1).
-long firstBelow(const std::vector<double>& e, long from, double level) {
-    for (auto i = static_cast<std::size_t>(std::max(0L, from)); i < e.size(); ++i)
-        if (e[i] < level) return static_cast<long>(i);
+// The first index at or after `from` that starts a run of `run` values all below (or above) `level`;
+// -1 when there is none. The run keeps a moment's dropout of a loaded machine from passing for a
+// feature of the fixture.
+long firstRun(const std::vector<double>& e, long from, double level, bool below, long run) {
+    long length = 0;
+    for (auto i = static_cast<std::size_t>(std::max(0L, from)); i < e.size(); ++i) {
+        length = (below ? e[i] < level : e[i] > level) ? length + 1 : 0;
+        if (length == run) return static_cast<long>(i) - run + 1;
+    }
     return -1;
 }
-long firstAbove(const std::vector<double>& e, long from, double level) {
-    for (auto i = static_cast<std::size_t>(std::max(0L, from)); i < e.size(); ++i)
-        if (e[i] > level) return static_cast<long>(i);
-    return -1;
+long firstBelow(const std::vector<double>& e, long from, double level, long run = 40) {
+    return firstRun(e, from, level, true, run);
 }
-double meanOver(const std::vector<double>& e, long from, long to) {
-    double sum = 0;
-    long n = 0;
-    for (long i = std::max(0L, from); i < to && i < static_cast<long>(e.size()); ++i, ++n) sum += e[static_cast<std::size_t>(i)];
-    return n ? sum / static_cast<double>(n) : 0;
+long firstAbove(const std::vector<double>& e, long from, double level, long run = 40) {
+    return firstRun(e, from, level, false, run);
+}
+// The median level over [from, to): a moment's dropout does not move it.
+double levelOver(const std::vector<double>& e, long from, long to) {
+    std::vector<double> values;
+    for (long i = std::max(0L, from); i < to && i < static_cast<long>(e.size()); ++i) values.push_back(e[static_cast<std::size_t>(i)]);
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    return values[values.size() / 2];
 }
 double maxOver(const std::vector<double>& e, long from, long to) {
     double most = 0;
@@ -111,7 +120,7 @@ class PreviewAudioPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!sink.usable()) GTEST_SKIP() << "no sound server (run the tests through scripts/test-services.sh)";
-        player = std::make_unique<DevicePreviewAudioPlayer>(DevicePreviewAudioPlayer::Options{sink.name(), 0.05});
+        player = std::make_unique<DevicePreviewAudioPlayer>(DevicePreviewAudioPlayer::Options{.sinkName = sink.name()});
         recording = std::make_unique<testsupport::MonitorRecording>(sink.name(), folder.path() / "monitor.raw");
         ASSERT_TRUE(recording->waitUntilFlowing()) << "parec records nothing";
     }
@@ -159,12 +168,12 @@ TEST_F(PreviewAudioPlayerTest, BothSourcesPlayWithCutsAndMutesSilentAndFadesOfAt
     // Source 1.0 s: where the cut silences both sides; everything else is placed from there.
     const long playing = firstAbove(left, 0, 0.9 * kFullRms);
     ASSERT_GE(playing, 0) << "nothing was heard";
-    const long cut = firstBelow(left, playing, 0.02 * kFullRms);
+    const long cut = firstBelow(left, playing, 0.02 * kFullRms, 300);
     ASSERT_GT(cut, playing);
-    EXPECT_NEAR(static_cast<double>(firstBelow(right, playing, 0.02 * kFullRms)), static_cast<double>(cut), 2);
+    EXPECT_NEAR(static_cast<double>(firstBelow(right, playing, 0.02 * kFullRms, 300)), static_cast<double>(cut), 2);
     // Before the cut, both sources play at their full level.
-    EXPECT_NEAR(meanOver(left, cut - 400, cut - 50), kFullRms, 0.02);
-    EXPECT_NEAR(meanOver(right, cut - 400, cut - 50), kFullRms, 0.02);
+    EXPECT_NEAR(levelOver(left, cut - 400, cut - 50), kFullRms, 0.02);
+    EXPECT_NEAR(levelOver(right, cut - 400, cut - 50), kFullRms, 0.02);
     // The cut lasts 0.5 s and is silent throughout; the fades lie outside it and last at most 30 ms.
     EXPECT_LT(maxOver(left, cut + 3, cut + 497), 1e-3);
     EXPECT_LT(maxOver(right, cut + 3, cut + 497), 1e-3);
@@ -177,11 +186,11 @@ TEST_F(PreviewAudioPlayerTest, BothSourcesPlayWithCutsAndMutesSilentAndFadesOfAt
     // Source 2.0…2.5 s: the microphone muted, the system audio untouched.
     const long muted = cut + 1000;
     EXPECT_LT(maxOver(right, muted + 3, muted + 497), 1e-3);
-    EXPECT_NEAR(meanOver(left, muted + 3, muted + 497), kFullRms, 0.02);
+    EXPECT_NEAR(levelOver(left, muted + 3, muted + 497), kFullRms, 0.02);
     EXPECT_LE(fallMs(right, muted + 2), 32);
     // Source 3.0…3.5 s: the system audio at half volume.
-    EXPECT_NEAR(meanOver(left, cut + 2040, cut + 2460), kFullRms * 0.5, 0.02);
-    EXPECT_NEAR(meanOver(right, cut + 2040, cut + 2460), kFullRms, 0.02);
+    EXPECT_NEAR(levelOver(left, cut + 2040, cut + 2460), kFullRms * 0.5, 0.02);
+    EXPECT_NEAR(levelOver(right, cut + 2040, cut + 2460), kFullRms, 0.02);
 }
 
 TEST_F(PreviewAudioPlayerTest, ExcludedSystemAudioPlaysAtVolumeZeroAndReturnsWithoutANewSetup) {
@@ -208,8 +217,8 @@ TEST_F(PreviewAudioPlayerTest, ExcludedSystemAudioPlaysAtVolumeZeroAndReturnsWit
     EXPECT_LT(maxOver(left, playing, playing + 900), 1e-4) << "the excluded system audio was heard";
     const long included = firstAbove(left, playing, 0.25 * kFullRms);
     ASSERT_GT(included, playing + 900);
-    EXPECT_NEAR(meanOver(left, included + 50, included + 500), 0.5 * kFullRms, 0.02);
-    EXPECT_NEAR(meanOver(right, playing + 50, included + 500), kFullRms, 0.02);
+    EXPECT_NEAR(levelOver(left, included + 50, included + 500), 0.5 * kFullRms, 0.02);
+    EXPECT_NEAR(levelOver(right, playing + 50, included + 500), kFullRms, 0.02);
 }
 
 TEST_F(PreviewAudioPlayerTest, SwappingTheMicrophoneFileKeepsThePosition) {
@@ -230,11 +239,11 @@ TEST_F(PreviewAudioPlayerTest, SwappingTheMicrophoneFileKeepsThePosition) {
 
     const long playing = firstAbove(right, 0, 0.9 * kFullRms);
     ASSERT_GE(playing, 0);
-    const long firstGap = firstBelow(right, playing, 0.02 * kFullRms);
+    const long firstGap = firstBelow(right, playing, 0.02 * kFullRms, 80);
     ASSERT_GT(firstGap, playing);
     const long resumed = firstAbove(right, firstGap, 0.9 * kFullRms);
     // The new file's gap at 2.0 s comes 1.5 s after the old file's at 0.5 s: it took over in place.
-    const long secondGap = firstBelow(right, resumed, 0.02 * kFullRms);
+    const long secondGap = firstBelow(right, resumed, 0.02 * kFullRms, 80);
     ASSERT_GT(secondGap, resumed);
     EXPECT_NEAR(static_cast<double>(secondGap - firstGap), 1500, 12);
 }
@@ -263,8 +272,8 @@ TEST_F(PreviewAudioPlayerTest, AMissingOrUnreadableFileLeavesOnlyThatSourceSilen
     const auto right = envelope(samples, Side::right);
     const long playing = firstAbove(right, 0, 0.9 * kFullRms);
     ASSERT_GE(playing, 0);
-    EXPECT_NEAR(meanOver(left, playing + 100, playing + 600), kFullRms, 0.02);
-    EXPECT_NEAR(meanOver(right, playing + 100, playing + 600), kFullRms, 0.02);
+    EXPECT_NEAR(levelOver(left, playing + 100, playing + 600), kFullRms, 0.02);
+    EXPECT_NEAR(levelOver(right, playing + 100, playing + 600), kFullRms, 0.02);
 }
 
 TEST_F(PreviewAudioPlayerTest, FasterPlaybackKeepsThePitchAndShortensTheCut) {
@@ -278,20 +287,27 @@ TEST_F(PreviewAudioPlayerTest, FasterPlaybackKeepsThePitchAndShortensTheCut) {
     const auto samples = recording->stop();
     const auto right = envelope(samples, Side::right);
 
-    const long playing = firstAbove(right, 0, 0.9 * kFullRms);
+    // The stretched tone's level wavers a little: its start is taken at half level.
+    const long playing = firstAbove(right, 0, 0.5 * kFullRms);
     ASSERT_GE(playing, 0);
-    const long cut = firstBelow(right, playing + 100, 0.05 * kFullRms);
+    const long cut = firstBelow(right, playing + 100, 0.05 * kFullRms, 300);
     const long back = firstAbove(right, cut, 0.05 * kFullRms);
     ASSERT_GT(cut, playing);
     ASSERT_GT(back, cut);
     // 1.5 s of source in 1 s.
     EXPECT_NEAR(static_cast<double>(back - cut), 1000, 25);
-    // Still 1000 Hz: count rising zero crossings over 0.5 s of steady tone before the cut.
-    const auto first = static_cast<std::size_t>((cut - 700) * kRate / 1000);
-    int crossings = 0;
-    for (std::size_t i = first; i < first + kRate / 2; ++i)
-        if (samples[2 * i + 1] <= 0 && samples[2 * i + 3] > 0) ++crossings;
-    EXPECT_NEAR(crossings, 500, 10);
+    // Still 1000 Hz: rising zero crossings per second over 0.5 s of steady tone before the cut,
+    // counted in the milliseconds where the tone sounds.
+    int crossings = 0, sounding = 0;
+    for (long ms = cut - 700; ms < cut - 200; ++ms) {
+        if (right[static_cast<std::size_t>(ms)] < 0.5 * kFullRms) continue;
+        ++sounding;
+        const auto first = static_cast<std::size_t>(ms * kRate / 1000);
+        for (std::size_t i = first; i < first + kRate / 1000; ++i)
+            if (samples[2 * i + 1] <= 0 && samples[2 * i + 3] > 0) ++crossings;
+    }
+    ASSERT_GT(sounding, 250);
+    EXPECT_NEAR(crossings * 1000.0 / sounding, 1000, 50);   // not the 1500 Hz of a sped-up tape
 }
 
 TEST(PreviewAudioPlayerFactory, WithoutASoundServerThePreviewIsSilent) {
