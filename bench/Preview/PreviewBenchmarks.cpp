@@ -291,7 +291,11 @@ void AudioToPictureDrift(benchmark::State& state) {
 
         state.counters["steady_samples"] = static_cast<double>(steady.size());
         state.counters["steady_median_ms"] = steady.empty() ? -1 : percentile(steady, 0.5);
+        state.counters["steady_p99_ms"] = steady.empty() ? -1 : percentile(steady, 0.99);
         state.counters["steady_max_ms"] = steady.empty() ? -1 : percentile(steady, 1.0);
+        state.counters["steady_over_10ms"] =
+            static_cast<double>(std::count_if(steady.begin(), steady.end(), [](double d) { return d > 10; }));
+        state.counters["device_underflows"] = static_cast<double>(player->underflows());
         state.counters["seek_200ms_median_ms"] = afterSeek.empty() ? -1 : percentile(afterSeek, 0.5);
         state.counters["seek_200ms_max_ms"] = afterSeek.empty() ? -1 : percentile(afterSeek, 1.0);
         state.counters["rate_200ms_median_ms"] = afterRate.empty() ? -1 : percentile(afterRate, 0.5);
