@@ -26,6 +26,17 @@ struct PulseAudioPlaybackStream::State {
 
     static void signal(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 
+    // Loop locked.
+    void closeStream() {
+        if (!stream) return;
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+
     bool isGood() const {
         return pa_context_get_state(pulse->context()) == PA_CONTEXT_READY &&
                pa_stream_get_state(stream) == PA_STREAM_READY;
@@ -97,14 +108,7 @@ PulseAudioPlaybackStream::PulseAudioPlaybackStream(Options options)
                 }
             }
         }
-        if (!failure.empty() && s.stream) {
-            pa_stream_set_state_callback(s.stream, nullptr, nullptr);
-            pa_stream_set_write_callback(s.stream, nullptr, nullptr);
-            pa_stream_set_underflow_callback(s.stream, nullptr, nullptr);
-            pa_stream_disconnect(s.stream);
-            pa_stream_unref(s.stream);
-            s.stream = nullptr;
-        }
+        if (!failure.empty()) s.closeStream();
     }
     if (!failure.empty()) {
         s.pulse.reset();
@@ -117,12 +121,7 @@ PulseAudioPlaybackStream::~PulseAudioPlaybackStream() {
     if (!s.pulse || !s.stream) return;
     {
         MainloopLock lock(s.pulse->loop());
-        pa_stream_set_state_callback(s.stream, nullptr, nullptr);
-        pa_stream_set_write_callback(s.stream, nullptr, nullptr);
-        pa_stream_set_underflow_callback(s.stream, nullptr, nullptr);
-        pa_stream_disconnect(s.stream);
-        pa_stream_unref(s.stream);
-        s.stream = nullptr;
+        s.closeStream();
     }
     s.pulse.reset();
 }
