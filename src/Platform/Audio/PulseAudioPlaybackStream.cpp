@@ -190,6 +190,8 @@ void PulseAudioPlaybackStream::raiseFeedingThreadPriority() {
     pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &parameters);
 }
 
+int64_t PulseAudioPlaybackStream::hostNowNs() { return pulse::hostNowNs(); }
+
 int64_t PulseAudioPlaybackStream::underflows() const { return m_state->underflows; }
 
 bool PulseAudioPlaybackStream::hasFailed() const { return m_state->failed; }

@@ -52,6 +52,9 @@ public:
     // allowed. The stream's own libpulse thread gets the same. Feeding thread only.
     static void raiseFeedingThreadPriority();
 
+    // The host clock the positions are taken on (CLOCK_MONOTONIC ns). Thread-safe.
+    static int64_t hostNowNs();
+
     // Thread-safe.
     PlaybackPosition position() const;
     bool hasFailed() const;

@@ -128,7 +128,8 @@ struct Lane {
 struct DevicePreviewAudioPlayer::Control {
     int64_t revision = 0;        // +1 at every call
     int64_t takenIn = 0;         // the revision the feeder has taken in
-    std::condition_variable takenInChanged;
+    std::condition_variable_any takenInChanged;
+    std::condition_variable_any changed;   // any call: wakes a feeder that has no stream open
 
     int64_t setupRevision = 0;
     std::optional<std::filesystem::path> systemFile;
@@ -273,13 +274,13 @@ DevicePreviewAudioPlayer::DevicePreviewAudioPlayer() : DevicePreviewAudioPlayer(
 
 DevicePreviewAudioPlayer::DevicePreviewAudioPlayer(Options options)
     : m_control(std::make_unique<Control>()), m_feeder(std::make_unique<Feeder>()) {
-    PulseAudioPlaybackStream::Options stream;
-    stream.sampleRate = kSampleRate;
-    stream.channels = 2;
-    stream.targetLatency = options.targetLatency;
-    stream.sinkName = options.sinkName;
-    stream.streamName = "Preview";
-    m_stream = std::make_unique<PulseAudioPlaybackStream>(stream);
+    m_streamOptions.sampleRate = kSampleRate;
+    m_streamOptions.channels = 2;
+    m_streamOptions.targetLatency = options.targetLatency;
+    m_streamOptions.sinkName = options.sinkName;
+    m_streamOptions.streamName = "Preview";
+    // Opened here so that a missing server shows at once; the feeder closes it while nothing plays.
+    m_stream = std::make_shared<PulseAudioPlaybackStream>(m_streamOptions);
     m_thread = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
 }
 
@@ -289,9 +290,12 @@ DevicePreviewAudioPlayer::~DevicePreviewAudioPlayer() {
 }
 
 void DevicePreviewAudioPlayer::post(const std::function<void(Control&)>& change) {
-    std::lock_guard lock(m_mutex);
-    ++m_control->revision;
-    change(*m_control);
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_control->revision;
+        change(*m_control);
+    }
+    m_control->changed.notify_all();
 }
 
 void DevicePreviewAudioPlayer::setup(const std::optional<std::filesystem::path>& systemAudio,
@@ -360,8 +364,17 @@ void DevicePreviewAudioPlayer::cleanup() {
 }
 
 DevicePreviewAudioPlayer::HeardPosition DevicePreviewAudioPlayer::heardPosition() const {
-    const PlaybackPosition position = m_stream->position();
+    std::shared_ptr<PulseAudioPlaybackStream> stream;
+    {
+        std::lock_guard lock(m_mutex);
+        stream = m_stream;
+    }
     HeardPosition heard;
+    if (!stream) {
+        heard.hostTimeNs = PulseAudioPlaybackStream::hostNowNs();
+        return heard;
+    }
+    const PlaybackPosition position = stream->position();
     heard.hostTimeNs = position.hostTimeNs;
     std::lock_guard lock(m_mutex);
     const Control& c = *m_control;
@@ -377,7 +390,10 @@ DevicePreviewAudioPlayer::HeardPosition DevicePreviewAudioPlayer::heardPosition(
     return heard;
 }
 
-int64_t DevicePreviewAudioPlayer::underflows() const { return m_stream->underflows(); }
+int64_t DevicePreviewAudioPlayer::underflows() const {
+    std::lock_guard lock(m_mutex);
+    return m_underflowsBefore + (m_stream ? m_stream->underflows() : 0);
+}
 
 DevicePreviewAudioPlayer::Sources DevicePreviewAudioPlayer::sources() const {
     std::lock_guard lock(m_mutex);
@@ -395,12 +411,22 @@ void DevicePreviewAudioPlayer::run(std::stop_token stop) {
     PulseAudioPlaybackStream::raiseFeedingThreadPriority();
     Feeder& f = *m_feeder;
     Control c;   // the feeder's copy of the scalar parts
+    std::shared_ptr<PulseAudioPlaybackStream> stream = m_stream;
+    int64_t idleFrames = 0;   // silence written since the sound last played
     for (;;) {
-        int64_t writable = m_stream->waitWritable(stop);
-        if (writable == 0) {
+        int64_t writable = 0;
+        if (stream) {
+            writable = stream->waitWritable(stop);
+            if (writable == 0) {
+                if (stop.stop_requested()) return;
+                if (stream->hasFailed()) break;
+                continue;
+            }
+        } else {
+            // Nothing plays and no stream holds the device: wait for the next call.
+            std::unique_lock lock(m_mutex);
+            m_control->changed.wait(lock, stop, [&] { return m_control->revision != c.revision; });
             if (stop.stop_requested()) return;
-            if (m_stream->hasFailed()) break;
-            continue;
         }
 
         // Take in what the main thread asked for.
@@ -466,12 +492,26 @@ void DevicePreviewAudioPlayer::run(std::stop_token stop) {
         }
         m_control->takenInChanged.notify_all();
 
+        if (!stream) {
+            if (!c.playing) continue;
+            try {
+                stream = std::make_shared<PulseAudioPlaybackStream>(m_streamOptions);
+            } catch (const std::exception& error) {
+                Log::exporting().warning("Preview sound: the output cannot start again: %s", error.what());
+                break;
+            }
+            std::lock_guard lock(m_mutex);
+            m_stream = stream;
+            m_control->heardCount = 0;   // a new stream counts its frames from 0
+            continue;
+        }
+
         // Write what the device takes now, chunk by chunk, each placed on the clock.
         bool ok = true;
         while (writable > 0 && ok) {
             const int64_t n = std::min(writable, kChunkFrames);
             writable -= n;
-            const PlaybackPosition at = m_stream->position();
+            const PlaybackPosition at = stream->position();
             const int64_t writeStart = at.writtenFrames;
             Control::Heard record{writeStart, 0, 1, false};
             if (c.playing) {
@@ -504,11 +544,21 @@ void DevicePreviewAudioPlayer::run(std::stop_token stop) {
             } else {
                 f.interleave(n, true);
             }
-            ok = m_stream->write(f.interleaved);
+            ok = stream->write(f.interleaved);
+            idleFrames = c.playing || f.sounding ? 0 : idleFrames + n;
             std::lock_guard lock(m_mutex);
             m_control->remember(record);
         }
         if (!ok) break;
+        // Paused for a while (the fade-out long heard): the stream goes, so that an idle editor
+        // keeps no sound device busy. The next play() opens another.
+        if (idleFrames > kSampleRate / 2) {
+            std::lock_guard lock(m_mutex);
+            m_underflowsBefore += stream->underflows();
+            m_stream.reset();
+            stream.reset();
+            idleFrames = 0;
+        }
     }
     Log::exporting().warning("Preview sound: the sound server stopped taking sound; the preview goes on silently");
     m_outputRunning = false;

@@ -16,6 +16,7 @@
 // decodes, mixes and writes; none blocks on the device and none fails: a source that is missing or
 // unreadable plays as silence, and an output that fails leaves the preview silent.
 
+#include "Platform/Audio/PulseAudioPlaybackStream.h"
 #include "Render/Preview/PreviewAudioPlayer.h"
 
 #include <atomic>
@@ -28,8 +29,6 @@
 #include <thread>
 
 namespace vorlane {
-
-class PulseAudioPlaybackStream;
 
 class DevicePreviewAudioPlayer final : public PreviewAudioPlayer {
 public:
@@ -89,7 +88,9 @@ private:
     void post(const std::function<void(Control&)>& change);
     void run(std::stop_token stop);
 
-    std::unique_ptr<PulseAudioPlaybackStream> m_stream;
+    PulseAudioPlaybackStream::Options m_streamOptions;
+    std::shared_ptr<PulseAudioPlaybackStream> m_stream;   // none while nothing plays; under m_mutex
+    int64_t m_underflowsBefore = 0;                       // of the streams closed; under m_mutex
     std::unique_ptr<Control> m_control;   // guarded by m_mutex
     mutable std::mutex m_mutex;
     std::unique_ptr<Feeder> m_feeder;     // feeder thread only (its published parts under m_mutex)
