@@ -194,10 +194,10 @@ BENCHMARK(Playback2160p60Hevc)->Unit(benchmark::kSecond)->Iterations(1)->UseReal
 // A cached tone made by the ffmpeg tool (`codec` "pcm_f32le" for WAV, "aac" for M4A); empty when it
 // cannot be made.
 std::filesystem::path toneFile(const std::string& name, int hertz, int channels, const std::string& codec) {
-    const std::filesystem::path file = kCacheFolder / name;
+    const std::filesystem::path file = bench::kVideoCacheFolder / name;
     if (std::filesystem::exists(file)) return file;
-    std::filesystem::create_directories(kCacheFolder);
-    const std::filesystem::path partial = kCacheFolder / ("partial-" + name);
+    std::filesystem::create_directories(bench::kVideoCacheFolder);
+    const std::filesystem::path partial = bench::kVideoCacheFolder / ("partial-" + std::to_string(getpid()) + "-" + name);
     const std::string command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i sine=frequency=" +
                                 std::to_string(hertz) + ":sample_rate=48000:duration=70 -ac " + std::to_string(channels) +
                                 " -c:a " + codec + " -f " + (codec == "aac" ? "mp4" : "wav") + " '" + partial.string() + "'";
