@@ -3,9 +3,12 @@
 // the same settings: the reference a user would compare with. Sources are made once by the ffmpeg
 // program: a 1080p30 recording (testsrc2, moving) of the requested length.
 //
-// Run with a length in seconds as the benchmark argument; the targets are for 8 cores.
+// Run with a length in seconds as the benchmark argument; the targets are for 8 cores. For the
+// 2-core figures run the same binary under `taskset -c 0,1`: every stage counts the cores it may use.
+// Figures are medians of three turns: these machines are shared.
 
 #include "Platform/Media/ExportEncoders.h"
+#include "Platform/Media/SequentialFrameReader.h"
 #include "Render/Export/ExportEngine.h"
 #include "Render/Export/VideoOutputSettings.h"
 #include "Platform/Media/GifPaletteStage.h"
@@ -17,11 +20,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <sys/resource.h>
+#include <cstdio>
+#include <cstring>
+#include <regex>
 
 using namespace vorlane;
 namespace fs = std::filesystem;
@@ -42,14 +49,68 @@ struct Sources {
         if (!made.empty()) throw std::runtime_error(made);
         return bySeconds.emplace(seconds, file).first->second;
     }
+
+    // A busy picture (moving colour under grain) kept exactly (lossless), for judging quality.
+    const fs::path& busy() {
+        if (!busyFile.empty()) return busyFile;
+        busyFile = folder.path() / "busy.mp4";
+        const std::string made = testsupport::makeMediaWithFfmpeg(
+            busyFile, {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=4,noise=alls=12:allf=t"},
+            {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p"});
+        if (!made.empty()) throw std::runtime_error(made);
+        return busyFile;
+    }
+    fs::path busyFile;
 };
+
+double median(std::vector<double> values) {
+    std::ranges::sort(values);
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::string runCapturing(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// Up to `count` frames of `file`, decoded and turned into the encoder's format beforehand.
+std::vector<EncoderFrame> premadeFrames(const fs::path& file, const ExportVideoFormat& format, int count) {
+    SequentialFrameReader reader(file);
+    reader.startReading(MediaTime{0, 1});
+    ExportFrameConverter converter(format);
+    std::vector<EncoderFrame> frames;
+    while (static_cast<int>(frames.size()) < count) {
+        std::optional<TimedImage> frame = reader.nextFrame();
+        if (!frame) break;
+        frames.push_back(converter.convert(frame->image));
+    }
+    return frames;
+}
+
+// Seconds to encode `total` frames cycling through `frames`: the encoder alone.
+double encodeAlone(const fs::path& file, const ExportVideoFormat& format, const std::vector<EncoderFrame>& frames,
+                   int total) {
+    std::ofstream(file).close();
+    const auto start = std::chrono::steady_clock::now();
+    ExportVideoEncoder encoder(file, format);
+    for (int i = 0; i < total; ++i) encoder.append(frames[static_cast<std::size_t>(i) % frames.size()].share());
+    encoder.finish();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 Sources& sources() {
     static Sources instance;
     return instance;
 }
 
-// A project over the recording with a zoom, the cursor and the look of a demo video.
+// A project over the recording with a zoom, the cursor, keystroke pills and captions: the look of a
+// demo video.
 VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec codec) {
     MediaAsset media;
     media.videoRelativePath = recording.filename().string();
@@ -64,8 +125,13 @@ VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec co
         zooms.push_back({Uuid::random(), double(t), t + 3.0, CameraSegmentKind::manual({2, {0.4, 0.4}}, {2, {0.6, 0.5}})});
     KeystrokeTrackV2 keys{Uuid::random(), "Keystroke", true, {}};
     for (int t = 2; t + 1 < seconds; t += 5) keys.segments.push_back({Uuid::random(), double(t), t + 1.5, "\u2318S", {0.5, 0.95}, 0.15, 0.3});
+    std::vector<CaptionSegment> lines;
+    for (int t = 0; t + 2 < seconds; t += 3)
+        lines.push_back({Uuid::random(), double(t), t + 2.5, "", "Click Save, then choose where the file goes"});
     Timeline timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, zooms}),
-                       AnySegmentTrack::cursor(CursorTrackV2::makeDefault()), AnySegmentTrack::keystroke(keys)},
+                       AnySegmentTrack::cursor(CursorTrackV2::makeDefault()), AnySegmentTrack::keystroke(keys),
+                       AnySegmentTrack::captions(CaptionTrack::make(Uuid::random(), "Captions", true,
+                                                                    CaptionLanguage::english, std::move(lines)))},
                       seconds);
     RenderSettings settings;
     settings.codec = codec;
@@ -74,8 +140,19 @@ VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec co
                                 timeline, settings);
 }
 
+// The pointer of the take: circling the screen, a sample every 1/60 s.
+std::shared_ptr<const RecordedTake> pointerCircling(int seconds) {
+    auto take = std::make_shared<RecordedTake>();
+    for (int i = 0; i <= seconds * 60; ++i) {
+        const double t = i / 60.0;
+        take->rawPath.push_back({t, {0.5 + 0.3 * std::cos(t), 0.5 + 0.3 * std::sin(t * 1.3)}, 0});
+    }
+    return take;
+}
+
 // One export through the engine, waiting on this thread for its end.
 double exportOnce(const VorlaneProject& project, const fs::path& destination, bool gif) {
+    const auto take = pointerCircling(static_cast<int>(project.media.duration));
     std::mutex mutex;
     std::vector<std::function<void()>> posted;
     ExportEngine engine([&](std::function<void()> action) {
@@ -90,9 +167,9 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
         finished = true;
     };
     if (gif) {
-        engine.exportGIF(project, destination, done);
+        engine.exportGIF(project, destination, done, take);
     } else {
-        engine.exportVideo(project, destination, done);
+        engine.exportVideo(project, destination, done, take);
     }
     while (!finished) {
         std::vector<std::function<void()>> now;
@@ -111,47 +188,113 @@ void BM_ExportH264High(benchmark::State& state) {
     const int seconds = static_cast<int>(state.range(0));
     const fs::path recording = sources().recording(seconds);
     const VorlaneProject project = projectOver(recording, seconds, VideoCodec::h264);
+    const ExportVideoFormat format = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
     TemporaryFolder out;
-    double exportSeconds = 0, referenceSeconds = 0, programSeconds = 0;
+    const int frames = seconds * 30;
+    std::vector<double> exports, alone, program;
     for (auto _ : state) {
-        exportSeconds = exportOnce(project, out.path() / "export.mp4", false);
+        for (int turn = 0; turn < 3; ++turn) {
+            exports.push_back(exportOnce(project, out.path() / "export.mp4", false));
 
-        // The same encoder with the same settings fed one pre-made frame, frame after frame.
-        ExportVideoFormat format = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
-        std::ofstream(out.path() / "reference.mp4").close();
-        Image frame = Image::allocate(1920, 1080);
-        for (int y = 0; y < 1080; ++y)
-            for (int x = 0; x < 1920; ++x) {
-                uint8_t* p = frame.row(y) + 4 * x;
-                p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(x ^ y), p[3] = 255;
+            // The same encoder with the same settings fed pre-made frames: the first five seconds
+            // of the export's own pictures, already in the encoder's format, again and again.
+            {
+                const std::vector<EncoderFrame> premade = premadeFrames(out.path() / "export.mp4", format, 150);
+                alone.push_back(encodeAlone(out.path() / "reference.mp4", format, premade, frames));
             }
-        const auto start = std::chrono::steady_clock::now();
-        {
-            ExportVideoEncoder encoder(out.path() / "reference.mp4", format);
-            for (int i = 0; i < seconds * 30; ++i) {
-                frame.row(i % 1080)[0] = uint8_t(i);   // not quite still
-                encoder.append(frame);
-            }
-            encoder.finish();
+
+            // The ffmpeg program transcoding the same source with the same encoder settings.
+            const auto programStart = std::chrono::steady_clock::now();
+            testsupport::makeMediaWithFfmpeg(out.path() / "program.mp4", {"-i", recording.string()},
+                                             {"-c:v", "libx264", "-preset", format.preset, "-profile:v", "high", "-b:v",
+                                              std::to_string(format.bitRate), "-pix_fmt", "yuv420p"});
+            program.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - programStart).count());
         }
-        referenceSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-        // The ffmpeg program transcoding the same source with the same encoder settings.
-        const auto programStart = std::chrono::steady_clock::now();
-        testsupport::makeMediaWithFfmpeg(out.path() / "program.mp4", {"-i", recording.string()},
-                                         {"-c:v", "libx264", "-preset", format.preset, "-profile:v", "high", "-b:v",
-                                          std::to_string(format.bitRate), "-pix_fmt", "yuv420p"});
-        programSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - programStart).count();
     }
-    const double frames = seconds * 30.0;
+    const double exportSeconds = median(exports), aloneSeconds = median(alone), programSeconds = median(program);
+    state.counters["cores"] = availableCores();
     state.counters["export_fps"] = frames / exportSeconds;
     state.counters["x_real_time"] = seconds / exportSeconds;
-    state.counters["encoder_alone_fps"] = frames / referenceSeconds;
-    state.counters["ratio_to_encoder"] = referenceSeconds / exportSeconds;
+    state.counters["encoder_alone_fps"] = frames / aloneSeconds;
+    state.counters["ratio_to_encoder"] = aloneSeconds / exportSeconds;
     state.counters["ffmpeg_program_fps"] = frames / programSeconds;
-    state.SetLabel("target: >= 0.9x the encoder fed pre-made frames and >= 5x real time (preset veryfast)");
+    state.SetLabel("target (8 cores): ratio_to_encoder >= 0.9, x_real_time >= 5; preset " + format.preset +
+                   "; medians of 3");
 }
 BENCHMARK(BM_ExportH264High)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// One 1080p composed frame into the H.264 encoder's format on one thread, as each composer does it.
+void BM_ExportFrameConversion(benchmark::State& state) {
+    ExportVideoFormat format;
+    format.width = 1920;
+    format.height = 1080;
+    ExportFrameConverter converter(format);
+    Image frame = Image::allocate(1920, 1080);
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x) {
+            uint8_t* p = frame.row(y) + 4 * x;
+            p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(x ^ y), p[3] = 255;
+        }
+    for (auto _ : state) benchmark::DoNotOptimize(converter.convert(frame));
+    state.SetLabel("one thread; the composers convert side by side");
+}
+BENCHMARK(BM_ExportFrameConversion)->Unit(benchmark::kMillisecond);
+
+// The x264 and x265 speed presets at the bit rate of the high quality, on a busy 1080p picture: the
+// encoder alone fed pre-made frames (frames per second, median of three) and the quality of what it
+// wrote against the lossless source, measured by the ffmpeg program (PSNR of all planes, SSIM). The
+// export's preset is the fastest whose quality is within 0.5 dB PSNR and 0.003 SSIM of `medium`.
+void BM_EncoderPresets(benchmark::State& state) {
+    const bool hevc = state.range(0) == 1;
+    const fs::path busy = sources().busy();
+    RenderSettings settings;
+    settings.codec = hevc ? VideoCodec::hevc : VideoCodec::h264;
+    settings.quality = ExportQuality::high;
+    ExportVideoFormat format = VideoOutputSettings::format(settings, {1920, 1080}, 30);
+    const std::string used = format.preset;
+    TemporaryFolder out;
+    const std::vector<EncoderFrame> premade = premadeFrames(busy, format, 120);
+    const int frames = static_cast<int>(premade.size());
+    static const char* presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium"};
+    struct Measured {
+        std::string preset;
+        double fps = 0, psnr = 0, ssim = 0;
+    };
+    std::vector<Measured> measured;
+    for (auto _ : state) {
+        for (const char* preset : presets) {
+            format.preset = preset;
+            const fs::path file = out.path() / (std::string(preset) + ".mp4");
+            std::vector<double> times;
+            for (int turn = 0; turn < 3; ++turn) times.push_back(encodeAlone(file, format, premade, frames));
+            const std::string report = runCapturing("ffmpeg -nostdin -hide_banner -i '" + file.string() + "' -i '" +
+                                                    busy.string() + "' -lavfi '[0:v][1:v]psnr;[0:v][1:v]ssim' -f null -");
+            std::smatch found;
+            Measured m{preset, frames / median(times), 0, 0};
+            if (std::regex_search(report, found, std::regex(R"(PSNR y:[\d.]+ u:[\d.]+ v:[\d.]+ average:([\d.]+))")))
+                m.psnr = std::stod(found[1]);
+            if (std::regex_search(report, found, std::regex(R"(SSIM Y:[\d.]+ \([\d.]+\) U:[\d.]+ \([\d.]+\) V:[\d.]+ \([\d.]+\) All:([\d.]+))")))
+                m.ssim = std::stod(found[1]);
+            measured.push_back(m);
+        }
+    }
+    const Measured& medium = measured.back();
+    std::string chosen = medium.preset;
+    double chosenFps = medium.fps;
+    for (const Measured& m : measured) {
+        state.counters[m.preset + "_fps"] = m.fps;
+        state.counters[m.preset + "_psnr"] = m.psnr;
+        state.counters[m.preset + "_ssim"] = m.ssim;
+        if (m.psnr >= medium.psnr - 0.5 && m.ssim >= medium.ssim - 0.003 && m.fps > chosenFps) {
+            chosen = m.preset;
+            chosenFps = m.fps;
+        }
+    }
+    state.SetLabel(std::string(hevc ? "x265" : "x264") + " at " + std::to_string(format.bitRate) +
+                   " bit/s: fastest within 0.5 dB / 0.003 SSIM of medium: " + chosen + "; the export uses " + used +
+                   (chosen == used ? "" : "  << differs"));
+}
+BENCHMARK(BM_EncoderPresets)->DenseRange(0, 1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_ExportPerCodec(benchmark::State& state) {
     const int seconds = 10;
@@ -160,13 +303,15 @@ void BM_ExportPerCodec(benchmark::State& state) {
     TemporaryFolder out;
     const bool gif = codec == 4;
     VorlaneProject project = projectOver(recording, seconds, gif ? VideoCodec::h264 : static_cast<VideoCodec>(codec));
-    double elapsed = 0;
+    std::vector<double> times;
     for (auto _ : state)
-        elapsed = exportOnce(project, out.path() / (gif ? "out.gif" : codec >= 2 ? "out.mov" : "out.mp4"), gif);
+        for (int turn = 0; turn < 3; ++turn)
+            times.push_back(exportOnce(project, out.path() / (gif ? "out.gif" : codec >= 2 ? "out.mov" : "out.mp4"), gif));
     static const char* names[] = {"H.264", "HEVC", "ProRes 422", "ProRes 4444", "GIF 640 px 15 fps"};
     static const char* targets[] = {"", ">= 1.5x", ">= 2x", ">= 2x", ">= 10x"};
-    state.counters["x_real_time"] = seconds / elapsed;
-    state.SetLabel(std::string(names[codec]) + " target: " + targets[codec] + " real time");
+    state.counters["cores"] = availableCores();
+    state.counters["x_real_time"] = seconds / median(times);
+    state.SetLabel(std::string(names[codec]) + " target (8 cores): " + targets[codec] + " real time; median of 3");
 }
 BENCHMARK(BM_ExportPerCodec)->DenseRange(1, 3)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -294,6 +439,45 @@ void BM_ExportWithSound(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportWithSound)->Args({30, 10})->Args({30, 15})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+// Peak memory of a 10-minute export against a 1-minute one, each the only export of a process of its
+// own (this program started again with --export-peak-memory), whose peak resident size it reports.
+void BM_ExportPeakMemory(benchmark::State& state) {
+    std::map<int, double> peakMiB;
+    for (auto _ : state) {
+        for (int seconds : {60, 600}) {
+            const fs::path recording = sources().recording(seconds);
+            const std::string report = runCapturing("/proc/self/exe --export-peak-memory " + std::to_string(seconds) +
+                                                    " '" + recording.string() + "'");
+            std::smatch found;
+            if (!std::regex_search(report, found, std::regex(R"(peak_kib=(\d+))"))) throw std::runtime_error(report);
+            peakMiB[seconds] = std::stod(found[1]) / 1024;
+        }
+    }
+    state.counters["peak_1min_MiB"] = peakMiB[60];
+    state.counters["peak_10min_MiB"] = peakMiB[600];
+    state.counters["ratio"] = peakMiB[600] / peakMiB[60];
+    state.SetLabel("H.264 high 1080p30; target: ratio <= 1.2");
+}
+BENCHMARK(BM_ExportPeakMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The child of BM_ExportPeakMemory: one export, then its peak resident size.
+int exportForPeakMemory(int seconds, const fs::path& recording) {
+    TemporaryFolder out;
+    exportOnce(projectOver(recording, seconds, VideoCodec::h264), out.path() / "export.mp4", false);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak_kib=%ld\n", usage.ru_maxrss);
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--export-peak-memory") == 0)
+        return exportForPeakMemory(std::atoi(argv[2]), argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -238,6 +238,42 @@ TEST(ExportEngine, AnH264ExportIsReadByFfprobeAndLeavesNoTemporary) {
     EXPECT_EQ(engine.statistics()->processedFrames, 60);
 }
 
+// Frames composed on several threads at once reach the file in output order, each once: every
+// source frame has its own grey level, rising with its index, and so must the decoded frames.
+TEST(ExportEngine, FramesComposedSideBySideKeepTheirOrder) {
+    ExportFixture fixture(320, 240, 2, 30, "color", "format=rgb24,geq=r=16+N*3:g=16+N*3:b=16+N*3");
+    for (const VideoCodec codec : {VideoCodec::h264, VideoCodec::proRes4444}) {
+        SCOPED_TRACE(static_cast<int>(codec));
+        MainQueue main;
+        ExportEngine engine(main.poster());
+        engine.composeThreads = 4;
+        VorlaneProject project = fixture.project;
+        project.renderSettings.codec = codec;
+        const fs::path destination = fixture.out / (codec == VideoCodec::h264 ? "order.mp4" : "order.mov");
+        Outcome outcome;
+        engine.exportVideo(project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
+        ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
+        ASSERT_FALSE(outcome.result->error) << engine.progress().message();
+        const std::string grey = run("ffmpeg -v error -i '" + destination.string() + "' -f rawvideo -pix_fmt gray -");
+        const std::size_t frameBytes = 320 * 240;
+        ASSERT_EQ(grey.size(), 60 * frameBytes);
+        double previous = 0;
+        for (std::size_t i = 0; i < 60; ++i) {
+            // The middle of the picture (an imported video sits on a canvas with a border).
+            double sum = 0;
+            for (std::size_t y = 90; y < 150; ++y)
+                for (std::size_t x = 110; x < 210; ++x) sum += static_cast<uint8_t>(grey[i * frameBytes + y * 320 + x]);
+            const double level = sum / (60 * 100);
+            // Three levels a frame (about 2.6 once in limited-range video): whole levels, so 2 to 4; a frame out of order,
+            // lost or repeated shows as a step below 0, of 0 or above 5.
+            if (i > 0) {
+                EXPECT_NEAR(level - previous, 2.6, 1.5) << "frame " << i;
+            }
+            previous = level;
+        }
+    }
+}
+
 TEST(ExportEngine, GifExportHasTheGifSize) {
     ExportFixture fixture(1000, 561, 1, 30);
     MainQueue main;

@@ -3,15 +3,16 @@
 #include "Platform/Media/AacEncoder.h"
 #include "Platform/Media/FFmpegHandles.h"
 #include "Platform/Media/GifPaletteStage.h"
-#include "Platform/Imaging/ImageOps.h"
 #include "Platform/Media/MediaError.h"
+#include "Platform/Media/RgbaToYuv.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -64,6 +65,151 @@ OutputPtr openOutput(const std::filesystem::path& file, const char* formatName) 
 int ExportVideoFormat::encodedWidth() const { return width & ~1; }
 int ExportVideoFormat::encodedHeight() const { return height & ~1; }
 
+namespace {
+
+// The stream's pixel format and colour description, shared by the encoder and the converters.
+struct StreamPixels {
+    AVPixelFormat format = AV_PIX_FMT_YUV420P;
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    YuvLayout layout = YuvLayout::yuv420p;
+    YuvMatrix yuvMatrix;   // BT.709; untagged streams are converted as HD is
+};
+
+StreamPixels streamPixelsOf(const ExportVideoFormat& format) {
+    StreamPixels p;
+    switch (format.codec) {
+    case ExportVideoFormat::Codec::h264:
+    case ExportVideoFormat::Codec::hevc:
+        p.format = AV_PIX_FMT_YUV420P;
+        p.layout = YuvLayout::yuv420p;
+        break;
+    case ExportVideoFormat::Codec::proRes422:
+        p.format = AV_PIX_FMT_YUV422P10LE;
+        p.layout = YuvLayout::yuv422p10;
+        break;
+    case ExportVideoFormat::Codec::proRes4444:
+        p.format = AV_PIX_FMT_YUVA444P10LE;
+        p.layout = YuvLayout::yuva444p10;
+        break;
+    }
+    switch (format.colorTags) {
+    case ExportVideoFormat::ColorTags::none: break;
+    case ExportVideoFormat::ColorTags::bt709:
+        p.primaries = AVCOL_PRI_BT709;
+        p.transfer = AVCOL_TRC_BT709;
+        p.matrix = AVCOL_SPC_BT709;
+        break;
+    case ExportVideoFormat::ColorTags::displayP3:
+        p.primaries = AVCOL_PRI_SMPTE432;
+        p.transfer = AVCOL_TRC_BT709;
+        p.matrix = AVCOL_SPC_BT709;
+        break;
+    case ExportVideoFormat::ColorTags::bt2020:
+        p.primaries = AVCOL_PRI_BT2020;
+        p.transfer = AVCOL_TRC_BT709;
+        p.matrix = AVCOL_SPC_BT2020_NCL;
+        p.yuvMatrix = {0.2627, 0.0593};
+        break;
+    }
+    return p;
+}
+
+void checkFormat(const ExportVideoFormat& format) {
+    if (format.width < 2 || format.height < 2 || format.width > Image::kMaxSide || format.height > Image::kMaxSide)
+        fail("the export size is not possible");
+    if (!std::isfinite(format.frameRate) || format.frameRate <= 0 || format.frameRate > 1000)
+        fail("the export frame rate is not possible");
+}
+
+}  // namespace
+
+// ---- frames in the encoder's format ------------------------------------------------------------------
+
+EncoderFrame& EncoderFrame::operator=(EncoderFrame&& other) noexcept {
+    if (this != &other) {
+        av_frame_free(&m_frame);
+        m_frame = other.m_frame;
+        other.m_frame = nullptr;
+    }
+    return *this;
+}
+
+EncoderFrame::~EncoderFrame() { av_frame_free(&m_frame); }
+
+EncoderFrame EncoderFrame::share() const {
+    EncoderFrame copy;
+    if (m_frame) {
+        copy.m_frame = av_frame_clone(m_frame);
+        if (!copy.m_frame) throw std::bad_alloc();
+    }
+    return copy;
+}
+
+struct ExportFrameConverter::State {
+    ExportVideoFormat format;
+    StreamPixels pixels;
+    int width = 0;    // encoded: rounded down to even
+    int height = 0;
+    // One pool per plane: a frame the encoder still holds keeps its buffers; the rest come back.
+    int linesizes[4] = {};
+    AVBufferPool* pools[4] = {};
+    int planes = 0;
+
+    ~State() {
+        for (AVBufferPool*& pool : pools) av_buffer_pool_uninit(&pool);   // freed once the last buffer is back
+    }
+};
+
+ExportFrameConverter::ExportFrameConverter(const ExportVideoFormat& format) : m_state(std::make_unique<State>()) {
+    checkFormat(format);
+    State& s = *m_state;
+    s.format = format;
+    s.pixels = streamPixelsOf(format);
+    s.width = format.encodedWidth();
+    s.height = format.encodedHeight();
+
+    constexpr int kAlign = 64;
+    check(av_image_fill_linesizes(s.linesizes, s.pixels.format, FFALIGN(s.width, kAlign)), "cannot lay out a frame");
+    ptrdiff_t strides[4];
+    for (int i = 0; i < 4; ++i) strides[i] = s.linesizes[i];
+    std::size_t sizes[4] = {};
+    check(av_image_fill_plane_sizes(sizes, s.pixels.format, s.height, strides), "cannot lay out a frame");
+    for (int i = 0; i < 4 && sizes[i] > 0; ++i) {
+        s.pools[i] = av_buffer_pool_init(sizes[i] + 64, nullptr);   // slack for SIMD readers that over-read
+        if (!s.pools[i]) throw std::bad_alloc();
+        s.planes = i + 1;
+    }
+}
+
+ExportFrameConverter::~ExportFrameConverter() = default;
+
+EncoderFrame ExportFrameConverter::convert(const Image& frame) {
+    State& s = *m_state;
+    if (frame.width() != s.format.width || frame.height() != s.format.height) fail("a frame of another size");
+    EncoderFrame result;
+    result.m_frame = av_frame_alloc();
+    if (!result.m_frame) throw std::bad_alloc();
+    AVFrame& out = *result.m_frame;
+    out.format = s.pixels.format;
+    out.width = s.width;
+    out.height = s.height;
+    for (int i = 0; i < s.planes; ++i) {
+        out.buf[i] = av_buffer_pool_get(s.pools[i]);
+        if (!out.buf[i]) throw std::bad_alloc();
+        out.data[i] = out.buf[i]->data;
+        out.linesize[i] = s.linesizes[i];
+    }
+    out.color_range = AVCOL_RANGE_MPEG;
+    out.colorspace = s.pixels.matrix;
+    out.color_primaries = s.pixels.primaries;
+    out.color_trc = s.pixels.transfer;
+    // The caller's pixels cropped to the encoded size: an odd column or row is dropped.
+    convertRgbaToYuv(frame, s.width, s.height, s.pixels.layout, s.pixels.yuvMatrix, out.data, out.linesize);
+    return result;
+}
+
 // ---- video ----------------------------------------------------------------------------------------
 
 struct ExportVideoEncoder::State {
@@ -71,11 +217,8 @@ struct ExportVideoEncoder::State {
     OutputPtr output;
     AVStream* stream = nullptr;
     AvCodecContextPtr codec;
-    SwsContextPtr scaler;
-    AvFramePtr source;   // wraps the caller's pixels
-    AvFramePtr encoded;
+    std::unique_ptr<ExportFrameConverter> converter;   // for frames handed in as Images
     AvPacketPtr packet;
-    Image straight;      // ProRes 4444: the frame with straight alpha
     int64_t frames = 0;
     bool headerWritten = false;
     bool finished = false;
@@ -120,10 +263,8 @@ ExportVideoEncoder::ExportVideoEncoder(const std::filesystem::path& file, const 
     : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.format = format;
-    if (format.width < 2 || format.height < 2 || format.width > Image::kMaxSide || format.height > Image::kMaxSide)
-        fail("the export size is not possible");
-    if (!std::isfinite(format.frameRate) || format.frameRate <= 0 || format.frameRate > 1000)
-        fail("the export frame rate is not possible");
+    checkFormat(format);
+    const StreamPixels pixels = streamPixelsOf(format);
 
     const bool proRes = isProRes(format.codec);
     s.output = openOutput(file, proRes ? "mov" : "mp4");
@@ -144,16 +285,18 @@ ExportVideoEncoder::ExportVideoEncoder(const std::filesystem::path& file, const 
     c.sample_aspect_ratio = {1, 1};
     c.thread_count = 0;
     c.color_range = AVCOL_RANGE_MPEG;
+    c.pix_fmt = pixels.format;
+    c.color_primaries = pixels.primaries;
+    c.color_trc = pixels.transfer;
+    c.colorspace = pixels.matrix;
     switch (format.codec) {
     case ExportVideoFormat::Codec::h264:
-        c.pix_fmt = AV_PIX_FMT_YUV420P;
         c.profile = FF_PROFILE_H264_HIGH;
         c.bit_rate = format.bitRate;
         av_opt_set(c.priv_data, "preset", format.preset.c_str(), 0);
         av_opt_set(c.priv_data, "profile", "high", 0);
         break;
     case ExportVideoFormat::Codec::hevc:
-        c.pix_fmt = AV_PIX_FMT_YUV420P;
         c.profile = FF_PROFILE_HEVC_MAIN;
         c.bit_rate = format.bitRate;
         c.codec_tag = MKTAG('h', 'v', 'c', '1');
@@ -161,32 +304,10 @@ ExportVideoEncoder::ExportVideoEncoder(const std::filesystem::path& file, const 
         av_opt_set(c.priv_data, "x265-params", "log-level=error", 0);
         break;
     case ExportVideoFormat::Codec::proRes422:
-        c.pix_fmt = AV_PIX_FMT_YUV422P10LE;
         c.profile = 2;   // standard 422
         break;
     case ExportVideoFormat::Codec::proRes4444:
-        c.pix_fmt = AV_PIX_FMT_YUVA444P10LE;
         c.profile = 4;   // 4444, alpha kept
-        break;
-    }
-    int swsMatrix = SWS_CS_ITU709;
-    switch (format.colorTags) {
-    case ExportVideoFormat::ColorTags::none: break;
-    case ExportVideoFormat::ColorTags::bt709:
-        c.color_primaries = AVCOL_PRI_BT709;
-        c.color_trc = AVCOL_TRC_BT709;
-        c.colorspace = AVCOL_SPC_BT709;
-        break;
-    case ExportVideoFormat::ColorTags::displayP3:
-        c.color_primaries = AVCOL_PRI_SMPTE432;
-        c.color_trc = AVCOL_TRC_BT709;
-        c.colorspace = AVCOL_SPC_BT709;
-        break;
-    case ExportVideoFormat::ColorTags::bt2020:
-        c.color_primaries = AVCOL_PRI_BT2020;
-        c.color_trc = AVCOL_TRC_BT709;
-        c.colorspace = AVCOL_SPC_BT2020_NCL;
-        swsMatrix = SWS_CS_BT2020;
         break;
     }
     if (s.output->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -205,73 +326,32 @@ ExportVideoEncoder::ExportVideoEncoder(const std::filesystem::path& file, const 
     }
     check(avformat_write_header(s.output.get(), nullptr), "cannot write the file header");
     s.headerWritten = true;
-
-    // RGBA to the codec's YUV with the stream's matrix set explicitly (swscale's default is BT.601),
-    // full-range input to limited-range output, in slices on several threads.
-    s.scaler.reset(sws_alloc_context());
-    if (!s.scaler) throw std::bad_alloc();
-    av_opt_set_int(s.scaler.get(), "srcw", c.width, 0);
-    av_opt_set_int(s.scaler.get(), "srch", c.height, 0);
-    av_opt_set_int(s.scaler.get(), "src_format", AV_PIX_FMT_RGBA, 0);
-    av_opt_set_int(s.scaler.get(), "dstw", c.width, 0);
-    av_opt_set_int(s.scaler.get(), "dsth", c.height, 0);
-    av_opt_set_int(s.scaler.get(), "dst_format", c.pix_fmt, 0);
-    av_opt_set_int(s.scaler.get(), "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
-    av_opt_set_int(s.scaler.get(), "threads", 0, 0);
-    check(sws_init_context(s.scaler.get(), nullptr, nullptr), "cannot set up the colour conversion");
-    const int* coefficients = sws_getCoefficients(swsMatrix);
-    check(sws_setColorspaceDetails(s.scaler.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16),
-          "cannot set the colour matrix");
-
-    s.source = makeAvFrame();
-    s.encoded = makeAvFrame();
     s.packet = makeAvPacket();
-    s.encoded->format = c.pix_fmt;
-    s.encoded->width = c.width;
-    s.encoded->height = c.height;
-    s.encoded->color_range = AVCOL_RANGE_MPEG;
-    s.encoded->colorspace = c.colorspace;
-    s.encoded->color_primaries = c.color_primaries;
-    s.encoded->color_trc = c.color_trc;
 }
 
 ExportVideoEncoder::~ExportVideoEncoder() = default;
 
 int64_t ExportVideoEncoder::framesWritten() const { return m_state->frames; }
+const ExportVideoFormat& ExportVideoEncoder::format() const { return m_state->format; }
 
 void ExportVideoEncoder::append(const Image& frame) {
     State& s = *m_state;
     if (s.finished) fail("the export file is already finished");
-    if (frame.width() != s.format.width || frame.height() != s.format.height) fail("a frame of another size");
-    const Image* pixels = &frame;
-    if (s.format.codec == ExportVideoFormat::Codec::proRes4444) {
-        if (s.straight.size() != frame.size()) s.straight = Image::allocate(frame.size());
-        imaging::unpremultiplyInto(frame, s.straight.data(), s.straight.stride());
-        pixels = &s.straight;
-    }
-    // The caller's pixels, cropped to the encoded size (an odd column or row is dropped).
-    av_frame_unref(s.source.get());
-    s.source->format = AV_PIX_FMT_RGBA;
-    s.source->width = s.codec->width;
-    s.source->height = s.codec->height;
-    s.source->data[0] = const_cast<uint8_t*>(pixels->data());
-    s.source->linesize[0] = static_cast<int>(pixels->stride());
-    s.source->color_range = AVCOL_RANGE_JPEG;
+    if (!s.converter) s.converter = std::make_unique<ExportFrameConverter>(s.format);
+    append(s.converter->convert(frame));
+}
 
-    // A fresh buffer each frame: the encoder may keep a reference to the one before.
-    av_frame_unref(s.encoded.get());
-    s.encoded->format = s.codec->pix_fmt;
-    s.encoded->width = s.codec->width;
-    s.encoded->height = s.codec->height;
-    check(av_frame_get_buffer(s.encoded.get(), 0), "out of memory for a frame");
-    s.encoded->color_range = AVCOL_RANGE_MPEG;
-    s.encoded->colorspace = s.codec->colorspace;
-    s.encoded->color_primaries = s.codec->color_primaries;
-    s.encoded->color_trc = s.codec->color_trc;
-    check(sws_scale_frame(s.scaler.get(), s.encoded.get(), s.source.get()), "the colour conversion failed");
-    s.encoded->pts = s.frames;
-    s.encoded->pkt_duration = 1;
-    check(avcodec_send_frame(s.codec.get(), s.encoded.get()), "the encoder refused a frame");
+void ExportVideoEncoder::append(EncoderFrame frame) {
+    State& s = *m_state;
+    if (s.finished) fail("the export file is already finished");
+    AVFrame* picture = frame.m_frame;
+    if (!picture || picture->width != s.codec->width || picture->height != s.codec->height ||
+        picture->format != s.codec->pix_fmt)
+        fail("a frame of another size");
+    picture->pts = s.frames;
+    picture->pkt_duration = 1;
+    // The encoder takes its own reference; the planes go back to their pool when it lets go.
+    check(avcodec_send_frame(s.codec.get(), picture), "the encoder refused a frame");
     if (s.audio) {
         {
             std::lock_guard lock(s.paceLock);

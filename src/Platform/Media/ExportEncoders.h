@@ -12,6 +12,8 @@
 #include <stop_token>
 #include <string>
 
+struct AVFrame;
+
 namespace vorlane {
 
 struct ExportVideoFormat {
@@ -37,6 +39,47 @@ struct ExportVideoFormat {
     int encodedHeight() const;
 };
 
+// A frame in the encoder's pixel format at the stream's size, its planes from a pool that takes
+// them back once the encoder lets go of them. Made on any thread by an ExportFrameConverter and
+// handed to ExportVideoEncoder::append in output order. Moved, never copied.
+class EncoderFrame {
+public:
+    EncoderFrame() = default;
+    EncoderFrame(EncoderFrame&& other) noexcept : m_frame(other.m_frame) { other.m_frame = nullptr; }
+    EncoderFrame& operator=(EncoderFrame&& other) noexcept;
+    EncoderFrame(const EncoderFrame&) = delete;
+    EncoderFrame& operator=(const EncoderFrame&) = delete;
+    ~EncoderFrame();
+    bool empty() const { return m_frame == nullptr; }
+    // Another reference to the same planes (to feed one picture again), not a copy.
+    EncoderFrame share() const;
+
+private:
+    friend class ExportFrameConverter;
+    friend class ExportVideoEncoder;
+    AVFrame* m_frame = nullptr;
+};
+
+// Turns composed frames (premultiplied RGBA at the format's size) into the encoder's pixel format:
+// the stream's matrix set explicitly, full-range input to limited-range output, straight alpha for
+// ProRes 4444, an odd column or row dropped. One converter per thread; several may serve one
+// encoder, so that frames are converted side by side and beside the encoding. Not thread-safe.
+class ExportFrameConverter {
+public:
+    // Throws MediaError(encodeFailed) for a size or rate that cannot be encoded.
+    explicit ExportFrameConverter(const ExportVideoFormat& format);
+    ~ExportFrameConverter();
+    ExportFrameConverter(const ExportFrameConverter&) = delete;
+    ExportFrameConverter& operator=(const ExportFrameConverter&) = delete;
+
+    // Throws MediaError(encodeFailed) for a frame of another size.
+    EncoderFrame convert(const Image& frame);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
 // Writes one video file. Frames must come in output order, one per output frame; frame i is shown
 // from i / frameRate for 1 / frameRate. Not thread-safe; the encoder's own threads work inside.
 class ExportVideoEncoder {
@@ -48,11 +91,15 @@ public:
     ExportVideoEncoder(const ExportVideoEncoder&) = delete;
     ExportVideoEncoder& operator=(const ExportVideoEncoder&) = delete;
 
+    // Converts the frame on this thread, then encodes it.
     void append(const Image& frame);
+    // A frame converted beforehand, for this encoder's format.
+    void append(EncoderFrame frame);
     // Drains the encoder (and the soundtrack's, when it was not finished) and writes the file's
     // index. Throws MediaError(cannotWrite).
     void finish();
     int64_t framesWritten() const;
+    const ExportVideoFormat& format() const;
 
     // The soundtrack, from one other thread while frames are appended: interleaved stereo at
     // kAudioRate, its first frame at time zero. Waits while the sound is more than a second ahead of

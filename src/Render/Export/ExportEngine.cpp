@@ -7,8 +7,10 @@
 #include "Platform/Log.h"
 #include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/ExportEncoders.h"
+#include "Platform/Media/GifPaletteStage.h"
 #include "Platform/Media/SequentialFrameReader.h"
 #include "Render/Export/ExportEngineError.h"
+#include "Render/Export/ExportFramePipeline.h"
 #include "Render/Export/ExportSoundtrack.h"
 #include "Render/Export/VideoOutputSettings.h"
 #include "Render/FrameEvaluator.h"
@@ -21,74 +23,8 @@
 #include <cerrno>
 #include <cmath>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <future>
 
 namespace vorlane {
-
-namespace {
-
-// One composing thread with a renderer of its own: a renderer is not re-entrant, so each thread
-// that composes owns one. Jobs come in a queue; each gives its frame back through a future.
-class ComposeWorker {
-public:
-    struct Job {
-        Image source;
-        EvaluatedFrameState state;
-        std::optional<Image> camera;
-        std::promise<Image> result;
-    };
-
-    ComposeWorker(std::unique_ptr<Renderer> renderer, OutputColorSpace colorSpace)
-        : m_renderer(std::move(renderer)), m_colorSpace(colorSpace), m_thread([this](std::stop_token stop) { loop(stop); }) {}
-
-    ~ComposeWorker() {
-        m_thread.request_stop();
-        m_changed.notify_all();
-    }
-
-    std::future<Image> submit(Image source, EvaluatedFrameState state, std::optional<Image> camera) {
-        Job job{std::move(source), std::move(state), std::move(camera), {}};
-        std::future<Image> future = job.result.get_future();
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-        }
-        m_changed.notify_one();
-        return future;
-    }
-
-private:
-    void loop(std::stop_token stop) {
-        for (;;) {
-            Job job;
-            {
-                std::unique_lock lock(m_mutex);
-                if (!m_changed.wait(lock, stop, [&] { return !m_jobs.empty(); })) return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            try {
-                Image frame = m_renderer->render(job.source, job.state, job.camera ? &*job.camera : nullptr);
-                if (frame.empty()) throw ExportEngineError(ExportEngineError::Reason::renderFailed);
-                Renderer::convertForOutput(frame, m_colorSpace);
-                job.result.set_value(std::move(frame));
-            } catch (...) {
-                job.result.set_exception(std::current_exception());
-            }
-        }
-    }
-
-    std::unique_ptr<Renderer> m_renderer;
-    OutputColorSpace m_colorSpace;
-    std::mutex m_mutex;
-    std::condition_variable_any m_changed;
-    std::deque<Job> m_jobs;
-    std::jthread m_thread;   // last: started after everything it reads
-};
-
-}  // namespace
 
 // ---- the engine ------------------------------------------------------------------------------------
 
@@ -210,15 +146,6 @@ struct ExportEngine::Run {
 
         const int64_t total = requiredFrameCount(outputDuration, fps);
 
-        // Composers: one renderer each, frames dealt round-robin, results taken back in order.
-        int threads = engine.composeThreads;
-        if (threads <= 0) threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2);
-        std::vector<std::unique_ptr<ComposeWorker>> workers;
-        for (int i = 0; i < threads; ++i) {
-            workers.push_back(std::make_unique<ComposeWorker>(
-                RenderPipelineFactory::createExportRenderer(project.renderSettings, capture, sourceSize, outputSize),
-                gif ? OutputColorSpace::automatic : project.renderSettings.outputColorSpace));
-        }
         // The whole-pixel size the renderers produce.
         const ImageSize framePixels = RenderContext::forExport(sourceSize, outputSize).outputPixels();
 
@@ -243,42 +170,37 @@ struct ExportEngine::Run {
             soundtrack = std::make_unique<ExportSoundtrack>(std::move(sounds), timeline, audioFrames, *video);
         }
 
-        std::deque<std::future<Image>> inFlight;
-        const std::size_t window = static_cast<std::size_t>(threads) * 2;
-        auto writeOldest = [&] {
-            Image frame = inFlight.front().get();
-            inFlight.pop_front();
-            if (frame.width() != framePixels.width || frame.height() != framePixels.height)
-                throw ExportEngineError(ExportEngineError::Reason::renderFailed);
-            if (gif) {
-                animation->append(frame);
-            } else {
-                video->append(frame);
-            }
-            ++written;
-            if (written % 10 == 0 || written == total)
-                engine.publish(ExportProgress::processing(written, total),
-                               ExportStatistics{total, written, startTime, std::chrono::system_clock::now()});
-        };
+        // Read and evaluate on one thread, compose and convert on several, encode here in order.
+        const int cores = availableCores();
+        ExportFramePipeline::Options stages;
+        stages.composers = engine.composeThreads > 0 ? engine.composeThreads : std::max(1, cores / 2);
+        stages.capacity = static_cast<std::size_t>(stages.composers) * 2;
+        stages.framePixels = framePixels;
+        stages.colorSpace = gif ? OutputColorSpace::automatic : project.renderSettings.outputColorSpace;
+        if (video) stages.encoderFormat = video->format();
         try {
+            ExportFramePipeline pipeline(
+                {&frames, &evaluator, camera.get(), &timeline, fps, total}, stages, [&] {
+                    return RenderPipelineFactory::createExportRenderer(project.renderSettings, capture, sourceSize,
+                                                                       outputSize);
+                });
             for (int64_t i = 0; i < total; ++i) {
                 checkCancelled(stop);
                 if (soundtrack) soundtrack->rethrowFailure();
-                const double sourceTime = timeline.sourceTimeOfOutputFrame(i, fps);
-                std::optional<TimedImage> picture = frames.frame(MediaTime::fromSeconds(sourceTime));
-                if (!picture) {
-                    if (const auto& error = frames.source().readerError()) throw *error;
-                    throw ExportEngineError(ExportEngineError::Reason::noFrames);
+                std::optional<ExportFramePipeline::Frame> frame = pipeline.next(stop);
+                checkCancelled(stop);
+                if (!frame) throw ExportEngineError(ExportEngineError::Reason::noFrames);
+                if (gif) {
+                    animation->append(frame->picture);
+                } else {
+                    video->append(std::move(frame->encoded));
                 }
-                EvaluatedFrameState state = evaluator.evaluate(sourceTime);
-                std::optional<Image> cameraPicture = camera ? camera->frame(sourceTime) : std::nullopt;
-                inFlight.push_back(workers[static_cast<std::size_t>(i % threads)]->submit(
-                    picture->image.share(), std::move(state), std::move(cameraPicture)));
-                if (inFlight.size() >= window) writeOldest();
+                ++written;
+                if (written % 10 == 0 || written == total)
+                    engine.publish(ExportProgress::processing(written, total),
+                                   ExportStatistics{total, written, startTime, std::chrono::system_clock::now()});
             }
-            while (!inFlight.empty()) writeOldest();
         } catch (...) {
-            for (auto& pending : inFlight) pending.wait();   // the workers finish before they go
             if (camera) camera->stopReading();
             throw;
         }

@@ -1,0 +1,133 @@
+#include "Platform/Media/RgbaToYuv.h"
+
+#include "Platform/Imaging/Image.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace vorlane {
+
+namespace {
+
+constexpr int kShift = 16;   // fixed-point fraction bits of the coefficients
+
+// Fixed-point weights of R, G and B for Y, U and V at `bits` per sample, limited range.
+struct Coefficients {
+    int32_t y[3], u[3], v[3];
+    int32_t yOffset, cOffset;   // 16 or 64, 128 or 512, in fixed point
+
+    Coefficients(YuvMatrix m, int bits) {
+        const double kg = 1 - m.kr - m.kb;
+        const double scale = (1 << (bits - 8)) / 255.0;
+        const double ys = 219 * scale, cs = 224 * scale;
+        const double fy[3] = {m.kr * ys, kg * ys, m.kb * ys};
+        const double fu[3] = {-m.kr / (1 - m.kb) / 2 * cs, -kg / (1 - m.kb) / 2 * cs, 0.5 * cs};
+        const double fv[3] = {0.5 * cs, -kg / (1 - m.kr) / 2 * cs, -m.kb / (1 - m.kr) / 2 * cs};
+        for (int i = 0; i < 3; ++i) {
+            y[i] = static_cast<int32_t>(std::lround(fy[i] * (1 << kShift)));
+            u[i] = static_cast<int32_t>(std::lround(fu[i] * (1 << kShift)));
+            v[i] = static_cast<int32_t>(std::lround(fv[i] * (1 << kShift)));
+        }
+        yOffset = (16 << (bits - 8) << kShift) + (1 << (kShift - 1));
+        cOffset = (128 << (bits - 8) << kShift) + (1 << (kShift - 1));
+    }
+};
+
+// Built for AVX2 as well as the baseline, chosen when the program loads.
+#define VORLANE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+// 4:2:0, 8 bits: two rows at a time, each 2 × 2 block giving four Y and one U and V from its mean.
+VORLANE_VECTOR_CLONES void convert420(const Image& rgba, int width, int height, const Coefficients& k, uint8_t* const planes[4],
+                const int linesizes[4]) {
+    for (int y = 0; y < height; y += 2) {
+        const uint8_t* top = rgba.row(y);
+        const uint8_t* bottom = rgba.row(y + 1);
+        uint8_t* yTop = planes[0] + static_cast<std::ptrdiff_t>(y) * linesizes[0];
+        uint8_t* yBottom = yTop + linesizes[0];
+        uint8_t* u = planes[1] + static_cast<std::ptrdiff_t>(y / 2) * linesizes[1];
+        uint8_t* v = planes[2] + static_cast<std::ptrdiff_t>(y / 2) * linesizes[2];
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* a = top + 4 * x;
+            const uint8_t* b = bottom + 4 * x;
+            yTop[x] = static_cast<uint8_t>((k.y[0] * a[0] + k.y[1] * a[1] + k.y[2] * a[2] + k.yOffset) >> kShift);
+            yBottom[x] = static_cast<uint8_t>((k.y[0] * b[0] + k.y[1] * b[1] + k.y[2] * b[2] + k.yOffset) >> kShift);
+        }
+        for (int x = 0; x < width / 2; ++x) {
+            const uint8_t* a = top + 8 * x;
+            const uint8_t* b = bottom + 8 * x;
+            const int32_t r = a[0] + a[4] + b[0] + b[4];
+            const int32_t g = a[1] + a[5] + b[1] + b[5];
+            const int32_t bl = a[2] + a[6] + b[2] + b[6];
+            // The sum of four: two more fraction bits.
+            u[x] = static_cast<uint8_t>((k.u[0] * r + k.u[1] * g + k.u[2] * bl + (k.cOffset << 2)) >> (kShift + 2));
+            v[x] = static_cast<uint8_t>((k.v[0] * r + k.v[1] * g + k.v[2] * bl + (k.cOffset << 2)) >> (kShift + 2));
+        }
+    }
+}
+
+// 4:2:2, 10 bits: each pair across gives two Y and one U and V from its mean.
+VORLANE_VECTOR_CLONES void convert422p10(const Image& rgba, int width, int height, const Coefficients& k, uint8_t* const planes[4],
+                   const int linesizes[4]) {
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = rgba.row(y);
+        auto* yRow = reinterpret_cast<uint16_t*>(planes[0] + static_cast<std::ptrdiff_t>(y) * linesizes[0]);
+        auto* u = reinterpret_cast<uint16_t*>(planes[1] + static_cast<std::ptrdiff_t>(y) * linesizes[1]);
+        auto* v = reinterpret_cast<uint16_t*>(planes[2] + static_cast<std::ptrdiff_t>(y) * linesizes[2]);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = in + 4 * x;
+            yRow[x] = static_cast<uint16_t>((k.y[0] * p[0] + k.y[1] * p[1] + k.y[2] * p[2] + k.yOffset) >> kShift);
+        }
+        for (int x = 0; x < width / 2; ++x) {
+            const uint8_t* p = in + 8 * x;
+            const int32_t r = p[0] + p[4], g = p[1] + p[5], b = p[2] + p[6];
+            u[x] = static_cast<uint16_t>((k.u[0] * r + k.u[1] * g + k.u[2] * b + (k.cOffset << 1)) >> (kShift + 1));
+            v[x] = static_cast<uint16_t>((k.v[0] * r + k.v[1] * g + k.v[2] * b + (k.cOffset << 1)) >> (kShift + 1));
+        }
+    }
+}
+
+// 4:4:4 with alpha, 10 bits: colour made straight again (un-premultiplied) first.
+VORLANE_VECTOR_CLONES void convert444ap10(const Image& rgba, int width, int height, const Coefficients& k, uint8_t* const planes[4],
+                    const int linesizes[4]) {
+    // 255 / a in fixed point, so that no pixel divides.
+    static const std::array<uint32_t, 256> reciprocal = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t a = 1; a < 256; ++a) table[a] = ((255u << kShift) + a / 2) / a;
+        return table;
+    }();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = rgba.row(y);
+        uint16_t* out[4];
+        for (int p = 0; p < 4; ++p)
+            out[p] = reinterpret_cast<uint16_t*>(planes[p] + static_cast<std::ptrdiff_t>(y) * linesizes[p]);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = in + 4 * x;
+            const uint32_t a = p[3];
+            int32_t c[3] = {p[0], p[1], p[2]};
+            if (a != 255) {
+                for (int& channel : c)
+                    channel = a == 0 ? 0
+                                     : static_cast<int32_t>(std::min<uint32_t>(
+                                           255, (static_cast<uint32_t>(channel) * reciprocal[a] + (1u << (kShift - 1))) >> kShift));
+            }
+            out[0][x] = static_cast<uint16_t>((k.y[0] * c[0] + k.y[1] * c[1] + k.y[2] * c[2] + k.yOffset) >> kShift);
+            out[1][x] = static_cast<uint16_t>((k.u[0] * c[0] + k.u[1] * c[1] + k.u[2] * c[2] + k.cOffset) >> kShift);
+            out[2][x] = static_cast<uint16_t>((k.v[0] * c[0] + k.v[1] * c[1] + k.v[2] * c[2] + k.cOffset) >> kShift);
+            out[3][x] = static_cast<uint16_t>((a * 1023 + 127) / 255);   // alpha is full range
+        }
+    }
+}
+
+}  // namespace
+
+void convertRgbaToYuv(const Image& rgba, int width, int height, YuvLayout layout, YuvMatrix matrix,
+                      uint8_t* const planes[4], const int linesizes[4]) {
+    switch (layout) {
+    case YuvLayout::yuv420p: convert420(rgba, width, height, Coefficients(matrix, 8), planes, linesizes); return;
+    case YuvLayout::yuv422p10: convert422p10(rgba, width, height, Coefficients(matrix, 10), planes, linesizes); return;
+    case YuvLayout::yuva444p10: convert444ap10(rgba, width, height, Coefficients(matrix, 10), planes, linesizes); return;
+    }
+}
+
+}  // namespace vorlane

@@ -1,0 +1,160 @@
+#include "Render/Export/ExportFramePipeline.h"
+
+#include "Core/Async/BoundedQueue.h"
+#include "Core/MediaTime.h"
+#include "Platform/Media/CFRFrameReader.h"
+#include "Render/Export/ExportEngineError.h"
+#include "Render/FrameEvaluator.h"
+#include "Render/Renderer.h"
+#include "Render/WebcamFrameProvider.h"
+#include "Timeline/Timeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace vorlane {
+
+namespace {
+
+struct ComposeJob {
+    int64_t index = 0;
+    Image source;   // shared with the constant-rate reader: read, never written
+    EvaluatedFrameState state;
+    std::optional<Image> camera;
+};
+
+}  // namespace
+
+struct ExportFramePipeline::State {
+    Source source;
+    Options options;
+
+    // The frames between the reader and the consumer: slot i % capacity holds frame i once
+    // composed (or the failure met on its way).
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::vector<std::variant<std::monostate, Frame, std::exception_ptr>> slots;
+    int64_t consumed = 0;   // frames the consumer has taken
+
+    BoundedQueue<ComposeJob> jobs;
+    std::vector<std::unique_ptr<Renderer>> renderers;   // one per composer
+    std::vector<std::unique_ptr<ExportFrameConverter>> converters;
+
+    std::vector<std::jthread> composers;
+    std::jthread reader;   // last: started after everything it reads
+
+    State(Source s, Options o) : source(s), options(std::move(o)), slots(options.capacity), jobs(options.capacity) {}
+
+    void deliver(int64_t index, std::variant<std::monostate, Frame, std::exception_ptr> outcome) {
+        {
+            std::lock_guard lock(mutex);
+            slots[static_cast<std::size_t>(index % static_cast<int64_t>(slots.size()))] = std::move(outcome);
+        }
+        changed.notify_all();
+    }
+
+    // Reading thread: one forward pass, one frame per output time, each handed to the composers
+    // once there is room for it between here and the consumer.
+    void read(std::stop_token stop) {
+        const auto capacity = static_cast<int64_t>(slots.size());
+        for (int64_t i = 0; i < source.frameCount; ++i) {
+            {
+                std::unique_lock lock(mutex);
+                if (!changed.wait(lock, stop, [&] { return i - consumed < capacity; })) break;
+            }
+            try {
+                const double sourceTime = source.timeline->sourceTimeOfOutputFrame(i, source.frameRate);
+                std::optional<TimedImage> picture = source.frames->frame(MediaTime::fromSeconds(sourceTime));
+                if (!picture) {
+                    if (const auto& error = source.frames->source().readerError()) throw *error;
+                    throw ExportEngineError(ExportEngineError::Reason::noFrames);
+                }
+                ComposeJob job{i, std::move(picture->image), source.evaluator->evaluate(sourceTime), std::nullopt};
+                if (source.camera) job.camera = source.camera->frame(sourceTime);
+                if (!jobs.push(std::move(job), stop)) break;
+            } catch (...) {
+                deliver(i, std::current_exception());   // the consumer meets it after the frames before
+                break;
+            }
+        }
+        jobs.close();
+    }
+
+    // Composing thread: its own renderer (renderers are not re-entrant) and its own converter.
+    void compose(std::stop_token stop, Renderer& renderer, ExportFrameConverter* converter) {
+        while (std::optional<ComposeJob> job = jobs.pop(stop)) {
+            try {
+                Image picture = renderer.render(job->source, job->state, job->camera ? &*job->camera : nullptr);
+                job->source.reset();   // back to the reader's pool as soon as possible
+                if (picture.empty() || picture.size() != options.framePixels)
+                    throw ExportEngineError(ExportEngineError::Reason::renderFailed);
+                Renderer::convertForOutput(picture, options.colorSpace);
+                Frame frame;
+                frame.index = job->index;
+                if (converter) {
+                    frame.encoded = converter->convert(picture);
+                } else {
+                    frame.picture = std::move(picture);
+                }
+                deliver(job->index, std::move(frame));
+            } catch (...) {
+                deliver(job->index, std::current_exception());
+            }
+        }
+    }
+};
+
+ExportFramePipeline::ExportFramePipeline(Source source, Options options,
+                                         const std::function<std::unique_ptr<Renderer>()>& makeRenderer) {
+    options.composers = std::max(options.composers, 1);
+    options.capacity = std::max<std::size_t>(options.capacity, static_cast<std::size_t>(options.composers));
+    m_state = std::make_unique<State>(source, std::move(options));
+    State& s = *m_state;
+    for (int i = 0; i < s.options.composers; ++i) {
+        s.renderers.push_back(makeRenderer());
+        if (s.options.encoderFormat) s.converters.push_back(std::make_unique<ExportFrameConverter>(*s.options.encoderFormat));
+    }
+    for (int i = 0; i < s.options.composers; ++i) {
+        Renderer& renderer = *s.renderers[static_cast<std::size_t>(i)];
+        ExportFrameConverter* converter = s.converters.empty() ? nullptr : s.converters[static_cast<std::size_t>(i)].get();
+        s.composers.emplace_back([&s, &renderer, converter](std::stop_token stop) { s.compose(stop, renderer, converter); });
+    }
+    s.reader = std::jthread([&s](std::stop_token stop) { s.read(stop); });
+}
+
+ExportFramePipeline::~ExportFramePipeline() {
+    State& s = *m_state;
+    s.reader.request_stop();
+    for (auto& composer : s.composers) composer.request_stop();
+    s.jobs.close();
+    s.changed.notify_all();
+    if (s.reader.joinable()) s.reader.join();
+    for (auto& composer : s.composers)
+        if (composer.joinable()) composer.join();
+}
+
+std::optional<ExportFramePipeline::Frame> ExportFramePipeline::next(std::stop_token stop) {
+    State& s = *m_state;
+    const int64_t index = s.consumed;
+    if (index >= s.source.frameCount) return std::nullopt;
+    auto& slot = s.slots[static_cast<std::size_t>(index % static_cast<int64_t>(s.slots.size()))];
+    std::variant<std::monostate, Frame, std::exception_ptr> outcome;
+    {
+        std::unique_lock lock(s.mutex);
+        // A reader that ended without handing this frame out has delivered its failure before it.
+        if (!s.changed.wait(lock, stop, [&] { return !std::holds_alternative<std::monostate>(slot); })) return std::nullopt;
+        outcome = std::move(slot);
+        slot = std::monostate{};
+        ++s.consumed;
+    }
+    s.changed.notify_all();
+    if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) std::rethrow_exception(*failure);
+    return std::move(std::get<Frame>(outcome));
+}
+
+}  // namespace vorlane

@@ -1,0 +1,83 @@
+#pragma once
+
+// The frame stages of an export, each on threads of its own, joined by bounded queues:
+//
+//   read and evaluate (one thread: the forward decoder, the constant-rate reader, the evaluator and
+//   the camera, none of which is thread-safe)
+//     → compose and convert (several threads, one renderer and one colour converter each, frames
+//       taken from one queue by whichever thread is free)
+//       → the consumer (the caller's thread: the encoder and the muxer), in output order.
+//
+// At most `capacity` frames are between the reader and the consumer at any time, so memory stays
+// flat however long the take: the reader waits for the consumer, never the other way round beyond
+// the frame it asks for. Pictures come from pools and are shared, never copied, between stages.
+//
+// A failure of any stage reaches the consumer at the frame it hit, after the frames before it.
+
+#include "Platform/Imaging/Image.h"
+#include "Platform/Media/ExportEncoders.h"
+#include "Project/OutputOptions.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace vorlane {
+
+class CFRFrameReader;
+class FrameEvaluator;
+class Renderer;
+class Timeline;
+class WebcamFrameProvider;
+
+class ExportFramePipeline {
+public:
+    // What the reading stage reads from; all of it must outlive the pipeline and is used by the
+    // reading thread only while the pipeline lives.
+    struct Source {
+        CFRFrameReader* frames = nullptr;
+        const FrameEvaluator* evaluator = nullptr;
+        WebcamFrameProvider* camera = nullptr;   // none without a camera recording
+        const Timeline* timeline = nullptr;
+        double frameRate = 30;   // output frames per second
+        int64_t frameCount = 0;   // N ≥ 1
+    };
+
+    struct Options {
+        int composers = 1;   // threads composing at once
+        std::size_t capacity = 4;   // frames between the reader and the consumer, at least `composers`
+        ImageSize framePixels;   // the size every composed frame must have
+        OutputColorSpace colorSpace = OutputColorSpace::automatic;
+        // Set for a video: frames are converted into the encoder's format by the composers and
+        // handed over as EncoderFrames. Absent: the composed Image is handed over (a GIF).
+        std::optional<ExportVideoFormat> encoderFormat;
+    };
+
+    // One output frame: `encoded` for a video, `picture` otherwise.
+    struct Frame {
+        int64_t index = 0;
+        Image picture;
+        EncoderFrame encoded;
+    };
+
+    // `makeRenderer` is called once per composer, on the calling thread.
+    ExportFramePipeline(Source source, Options options, const std::function<std::unique_ptr<Renderer>()>& makeRenderer);
+    // Stops every stage and waits for its threads; frames not taken are dropped.
+    ~ExportFramePipeline();
+    ExportFramePipeline(const ExportFramePipeline&) = delete;
+    ExportFramePipeline& operator=(const ExportFramePipeline&) = delete;
+
+    // The next frame in output order (waiting for it); nullopt after the last one, or when `stop`
+    // was requested while waiting. Rethrows the failure of a stage at the frame it hit: the reader's
+    // error, ExportEngineError(noFrames) for a time with no picture, renderFailed, a conversion
+    // error. Consumer thread only.
+    std::optional<Frame> next(std::stop_token stop);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace vorlane
