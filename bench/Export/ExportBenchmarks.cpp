@@ -5,7 +5,8 @@
 //
 // Run with a length in seconds as the benchmark argument; the targets are for 8 cores. For the
 // 2-core figures run the same binary under `taskset -c 0,1`: every stage counts the cores it may use.
-// Figures are medians of three turns: these machines are shared.
+// Figures are medians of three turns (VORLANE_BENCH_TURNS sets another count): these machines are
+// shared.
 
 #include "Platform/Media/ExportEncoders.h"
 #include "Platform/Media/SequentialFrameReader.h"
@@ -62,6 +63,19 @@ struct Sources {
     }
     fs::path busyFile;
 };
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Turns per figure: 3, or VORLANE_BENCH_TURNS for a quick look.
+int turns() {
+    const char* asked = std::getenv("VORLANE_BENCH_TURNS");
+    return asked && std::atoi(asked) > 0 ? std::atoi(asked) : 3;
+}
 
 double median(std::vector<double> values) {
     std::ranges::sort(values);
@@ -191,24 +205,31 @@ void BM_ExportH264High(benchmark::State& state) {
     const ExportVideoFormat format = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
     TemporaryFolder out;
     const int frames = seconds * 30;
-    std::vector<double> exports, alone, program;
+    // Wall times, and processor times (all threads), which a busy machine distorts less.
+    std::vector<double> exports, alone, program, exportCpu, aloneCpu, programCpu;
     for (auto _ : state) {
-        for (int turn = 0; turn < 3; ++turn) {
+        for (int turn = 0; turn < turns(); ++turn) {
+            double cpu = cpuSeconds(RUSAGE_SELF);
             exports.push_back(exportOnce(project, out.path() / "export.mp4", false));
+            exportCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
 
             // The same encoder with the same settings fed pre-made frames: the first five seconds
             // of the export's own pictures, already in the encoder's format, again and again.
             {
                 const std::vector<EncoderFrame> premade = premadeFrames(out.path() / "export.mp4", format, 150);
+                cpu = cpuSeconds(RUSAGE_SELF);
                 alone.push_back(encodeAlone(out.path() / "reference.mp4", format, premade, frames));
+                aloneCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
             }
 
             // The ffmpeg program transcoding the same source with the same encoder settings.
+            cpu = cpuSeconds(RUSAGE_CHILDREN);
             const auto programStart = std::chrono::steady_clock::now();
             testsupport::makeMediaWithFfmpeg(out.path() / "program.mp4", {"-i", recording.string()},
                                              {"-c:v", "libx264", "-preset", format.preset, "-profile:v", "high", "-b:v",
                                               std::to_string(format.bitRate), "-pix_fmt", "yuv420p"});
             program.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - programStart).count());
+            programCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
         }
     }
     const double exportSeconds = median(exports), aloneSeconds = median(alone), programSeconds = median(program);
@@ -218,8 +239,11 @@ void BM_ExportH264High(benchmark::State& state) {
     state.counters["encoder_alone_fps"] = frames / aloneSeconds;
     state.counters["ratio_to_encoder"] = aloneSeconds / exportSeconds;
     state.counters["ffmpeg_program_fps"] = frames / programSeconds;
+    state.counters["export_cpu_ms_per_frame"] = median(exportCpu) * 1000 / frames;
+    state.counters["encoder_alone_cpu_ms_per_frame"] = median(aloneCpu) * 1000 / frames;
+    state.counters["ffmpeg_program_cpu_ms_per_frame"] = median(programCpu) * 1000 / frames;
     state.SetLabel("target (8 cores): ratio_to_encoder >= 0.9, x_real_time >= 5; preset " + format.preset +
-                   "; medians of 3");
+                   "; medians of " + std::to_string(turns()));
 }
 BENCHMARK(BM_ExportH264High)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -266,7 +290,7 @@ void BM_EncoderPresets(benchmark::State& state) {
             format.preset = preset;
             const fs::path file = out.path() / (std::string(preset) + ".mp4");
             std::vector<double> times;
-            for (int turn = 0; turn < 3; ++turn) times.push_back(encodeAlone(file, format, premade, frames));
+            for (int turn = 0; turn < turns(); ++turn) times.push_back(encodeAlone(file, format, premade, frames));
             const std::string report = runCapturing("ffmpeg -nostdin -hide_banner -i '" + file.string() + "' -i '" +
                                                     busy.string() + "' -lavfi '[0:v][1:v]psnr;[0:v][1:v]ssim' -f null -");
             std::smatch found;
@@ -305,13 +329,13 @@ void BM_ExportPerCodec(benchmark::State& state) {
     VorlaneProject project = projectOver(recording, seconds, gif ? VideoCodec::h264 : static_cast<VideoCodec>(codec));
     std::vector<double> times;
     for (auto _ : state)
-        for (int turn = 0; turn < 3; ++turn)
+        for (int turn = 0; turn < turns(); ++turn)
             times.push_back(exportOnce(project, out.path() / (gif ? "out.gif" : codec >= 2 ? "out.mov" : "out.mp4"), gif));
     static const char* names[] = {"H.264", "HEVC", "ProRes 422", "ProRes 4444", "GIF 640 px 15 fps"};
     static const char* targets[] = {"", ">= 1.5x", ">= 2x", ">= 2x", ">= 10x"};
     state.counters["cores"] = availableCores();
     state.counters["x_real_time"] = seconds / median(times);
-    state.SetLabel(std::string(names[codec]) + " target (8 cores): " + targets[codec] + " real time; median of 3");
+    state.SetLabel(std::string(names[codec]) + " target (8 cores): " + targets[codec] + " real time; median of " + std::to_string(turns()));
 }
 BENCHMARK(BM_ExportPerCodec)->DenseRange(1, 3)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
@@ -425,7 +449,7 @@ void BM_ExportWithSound(benchmark::State& state) {
     withSound.media.micAudioURL = microphone;
     std::vector<double> without, with;
     for (auto _ : state) {
-        for (int turn = 0; turn < 3; ++turn) {
+        for (int turn = 0; turn < turns(); ++turn) {
             without.push_back(exportOnce(silent, out.path() / "silent.mp4", false));
             with.push_back(exportOnce(withSound, out.path() / "sound.mp4", false));
         }

@@ -142,44 +142,68 @@ TEST(ExportVideoEncoder, OddSizesAreCroppedNotStretched) {
     }
 }
 
-// The picture decoded back by FFmpeg's own converter matches the frame given: a wrong matrix or
-// range would fail this.
+// The picture decoded back by FFmpeg's own converter matches the frame given, for every layout and
+// matrix the encoders take: a wrong matrix, range, chroma position or alpha would fail this.
 TEST(ExportVideoEncoder, DecodedPixelsMatchTheComposedFrame) {
+    const struct {
+        const char* name;
+        ExportVideoFormat::Codec codec;
+        ExportVideoFormat::ColorTags tags;
+        const char* matrix;   // the decoder's matrix
+        uint8_t alpha;
+    } cases[] = {
+        {"h264 bt709", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::bt709, "bt709", 255},
+        {"h264 untagged", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::none, "bt709", 255},
+        {"hevc bt2020", ExportVideoFormat::Codec::hevc, ExportVideoFormat::ColorTags::bt2020, "bt2020", 255},
+        {"prores422 bt709", ExportVideoFormat::Codec::proRes422, ExportVideoFormat::ColorTags::bt709, "bt709", 255},
+        {"prores4444 half covered", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::bt709, "bt709", 160},
+    };
     TemporaryFolder folder;
-    const auto file = folder.path() / "still.mp4";
     const int width = 256, height = 144;
-    Image frame = Image::allocate(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* p = frame.row(y) + 4 * x;
-            p[0] = static_cast<uint8_t>(x);   // smooth ramps and a few flat blocks
-            p[1] = static_cast<uint8_t>(y * 255 / height);
-            p[2] = static_cast<uint8_t>(128 + 90 * std::sin(x / 40.0) * std::cos(y / 30.0));
-            p[3] = 255;
-        }
-    ExportVideoFormat format;
-    format.width = width;
-    format.height = height;
-    format.bitRate = int64_t{width} * height * 12;
-    format.colorTags = ExportVideoFormat::ColorTags::bt709;
-    std::ofstream(file).close();
-    {
-        ExportVideoEncoder encoder(file, format);
-        for (int i = 0; i < 10; ++i) encoder.append(frame);
-        encoder.finish();
-    }
-    const std::string raw = run("ffmpeg -v error -i " + quoted(file) +
-                                " -frames:v 1 -vf scale=in_color_matrix=bt709:in_range=tv:out_range=pc -f rawvideo -pix_fmt rgba -");
-    ASSERT_EQ(raw.size(), static_cast<std::size_t>(width * height * 4));
-    double squared = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const double d = static_cast<uint8_t>(raw[(y * width + x) * 4 + c]) - frame.row(y)[4 * x + c];
-                squared += d * d;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Smooth ramps and a few flat blocks, premultiplied by the case's coverage.
+        Image frame = Image::allocate(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = frame.row(y) + 4 * x;
+                const double straight[3] = {double(x), y * 255.0 / height, 128 + 90 * std::sin(x / 40.0) * std::cos(y / 30.0)};
+                for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::lround(straight[k] * c.alpha / 255));
+                p[3] = c.alpha;
             }
-    const double psnr = 10 * std::log10(255.0 * 255.0 / (squared / (width * height * 3)));
-    EXPECT_GE(psnr, 40.0);
+        ExportVideoFormat format;
+        format.codec = c.codec;
+        format.width = width;
+        format.height = height;
+        format.bitRate = int64_t{width} * height * 12;
+        format.colorTags = c.tags;
+        const bool proRes = c.codec == ExportVideoFormat::Codec::proRes422 || c.codec == ExportVideoFormat::Codec::proRes4444;
+        const auto file = folder.path() / (proRes ? "still.mov" : "still.mp4");
+        std::ofstream(file).close();
+        {
+            ExportVideoEncoder encoder(file, format);
+            for (int i = 0; i < 10; ++i) encoder.append(frame);
+            encoder.finish();
+        }
+        const std::string raw = run("ffmpeg -v error -i " + quoted(file) + " -frames:v 1 -vf scale=in_color_matrix=" +
+                                    c.matrix + ":in_range=tv:out_range=pc -f rawvideo -pix_fmt rgba -");
+        ASSERT_EQ(raw.size(), static_cast<std::size_t>(width * height * 4));
+        double squared = 0;
+        int alphaOff = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto decoded = [&](int k) { return static_cast<uint8_t>(raw[(y * width + x) * 4 + k]); };
+                alphaOff = std::max(alphaOff, std::abs(decoded(3) - c.alpha));
+                for (int k = 0; k < 3; ++k) {
+                    // Decoded colour is straight; the frame's is premultiplied.
+                    const double d = decoded(k) * c.alpha / 255.0 - frame.row(y)[4 * x + k];
+                    squared += d * d;
+                }
+            }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / (squared / (width * height * 3)));
+        EXPECT_GE(psnr, 40.0);
+        EXPECT_LE(alphaOff, 1);
+    }
 }
 
 TEST(GifFileEncoder, LoopCountDelaysAndSize) {
