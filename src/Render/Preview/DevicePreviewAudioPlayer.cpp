@@ -187,6 +187,7 @@ struct DevicePreviewAudioPlayer::Feeder {
     // The clock's anchor the sound follows, and the strays of the last chunks from it.
     double anchorVideo = 0;
     int64_t anchorHostNs = 0;
+    int64_t underflowsSeen = 0;
     std::array<double, 16> strays{};
     std::size_t strayCount = 0;
 
@@ -503,6 +504,7 @@ void DevicePreviewAudioPlayer::run(std::stop_token stop) {
             std::lock_guard lock(m_mutex);
             m_stream = stream;
             m_control->heardCount = 0;   // a new stream counts its frames from 0
+            f.underflowsSeen = 0;
             continue;
         }
 
@@ -523,7 +525,11 @@ void DevicePreviewAudioPlayer::run(std::stop_token stop) {
                 // A new anchor (a start, a seek, a rate change, a swap) is met at once; otherwise
                 // only a lasting stray is, judged on the mean of the last chunks, since a busy
                 // server's timing jitters from one chunk to the next.
-                const bool newAnchor = c.anchorVideo != f.anchorVideo || c.anchorHostNs != f.anchorHostNs;
+                // So is an underflow: the device waited for the feeder, so what follows is late.
+                const int64_t underflows = stream->underflows();
+                const bool newAnchor = c.anchorVideo != f.anchorVideo || c.anchorHostNs != f.anchorHostNs ||
+                                       underflows != f.underflowsSeen;
+                f.underflowsSeen = underflows;
                 f.anchorVideo = c.anchorVideo;
                 f.anchorHostNs = c.anchorHostNs;
                 const double stray = expected - f.position;

@@ -9,8 +9,8 @@
 // The sound never runs free. play() gives the picture's clock (an anchor and a rate); before every
 // chunk it writes, the feeder works out from the stream's timing when that chunk will be heard and
 // which source time the clock shows then, and moves the sources there when what it plays lies more
-// than kResyncTolerance away: at once after a new anchor (a start, a seek, a rate change), and when
-// the stray lasts over the last 160 ms otherwise (a device that fell behind).
+// than kResyncTolerance away: at once after a new anchor (a start, a seek, a rate change) or an
+// underflow of the device, and when the stray lasts over the last 160 ms otherwise.
 //
 // Calls come from the main thread and only leave word for the feeder thread, which opens the files,
 // decodes, mixes and writes; none blocks on the device and none fails: a source that is missing or
