@@ -406,7 +406,6 @@ struct GifFileEncoder::State {
     AVStream* stream = nullptr;
     AvCodecContextPtr codec;
     std::unique_ptr<GifPaletteStage> palettes;
-    std::size_t window = 0;   // frames in the palette step at most
     AvPacketPtr packet;
     int64_t framesOut = 0;
     int64_t packetsOut = 0;
@@ -467,7 +466,6 @@ GifFileEncoder::GifFileEncoder(const std::filesystem::path& file, const ExportGi
 
     const int threads = format.paletteThreads > 0 ? format.paletteThreads : std::max(1, availableCores() / 2);
     s.palettes = std::make_unique<GifPaletteStage>(format.width, format.height, threads);
-    s.window = static_cast<std::size_t>(threads) * 2;
     s.packet = makeAvPacket();
 }
 
@@ -482,7 +480,7 @@ void GifFileEncoder::append(const Image& frame) {
     if (s.finished) fail("the GIF is already finished");
     if (frame.width() != s.format.width || frame.height() != s.format.height) fail("a frame of another size");
     s.palettes->push(frame);
-    while (s.palettes->inFlight() > s.window) s.encodeOldest();
+    while (s.palettes->inFlight() > s.palettes->window()) s.encodeOldest();
 }
 
 void GifFileEncoder::finish() {

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <sched.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -186,32 +187,38 @@ struct GifPaletteStage::State {
     int64_t palettes = 0;
     std::deque<std::future<AvFramePtr>> results;   // in push order
 
+    // Each thread maps runs of `run` consecutive frames, so that its mapper's cache of colour
+    // look-ups, warmed by a run's first frame, serves the next ones of the same scene.
+    int run = 1;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Job> jobs;
+    std::vector<std::deque<Job>> jobs;   // one queue a thread
     bool stopping = false;
     std::vector<std::jthread> threads;   // last: started after everything they read
 
-    void work() {
+    // A frame waits only for the palette of its scene, made by the scene's first frame: never by a
+    // later frame, so the earliest frame not yet mapped can always go on.
+    void work(std::size_t thread) {
         PaletteMapper mapper;
+        std::deque<Job>& mine = jobs[thread];
         for (;;) {
             Job job;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stopping || !jobs.empty(); });
+                changed.wait(lock, [&] { return stopping || !mine.empty(); });
                 if (stopping) return;
-                job = std::move(jobs.front());
-                jobs.pop_front();
+                job = std::move(mine.front());
+                mine.pop_front();
             }
             try {
-                job.result.set_value(run(job, mapper));
+                job.result.set_value(map(job, mapper));
             } catch (...) {
                 job.result.set_exception(std::current_exception());
             }
         }
     }
 
-    AvFramePtr run(Job& job, PaletteMapper& mapper) {
+    AvFramePtr map(Job& job, PaletteMapper& mapper) {
         AvFramePtr straight = makeAvFrame();
         straight->format = AV_PIX_FMT_RGBA;
         straight->width = width;
@@ -238,7 +245,13 @@ GifPaletteStage::GifPaletteStage(int width, int height, int threads) : m_state(s
     State& s = *m_state;
     s.width = width;
     s.height = height;
-    for (int i = 0; i < std::max(1, threads); ++i) s.threads.emplace_back([&s] { s.work(); });
+    threads = std::max(1, threads);
+    // Runs of up to four frames, as long as the frames in flight (two runs a thread) stay within
+    // about 64 MB.
+    const int64_t frameBytes = int64_t{4} * width * height;
+    s.run = static_cast<int>(std::clamp<int64_t>((int64_t{64} << 20) / (2 * threads * std::max<int64_t>(frameBytes, 1)), 1, 4));
+    s.jobs.resize(static_cast<std::size_t>(threads));
+    for (int i = 0; i < threads; ++i) s.threads.emplace_back([&s, i] { s.work(static_cast<std::size_t>(i)); });
 }
 
 GifPaletteStage::~GifPaletteStage() {
@@ -248,7 +261,7 @@ GifPaletteStage::~GifPaletteStage() {
         s.stopping = true;
         // Jobs nobody will run: their promises break, so a thread waiting for a palette they would
         // have made wakes up.
-        s.jobs.clear();
+        for (auto& queue : s.jobs) queue.clear();
     }
     s.changed.notify_all();
     s.threads.clear();
@@ -269,11 +282,12 @@ void GifPaletteStage::push(const Image& frame) {
     job.picture = frame.share();
     job.scene = s.scene;
     s.results.push_back(job.result.get_future());
+    const auto thread = static_cast<std::size_t>(job.index / s.run) % s.jobs.size();
     {
         std::lock_guard lock(s.mutex);
-        s.jobs.push_back(std::move(job));
+        s.jobs[thread].push_back(std::move(job));
     }
-    s.changed.notify_one();
+    s.changed.notify_all();
 }
 
 AvFramePtr GifPaletteStage::pop() {
@@ -284,6 +298,8 @@ AvFramePtr GifPaletteStage::pop() {
 }
 
 std::size_t GifPaletteStage::inFlight() const { return m_state->results.size(); }
+
+std::size_t GifPaletteStage::window() const { return 2 * m_state->jobs.size() * static_cast<std::size_t>(m_state->run); }
 
 int64_t GifPaletteStage::palettesMade() const { return m_state->palettes; }
 

@@ -52,6 +52,8 @@ public:
     // threw (MediaError(encodeFailed) with FFmpeg's reason). Only while inFlight() > 0.
     AvFramePtr pop();
     std::size_t inFlight() const;
+    // How many frames to keep in flight so that every thread has work.
+    std::size_t window() const;
     int64_t palettesMade() const;
 
 private:
