@@ -259,9 +259,15 @@ GifPaletteStage::~GifPaletteStage() {
     {
         std::lock_guard lock(s.mutex);
         s.stopping = true;
-        // Jobs nobody will run: their promises break, so a thread waiting for a palette they would
-        // have made wakes up.
-        for (auto& queue : s.jobs) queue.clear();
+        // Jobs nobody will run. A thread may be waiting for the palette one of them would have made
+        // (its scene began in another thread's queue): it is told there will be none.
+        for (auto& queue : s.jobs) {
+            for (auto& job : queue)
+                if (job.makesPalette)
+                    job.scene->made.set_exception(
+                        std::make_exception_ptr(MediaError(MediaError::Reason::encodeFailed, "the GIF palette step stopped")));
+            queue.clear();
+        }
     }
     s.changed.notify_all();
     s.threads.clear();

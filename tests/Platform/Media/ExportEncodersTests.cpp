@@ -318,3 +318,19 @@ TEST(GifFileEncoder, DecodedColoursStayCloseToTheComposedFrames) {
         }
     }
 }
+
+// An export that stops part-way drops its GIF encoder with frames still being mapped, some waiting
+// for a palette that a frame queued on another thread was to make: the encoder goes without hanging.
+TEST(GifFileEncoder, DroppingAnUnfinishedGifEndsItsThreads) {
+    TemporaryFolder folder;
+    const auto file = folder.path() / "dropped.gif";
+    for (int turn = 0; turn < 20; ++turn) {
+        std::ofstream(file).close();
+        ExportGifFormat format{192, 108, 15, 0};
+        format.paletteThreads = 2;
+        GifFileEncoder encoder(file, format);
+        // The warm page begins with the fourth frame appended, the last of the first thread's run of
+        // four, and goes on in the next run, on the second thread.
+        for (int i = 9; i < 19; ++i) encoder.append(desktopFrame(192, 108, i));
+    }
+}
