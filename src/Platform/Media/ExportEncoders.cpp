@@ -65,6 +65,16 @@ OutputPtr openOutput(const std::filesystem::path& file, const char* formatName) 
 int ExportVideoFormat::encodedWidth() const { return width & ~1; }
 int ExportVideoFormat::encodedHeight() const { return height & ~1; }
 
+const char* ExportVideoFormat::defaultPreset(Codec codec) {
+    switch (codec) {
+    case Codec::h264: return "veryfast";
+    case Codec::hevc: return "veryfast";
+    case Codec::proRes422:
+    case Codec::proRes4444: return "";
+    }
+    return "";
+}
+
 namespace {
 
 // The stream's pixel format and colour description, shared by the encoder and the converters.
@@ -293,14 +303,14 @@ ExportVideoEncoder::ExportVideoEncoder(const std::filesystem::path& file, const 
     case ExportVideoFormat::Codec::h264:
         c.profile = FF_PROFILE_H264_HIGH;
         c.bit_rate = format.bitRate;
-        av_opt_set(c.priv_data, "preset", format.preset.c_str(), 0);
+        av_opt_set(c.priv_data, "preset", format.effectivePreset().c_str(), 0);
         av_opt_set(c.priv_data, "profile", "high", 0);
         break;
     case ExportVideoFormat::Codec::hevc:
         c.profile = FF_PROFILE_HEVC_MAIN;
         c.bit_rate = format.bitRate;
         c.codec_tag = MKTAG('h', 'v', 'c', '1');
-        av_opt_set(c.priv_data, "preset", format.preset.c_str(), 0);
+        av_opt_set(c.priv_data, "preset", format.effectivePreset().c_str(), 0);
         av_opt_set(c.priv_data, "x265-params", "log-level=error", 0);
         break;
     case ExportVideoFormat::Codec::proRes422:

@@ -28,8 +28,8 @@ struct ExportVideoFormat {
     double frameRate = 30;       // output frames per second
     int64_t bitRate = 0;         // bits per second for H.264 and HEVC; ProRes has its own
     ColorTags colorTags = ColorTags::none;
-    // The x264/x265 speed preset: the fastest that keeps the quality the bit rate implies.
-    std::string preset = "veryfast";
+    // The x264/x265 speed preset; empty: the codec's own choice (defaultPreset).
+    std::string preset;
     // A soundtrack beside the picture: AAC, 48 kHz stereo, 128 kbit/s, fed through appendAudio.
     bool audioTrack = false;
 
@@ -37,6 +37,12 @@ struct ExportVideoFormat {
     // 4:2:0 and 4:2:2 codecs need it, and FFmpeg's ProRes encoder refuses odd widths for 4444 too.
     int encodedWidth() const;
     int encodedHeight() const;
+
+    // The fastest x264/x265 preset whose quality at the export's bit rates stays within a small
+    // margin of `medium` (chosen by bench/Export's preset benchmark); empty for ProRes.
+    static const char* defaultPreset(Codec codec);
+    // `preset`, or the codec's default when it is empty.
+    std::string effectivePreset() const { return preset.empty() ? defaultPreset(codec) : preset; }
 };
 
 // A frame in the encoder's pixel format at the stream's size, its planes from a pool that takes

@@ -58,6 +58,7 @@ ExportVideoFormat VideoOutputSettings::format(const RenderSettings& settings, Si
     format.frameRate = frameRate;
     format.bitRate = bitRate(size, settings.quality);
     format.colorTags = colorTags(settings.outputColorSpace);
+    format.preset = ExportVideoFormat::defaultPreset(format.codec);
     return format;
 }
 
