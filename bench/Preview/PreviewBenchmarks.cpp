@@ -17,6 +17,7 @@
 #include "support/PrivateSink.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 #include "../BenchVideos.h"
 
@@ -56,11 +57,15 @@ VorlaneProject projectOver(const std::filesystem::path& video, Size pixels, doub
                                 RenderSettings::newProject());
 }
 
+// Waits in the event loop as the application's main thread does, not in a spin that would take a
+// core from the decoder; a 5 ms timer wakes it to look at the time limit.
 template <class Done> bool pumpUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    QTimer wake;
+    wake.start(5);
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
