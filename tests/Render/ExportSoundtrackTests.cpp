@@ -27,16 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[1 << 16];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
+std::string run(const std::string& command) { return testsupport::commandOutput(command); }
 
 nlohmann::json probe(const fs::path& file) {
     return nlohmann::json::parse(run("ffprobe -v error -show_streams -show_format -of json '" + file.string() + "'"));

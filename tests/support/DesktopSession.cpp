@@ -1,4 +1,5 @@
 #include "support/DesktopSession.h"
+#include "support/FfmpegProgram.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,16 +19,7 @@ namespace vorlane::endtoend {
 
 using namespace std::chrono_literals;
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 65536> chunk{};
-    size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
-    ::pclose(pipe);
-    return out;
-}
+std::string run(const std::string& command) { return testsupport::commandOutput(command); }
 
 Program::Program(std::vector<std::string> args) {
     std::vector<char*> argv;

@@ -1,5 +1,6 @@
 #include "support/FfmpegProgram.h"
 
+#include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -22,6 +23,17 @@ std::string makeMediaWithFfmpeg(const std::filesystem::path& file, const std::ve
     if (waitpid(pid, &status, 0) != pid) return "lost the ffmpeg process";
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "ffmpeg failed for " + file.string();
     return {};
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[1 << 16];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
 }
 
 }  // namespace vorlane::testsupport

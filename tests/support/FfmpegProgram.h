@@ -15,4 +15,8 @@ namespace vorlane::testsupport {
 std::string makeMediaWithFfmpeg(const std::filesystem::path& file, const std::vector<std::string>& inputs,
                                 const std::vector<std::string>& outputOptions = {});
 
+// The standard output of a shell command, whole (e.g. an ffprobe reading or raw frames from ffmpeg);
+// empty when it cannot be run.
+std::string commandOutput(const std::string& command);
+
 }  // namespace vorlane::testsupport

@@ -1,4 +1,5 @@
 #include "support/PrivateSink.h"
+#include "support/FfmpegProgram.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,15 +17,7 @@ namespace vorlane::testsupport {
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
+std::string run(const std::string& command) { return testsupport::commandOutput(command); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "Platform/Media/ExportEncoders.h"
+#include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
 #include <nlohmann/json.hpp>
@@ -14,16 +15,7 @@ using namespace vorlane;
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
+std::string run(const std::string& command) { return testsupport::commandOutput(command); }
 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 

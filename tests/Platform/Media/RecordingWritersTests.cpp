@@ -1,4 +1,5 @@
 #include "Platform/AtomicFile.h"
+#include "support/FfmpegProgram.h"
 #include "Platform/Media/SystemAudioWriter.h"
 #include "Platform/Media/VideoWriter.h"
 #include "Platform/Media/Fixtures/TestMovieWriter.h"
@@ -23,16 +24,7 @@ namespace {
 
 constexpr int64_t ms = 1'000'000;
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> chunk{};
-    size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
-    ::pclose(pipe);
-    return out;
-}
+std::string run(const std::string& command) { return testsupport::commandOutput(command); }
 
 std::string probe(const std::filesystem::path& file, const std::string& entries, const char* stream = "v:0") {
     std::string out = run("ffprobe -v error -select_streams " + std::string(stream) + " -show_entries " + entries +

@@ -1,6 +1,7 @@
 #include "Core/Capture/ScreenCaptureManager.h"
 #include "Platform/Capture/X11ScreenCapture.h"
 #include "Platform/X11/X11ScreenInventory.h"
+#include "support/DesktopSession.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -78,25 +79,8 @@ private:
     FILE* m_out = nullptr;
 };
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 65536> chunk{};
-    size_t n;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
-    ::pclose(pipe);
-    return out;
-}
-
-std::vector<double> frameTimes(const std::filesystem::path& file) {
-    std::istringstream lines(run("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 '" +
-                                 file.string() + "'"));
-    std::vector<double> out;
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != ',') out.push_back(std::stod(line.substr(0, line.find(','))));
-    return out;
-}
+using endtoend::frameTimes;
+using endtoend::run;
 
 double streamDuration(const std::filesystem::path& file, const char* stream) {
     const std::string out = run(std::string("ffprobe -v error -select_streams ") + stream +
