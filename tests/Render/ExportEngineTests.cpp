@@ -4,6 +4,7 @@
 #include "Render/Export/ExportEngine.h"
 #include "Render/Export/ExportEngineError.h"
 #include "Render/Export/VideoOutputSettings.h"
+#include "Render/ExportMainQueue.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
@@ -39,35 +40,6 @@ nlohmann::json probe(const fs::path& file) {
     return nlohmann::json::parse(
         run("ffprobe -v error -count_frames -show_streams -show_format -of json '" + file.string() + "'"));
 }
-
-// The main thread of these tests: what the engine posts waits here until the test pumps it.
-struct MainQueue {
-    std::mutex mutex;
-    std::vector<std::function<void()>> actions;
-    ExportEngine::Poster poster() {
-        return [this](std::function<void()> action) {
-            std::lock_guard lock(mutex);
-            actions.push_back(std::move(action));
-        };
-    }
-    void pump() {
-        std::vector<std::function<void()>> now;
-        {
-            std::lock_guard lock(mutex);
-            now.swap(actions);
-        }
-        for (auto& action : now) action();
-    }
-    template <class Done> bool pumpUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-};
 
 // A project over a recording made by the ffmpeg program.
 struct ExportFixture {

@@ -5,6 +5,7 @@
 #include "Render/Export/ExportEngine.h"
 #include "Render/Export/ExportEngineError.h"
 #include "Render/Export/ExportSoundtrack.h"
+#include "Render/ExportMainQueue.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
@@ -32,32 +33,6 @@ std::string run(const std::string& command) { return testsupport::commandOutput(
 nlohmann::json probe(const fs::path& file) {
     return nlohmann::json::parse(run("ffprobe -v error -show_streams -show_format -of json '" + file.string() + "'"));
 }
-
-// The main thread of these tests: what the engine posts waits here until the test pumps it.
-struct MainQueue {
-    std::mutex mutex;
-    std::vector<std::function<void()>> actions;
-    ExportEngine::Poster poster() {
-        return [this](std::function<void()> action) {
-            std::lock_guard lock(mutex);
-            actions.push_back(std::move(action));
-        };
-    }
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::vector<std::function<void()>> now;
-            {
-                std::lock_guard lock(mutex);
-                now.swap(actions);
-            }
-            for (auto& action : now) action();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-};
 
 // Runs one export to the end on the test's main queue.
 ExportEngine::Result exportNow(const VorlaneProject& project, const fs::path& destination,
