@@ -52,6 +52,15 @@ private:
 
 // The recorders' blocking steps run on the thread pool; each holds the recorder and the clock until
 // it has returned, so the adapter may go first.
+// Runs one step of a source off the main thread, after any step of it still running: a stop waits
+// for a start that has not returned yet. Callers name the task before awaiting it (see inBackground).
+template <class Step> auto inOrder(const std::shared_ptr<std::mutex>& steps, Step step) {
+    return inBackground([steps, step = std::move(step)] {
+        std::lock_guard lock(*steps);
+        return step();
+    });
+}
+
 class DesktopMicrophone final : public TakeMicrophone {
 public:
     DesktopMicrophone() { m_recorder->onFailure = m_failure.forwarder(); }
@@ -59,19 +68,13 @@ public:
 
     QCoro::Task<void> start(std::filesystem::path file, std::optional<AudioInputDevice> device,
                             std::shared_ptr<RecordingClock> clock) override {
-        auto work = [recorder = m_recorder, steps = m_steps, file, device, clock] {
-            std::lock_guard lock(*steps);
+        auto task = inOrder(m_steps, [recorder = m_recorder, file, device, clock] {
             recorder->startRecording(file, device, *clock);
-        };
-        auto task = inBackground(std::move(work));
+        });
         co_await task;
     }
     QCoro::Task<std::optional<std::filesystem::path>> stop() override {
-        auto work = [recorder = m_recorder, steps = m_steps] {
-            std::lock_guard lock(*steps);
-            return recorder->stopRecording();
-        };
-        auto task = inBackground(std::move(work));
+        auto task = inOrder(m_steps, [recorder = m_recorder] { return recorder->stopRecording(); });
         co_return co_await task;
     }
 
@@ -95,19 +98,13 @@ public:
     QCoro::Task<void> start(std::optional<CameraDeviceInfo> device, std::filesystem::path file,
                             std::shared_ptr<RecordingClock> clock) override {
         m_clock = clock;
-        auto work = [recorder = m_recorder, steps = m_steps, device, file, clock] {
-            std::lock_guard lock(*steps);
+        auto task = inOrder(m_steps, [recorder = m_recorder, device, file, clock] {
             recorder->start(device, file, clock.get());
-        };
-        auto task = inBackground(std::move(work));
+        });
         co_await task;
     }
     QCoro::Task<std::optional<WebcamRecordingResult>> stop() override {
-        auto work = [recorder = m_recorder, steps = m_steps, clock = m_clock] {
-            std::lock_guard lock(*steps);
-            return recorder->stopRecording();
-        };
-        auto task = inBackground(std::move(work));
+        auto task = inOrder(m_steps, [recorder = m_recorder, clock = m_clock] { return recorder->stopRecording(); });
         co_return co_await task;
     }
 
@@ -138,19 +135,13 @@ public:
     QCoro::Task<void> start(CaptureTarget target, CaptureConfiguration configuration, std::filesystem::path outputURL,
                             std::shared_ptr<RecordingClock> clock) override {
         m_clock = clock;
-        auto work = [manager = m_manager, steps = m_steps, target, configuration, outputURL, clock] {
-            std::lock_guard lock(*steps);
+        auto task = inOrder(m_steps, [manager = m_manager, target, configuration, outputURL, clock] {
             manager->startRecording(target, configuration, outputURL, *clock);
-        };
-        auto task = inBackground(std::move(work));
+        });
         co_await task;
     }
     QCoro::Task<std::optional<CFRRecordingResult>> stop() override {
-        auto work = [manager = m_manager, steps = m_steps, clock = m_clock] {
-            std::lock_guard lock(*steps);
-            return manager->stopRecording();
-        };
-        auto task = inBackground(std::move(work));
+        auto task = inOrder(m_steps, [manager = m_manager, clock = m_clock] { return manager->stopRecording(); });
         co_return co_await task;
     }
 
