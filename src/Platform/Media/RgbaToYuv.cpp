@@ -34,8 +34,14 @@ struct Coefficients {
     }
 };
 
-// Built for AVX2 as well as the baseline, chosen when the program loads.
+// Built for AVX2 as well as the baseline, chosen when the program loads. Sanitizer builds keep the
+// baseline only: the choosing function runs during relocation, before the sanitizer's runtime is
+// up, and its instrumented code crashes the program before main.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define VORLANE_VECTOR_CLONES
+#else
 #define VORLANE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 
 // 4:2:0, 8 bits: two rows at a time, each 2 × 2 block giving four Y and one U and V from its mean.
 VORLANE_VECTOR_CLONES void convert420(const Image& rgba, int width, int height, const Coefficients& k, uint8_t* const planes[4],
