@@ -5,7 +5,28 @@ set(VORLANE_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 # The sanitizer presets name their sanitizer here; every test program then carries the default
 # options of that sanitizer, with the suppressions of third-party libraries in scripts/sanitizers
 # (tests/support/SanitizerDefaults.cpp), whether ctest runs it or it is started by hand.
+# Off, every test file is compiled alone, which shows a test file that misses an include of its own.
+option(VORLANE_UNITY_TESTS "Compile the test files of a folder eight to a unit" ON)
+
 set(VORLANE_SANITIZER "" CACHE STRING "Sanitizer of this build for the test programs: address, thread or empty")
+
+# vorlane_precompile(<target> [HEADER ...])
+# The standard library, the JSON library and (where linked) Qt are parsed once per target instead of
+# once per file: they are most of what a file costs to parse, and they never change with our own.
+# Targets compiled in one or two units are left alone: there the precompiled header would cost more
+# than it saves.
+function(vorlane_precompile name)
+    get_target_property(sources ${name} SOURCES)
+    list(LENGTH sources units)
+    get_target_property(unity ${name} UNITY_BUILD)
+    if(unity)
+        get_target_property(batch ${name} UNITY_BUILD_BATCH_SIZE)
+        math(EXPR units "(${units} + ${batch} - 1) / ${batch}")
+    endif()
+    if(units GREATER 2)
+        target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/Precompiled.h ${ARGN})
+    endif()
+endfunction()
 
 # vorlane_library(<name> SOURCES ... [LINKS ...])
 # A static library for one folder; its include root is src/, so headers are included as "Core/Json.h".
@@ -17,6 +38,7 @@ function(vorlane_library name)
     if(ARG_LINKS)
         target_link_libraries(${name} PUBLIC ${ARG_LINKS})
     endif()
+    vorlane_precompile(${name})
 endfunction()
 
 # vorlane_test(<name> SOURCES ... [LINKS ...] [SERIAL] [LABELS ...] [ENVIRONMENT ...])
@@ -27,6 +49,15 @@ function(vorlane_test name)
     target_compile_options(${name} PRIVATE ${VORLANE_WARNINGS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gmock GTest::gtest_main)
+    # Test files are compiled eight to a unit: most of what each costs is the test framework's and the
+    # JSON library's templates, which a unit then makes once. A test file's helpers therefore stay in
+    # its own unnamed namespace under names no other file of the folder uses. (In a unit, a fixture
+    # in an unnamed namespace looks to GCC like one in a header, hence the warning turned off.)
+    if(VORLANE_UNITY_TESTS)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+    vorlane_precompile(${name} <gmock/gmock.h> <gtest/gtest.h>)
     set(props "")
     if(ARG_SERIAL)
         list(APPEND props RUN_SERIAL TRUE)
@@ -57,6 +88,7 @@ function(vorlane_benchmark name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
                                                 ${PROJECT_SOURCE_DIR}/bench)
     target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+    vorlane_precompile(${name} <benchmark/benchmark.h>)
 endfunction()
 
 # vorlane_folder_library(<name> [LINKS ...] [RECURSE])

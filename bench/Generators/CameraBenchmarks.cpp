@@ -14,18 +14,18 @@ using namespace vorlane;
 
 namespace {
 
-const testing::SyntheticTakeSource& oneHourTake() {
-    static const testing::SyntheticTakeSource take = [] {
+const testsupport::SyntheticTakeSource& oneHourSyntheticTake() {
+    static const testsupport::SyntheticTakeSource take = [] {
         SyntheticTakeOptions options;
         options.durationSeconds = 3600;
         options.seed = 5;
-        return testing::SyntheticTakeSource(options);
+        return testsupport::SyntheticTakeSource(options);
     }();
     return take;
 }
 
 void BM_ContinuousCameraRunOneHour(benchmark::State& state) {
-    const auto& take = oneHourTake();
+    const auto& take = oneHourSyntheticTake();
     const ContinuousCameraSettings settings;
     std::size_t samples = 0;
     for (auto _ : state) {
@@ -40,7 +40,7 @@ void BM_ContinuousCameraRunOneHour(benchmark::State& state) {
 BENCHMARK(BM_ContinuousCameraRunOneHour)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SegmentCameraRunOneHour(benchmark::State& state) {
-    const auto& take = oneHourTake();
+    const auto& take = oneHourSyntheticTake();
     const ContinuousCameraSettings settings;
     std::size_t segments = 0;
     for (auto _ : state) {
@@ -55,7 +55,7 @@ void BM_SegmentCameraRunOneHour(benchmark::State& state) {
 BENCHMARK(BM_SegmentCameraRunOneHour)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SegmentSpringReplayOneHourAt60Hz(benchmark::State& state) {
-    const auto& take = oneHourTake();
+    const auto& take = oneHourSyntheticTake();
     const GeneratedTimeline planned =
         SegmentCameraGenerator::generate(take, take.uiStateSamples(), {}, take.pixelSize(), ContinuousCameraSettings{});
     const std::vector<CameraSegment>& segments = planned.cameraTrack.segments;

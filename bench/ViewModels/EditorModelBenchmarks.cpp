@@ -15,7 +15,7 @@
 #include <new>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 
 // Live heap bytes, for the memory figure of the undo history.
 namespace {

@@ -42,9 +42,9 @@ void BM_SmartGenerationOfAnHourFromTheEditor(benchmark::State& state) {
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     static HourTake take;
-    vorlane::testing::RecordingPreview preview;
-    vorlane::testing::FakeProjectStore projects;
-    vorlane::testing::FakeDraftStore drafts;
+    vorlane::testsupport::RecordingPreview preview;
+    vorlane::testsupport::FakeProjectStore projects;
+    vorlane::testsupport::FakeDraftStore drafts;
     qint64 longestStall = 0;
     qint64 longestStart = 0;
     // The same timer with nothing to do: what the machine's own scheduling costs (a loaded machine

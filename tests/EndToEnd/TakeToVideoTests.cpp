@@ -320,7 +320,7 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     ASSERT_TRUE(opened.value);
     ProjectManagerSaving saving(projects);
     BackgroundDraftStore drafts{ProjectRecoveryStore(folder.path() / "Recovery")};
-    testing::RecordingPreview preview;
+    testsupport::RecordingPreview preview;
     EditorFeatures features;
     features.zoomModeForNewRecordings = [] { return ZoomMode::automatic; };
     EditorViewModel editor(opened.value->project, package.packageURL, std::nullopt,

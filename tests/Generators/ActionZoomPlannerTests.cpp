@@ -8,7 +8,7 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using Type = ClickEventData::ClickType;
 
 constexpr TransformValue kIdentity{1, {0.5, 0.5}};

@@ -9,7 +9,7 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 
 TEST(AppIdentifier, Equivalence) {
     const struct {

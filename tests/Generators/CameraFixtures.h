@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace vorlane::testing {
+namespace vorlane::testsupport {
 
 using Intent = UserIntent::Kind;
 
@@ -112,4 +112,4 @@ inline UIStateSample::ContextChange change(UIStateSample::ContextChange::Kind ki
     return {kind, ratio, kind == UIStateSample::ContextChange::Kind::modalOpened ? "AXSheet" : ""};
 }
 
-}  // namespace vorlane::testing
+}  // namespace vorlane::testsupport

@@ -18,7 +18,7 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 
 constexpr double kBoundarySlack = 0.03;   // how far the continuous camera may stand outside the view range
 

@@ -8,7 +8,7 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 namespace Generator = ContinuousCameraGenerator;
 
 TimedTransform sample(double time, double zoom, NormalizedPoint centre) { return {time, {zoom, centre}}; }

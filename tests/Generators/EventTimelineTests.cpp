@@ -10,7 +10,7 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 
 // A short name per event kind, in the order the timeline lists kinds.
 std::string kindName(const UnifiedEvent& event) {

@@ -4,6 +4,8 @@
 #include "Models/MouseRecording.h"
 #include "Timeline/Segments.h"
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <vector>
 
@@ -14,7 +16,7 @@ inline void PrintTo(const TransformValue& v, std::ostream* os) {
 }
 }  // namespace vorlane
 
-namespace vorlane::testing {
+namespace vorlane::testsupport {
 
 // A take's recorded input held in plain lists.
 struct RecordedInput final : MouseDataSource {
@@ -105,6 +107,19 @@ inline std::vector<Move> moves(const std::vector<CameraSegment>& segments) {
     return out;
 }
 
+// A move's times and views to within rounding: the eased turn-back point comes out of a division.
+inline void expectMove(const Move& move, double start, double end, TransformValue from, TransformValue to) {
+    constexpr double tolerance = 1e-12;
+    EXPECT_NEAR(move.start, start, tolerance);
+    EXPECT_NEAR(move.end, end, tolerance);
+    EXPECT_NEAR(move.from.zoom, from.zoom, tolerance);
+    EXPECT_NEAR(move.from.center.x, from.center.x, tolerance);
+    EXPECT_NEAR(move.from.center.y, from.center.y, tolerance);
+    EXPECT_NEAR(move.to.zoom, to.zoom, tolerance);
+    EXPECT_NEAR(move.to.center.x, to.center.x, tolerance);
+    EXPECT_NEAR(move.to.center.y, to.center.y, tolerance);
+}
+
 // The decision times of a 30-per-second planner: 0, 1/30, 2/30, … accumulated by addition.
 inline double firstStepAtOrAfter(double time) {
     double t = 0;
@@ -112,4 +127,4 @@ inline double firstStepAtOrAfter(double time) {
     return t;
 }
 
-}  // namespace vorlane::testing
+}  // namespace vorlane::testsupport

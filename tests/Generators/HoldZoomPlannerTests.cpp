@@ -8,7 +8,7 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using Type = ClickEventData::ClickType;
 
 constexpr TransformValue kIdentity{1, {0.5, 0.5}};
@@ -25,19 +25,6 @@ std::vector<ClickEventData> hold(double press, double release, NormalizedPoint a
 std::vector<ClickEventData> operator+(std::vector<ClickEventData> a, const std::vector<ClickEventData>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// Times and views to within rounding: the eased turn-back point comes out of a division.
-void expectMove(const Move& move, double start, double end, TransformValue from, TransformValue to) {
-    constexpr double tolerance = 1e-12;
-    EXPECT_NEAR(move.start, start, tolerance);
-    EXPECT_NEAR(move.end, end, tolerance);
-    EXPECT_NEAR(move.from.zoom, from.zoom, tolerance);
-    EXPECT_NEAR(move.from.center.x, from.center.x, tolerance);
-    EXPECT_NEAR(move.from.center.y, from.center.y, tolerance);
-    EXPECT_NEAR(move.to.zoom, to.zoom, tolerance);
-    EXPECT_NEAR(move.to.center.x, to.center.x, tolerance);
-    EXPECT_NEAR(move.to.center.y, to.center.y, tolerance);
 }
 
 TEST(HoldZoomPlanner, AStillHoldZoomsInLingersAndZoomsOut) {

@@ -9,7 +9,7 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using Kind = UserIntent::Kind;
 using Flags = KeyboardEventData::ModifierFlags;
 

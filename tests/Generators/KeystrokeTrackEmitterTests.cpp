@@ -12,7 +12,7 @@ using namespace std::string_literals;
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using Flags = KeyboardEventData::ModifierFlags;
 namespace Key = VirtualKeyCode;
 

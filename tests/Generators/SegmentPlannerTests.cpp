@@ -9,7 +9,7 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 
 ShotPlan planAt(double start, double end, double zoom, NormalizedPoint centre) {
     return shotPlan(scene(start, end, Intent::clicking), zoom, centre);
@@ -20,13 +20,6 @@ RecordedInput pointerPath(std::vector<MousePositionData> samples) {
     input.durationSeconds = 20;
     input.pointerSamples = std::move(samples);
     return input;
-}
-
-void expectMove(const Move& got, double start, double end, TransformValue from, TransformValue to) {
-    EXPECT_NEAR(got.start, start, 1e-12);
-    EXPECT_NEAR(got.end, end, 1e-12);
-    EXPECT_EQ(got.from, from);
-    EXPECT_EQ(got.to, to);
 }
 
 TEST(SegmentPlanner, ScenesComeOnePerSpanFocusedOnTheElementOrThePointer) {

@@ -13,7 +13,7 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 namespace Springs = SegmentSpringSimulator;
 using Reason = CameraSimulationError::Reason;
 

@@ -8,7 +8,7 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using ChangeKind = UIStateSample::ContextChange::Kind;
 
 constexpr Size kScreen{1920, 1080};

@@ -11,13 +11,13 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using Urgency = WaypointUrgency;
 using Reason = CameraSimulationError::Reason;
 
 // The inputs of one simulation, empty apart from what a test sets.
 struct CameraRun {
-    std::vector<MousePositionData> pointer{testing::pointer(0, 0.5, 0.5)};
+    std::vector<MousePositionData> pointer{testsupport::pointer(0, 0.5, 0.5)};
     std::vector<ClickEventData> clicks;
     std::vector<KeyboardEventData> keys;
     std::vector<DragEventData> drags;

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace vorlane::testing {
+namespace vorlane::testsupport {
 
 class SyntheticTakeSource final : public MouseDataSource {
 public:
@@ -79,4 +79,4 @@ private:
     std::vector<UIStateSample> m_uiStates;
 };
 
-}  // namespace vorlane::testing
+}  // namespace vorlane::testsupport

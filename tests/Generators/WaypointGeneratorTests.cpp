@@ -10,7 +10,7 @@
 namespace vorlane {
 namespace {
 
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using Urgency = WaypointUrgency;
 
 constexpr Size kScreen{1920, 1080};

@@ -5,6 +5,7 @@
 #include "Project/Managers/RecordedTakeLoader.h"
 #include "Project/Managers/EventStreamWriter.h"
 #include "Project/InteropBlock.h"
+#include "StoreTestSupport.h"
 #include "support/SyntheticTake.h"
 #include "support/TemporaryFolder.h"
 
@@ -25,10 +26,7 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using ::testing::ThrowsMessage;
 
-void writeText(const fs::path& file, std::string_view text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-}
+using testsupport::writeText;
 
 TEST(InteropBlockJson, RoundTripAndOptionalStreams) {
     const InteropBlock block = InteropBlock::forRecording("recording/screen.mov");

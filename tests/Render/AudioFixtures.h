@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace vorlane::testing {
+namespace vorlane::testsupport {
 
 // Writes interleaved float samples as a WAV file (IEEE float, little-endian). With
 // `declaredFrames`, the header promises that many frames (a "fact" chunk, and a data chunk that
@@ -74,4 +74,4 @@ inline double rmsDb(std::span<const float> samples) {
     return 10 * std::log10(std::max(1e-20, sum / static_cast<double>(std::max<std::size_t>(1, samples.size()))));
 }
 
-}  // namespace vorlane::testing
+}  // namespace vorlane::testsupport

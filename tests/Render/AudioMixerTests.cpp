@@ -19,8 +19,8 @@ namespace vorlane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::addTone;
-using testing::writeWav;
+using testsupport::addTone;
+using testsupport::writeWav;
 
 constexpr int kRate = 48000;
 
@@ -196,7 +196,7 @@ TEST(AudioMixdownTest, SpeedKeepsThePitchAndShortensTheKeptLength) {
         }
         std::vector<float> middle(out.begin() + static_cast<std::ptrdiff_t>(2.8 * kRate) * 2,
                                   out.begin() + static_cast<std::ptrdiff_t>(3.0 * kRate) * 2);
-        EXPECT_NEAR(testing::rmsDb(middle), -9, 1.5);
+        EXPECT_NEAR(testsupport::rmsDb(middle), -9, 1.5);
     }
 }
 

@@ -322,5 +322,5 @@ TEST(CameraOverlay, DrawsTheSameFromSeveralThreadsAtOnce) {
                         ++mismatches[t];
             });
     }
-    EXPECT_THAT(mismatches, testing::Each(0));
+    EXPECT_THAT(mismatches, ::testing::Each(0));
 }

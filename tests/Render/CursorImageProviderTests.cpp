@@ -9,10 +9,6 @@
 using namespace vorlane;
 using namespace vorlane::rendertest;
 
-namespace {
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-}
-
 TEST(CursorImages, RasterHeightIsTheNextWholePixelAndAtLeastEight) {
     const struct { double wanted; int height; } cases[] = {
         {3.2, 8}, {8, 8}, {27.01, 28}, {27.9, 28}, {28, 28}, {56.0001, 57},

@@ -12,8 +12,6 @@ using namespace vorlane::rendertest;
 
 namespace {
 
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
 ActiveKeystroke keystroke(std::string text, double x = 0.5, double y = 0.5, double opacity = 1) {
     return {std::move(text), opacity, 0, {x, y}};
 }

@@ -11,10 +11,10 @@
 namespace vorlane {
 namespace {
 
-using testing::addTone;
-using testing::silence;
-using testing::whiteNoise;
-using testing::writeWav;
+using testsupport::addTone;
+using testsupport::silence;
+using testsupport::whiteNoise;
+using testsupport::writeWav;
 
 EnergyProfile profileOf(std::span<const float> mono, int64_t framesPerWindow, double rate = 1000) {
     EnergyProfile::Builder builder(framesPerWindow, rate);

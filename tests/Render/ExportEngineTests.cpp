@@ -34,12 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& command) { return testsupport::commandOutput(command); }
-
-nlohmann::json probe(const fs::path& file) {
-    return nlohmann::json::parse(
-        run("ffprobe -v error -count_frames -show_streams -show_format -of json '" + file.string() + "'"));
-}
+nlohmann::json probe(const fs::path& file) { return ffprobeJson(file, "-count_frames -show_streams -show_format"); }
 
 // A project over a recording made by the ffmpeg program.
 struct ExportFixture {
@@ -217,7 +212,7 @@ TEST(ExportEngine, FramesComposedSideBySideKeepTheirOrder) {
         engine.exportVideo(project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
         ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
         ASSERT_FALSE(outcome.result->error) << engine.progress().message();
-        const std::string grey = run("ffmpeg -v error -i '" + destination.string() + "' -f rawvideo -pix_fmt gray -");
+        const std::string grey = commandOutput("ffmpeg -v error -i '" + destination.string() + "' -f rawvideo -pix_fmt gray -");
         const std::size_t frameBytes = 320 * 240;
         ASSERT_EQ(grey.size(), 60 * frameBytes);
         double previous = 0;

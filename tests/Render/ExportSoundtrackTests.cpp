@@ -28,12 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(const std::string& command) { return testsupport::commandOutput(command); }
-
-nlohmann::json probe(const fs::path& file) {
-    return nlohmann::json::parse(run("ffprobe -v error -show_streams -show_format -of json '" + file.string() + "'"));
-}
-
 // Runs one export to the end on the test's main queue.
 ExportEngine::Result exportNow(const VorlaneProject& project, const fs::path& destination,
                                std::vector<ExportProgress>* progress = nullptr, bool cancelAtOnce = false) {
@@ -111,10 +105,10 @@ struct SyncFixture {
 
 // Output times at which the written file's picture turns white.
 std::vector<double> flashTimes(const fs::path& file, double& videoStart, int& frameCount) {
-    const auto info = probe(file);
+    const auto info = ffprobeJson(file, "-show_streams -show_format");
     videoStart = std::stod(info["streams"][0]["start_time"].get<std::string>());
     const std::string pixels =
-        run("ffmpeg -v error -i '" + file.string() + "' -map 0:v -vf scale=8:6,format=gray -fps_mode passthrough -f rawvideo -");
+        commandOutput("ffmpeg -v error -i '" + file.string() + "' -map 0:v -vf scale=8:6,format=gray -fps_mode passthrough -f rawvideo -");
     frameCount = static_cast<int>(pixels.size() / 48);
     std::vector<double> times;
     bool bright = false;
@@ -128,9 +122,9 @@ std::vector<double> flashTimes(const fs::path& file, double& videoStart, int& fr
 
 // Output times at which the written file's sound starts a click, and its decoded length.
 std::vector<double> clickTimes(const fs::path& file, double& audioStart, double& audioLength) {
-    const auto info = probe(file);
+    const auto info = ffprobeJson(file, "-show_streams -show_format");
     audioStart = std::stod(info["streams"][1]["start_time"].get<std::string>());
-    const std::string bytes = run("ffmpeg -v error -i '" + file.string() + "' -map 0:a -ac 1 -ar 48000 -f f32le -");
+    const std::string bytes = commandOutput("ffmpeg -v error -i '" + file.string() + "' -map 0:a -ac 1 -ar 48000 -f f32le -");
     std::vector<float> samples(bytes.size() / 4);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
     audioLength = static_cast<double>(samples.size()) / 48000;
@@ -159,7 +153,7 @@ TEST(ExportSoundtrack, ClicksStayWithTheirFlashesThroughCutsAndSpeed) {
         const ExportEngine::Result result = exportNow(project, out);
         ASSERT_FALSE(result.error) << errorText(result);
 
-        const auto info = probe(out);
+        const auto info = ffprobeJson(out, "-show_streams -show_format");
         ASSERT_EQ(info["streams"].size(), 2u);
         EXPECT_EQ(info["streams"][1]["codec_name"], "aac");
         EXPECT_EQ(info["streams"][1]["sample_rate"], "48000");
@@ -324,9 +318,9 @@ TEST(ExportSoundtrack, SoundFailuresAndCancelsEndTheExport) {
     result = exportNow(outOfRange, out / "short.mp4");
     ASSERT_TRUE(result.destination) << errorText(result);
     {
-        const nlohmann::json streams = probe(out / "short.mp4")["streams"];
+        const nlohmann::json streams = ffprobeJson(out / "short.mp4", "-show_streams -show_format")["streams"];
         ASSERT_EQ(streams.size(), 2u);
-        const std::string pcm = run("ffmpeg -v error -i '" + (out / "short.mp4").string() + "' -map 0:a:0 -ac 1 -f f32le -");
+        const std::string pcm = commandOutput("ffmpeg -v error -i '" + (out / "short.mp4").string() + "' -map 0:a:0 -ac 1 -f f32le -");
         ASSERT_FALSE(pcm.empty());
         float loudest = 0;
         for (size_t i = 0; i + 4 <= pcm.size(); i += 4) {

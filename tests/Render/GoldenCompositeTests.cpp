@@ -13,14 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using namespace vorlane;
 using namespace vorlane::rendertest;
 
 namespace {
-
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 // A made-up screen: a light page with a title bar, text lines, a button and a dark sidebar.
 Image syntheticScreen(int width, int height) {
@@ -40,7 +39,9 @@ Image cameraPicture() {
     return camera;
 }
 
-std::string goldenPath(const std::string& name) { return std::string(VORLANE_RENDER_GOLDEN_DIR) + "/" + name + ".png"; }
+std::string goldenPath(const std::string& name) {
+    return (std::filesystem::path(VORLANE_RENDER_GOLDEN_DIR) / (name + ".png")).string();
+}
 
 QImage toQImage(const Image& image) {
     QImage q(image.width(), image.height(), QImage::Format_RGBA8888_Premultiplied);

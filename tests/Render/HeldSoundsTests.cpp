@@ -9,10 +9,10 @@
 namespace vorlane {
 namespace {
 
-using testing::addTone;
-using testing::silence;
-using testing::whiteNoise;
-using testing::writeWav;
+using testsupport::addTone;
+using testsupport::silence;
+using testsupport::whiteNoise;
+using testsupport::writeWav;
 
 TEST(HeldSounds, AnalysisGridFollowsTheSampleRate) {
     struct Case {

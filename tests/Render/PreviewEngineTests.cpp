@@ -32,8 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
 constexpr double kSeconds = 4;
 
 // A recording whose red channel tells the time: floor(t × 10) × 6 over a 30 fps clip, so a probe of

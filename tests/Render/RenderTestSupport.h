@@ -34,6 +34,9 @@ private:
     QGuiApplication* m_app = nullptr;
 };
 
+// One application object for the whole test program, whichever of its files include this.
+inline const auto* const kGuiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
 inline Image solid(int width, int height, Rgba8 colour) {
     Image image = Image::allocate(width, height);
     image.fill(colour);

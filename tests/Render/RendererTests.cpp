@@ -14,8 +14,6 @@ using namespace vorlane::rendertest;
 
 namespace {
 
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
 EvaluatedFrameState stateWith(double zoom = 1, NormalizedPoint center = {0.5, 0.5}) {
     EvaluatedFrameState s;
     s.transform.zoom = zoom;

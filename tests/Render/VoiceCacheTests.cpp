@@ -15,8 +15,8 @@ namespace vorlane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::whiteNoise;
-using testing::writeWav;
+using testsupport::whiteNoise;
+using testsupport::writeWav;
 
 constexpr int kRate = 48000;
 

@@ -16,9 +16,9 @@
 namespace vorlane {
 namespace {
 
-using testing::rmsDb;
-using testing::whiteNoise;
-using testing::writeWav;
+using testsupport::rmsDb;
+using testsupport::whiteNoise;
+using testsupport::writeWav;
 
 constexpr int kRate = 48000;
 
@@ -91,7 +91,7 @@ TEST(VoiceProcessor, LimiterKeepsLengthAlignmentAndTheCeiling) {
 
     // Loud material with a large pre-gain: the same length, nothing above 0.8414.
     std::vector<float> loud = whiteNoise(0.7, kRate, -6);
-    testing::addTone(loud, kRate, 200, -3, 0.2, 0.3);
+    testsupport::addTone(loud, kRate, 200, -3, 0.2, 0.3);
     const auto limited = VoiceProcessor::limitToCeiling(loud, kRate, 12);
     ASSERT_EQ(limited.size(), loud.size());
     float peak = 0;

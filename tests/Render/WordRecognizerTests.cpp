@@ -53,7 +53,7 @@ TEST(WordRecognizer, SpeechGivesMostOfTheSpokenWordsInTimeOrder) {
 TEST(WordRecognizer, SilenceGivesNoWordsAndAMissingModelGivesNothing) {
     TemporaryFolder folder;
     const auto quiet = folder.path() / "quiet.wav";
-    testing::writeWav(quiet, 48000, 1, testing::silence(3, 48000));
+    testsupport::writeWav(quiet, 48000, 1, testsupport::silence(3, 48000));
     const auto words = SpeechWordRecognizer("en-US").words(quiet);
     ASSERT_TRUE(words.has_value());
     EXPECT_TRUE(words->empty());

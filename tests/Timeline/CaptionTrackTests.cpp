@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 
 namespace {
 constexpr auto kFiller = CutReason::filler;

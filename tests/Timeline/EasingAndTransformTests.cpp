@@ -8,7 +8,7 @@
 #include <functional>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

@@ -12,7 +12,7 @@ namespace vorlane {
 inline void PrintTo(const TimeRange& range, std::ostream* os) { *os << range.lower << "…" << range.upper; }
 }  // namespace vorlane
 
-namespace vorlane::testing {
+namespace vorlane::testsupport {
 
 // A readable, fixed identifier: 00000000-0000-4000-8000-0000000000NN.
 inline Uuid testId(uint8_t n) {
@@ -57,4 +57,4 @@ template <class Read> auto readFromText(const std::string& text, Read read) {
     return read(JsonReader(document));
 }
 
-}  // namespace vorlane::testing
+}  // namespace vorlane::testsupport

@@ -10,7 +10,7 @@
 #include <optional>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 

@@ -7,7 +7,7 @@
 #include <random>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 
 namespace {
 

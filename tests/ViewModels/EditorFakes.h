@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace vorlane::testing {
+namespace vorlane::testsupport {
 
 struct RecordingPreview : EditorPreview {
     std::vector<std::string> calls;
@@ -178,4 +178,4 @@ struct EditorHarness {
     EditorModel* operator->() { return model.get(); }
 };
 
-}  // namespace vorlane::testing
+}  // namespace vorlane::testsupport

@@ -8,8 +8,8 @@
 
 using namespace vorlane;
 using namespace vorlane::testsupport;
-using vorlane::testing::DeferredExecutor;
-using vorlane::testing::EditorHarness;
+using vorlane::testsupport::DeferredExecutor;
+using vorlane::testsupport::EditorHarness;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <limits>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 
 namespace {
 

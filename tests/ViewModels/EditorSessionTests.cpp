@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 
 namespace {
 

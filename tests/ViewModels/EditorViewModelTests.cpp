@@ -27,7 +27,7 @@ TEST(EditorViewModel, EditsAreDraftedThenSavedIntoThePackage) {
     ProjectManagerSaving saving(manager);
     const fs::path draftFolder = temporary.path() / "Recovery";
     BackgroundDraftStore drafts{ProjectRecoveryStore(draftFolder)};
-    vorlane::testing::RecordingPreview preview;
+    vorlane::testsupport::RecordingPreview preview;
 
     EditorViewModel editor(saved.project, saved.info.packageURL, std::nullopt,
                            EditorViewModel::Services{preview, saving, drafts, nullptr, {}});

@@ -64,8 +64,8 @@ struct OpenProject {
     VorlaneProject project;
     std::shared_ptr<std::atomic<int64_t>> now = std::make_shared<std::atomic<int64_t>>(5'000'000'000);
     std::unique_ptr<EnginePreview> preview;
-    vorlane::testing::FakeProjectStore projects;
-    vorlane::testing::FakeDraftStore drafts;
+    vorlane::testsupport::FakeProjectStore projects;
+    vorlane::testsupport::FakeDraftStore drafts;
     std::unique_ptr<EditorViewModel> editor;
 
     OpenProject() {

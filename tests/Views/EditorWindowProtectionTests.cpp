@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace vorlane;
-using namespace vorlane::testing;
+using namespace vorlane::testsupport;
 
 namespace {
 

@@ -36,4 +36,15 @@ std::string commandOutput(const std::string& command) {
     return out;
 }
 
+std::string shellQuoted(const std::filesystem::path& path) {
+    std::string quoted = "'";
+    for (char c : path.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+nlohmann::json ffprobeJson(const std::filesystem::path& file, const std::string& options) {
+    return nlohmann::json::parse(commandOutput("ffprobe -v error " + options + " -of json " + shellQuoted(file)), nullptr,
+                                 /*allow_exceptions=*/false);
+}
+
 }  // namespace vorlane::testsupport

@@ -3,6 +3,8 @@
 // Media fixtures made by the ffmpeg program, so that what the program reads was written by a tool
 // nobody here wrote.
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,5 +20,12 @@ std::string makeMediaWithFfmpeg(const std::filesystem::path& file, const std::ve
 // The standard output of a shell command, whole (e.g. an ffprobe reading or raw frames from ffmpeg);
 // empty when it cannot be run.
 std::string commandOutput(const std::string& command);
+
+// A path as one word of a shell command, whatever characters it holds.
+std::string shellQuoted(const std::filesystem::path& path);
+
+// What ffprobe says of a file as JSON, e.g. ffprobeJson(file, "-count_frames -show_streams -show_format");
+// a JSON null when ffprobe writes nothing readable.
+nlohmann::json ffprobeJson(const std::filesystem::path& file, const std::string& options);
 
 }  // namespace vorlane::testsupport

@@ -38,7 +38,7 @@ struct ExportFramePipeline::State {
     // composed (or the failure met on its way).
     std::mutex mutex;
     std::condition_variable_any changed;
-    std::vector<std::variant<std::monostate, Frame, std::exception_ptr>> slots;
+    std::vector<std::variant<std::monostate, Frame, std::exception_ptr>> outcomes;
     int64_t consumed = 0;   // frames the consumer has taken
 
     BoundedQueue<ComposeJob> jobs;
@@ -48,12 +48,12 @@ struct ExportFramePipeline::State {
     std::vector<std::jthread> composers;
     std::jthread reader;   // last: started after everything it reads
 
-    State(Source s, Options o) : source(s), options(std::move(o)), slots(options.capacity), jobs(options.capacity) {}
+    State(Source s, Options o) : source(s), options(std::move(o)), outcomes(options.capacity), jobs(options.capacity) {}
 
     void deliver(int64_t index, std::variant<std::monostate, Frame, std::exception_ptr> outcome) {
         {
             std::lock_guard lock(mutex);
-            slots[static_cast<std::size_t>(index % static_cast<int64_t>(slots.size()))] = std::move(outcome);
+            outcomes[static_cast<std::size_t>(index % static_cast<int64_t>(outcomes.size()))] = std::move(outcome);
         }
         changed.notify_all();
     }
@@ -61,7 +61,7 @@ struct ExportFramePipeline::State {
     // Reading thread: one forward pass, one frame per output time, each handed to the composers
     // once there is room for it between here and the consumer.
     void read(std::stop_token stop) {
-        const auto capacity = static_cast<int64_t>(slots.size());
+        const auto capacity = static_cast<int64_t>(outcomes.size());
         for (int64_t i = 0; i < source.frameCount; ++i) {
             {
                 std::unique_lock lock(mutex);
@@ -142,7 +142,7 @@ std::optional<ExportFramePipeline::Frame> ExportFramePipeline::next(std::stop_to
     State& s = *m_state;
     const int64_t index = s.consumed;
     if (index >= s.source.frameCount) return std::nullopt;
-    auto& slot = s.slots[static_cast<std::size_t>(index % static_cast<int64_t>(s.slots.size()))];
+    auto& slot = s.outcomes[static_cast<std::size_t>(index % static_cast<int64_t>(s.outcomes.size()))];
     std::variant<std::monostate, Frame, std::exception_ptr> outcome;
     {
         std::unique_lock lock(s.mutex);

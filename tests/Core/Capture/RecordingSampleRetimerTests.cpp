@@ -1,4 +1,5 @@
 #include "Core/Capture/RecordingSampleRetimer.h"
+#include "Nanoseconds.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@ namespace vorlane {
 namespace {
 
 using Reason = RecordingSampleRetimer::RetimingError::Reason;
-constexpr int64_t ms = 1'000'000;
-constexpr int64_t sec = 1'000'000'000;
+using testsupport::ms;
+using testsupport::sec;
 
 HostTime host(int64_t ns) { return HostTime::fromNanoseconds(ns); }
 

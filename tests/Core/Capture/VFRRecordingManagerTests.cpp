@@ -1,4 +1,5 @@
 #include "Core/Capture/VFRRecordingManager.h"
+#include "Nanoseconds.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@
 namespace vorlane {
 namespace {
 
-constexpr int64_t ms = 1'000'000;
-constexpr int64_t sec = 1'000'000'000;
+using testsupport::ms;
+using testsupport::sec;
 
 // Shared between a test and the writers it hands the manager (which owns them).
 struct WriterLog {

@@ -14,10 +14,10 @@
 namespace vorlane {
 namespace {
 
-using testing::addTone;
-using testing::rmsDb;
-using testing::silence;
-using testing::writeWav;
+using testsupport::addTone;
+using testsupport::rmsDb;
+using testsupport::silence;
+using testsupport::writeWav;
 
 std::vector<std::vector<float>> readAll(AudioFileReader& reader, int64_t chunk) {
     std::vector<std::vector<float>> all(static_cast<std::size_t>(reader.channelCount()));
@@ -109,11 +109,11 @@ TEST(AudioFileReader, RefusesWhatIsNotReadableAudio) {
 // the seek against the whole-file read lies at no offset (one frame at most through a resampler).
 TEST(AudioFileReader, SeekLandsOnTheFrameAReadFromTheStartReaches) {
     TemporaryFolder folder;
-    std::vector<float> noise = testing::whiteNoise(3.0, 48000, -12);
+    std::vector<float> noise = testsupport::whiteNoise(3.0, 48000, -12);
     const auto wav48 = folder.path() / "noise48.wav";
     writeWav(wav48, 48000, 1, noise);
     const auto wav44 = folder.path() / "noise44.wav";
-    writeWav(wav44, 44100, 1, testing::whiteNoise(3.0, 44100, -12));
+    writeWav(wav44, 44100, 1, testsupport::whiteNoise(3.0, 44100, -12));
     const auto aac = folder.path() / "noise.m4a";
     ASSERT_EQ(testsupport::makeMediaWithFfmpeg(aac, {"-i", wav48.string()}, {"-c:a", "aac", "-b:a", "192k"}), "");
 

@@ -17,16 +17,14 @@ namespace {
 
 std::string run(const std::string& command) { return testsupport::commandOutput(command); }
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
 // What ffprobe, a reader nobody here wrote, says of the first stream and of the file.
 nlohmann::json probe(const std::filesystem::path& file) {
-    return nlohmann::json::parse(run("ffprobe -v error -count_frames -show_streams -show_format -of json " + quoted(file)));
+    return testsupport::ffprobeJson(file, "-count_frames -show_streams -show_format");
 }
 
 std::vector<double> frameTimes(const std::filesystem::path& file) {
     const auto frames = nlohmann::json::parse(
-        run("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time,pkt_duration_time -of json " + quoted(file)));
+        run("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time,pkt_duration_time -of json " + testsupport::shellQuoted(file)));
     std::vector<double> times;
     for (const auto& frame : frames["frames"]) times.push_back(std::stod(frame["pts_time"].get<std::string>()));
     return times;
@@ -177,7 +175,7 @@ TEST(ExportVideoEncoder, DecodedPixelsMatchTheComposedFrame) {
             for (int i = 0; i < 10; ++i) encoder.append(frame);
             encoder.finish();
         }
-        const std::string raw = run("ffmpeg -v error -i " + quoted(file) + " -frames:v 1 -vf scale=in_color_matrix=" +
+        const std::string raw = run("ffmpeg -v error -i " + testsupport::shellQuoted(file) + " -frames:v 1 -vf scale=in_color_matrix=" +
                                     c.matrix + ":in_range=tv:out_range=pc -f rawvideo -pix_fmt rgba -");
         ASSERT_EQ(raw.size(), static_cast<std::size_t>(width * height * 4));
         double squared = 0;
@@ -214,7 +212,7 @@ TEST(GifFileEncoder, LoopCountDelaysAndSize) {
     EXPECT_EQ(stream["nb_read_frames"], "15");
     // 15 frames at 15 fps last exactly one second: delays of 6 and 7 hundredths rounded cumulatively.
     const auto frames = nlohmann::json::parse(
-        run("ffprobe -v error -show_entries packet=duration -of json " + quoted(file)));
+        run("ffprobe -v error -show_entries packet=duration -of json " + testsupport::shellQuoted(file)));
     int total = 0;
     for (const auto& packet : frames["packets"]) {
         const int duration = packet["duration"].get<int>();
@@ -298,7 +296,7 @@ TEST(GifFileEncoder, DecodedColoursStayCloseToTheComposedFrames) {
         encoder.finish();
         EXPECT_LT(encoder.palettesMade(), count / 2) << "a palette is kept while the picture's colours stay";
     }
-    const std::string raw = run("ffmpeg -v error -i " + quoted(file) + " -f rawvideo -pix_fmt rgba -");
+    const std::string raw = run("ffmpeg -v error -i " + testsupport::shellQuoted(file) + " -f rawvideo -pix_fmt rgba -");
     ASSERT_EQ(raw.size(), static_cast<std::size_t>(width) * height * 4 * count);
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(i);

@@ -23,9 +23,9 @@ namespace vorlane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::addTone;
-using testing::silence;
-using testing::writeWav;
+using testsupport::addTone;
+using testsupport::silence;
+using testsupport::writeWav;
 
 constexpr int kRate = 48000;
 

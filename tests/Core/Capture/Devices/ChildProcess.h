@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace vorlane::testing {
+namespace vorlane::testsupport {
 
 class ChildProcess {
 public:
@@ -73,4 +73,4 @@ private:
     std::string m_firstLine;
 };
 
-}  // namespace vorlane::testing
+}  // namespace vorlane::testsupport

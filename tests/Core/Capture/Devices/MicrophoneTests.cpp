@@ -20,9 +20,9 @@
 namespace vorlane {
 namespace {
 
-using testing::PipeMicrophone;
-using testing::pulseAudioRunning;
-using testing::spinUntil;
+using testsupport::PipeMicrophone;
+using testsupport::pulseAudioRunning;
+using testsupport::spinUntil;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -69,7 +69,7 @@ TEST(AudioPowerMeter, LoudestChannelAgainstAFullScaleSineMappedFromMinusFiftyToZ
 // --- The level monitor -------------------------------------------------------------------------
 
 TEST(MicrophoneLevelMonitor, WithoutAccessOrForAnUnknownInputNothingRunsAndTheLevelIsZero) {
-    testing::qtApp();
+    testsupport::qtApp();
     int captures = 0;
     MicrophoneLevelMonitor::Environment env;
     env.microphoneAllowed = [] { return false; };
@@ -110,7 +110,7 @@ TEST(MicrophoneLevelMonitor, WithoutAccessOrForAnUnknownInputNothingRunsAndTheLe
 
 TEST(MicrophoneLevelMonitor, ReadsAMinus25DbfsSineOnThePipeMicrophoneAsOneHalf) {
     if (!pulseAudioRunning()) GTEST_SKIP() << "needs scripts/test-services.sh";
-    testing::qtApp();
+    testsupport::qtApp();
     PipeMicrophone mic;
     ASSERT_TRUE(mic.ok());
     const double amplitude = std::pow(10.0, -25.0 / 20.0);

@@ -17,8 +17,8 @@ namespace vorlane {
 namespace {
 
 using Status = PermissionsManager::PermissionStatus;
-using testing::qtApp;
-using testing::spinUntil;
+using testsupport::qtApp;
+using testsupport::spinUntil;
 
 // Probes whose answers a test sets, counting the calls that matter.
 struct FakeDesktop {
@@ -201,7 +201,7 @@ TEST(DesktopPermissions, ScreenMicrophoneAndInputOnTheTestDesktop) {
 
 // A session bus of the test's own, with or without an accessibility bus launcher on it.
 struct PrivateSessionBus {
-    testing::ChildProcess daemon{{"dbus-daemon", "--session", "--nofork", "--print-address"}, {}, true};
+    testsupport::ChildProcess daemon{{"dbus-daemon", "--session", "--nofork", "--print-address"}, {}, true};
     std::string address() const { return daemon.firstLine(); }
 };
 
@@ -233,7 +233,7 @@ TEST(DesktopPermissions, AccessibilityFollowsTheBusAndItsSwitch) {
     // The launcher answers but accessibility is off until the request switches it on.
     // Without a display: the launcher would otherwise publish its bus on the shared X server's root
     // window, where every other accessibility client of the test desktop would find it.
-    testing::ChildProcess launcher({launcherPath, "--launch-immediately"},
+    testsupport::ChildProcess launcher({launcherPath, "--launch-immediately"},
                                    {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "GSETTINGS_BACKEND=memory", "DISPLAY",
                                     "WAYLAND_DISPLAY"});
     ASSERT_TRUE(launcher.ok());

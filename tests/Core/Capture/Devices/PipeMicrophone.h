@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-namespace vorlane::testing {
+namespace vorlane::testsupport {
 
 inline std::string runCommand(const std::string& command) {
     std::string out;
@@ -121,4 +121,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace vorlane::testing
+}  // namespace vorlane::testsupport

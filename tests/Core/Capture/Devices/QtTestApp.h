@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace vorlane::testing {
+namespace vorlane::testsupport {
 
 inline QCoreApplication& qtApp() {
     static int argc = 1;
@@ -27,4 +27,4 @@ inline bool spinUntil(const std::function<bool()>& done, int limitMs = 10000) {
     return true;
 }
 
-}  // namespace vorlane::testing
+}  // namespace vorlane::testsupport

@@ -306,7 +306,7 @@ TEST(WebcamRecorderWithSyntheticCamera, WritesAnUnmirroredH264FileOnTheTakesCloc
     EXPECT_GT(result->duration, 0.3);
     for (std::size_t i = 1; i < previewTimes.size(); ++i) EXPECT_GE(previewTimes[i] - previewTimes[i - 1], 100 * ms);
 
-    const std::string probe = testing::runCommand(
+    const std::string probe = testsupport::runCommand(
         "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" + file.string() + "'");
     EXPECT_EQ(probe, "h264,640,360");
     const auto bgra = firstFrameBgra(file, 640, 360);
