@@ -2,12 +2,12 @@
 
 set(VORLANE_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 
-# The sanitizer presets name their sanitizer here; every test program then carries the default
-# options of that sanitizer, with the suppressions of third-party libraries in scripts/sanitizers
-# (tests/support/SanitizerDefaults.cpp), whether ctest runs it or it is started by hand.
 # Off, every test file is compiled alone, which shows a test file that misses an include of its own.
 option(VORLANE_UNITY_TESTS "Compile the test files of a folder eight to a unit" ON)
 
+# The sanitizer presets name their sanitizer here; every test program then carries the default
+# options of that sanitizer, with the suppressions of third-party libraries in scripts/sanitizers
+# (tests/support/SanitizerDefaults.cpp), whether ctest runs it or it is started by hand.
 set(VORLANE_SANITIZER "" CACHE STRING "Sanitizer of this build for the test programs: address, thread or empty")
 
 # vorlane_precompile(<target> [HEADER ...])
@@ -26,6 +26,14 @@ function(vorlane_precompile name)
     if(units GREATER 2)
         target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/Precompiled.h ${ARGN})
     endif()
+endfunction()
+
+# vorlane_hot_sources(<file> ...)
+# Sources of per-pixel loops, compiled at -O3 so that the compiler vectorises them. They skip their
+# target's precompiled header, which is made at the build's own level: GCC refuses one made at
+# another (a debug build's header differs in its predefined macros).
+function(vorlane_hot_sources)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-O3" SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # vorlane_library(<name> SOURCES ... [LINKS ...])

@@ -43,8 +43,7 @@ std::string shellQuoted(const std::filesystem::path& path) {
 }
 
 nlohmann::json ffprobeJson(const std::filesystem::path& file, const std::string& options) {
-    return nlohmann::json::parse(commandOutput("ffprobe -v error " + options + " -of json " + shellQuoted(file)), nullptr,
-                                 /*allow_exceptions=*/false);
+    return nlohmann::json::parse(commandOutput("ffprobe -v error " + options + " -of json " + shellQuoted(file)));
 }
 
 }  // namespace vorlane::testsupport

@@ -25,7 +25,7 @@ std::string commandOutput(const std::string& command);
 std::string shellQuoted(const std::filesystem::path& path);
 
 // What ffprobe says of a file as JSON, e.g. ffprobeJson(file, "-count_frames -show_streams -show_format");
-// a JSON null when ffprobe writes nothing readable.
+// throws nlohmann::json::parse_error when ffprobe writes nothing readable (no ffprobe, no such file).
 nlohmann::json ffprobeJson(const std::filesystem::path& file, const std::string& options);
 
 }  // namespace vorlane::testsupport
