@@ -11,7 +11,7 @@
 //   0 dropped by admission (on 8 cores); memory flat over the take; stop to final files <= 2 s.
 // - EncoderThroughput: the screen encoders fed BGRA frames as a take does, at 1080p and 2160p, on all
 //   cores and on 2; frames per second and the headroom over 60 fps (HEVC is chosen at >= 1.5x).
-#include "Core/Capture/ScreenCaptureManager.h"
+#include "Take/Capture/ScreenCaptureManager.h"
 #include "Platform/Capture/X11ScreenCapture.h"
 #include "Platform/Media/VideoWriter.h"
 #include "Platform/X11/X11ScreenInventory.h"

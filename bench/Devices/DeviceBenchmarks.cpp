@@ -7,9 +7,9 @@
 //   frames a camera buffers
 // VORLANE_BENCH_SECONDS shortens the camera run.
 
-#include "Core/Capture/MicrophoneRecorder.h"
-#include "Core/Capture/VFRRecordingManager.h"
-#include "Core/Capture/WebcamRecorder.h"
+#include "Take/Capture/MicrophoneRecorder.h"
+#include "Take/Capture/VFRRecordingManager.h"
+#include "Take/Capture/WebcamRecorder.h"
 #include "Platform/Camera/SyntheticCamera.h"
 #include "Platform/Media/SystemAudioWriter.h"
 #include "Platform/Media/VideoWriter.h"

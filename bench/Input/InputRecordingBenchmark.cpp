@@ -7,9 +7,9 @@
 //   spread of the intervals between the recorded samples around 1/120 s. target: p99 < 3 ms.
 // - AccessibilityQueryLatency: the element under a point of a Qt window (the test fixture) and the
 //   caret of its focused text field, asked over AT-SPI. target: p95 < 30 ms.
-#include "Core/Recording/MouseDataRecorder.h"
-#include "Core/Recording/RecordingClock.h"
-#include "Core/Tracking/AccessibilityInspector.h"
+#include "Take/Recording/MouseDataRecorder.h"
+#include "Take/Recording/RecordingClock.h"
+#include "Take/Tracking/AccessibilityInspector.h"
 #include "Platform/Accessibility/FixtureWindow.h"
 #include "Platform/X11/X11InputMonitor.h"
 

@@ -4,7 +4,7 @@
 //   the recording clock, uncontended              target: >= 10 M calls/s
 //   Catmull-Rom resampling of the pointer path    target: >= 20 M samples/s
 
-#include "Core/Recording/RecordingClock.h"
+#include "Take/Recording/RecordingClock.h"
 #include "Models/MousePositionInterpolator.h"
 #include "Project/Managers/EventStreamLoader.h"
 #include "Project/Managers/RecordedTakeLoader.h"

@@ -11,7 +11,7 @@
 // capture) at the start and after the pause and resume, for the system audio and the microphone;
 // memory flat over the take; stop to final files <= 2 s.
 
-#include "Core/Capture/RecordingCoordinator.h"
+#include "Take/Capture/RecordingCoordinator.h"
 #include "Platform/Camera/CameraDevices.h"
 #include "Platform/Camera/SyntheticCamera.h"
 #include "Platform/X11/X11ScreenInventory.h"

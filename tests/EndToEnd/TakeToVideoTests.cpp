@@ -4,7 +4,7 @@
 
 #include "support/DesktopSession.h"
 
-#include "Core/Capture/RecordingCoordinator.h"
+#include "Take/Capture/RecordingCoordinator.h"
 #include "Platform/Camera/CameraDevices.h"
 #include "Platform/Camera/SyntheticCamera.h"
 #include "Models/VirtualKeyCode.h"

@@ -3,7 +3,7 @@
 // What the end-to-end tests drive in the test desktop: programs started for the test and stopped by
 // their process id, xdotool, the pipe microphone, and frames of a movie decoded by the ffmpeg program.
 
-#include "Core/Recording/RecordingClock.h"
+#include "Take/Recording/RecordingClock.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "Platform/Accessibility/AtspiAccessibility.h"
 
+#include "Core/HostTime.h"
 #include "Platform/Accessibility/AtspiRoles.h"
 #include "Platform/Log.h"
 #include "Platform/X11/XcbHandles.h"
@@ -31,12 +32,6 @@ constexpr int kFocusSearchNodes = 400;         // elements looked at when search
 constexpr unsigned kFocusRecheckMs = 250;      // how often a focused element is checked to still have it
 constexpr auto kFocusSearchInterval = std::chrono::milliseconds(500);   // searches while no focus is known
 constexpr auto kUnresponsiveRecheckInterval = std::chrono::seconds(2);   // focused application not answering
-
-int64_t monotonicNowNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
 
 // Owns one reference of a GObject (accessibles, interfaces, state sets).
 template <class T> class GRef {

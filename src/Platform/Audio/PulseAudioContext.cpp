@@ -1,16 +1,11 @@
 #include "Platform/Audio/PulseAudioContext.h"
 
+#include "Core/HostTime.h"
 #include "Core/L10n.h"
-
-#include <time.h>
 
 namespace vorlane::pulse {
 
-int64_t hostNowNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
+int64_t hostNowNs() { return monotonicNowNs(); }
 
 std::string unavailableText() {
     return L10n::string("audio.error.server_unavailable", "The sound server (PulseAudio) cannot be reached.");

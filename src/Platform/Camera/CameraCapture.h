@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/PixelBuffer.h"
-#include "Core/Recording/RecordingClock.h"
+#include "Core/HostTime.h"
 #include "Core/VorlaneError.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Geometry.h"
-#include "Core/Recording/RecordingClock.h"
+#include "Core/HostTime.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,5 @@
 #include "Platform/X11/ServerTime.h"
 
-#include <ctime>
-
 namespace vorlane {
 
 std::optional<int64_t> hostNanosecondsFromServerTime(uint32_t serverMs, int64_t nowNs, int64_t toleranceMs) {
@@ -14,12 +12,6 @@ std::optional<int64_t> hostNanosecondsFromServerTime(uint32_t serverMs, int64_t 
     const int64_t distance = ms > nowMs ? ms - nowMs : nowMs - ms;
     if (ms < 0 || distance > toleranceMs) return std::nullopt;
     return ms * 1'000'000;
-}
-
-int64_t monotonicNowNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
 }  // namespace vorlane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/HostTime.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -10,8 +12,5 @@ namespace vorlane {
 // those low 32 bits nearest to now. nullopt when it lies more than `toleranceMs` from now, which
 // means the server does not share this machine's clock (a remote display). Pure; thread-safe.
 std::optional<int64_t> hostNanosecondsFromServerTime(uint32_t serverMs, int64_t nowNs, int64_t toleranceMs = 5000);
-
-// CLOCK_MONOTONIC now, in nanoseconds. Thread-safe.
-int64_t monotonicNowNs();
 
 }  // namespace vorlane

@@ -1,22 +1,13 @@
 #include "Render/Preview/DisplayLinkDriver.h"
 
+#include "Core/HostTime.h"
+
 #include <cmath>
-#include <ctime>
 #include <utility>
 
 namespace vorlane {
 
-namespace {
-
-int64_t monotonicNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-}  // namespace
-
-DisplayLinkDriver::DisplayLinkDriver() : DisplayLinkDriver(monotonicNanoseconds) {}
+DisplayLinkDriver::DisplayLinkDriver() : DisplayLinkDriver(monotonicNowNs) {}
 
 DisplayLinkDriver::DisplayLinkDriver(HostClock clock) : m_clock(std::move(clock)) {}
 

@@ -1,0 +1,185 @@
+#include "Take/Capture/ScreenCaptureManager.h"
+
+#include "Platform/Capture/PulseAudioCaptureStream.h"
+#include "Platform/Capture/X11ScreenCapture.h"
+#include "Platform/Log.h"
+#include "Platform/Media/SystemAudioWriter.h"
+#include "Platform/Media/VideoWriter.h"
+#include "Platform/X11/X11ScreenInventory.h"
+
+#include <variant>
+
+namespace vorlane {
+
+namespace {
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const VorlaneError& e) {
+        return e.userDescription();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "Unknown error";
+}
+
+}  // namespace
+
+ScreenCaptureManager::ScreenCaptureManager(std::string displayName) : m_displayName(std::move(displayName)) {
+    writerFactory = [](const std::filesystem::path& url, const VideoWriterConfiguration& configuration) {
+        VideoWriterConfiguration chosen = configuration;
+        chosen.videoCodec = chooseScreenCodec(configuration.width, configuration.height, configuration.frameRate);
+        chosen.profileLevel = VideoWriterConfiguration::defaultProfileLevel(chosen.videoCodec);
+        return std::make_unique<VideoWriter>(url, chosen);
+    };
+    audioWriterFactory = [] { return std::make_unique<SystemAudioWriter>(); };
+}
+
+ScreenCaptureManager::~ScreenCaptureManager() {
+    stopRecording();
+    std::lock_guard lock(m_notifyMutex);
+    m_notifiers.clear();
+}
+
+void ScreenCaptureManager::notifyStopped(std::exception_ptr error) {
+    m_isCapturing = false;
+    if (m_stoppedNotified.exchange(true)) return;   // one report per take
+    std::lock_guard lock(m_notifyMutex);
+    m_notifiers.emplace_back([this, error] {
+        if (delegate) delegate->captureManagerDidStopWithError(*this, error);
+    });
+}
+
+void ScreenCaptureManager::startRecording(const CaptureTarget& target, const CaptureConfiguration& configuration,
+                                          const std::filesystem::path& outputURL, RecordingClock& clock) {
+    if (m_isCapturing || m_recordingManager) throw CaptureError(CaptureError::Reason::alreadyCapturing);
+    const char* display = m_displayName.empty() ? nullptr : m_displayName.c_str();
+
+    // The target's place on the screen, from the server as it is now.
+    ScreenCaptureSource source;
+    source.frameRate = static_cast<int>(configuration.frameRate);
+    {
+        X11ScreenInventory inventory(display);
+        const auto displays = inventory.displays();
+        auto findDisplay = [&](uint32_t id) -> const DisplayInfo& {
+            for (const auto& d : displays)
+                if (d.displayId == id) return d;
+            throw CaptureError(CaptureError::Reason::targetNotFound, "no display " + std::to_string(id));
+        };
+        if (const auto* d = std::get_if<CaptureDisplay>(&target.value())) {
+            source.rootPixels = findDisplay(d->displayID).pixelFrame;
+        } else if (const auto* r = std::get_if<CaptureTarget::Region>(&target.value())) {
+            const DisplayInfo& d = findDisplay(r->display.displayID);
+            const double scale = d.scaleFactor > 0 ? d.scaleFactor : 1;
+            source.rootPixels = {{d.pixelFrame.origin.x + r->rect.origin.x * scale, d.pixelFrame.origin.y + r->rect.origin.y * scale},
+                                 {r->rect.size.width * scale, r->rect.size.height * scale}};
+        } else if (const auto* w = std::get_if<CaptureWindow>(&target.value())) {
+            bool found = false;
+            for (const auto& info : inventory.windows()) found = found || info.windowId == w->windowID;
+            if (!found) throw CaptureError(CaptureError::Reason::targetNotFound, "no window " + std::to_string(w->windowID));
+            source.kind = ScreenCaptureSource::Kind::window;
+            source.windowId = w->windowID;
+        }
+    }
+
+    auto capture = std::make_unique<X11ScreenCapture>(display);
+    auto manager = std::make_unique<VFRRecordingManager>(static_cast<int>(configuration.frameRate), clock, writerFactory,
+                                                         audioWriterFactory);
+    manager->onFailure = [this](const std::string& message) {
+        if (onInputWarning) onInputWarning(message);
+    };
+    manager->onFatalFailure = [this](std::exception_ptr error) { notifyStopped(error); };
+    manager->onRecordingFinished = [this](const std::optional<std::filesystem::path>& url) {
+        if (url && delegate) delegate->captureManagerDidFinishRecordingTo(*this, *url);
+    };
+    manager->startRecording(outputURL, configuration);
+    m_recordingManager = std::move(manager);
+    m_recordingURL = outputURL;
+    m_stoppedNotified = false;
+
+    VFRRecordingManager* recording = m_recordingManager.get();
+    try {
+        capture->start(
+            source,
+            [this, recording](const CapturedFrame& frame) {
+                recording->receiveFrame({frame.pixels, frame.width, frame.height, frame.bytesPerRow,
+                                         MediaTime{frame.hostTime.nanoseconds, 1'000'000'000}},
+                                        HostClockSource::shared());
+                if (delegate) delegate->captureManagerDidOutputVideoFrame(*this, frame);
+            },
+            [this](std::exception_ptr error) { notifyStopped(error); });
+    } catch (...) {
+        m_capture = std::move(capture);
+        stopRecording();
+        throw;
+    }
+    m_capture = std::move(capture);
+    m_isCapturing = true;
+
+    if (configuration.capturesAudio) {
+        auto audio = std::make_unique<PulseAudioCaptureStream>();
+        try {
+            audio->start(
+                {},
+                [recording](const AudioSampleBuffer& buffer) { recording->receiveAudioSample(buffer, HostClockSource::shared()); },
+                [this](const std::string& message) {
+                    if (onInputWarning) onInputWarning(message + " The screen recording continues.");
+                });
+            m_audio = std::move(audio);
+        } catch (const std::exception& e) {
+            Log::capture().error("System audio capture failed to start: %s", e);
+            if (onInputWarning)
+                onInputWarning("System audio could not start. The screen recording continues. " +
+                               describe(std::current_exception()));
+        }
+    }
+    Log::capture().info("VFR recording started (%ldfps target): %s", configuration.frameRate, outputURL);
+}
+
+std::optional<CFRRecordingResult> ScreenCaptureManager::stopRecording() {
+    if (!m_capture && !m_recordingManager) return std::nullopt;
+    // Each source is stopped whatever happened to the one before; each error is logged on its own.
+    try {
+        if (m_audio) m_audio->stop();
+    } catch (const std::exception& e) {
+        Log::capture().error("Error stopping recording: %@", e);
+    }
+    try {
+        if (m_capture) {
+            m_capture->stop();
+            m_lastIdleTicks = m_capture->statistics().idleTicks;
+            m_lastGrabbedFrames = m_capture->statistics().frames;
+        }
+    } catch (const std::exception& e) {
+        Log::capture().error("Error stopping recording: %@", e);
+    }
+    std::optional<CFRRecordingResult> result;
+    if (m_recordingManager) {
+        result = m_recordingManager->stopRecording();
+        m_lastCounters = m_recordingManager->counters();
+    }
+    m_recordingManager.reset();
+    m_audio.reset();
+    m_capture.reset();
+    m_recordingURL.reset();
+    m_isCapturing = false;
+    const std::string path = result && result->videoURL ? result->videoURL->string() : std::string("nil");
+    // Where the changed frames went: every one that was grabbed and not written is counted here.
+    Log::capture().info("VFR recording stopped: %s (%ld frames grabbed, %ld admitted, %ld dropped at admission, %ld "
+                        "written, %ld dropped by the writer)",
+                        path, m_lastGrabbedFrames, m_lastCounters.admitted, m_lastCounters.droppedByAdmission,
+                        m_lastCounters.written, m_lastCounters.droppedByWriter);
+    return result;
+}
+
+VFRRecordingManager::Counters ScreenCaptureManager::admissionCounters() const {
+    return m_recordingManager ? m_recordingManager->counters() : m_lastCounters;
+}
+
+int64_t ScreenCaptureManager::idleTicks() const {
+    return m_capture ? m_capture->statistics().idleTicks : m_lastIdleTicks;
+}
+
+}  // namespace vorlane

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Take/Capture/CaptureConfiguration.h"
+#include "Take/Capture/CaptureError.h"
+#include "Take/Capture/VFRRecordingManager.h"
+#include "Take/Recording/RecordingClock.h"
+#include "Models/CaptureTarget.h"
+
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorlane {
+
+class ScreenCaptureManager;
+class X11ScreenCapture;
+class PulseAudioCaptureStream;
+struct CapturedFrame;
+
+// How the recording coordinator hears from the screen capture.
+class ScreenCaptureDelegate {
+public:
+    virtual ~ScreenCaptureDelegate() = default;
+    // Every frame handed to the screen recording manager, on the capture thread, right after it.
+    virtual void captureManagerDidOutputVideoFrame(ScreenCaptureManager&, const CapturedFrame&) {}
+    // The capture stopped by itself, or the screen video stopped being written. On a thread of the
+    // manager's own, never the capture thread: the receiver may call stopRecording() from it.
+    virtual void captureManagerDidStopWithError(ScreenCaptureManager&, std::exception_ptr error) = 0;
+    // The screen video is finished, during the stop.
+    virtual void captureManagerDidFinishRecordingTo(ScreenCaptureManager&, const std::filesystem::path&) {}
+};
+
+// Turns a capture target into a running X11 capture (and a PulseAudio stream of what the computer
+// plays), feeds both to the take's screen recording manager, and stops everything in order.
+// The program's own windows never appear in a display or region recording: the capture puts the
+// windows under them in their place. A window target records that window's own pixels.
+class ScreenCaptureManager {
+public:
+    // `displayName`: the X display (DISPLAY when empty).
+    explicit ScreenCaptureManager(std::string displayName = {});
+    ~ScreenCaptureManager();
+    ScreenCaptureManager(const ScreenCaptureManager&) = delete;
+    ScreenCaptureManager& operator=(const ScreenCaptureManager&) = delete;
+
+    ScreenCaptureDelegate* delegate = nullptr;                       // outlives the take
+    std::function<void(const std::string&)> onInputWarning;           // problems the take survives
+    // The writers of the take; by default the calibrated VideoWriter and the SystemAudioWriter.
+    VFRRecordingManager::WriterFactory writerFactory;
+    VFRRecordingManager::AudioWriterFactory audioWriterFactory;
+
+    // Throws CaptureError (alreadyCapturing, targetNotFound), the writer's error, or X11Error.
+    void startRecording(const CaptureTarget& target, const CaptureConfiguration& configuration,
+                        const std::filesystem::path& outputURL, RecordingClock& clock);
+    // None when no capture ran. Never throws.
+    std::optional<CFRRecordingResult> stopRecording();
+    bool isCapturing() const { return m_isCapturing.load(); }
+
+    // Admission and capture figures of the running or last take.
+    VFRRecordingManager::Counters admissionCounters() const;
+    int64_t idleTicks() const;
+
+private:
+    void notifyStopped(std::exception_ptr error);
+
+    std::string m_displayName;
+    std::atomic<bool> m_isCapturing{false};
+    std::unique_ptr<X11ScreenCapture> m_capture;
+    std::unique_ptr<PulseAudioCaptureStream> m_audio;
+    std::unique_ptr<VFRRecordingManager> m_recordingManager;
+    std::optional<std::filesystem::path> m_recordingURL;
+    VFRRecordingManager::Counters m_lastCounters;
+    int64_t m_lastIdleTicks = 0;
+    int64_t m_lastGrabbedFrames = 0;
+
+    std::mutex m_notifyMutex;
+    std::vector<std::jthread> m_notifiers;
+    std::atomic<bool> m_stoppedNotified{false};
+};
+
+}  // namespace vorlane

@@ -1,0 +1,377 @@
+// The recorder on the real X server, driven by xdotool, timed against the take's real clock.
+#include "Take/Recording/MouseDataRecorder.h"
+#include "Take/Recording/RecordingClock.h"
+#include "Take/Tracking/AccessibilityInspector.h"
+#include "Models/VirtualKeyCode.h"
+#include "Platform/Accessibility/FixtureWindow.h"
+#include "Platform/Accessibility/ThirdPartyApp.h"
+#include "Platform/X11/ScriptedInput.h"
+#include "Platform/X11/X11InputMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace vorlane;
+using namespace vorlane::scripted;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kTolerance = 0.020;   // s between a scripted action and its recorded time
+
+// When one scripted action happened, in recorded seconds of the take.
+struct Window {
+    double from = 0;
+    double to = 0;
+};
+
+class RecorderTake : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VORLANE_REQUIRE_DISPLAY();
+        input = std::make_shared<X11InputMonitor>();
+        space = input->coordinateSpace();
+    }
+
+    // Starts the clock (as the first screen frame would) and the recorder.
+    void start(const Rect& bounds, std::shared_ptr<AccessibilityInspector> inspector = nullptr) {
+        recorder = std::make_unique<MouseDataRecorder>(MouseDataRecorder::Services{input, std::move(inspector)});
+        clock->start(HostTime::now());
+        recorder->startRecording(bounds, 1, 60, clock);
+        captureBounds = bounds;
+    }
+    double now() const { return double(clock->recordedDurationNs(HostTime::now())) / 1e9; }
+    // Runs xdotool and returns when, in recorded time, it ran.
+    Window act(const std::string& arguments) {
+        Window w;
+        w.from = now();
+        xdotool(arguments);
+        w.to = now();
+        return w;
+    }
+    // Root pixels relative to the capture, in points with a bottom-left origin.
+    Point relative(double x, double y) const {
+        const Point global = space.globalPointFromPixels({x, y});
+        return {global.x - captureBounds.minX(), global.y - captureBounds.minY()};
+    }
+    static void expectWithin(double t, Window w) {
+        EXPECT_GE(t, w.from - kTolerance);
+        EXPECT_LE(t, w.to + kTolerance);
+    }
+
+    std::shared_ptr<X11InputMonitor> input;
+    X11CoordinateSpace space;
+    std::shared_ptr<RecordingClock> clock = std::make_shared<RecordingClock>();
+    std::unique_ptr<MouseDataRecorder> recorder;
+    Rect captureBounds;
+};
+
+std::vector<KeyboardEvent> keyDowns(const MouseRecording& r) {
+    std::vector<KeyboardEvent> out;
+    for (const auto& k : r.keyboardEvents)
+        if (k.type == KeyEventType::keyDown) out.push_back(k);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(RecorderTake, RecordsAScriptedTakeAndNothingWhilePaused) {
+    xdotool("mousemove 400 300");
+    pause(100ms);
+    start({{100, 80}, {1280, 720}});
+    pause(150ms);
+
+    const Window click = act("mousemove 500 400 click 1");
+    pause(50ms);
+    // With pauses a hand would make: the press is placed where the pointer is when it is handled.
+    const Window drag = act("mousemove 600 500 mousedown 1 sleep 0.1 mousemove 650 520 sleep 0.05 mousemove 700 560 mouseup 1");
+    pause(50ms);
+    act("key ctrl+s super+c");
+    act("type --delay 30 'Hi!'");
+    act("key shift");   // alone: nothing
+    pause(100ms);
+
+    clock->pause(HostTime::now());
+    recorder->pauseRecording();
+    const double pausedAt = now();
+    act("click 1");
+    act("type x");
+    act("mousemove 900 700");
+    pause(300ms);
+    clock->resume(HostTime::now());
+    recorder->resumeRecording();
+    pause(200ms);
+    const Window rightClick = act("click 3");
+    const Window scroll = act("click 5");
+    pause(150ms);
+
+    const double expectedDuration = now();
+    const MouseRecording r = recorder->stopRecording();
+    clock->stop(HostTime::now());
+
+    EXPECT_EQ(r.screenBounds, captureBounds);
+    EXPECT_EQ(r.frameRate, 60);
+    EXPECT_EQ(r.scaleFactor, 1);
+    EXPECT_NEAR(r.recordingDuration, expectedDuration, kTolerance);
+
+    // Clicks in completion order: the click, the drag's press, the right click after the resume.
+    ASSERT_EQ(r.clicks.size(), 3u);
+    expectWithin(r.clicks[0].timestamp, click);
+    EXPECT_EQ((Point{r.clicks[0].x, r.clicks[0].y}), relative(500, 400));
+    EXPECT_EQ(r.clicks[0].type, ClickType::left);
+    EXPECT_EQ((Point{r.clicks[1].x, r.clicks[1].y}), relative(600, 500));
+    EXPECT_GT(r.clicks[1].duration, 0.05);
+    EXPECT_EQ(r.clicks[2].type, ClickType::right);
+    expectWithin(r.clicks[2].timestamp, rightClick);
+    EXPECT_GE(r.clicks[2].timestamp, pausedAt);
+
+    // One drag, from the first drag event to the pointer when the pause closed it.
+    ASSERT_EQ(r.dragEvents.size(), 1u);
+    expectWithin(r.dragEvents[0].startTimestamp, drag);
+    EXPECT_EQ((Point{r.dragEvents[0].startX, r.dragEvents[0].startY}), relative(650, 520));
+    EXPECT_EQ((Point{r.dragEvents[0].endX, r.dragEvents[0].endY}), relative(700, 560));
+    EXPECT_NEAR(r.dragEvents[0].endTimestamp, pausedAt, kTolerance);
+
+    ASSERT_EQ(r.scrollEvents.size(), 1u);
+    expectWithin(r.scrollEvents[0].timestamp, scroll);
+    EXPECT_EQ(r.scrollEvents[0].deltaY, -1);
+    EXPECT_EQ((Point{r.scrollEvents[0].x, r.scrollEvents[0].y}), relative(900, 700));
+
+    // Keys: shortcuts and plain typing, no modifier alone, nothing typed in the pause.
+    const auto downs = keyDowns(r);
+    const struct { uint16_t code; const char* character; KeyModifiers modifiers; } expected[] = {
+        {VirtualKeyCode::s, "\x13", {false, false, false, true, false, false}},
+        {VirtualKeyCode::c, "c", {true, false, false, false, false, false}},
+        {VirtualKeyCode::h, "H", {false, true, false, false, false, false}},
+        {VirtualKeyCode::i, "i", {}},
+        {VirtualKeyCode::digit1, "!", {false, true, false, false, false, false}},
+    };
+    ASSERT_EQ(downs.size(), std::size(expected));
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(downs[i].keyCode, expected[i].code);
+        EXPECT_EQ(downs[i].character, expected[i].character);
+        EXPECT_EQ(downs[i].modifiers, expected[i].modifiers);
+        EXPECT_LT(downs[i].timestamp, pausedAt);
+    }
+    EXPECT_EQ(r.keyboardEvents.size(), 2 * downs.size());
+
+    // The pointer path: sampled 60 times a second with the pause cut out (a busy machine may make
+    // the sampler miss beats, never add any), in time order. The move made in the pause shows only
+    // after it, and the first sample after the resume is measured from where the pointer was at
+    // the resume: no jump in velocity.
+    const double beats = r.recordingDuration * 60;
+    EXPECT_LE(double(r.positions.size()), beats + 2);
+    EXPECT_GE(double(r.positions.size()), beats / 3);
+    EXPECT_TRUE(std::is_sorted(r.positions.begin(), r.positions.end(),
+                               [](const auto& a, const auto& b) { return a.timestamp < b.timestamp; }));
+    const Point moved = relative(900, 700);
+    const auto firstAfter = std::find_if(r.positions.begin(), r.positions.end(),
+                                         [&](const MousePosition& p) { return p.x == moved.x && p.y == moved.y; });
+    ASSERT_NE(firstAfter, r.positions.end());
+    EXPECT_GE(firstAfter->timestamp, pausedAt);
+    EXPECT_EQ(firstAfter->velocity, 0);
+    EXPECT_TRUE(std::any_of(r.positions.begin(), r.positions.end(), [](const auto& p) { return p.velocity > 0; }));
+
+    // One accessibility sample at the start and one a second, each after the last.
+    ASSERT_FALSE(r.uiStateSamples.empty());
+    for (const auto& sample : r.uiStateSamples) EXPECT_LE(sample.timestamp, r.recordingDuration);
+}
+
+TEST(MouseDataRecorder, SamplesAtTheCaptureRateUpToAHundredAndTwentyAndWorksWithoutAnXServer) {
+    const struct { int frameRate; double interval; } cases[] = {{30, 1.0 / 30}, {60, 1.0 / 60}, {120, 1.0 / 120}, {240, 1.0 / 120}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameRate);
+        MouseDataRecorder recorder(MouseDataRecorder::Services{});
+        auto clock = std::make_shared<RecordingClock>();
+        clock->start(HostTime::now());
+        recorder.startRecording({{0, 0}, {800, 600}}, 2, c.frameRate, clock);
+        EXPECT_DOUBLE_EQ(recorder.sampleInterval(), c.interval);
+        pause(20ms);
+        const MouseRecording r = recorder.stopRecording();
+        EXPECT_TRUE(r.positions.empty() && r.clicks.empty() && r.keyboardEvents.empty() && r.uiStateSamples.empty());
+        EXPECT_GT(r.recordingDuration, 0.015);
+        EXPECT_EQ(r.scaleFactor, 2);
+    }
+}
+
+TEST(MouseDataRecorder, WithoutAnXServerOrAccessibilityBusATakeStillRecordsItsDuration) {
+    // In a process of its own: connections are made when the recorder is made.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("DISPLAY");
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            MouseDataRecorder recorder;
+            auto clock = std::make_shared<RecordingClock>();
+            clock->start(HostTime::now());
+            recorder.startRecording({{0, 0}, {800, 600}}, 1, 60, clock);
+            pause(50ms);
+            recorder.pauseRecording();
+            recorder.resumeRecording();
+            const MouseRecording r = recorder.stopRecording();
+            std::exit(r.recordingDuration > 0.04 && r.positions.empty() && r.keyboardEvents.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "No X11 display");
+}
+
+TEST(MouseDataRecorder, StoppingWithoutAStartGivesTheEmptyRecording) {
+    MouseDataRecorder recorder(MouseDataRecorder::Services{});
+    for (int i = 0; i < 2; ++i) {
+        const MouseRecording r = recorder.stopRecording();
+        EXPECT_EQ(r, MouseRecording::empty(r.createdAt));
+        EXPECT_EQ(r.frameRate, 60);
+        EXPECT_EQ(r.scaleFactor, 1);
+    }
+}
+
+TEST_F(RecorderTake, StoppingWhilePausedEndsAtThePause) {
+    start({{0, 0}, {1920, 1080}});
+    pause(200ms);
+    clock->pause(HostTime::now());
+    recorder->pauseRecording();
+    const double pausedAt = now();
+    act("mousedown 1");
+    pause(200ms);
+    const MouseRecording r = recorder->stopRecording();
+    xdotool("mouseup 1");
+    EXPECT_NEAR(r.recordingDuration, pausedAt, kTolerance);
+    EXPECT_TRUE(r.clicks.empty());
+    for (const auto& p : r.positions) EXPECT_LE(p.timestamp, pausedAt);
+}
+
+TEST_F(RecorderTake, NothingIsRecordedBeforeTheFirstFrame) {
+    recorder = std::make_unique<MouseDataRecorder>(MouseDataRecorder::Services{input, nullptr});
+    recorder->startRecording({{0, 0}, {1920, 1080}}, 1, 60, clock);   // the clock has no epoch yet
+    xdotool("mousemove 300 300 click 1 type a");
+    pause(200ms);
+    const MouseRecording r = recorder->stopRecording();
+    EXPECT_TRUE(r.positions.empty() && r.clicks.empty() && r.keyboardEvents.empty() && r.uiStateSamples.empty());
+    EXPECT_EQ(r.recordingDuration, 0);
+}
+
+namespace {
+
+class RecorderAccessibility : public RecorderTake {
+protected:
+    void SetUp() override {
+        RecorderTake::SetUp();
+        if (IsSkipped()) return;
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs the accessibility bus";
+        inspector = std::make_shared<AccessibilityInspector>();
+        ASSERT_TRUE(inspector->isAvailable(5s));
+    }
+    std::string at(const FixtureWindow& window, const Rect& widget) const {
+        const Point p = window.centreOf(widget);
+        return "mousemove " + std::to_string(int(p.x)) + " " + std::to_string(int(p.y));
+    }
+    // Waits until the fixture's tree answers on the bus.
+    void waitForTree(const FixtureWindow& window) {
+        const Point p = space.accessibilityPointFromPixels(window.centreOf(FixtureWindow::kButton));
+        for (int i = 0; i < 30 && !inspector->elementAt(p, 500ms); ++i) pause(100ms);
+    }
+    std::shared_ptr<AccessibilityInspector> inspector;
+};
+
+}  // namespace
+
+TEST_F(RecorderAccessibility, ClicksAndSamplesCarryTheElementAndTheCaret) {
+    FixtureWindow window(VORLANE_ACCESSIBILITY_FIXTURE);
+    ASSERT_TRUE(window.ok());
+    waitForTree(window);
+    start(input->displays().front().frame, inspector);
+    act(at(window, FixtureWindow::kButton) + " click 1");
+    act(at(window, FixtureWindow::kTextField) + " click 1");
+    act("key End");
+    pause(1300ms);   // at least one accessibility sample over the focused text field
+    const MouseRecording r = recorder->stopRecording();
+
+    ASSERT_EQ(r.clicks.size(), 2u);
+    ASSERT_TRUE(r.clicks[0].targetElement);
+    const UIElementInfo& button = *r.clicks[0].targetElement;
+    EXPECT_EQ(button.role, "AXButton");
+    EXPECT_EQ(button.title, "Press me");
+    EXPECT_TRUE(button.isClickable);
+    EXPECT_EQ(button.applicationName, "vorlane_accessibility_fixture");
+    EXPECT_EQ(button.frame, space.accessibilityRectFromPixels(window.widgetPixels(FixtureWindow::kButton)));
+    ASSERT_TRUE(r.clicks[1].targetElement);
+    EXPECT_EQ(r.clicks[1].targetElement->role, "AXTextField");
+
+    const auto overText = std::find_if(r.uiStateSamples.begin(), r.uiStateSamples.end(), [](const UIStateSample& s) {
+        return s.elementInfo && s.elementInfo->role == "AXTextField" && s.caretBounds;
+    });
+    ASSERT_NE(overText, r.uiStateSamples.end());
+    const Rect field = space.accessibilityRectFromPixels(window.widgetPixels(FixtureWindow::kTextField));
+    EXPECT_TRUE(field.contains({overText->caretBounds->minX(), overText->caretBounds->midY()}));
+}
+
+TEST_F(RecorderAccessibility, NoKeyEventIsRecordedWhileAPasswordFieldHasTheFocus) {
+    FixtureWindow window(VORLANE_ACCESSIBILITY_FIXTURE, "text");
+    ASSERT_TRUE(window.ok());
+    waitForTree(window);
+    start(input->displays().front().frame, inspector);
+    pause(300ms);
+    // Straight from the click into typing: the focus notice may come after the first keys.
+    act(at(window, FixtureWindow::kPasswordField) + " click 1 type --delay 15 'hunter2'");
+    pause(400ms);
+    const Window left = act(at(window, FixtureWindow::kTextField) + " click 1");
+    pause(1200ms);   // past the margin that late notices reach back
+    act("type --delay 15 'ok'");
+    pause(200ms);
+    const MouseRecording r = recorder->stopRecording();
+
+    // Neither characters nor key codes of the password: "ok" alone.
+    const auto downs = keyDowns(r);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].character, "o");
+    EXPECT_EQ(downs[1].character, "k");
+    EXPECT_EQ(r.keyboardEvents.size(), 4u);
+    for (const auto& k : r.keyboardEvents) EXPECT_GT(k.timestamp, left.to);
+}
+
+TEST_F(RecorderAccessibility, AGtkPasswordDialogLeavesNoKeyEventsAndNoCaretInTheTake) {
+    start(input->displays().front().frame, inspector);
+    pause(300ms);
+    const Window before = act("type --delay 15 'ab'");
+    pause(1300ms);   // past the margin that focus notices reach back
+
+    ThirdPartyApp dialog({"zenity", "--password", "--title=Vorlane password test"});
+    ASSERT_TRUE(dialog.ok());
+    const auto shown = dialog.waitForWindow();
+    ASSERT_TRUE(shown) << "zenity showed no window";
+    xdotool("windowactivate --sync " + std::to_string(shown->windowId));
+    for (int i = 0; i < 100 && !inspector->passwordFieldFocused(); ++i) pause(50ms);
+    ASSERT_TRUE(inspector->passwordFieldFocused());
+    act("type --delay 20 'S3cr#tPw!Z'");
+    pause(1200ms);   // an accessibility sample while the password field has the focus
+    act("key Return");
+    const auto typed = dialog.waitForExit();
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(*typed, "S3cr#tPw!Z\n");   // the keys did reach the dialog
+    for (int i = 0; i < 100 && inspector->passwordFieldFocused(); ++i) pause(50ms);
+    ASSERT_FALSE(inspector->passwordFieldFocused());
+    const Window after = act("type --delay 15 'ok'");
+    pause(200ms);
+    const MouseRecording r = recorder->stopRecording();
+
+    // No caret of the password field either (its place tells the password's length).
+    const Rect dialogFrame = space.accessibilityRectFromPixels(shown->pixelFrame);
+    for (const auto& sample : r.uiStateSamples) {
+        if (sample.caretBounds) {
+            EXPECT_FALSE(dialogFrame.contains({sample.caretBounds->midX(), sample.caretBounds->midY()})) << sample.timestamp;
+        }
+    }
+    // Before and after intact, nothing in between.
+    const auto downs = keyDowns(r);
+    ASSERT_EQ(downs.size(), 4u);
+    const char* expected[] = {"a", "b", "o", "k"};
+    for (std::size_t i = 0; i < downs.size(); ++i) EXPECT_EQ(downs[i].character, expected[i]);
+    EXPECT_EQ(r.keyboardEvents.size(), 8u);
+    for (const auto& k : r.keyboardEvents) {
+        const bool inBefore = k.timestamp >= before.from - kTolerance && k.timestamp <= before.to + kTolerance;
+        const bool inAfter = k.timestamp >= after.from - kTolerance && k.timestamp <= after.to + kTolerance;
+        EXPECT_TRUE(inBefore || inAfter) << k.timestamp;
+    }
+}
