@@ -84,8 +84,9 @@ std::optional<SegmentBlockZone> blockZoneAt(const Uuid& id, double left, double 
 // How far a block's zones can reach past its own left and right edges in any state: half of what two
 // of the widest zones exceed its width by.
 double zoneOverreach(double width) {
-    const double widest = std::max({invisibleResizeZoneWidth(width), segmentHandleLook(segmentGripWidth(width, true), true, width).width,
-                                    segmentHandleLook(segmentGripWidth(width, false), false, width).width});
+    const double selectedGrip = segmentHandleLook(segmentGripWidth(width, true), true, width).width;
+    const double otherGrip = segmentHandleLook(segmentGripWidth(width, false), false, width).width;
+    const double widest = std::max({invisibleResizeZoneWidth(width), selectedGrip, otherGrip});
     return std::max(0.0, (2 * widest - width) / 2);
 }
 

@@ -52,8 +52,10 @@ void SegmentInteractionController::beginMove(const Uuid& id, TrackType trackType
     std::map<TrackType, RangeBoundsIndex> bounds;
     auto shiftOf = [&](TrackType type, double memberStart, double memberEnd) {
         auto found = bounds.find(type);
-        if (found == bounds.end())
-            found = bounds.emplace(type, RangeBoundsIndex(segmentRangesForTrack(*context.timeline, type), selectedIDs)).first;
+        if (found == bounds.end()) {
+            const std::vector<SegmentRange> ranges = segmentRangesForTrack(*context.timeline, type);
+            found = bounds.emplace(type, RangeBoundsIndex(ranges, selectedIDs)).first;
+        }
         return found->second.deltaRange(memberStart, memberEnd, context.duration);
     };
     m_groupShift = shiftOf(trackType, start, end);
@@ -136,18 +138,19 @@ void SegmentInteractionController::beginResize(const Uuid& id, SegmentInteractio
 
 void SegmentInteractionController::previewResize(double delta, const SegmentDragContext& context) {
     SegmentInteraction& drag = *m_active;
-    constexpr double shortest = TimelineMetrics::minSegmentDuration;
     const double threshold = snapThresholdSeconds(context.pixelsPerSecond);
-    // A target beyond the limits is pulled back to them.
+    // The moved edge stays 0.05 s from the other; a target beyond the limits is pulled back to them.
+    const double latestStart = drag.initialEnd - TimelineMetrics::minSegmentDuration;
+    const double earliestEnd = drag.initialStart + TimelineMetrics::minSegmentDuration;
     if (drag.mode == SegmentInteractionMode::resizeStart) {
-        const double proposed = std::max(m_editBounds.minStart, std::min(drag.initialStart + delta, drag.initialEnd - shortest));
+        const double proposed = std::max(m_editBounds.minStart, std::min(drag.initialStart + delta, latestStart));
         const double snapped = m_snapTargets.snapEdge(proposed, context.currentTime, threshold).value_or(proposed);
-        drag.previewStart = std::max(m_editBounds.minStart, std::min(snapped, drag.initialEnd - shortest));
+        drag.previewStart = std::max(m_editBounds.minStart, std::min(snapped, latestStart));
         drag.previewEnd = drag.initialEnd;
     } else {
-        const double proposed = std::min(m_editBounds.maxEnd, std::max(drag.initialStart + shortest, drag.initialEnd + delta));
+        const double proposed = std::min(m_editBounds.maxEnd, std::max(earliestEnd, drag.initialEnd + delta));
         const double snapped = m_snapTargets.snapEdge(proposed, context.currentTime, threshold).value_or(proposed);
-        drag.previewEnd = std::min(m_editBounds.maxEnd, std::max(drag.initialStart + shortest, snapped));
+        drag.previewEnd = std::min(m_editBounds.maxEnd, std::max(earliestEnd, snapped));
         drag.previewStart = drag.initialStart;
     }
 }

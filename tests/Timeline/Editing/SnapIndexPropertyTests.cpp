@@ -21,6 +21,9 @@ public:
 
     int integer(int low, int high) { return std::uniform_int_distribution(low, high)(m_random); }
     bool chance(double p) { return std::bernoulli_distribution(p)(m_random); }
+    template <class T> const T& pick(const std::vector<T>& items) {
+        return items[static_cast<std::size_t>(integer(0, static_cast<int>(items.size()) - 1))];
+    }
     // A time on the 1/8-s grid, now and then a little off it.
     double time(double low, double high) {
         double t = integer(static_cast<int>(low * 8), static_cast<int>(high * 8)) / 8.0;
@@ -191,8 +194,7 @@ TEST(SnapIndexProperty, TheIndexesAnswerAsThePlainScansTiesIncluded) {
         const Timeline timeline = random.timeline();
         for (const AnySegmentTrack& track : timeline.tracks()) {
             const std::vector<SegmentRange> ranges = segmentRanges(track);
-            const Uuid excluded = ranges.empty() || random.chance(0.1) ? Uuid::random()
-                                                                       : ranges[static_cast<std::size_t>(random.integer(0, static_cast<int>(ranges.size()) - 1))].id;
+            const Uuid excluded = ranges.empty() || random.chance(0.1) ? Uuid::random() : random.pick(ranges).id;
             const SnapTargetIndex snaps(ranges, excluded);
             const NeighbourGapIndex gaps(ranges, excluded);
             const RangeBoundsIndex bounds(ranges, {excluded});
@@ -229,7 +231,7 @@ TEST(SnapIndexProperty, DragsPreviewWhatThePlainRulesGive) {
         for (std::size_t t = 0; t < timeline.trackCount(); ++t)
             for (std::size_t i = 0; i < timeline.track(t).segmentCount(); ++i) segments.emplace_back(t, i);
         if (segments.empty()) continue;
-        const auto [trackIndex, segmentIndex] = segments[static_cast<std::size_t>(random.integer(0, static_cast<int>(segments.size()) - 1))];
+        const auto [trackIndex, segmentIndex] = random.pick(segments);
         const AnySegmentTrack& track = timeline.track(trackIndex);
         const std::vector<SegmentRange> ranges = segmentRanges(track);
         const SegmentRange s = ranges[segmentIndex];

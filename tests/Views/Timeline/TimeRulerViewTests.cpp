@@ -100,6 +100,13 @@ TEST_P(RulerPaint, TicksLabelsAndTheMarkerLandOnTheirColumns) {
     EXPECT_TRUE(pixelNear(image, column(markerX), 20, DesignColors::accent()));
     EXPECT_TRUE(pixelNear(image, column(markerX) - 3, 17, DesignColors::accent()));
     EXPECT_TRUE(pixelNear(image, column(markerX), 14, background));
+
+    // Painted in narrow strips, as scrolling and the moving marker expose it, the strip is the same
+    // picture: labels that start left of a strip still show in it.
+    QImage strips(image.size(), QImage::Format_RGB32);
+    strips.fill(Qt::black);
+    for (int x = 0; x < 600; x += 37) ruler.render(&strips, QPoint(x, 0), QRegion(x, 0, 37, 24));
+    EXPECT_EQ(strips, image);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RulerZoom{"50", 50, 30, 3.3, {"0.0", "1.0", "2.0", "3.0"}},
                       RulerZoom{"2000", 2000, 30, 0.25, {"0.0", "0.1", "0.2"}},
                       RulerZoom{"8-long", 8, 600, 45.3, {"0:00.0", "0:10.0", "0:20.0"}}),
-    [](const auto& info) { return std::string(info.param.name[0] == '8' ? "Eight" : info.param.name[0] == '5' ? "Fifty" : "TwoThousand"); });
+    [](const auto& info) {
+        const std::string name = info.param.name;
+        return name == "50" ? std::string("Fifty") : name == "2000" ? std::string("TwoThousand") : std::string("Eight");
+    });
 
 TEST(RulerMarker, IsPlacedWhereThePlayheadIsEvenOffTheStripWhileTheLineIsNotDrawn) {
     timelineViewApplication();
