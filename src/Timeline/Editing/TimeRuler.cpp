@@ -12,10 +12,9 @@ namespace vorlane {
 
 RulerTickIntervals rulerTickIntervals(double pixelsPerSecond) {
     if (!isUsableScale(pixelsPerSecond)) return kRulerTickLadder.back();
-    // Compared as points between majors (interval × zoom ≥ 50), which keeps the ladder's boundaries
-    // exact: at 5/3 pt/s, 50 / zoom comes out a hair below 30 while 30 × zoom is 50.
+    const double shortestMajor = RulerMetrics::minMajorSpacing / pixelsPerSecond;
     for (const RulerTickIntervals& pair : kRulerTickLadder)
-        if (pair.major * pixelsPerSecond >= RulerMetrics::minMajorSpacing) return pair;
+        if (pair.major >= shortestMajor) return pair;
     return kRulerTickLadder.back();
 }
 

@@ -56,8 +56,8 @@ struct RulerTicks {
 // The ticks with fromX ≤ x ≤ toX (a canvas 0…width, or the part of it being painted), computed only
 // for the times of that stretch, so a long ruler costs what its visible part does. Tick times are
 // whole multiples of their interval. A minor tick within 0.001 s of a major tick is left out, on either
-// side of it (a multiple of 0.02 such as 35 × 0.02 lands a hair below 0.7). Nothing when the zoom is
-// not usable or a bound is not finite.
+// side of it: the remainder of 15 × 0.02 after 0.1 comes out a hair below 0.1, not near 0, although
+// 0.3 s is a major tick. Nothing when the zoom is not usable or a bound is not finite.
 RulerTicks rulerTicks(double pixelsPerSecond, double scrollOffset, double fromX, double toX);
 
 // A tick's label: the time rounded to the nearest tenth; "%d:%02d.%d" (minutes, seconds, tenths) on a

@@ -54,7 +54,8 @@ TEST(RulerTicks, TwoThousandPointsPerSecondLabelsEveryTenthAndNoMinorTickLandsOn
     const RulerTicks ticks = rulerTicks(2000, 0, 0, 2000);
     EXPECT_THAT(labels(ticks, 30),
                 ElementsAre("0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"));
-    // Every 0.02 s, four between two majors: 35 × 0.02 falls a hair below 0.7 and is still left out.
+    // Every 0.02 s, four between two majors: 15 × 0.02 leaves a remainder a hair below 0.1 after 0.1,
+    // and is still left to the major tick at 0.3.
     EXPECT_EQ(ticks.minorXs.size(), 40u);
     for (const double minor : ticks.minorXs) {
         SCOPED_TRACE(minor);
