@@ -273,9 +273,12 @@ TEST(GroupMove, TheTightestMemberBoundsTheGroupEitherWay) {
     group.move(1, 10);
     expectRange(group.preview(1), 2.2, 3.2);
     expectRange(group.preview(2), 5.2, 6.2);
+    // Collected once: a change of the selection during the drag neither adds nor drops a member.
+    group.selection = selectionOf({1, 10});
     group.move(1, -10);   // the group never jumps a neighbour
     expectRange(group.preview(1), 1, 2);
     expectRange(group.preview(2), 4, 5);
+    expectRange(group.preview(10), 0.5, 1);
     group.end(1);
 
     ASSERT_EQ(group.log.batches.size(), 1u);
