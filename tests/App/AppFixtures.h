@@ -14,6 +14,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <QApplication>
+#include <gtest/gtest.h>
 #include <QEventLoop>
 #include <qcoro/qcorotimer.h>
 
