@@ -42,6 +42,10 @@ public:
     EditorSession() = default;
     explicit EditorSession(Services services) : m_services(std::move(services)) {}
     void setServices(Services services) { m_services = std::move(services); }
+    // The application state answers why leaving is refused; the other services stay.
+    void setNavigationBlockedReason(std::function<std::optional<std::string>()> reason) {
+        m_services.navigationBlockedReason = std::move(reason);
+    }
 
     // The editor screen names its model when shown and clears it when gone; the session never keeps
     // the model alive.

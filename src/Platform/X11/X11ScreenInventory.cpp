@@ -32,6 +32,32 @@ std::optional<uint32_t> propertyCardinal(xcb_connection_t* c, xcb_window_t windo
     return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
+std::vector<xcb_atom_t> propertyAtoms(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    if (property == XCB_ATOM_NONE) return {};
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 64), nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+constexpr std::pair<WindowType, const char*> kWindowTypeAtoms[] = {
+    {WindowType::normal, "_NET_WM_WINDOW_TYPE_NORMAL"},
+    {WindowType::dialog, "_NET_WM_WINDOW_TYPE_DIALOG"},
+    {WindowType::utility, "_NET_WM_WINDOW_TYPE_UTILITY"},
+    {WindowType::toolbar, "_NET_WM_WINDOW_TYPE_TOOLBAR"},
+    {WindowType::menu, "_NET_WM_WINDOW_TYPE_MENU"},
+    {WindowType::dropdownMenu, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"},
+    {WindowType::popupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
+    {WindowType::tooltip, "_NET_WM_WINDOW_TYPE_TOOLTIP"},
+    {WindowType::notification, "_NET_WM_WINDOW_TYPE_NOTIFICATION"},
+    {WindowType::combo, "_NET_WM_WINDOW_TYPE_COMBO"},
+    {WindowType::dnd, "_NET_WM_WINDOW_TYPE_DND"},
+    {WindowType::splash, "_NET_WM_WINDOW_TYPE_SPLASH"},
+    {WindowType::dock, "_NET_WM_WINDOW_TYPE_DOCK"},
+    {WindowType::desktop, "_NET_WM_WINDOW_TYPE_DESKTOP"},
+};
+
 std::vector<xcb_window_t> propertyWindows(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
     if (property == XCB_ATOM_NONE) return {};
     XcbReply<xcb_get_property_reply_t> reply(
@@ -155,6 +181,15 @@ struct X11ScreenInventory::Connection {
     xcb_atom_t netWmName = XCB_ATOM_NONE;
     xcb_atom_t utf8String = XCB_ATOM_NONE;
     xcb_atom_t netWmPid = XCB_ATOM_NONE;
+    xcb_atom_t netWmWindowType = XCB_ATOM_NONE;
+    std::vector<std::pair<xcb_atom_t, WindowType>> windowTypes;   // the types the server knows
+
+    std::optional<WindowType> typeOf(xcb_window_t window) const {
+        for (xcb_atom_t atom : propertyAtoms(connection.get(), window, netWmWindowType))
+            for (const auto& [known, type] : windowTypes)
+                if (atom == known) return type;
+        return std::nullopt;
+    }
 };
 
 X11ScreenInventory::X11ScreenInventory(const char* displayName) : m_connection(std::make_unique<Connection>()) {
@@ -167,6 +202,10 @@ X11ScreenInventory::X11ScreenInventory(const char* displayName) : m_connection(s
     m_connection->netWmName = x11::internAtom(c, "_NET_WM_NAME");
     m_connection->utf8String = x11::internAtom(c, "UTF8_STRING");
     m_connection->netWmPid = x11::internAtom(c, "_NET_WM_PID");
+    m_connection->netWmWindowType = x11::internAtom(c, "_NET_WM_WINDOW_TYPE");
+    for (const auto& [type, name] : kWindowTypeAtoms)
+        if (const xcb_atom_t atom = x11::internAtom(c, name); atom != XCB_ATOM_NONE)
+            m_connection->windowTypes.emplace_back(atom, type);
 }
 
 X11ScreenInventory::~X11ScreenInventory() = default;
@@ -200,6 +239,8 @@ std::vector<WindowInfo> X11ScreenInventory::windows() const {
         info.title = propertyText(c, w, k.netWmName, k.utf8String);
         if (info.title.empty()) info.title = propertyText(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
         const std::string wmClass = propertyText(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        info.hasClass = !wmClass.empty();
+        info.type = k.typeOf(w);
         if (const auto split = wmClass.find('\0'); split != std::string::npos) {
             info.applicationName = wmClass.substr(split + 1);
             if (const auto end = info.applicationName.find('\0'); end != std::string::npos)

@@ -27,12 +27,22 @@ struct DisplayInfo {
     bool operator==(const DisplayInfo&) const = default;
 };
 
+// What a window says it is (_NET_WM_WINDOW_TYPE), in the window manager's terms.
+enum class WindowType {
+    normal, dialog, utility, toolbar, menu, dropdownMenu, popupMenu, tooltip, notification, combo, dnd, splash, dock,
+    desktop,
+};
+
 // One top-level client window the window manager lists.
 struct WindowInfo {
     uint32_t windowId = 0;          // the client window (not the manager's frame)
     std::string title;              // _NET_WM_NAME, else WM_NAME
     std::string applicationName;    // the class part of WM_CLASS
     int processId = 0;              // _NET_WM_PID; 0 when the client does not say
+    bool hasClass = false;          // the client names a WM_CLASS
+    // The first of its _NET_WM_WINDOW_TYPE entries that the EWMH defines, as a window manager reads
+    // them; none when the window names none (a normal window, or a dialog when it is transient).
+    std::optional<WindowType> type;
     Rect pixelFrame;                // root-window pixels, top-left origin, without decorations
     Rect frame;                     // global points, bottom-left origin
     bool operator==(const WindowInfo&) const = default;

@@ -57,6 +57,11 @@ void PermissionsManager::checkScreenCapture() {
     setScreenCapture(m_probes.screenCapturePreflight() ? PermissionStatus::granted : PermissionStatus::unknown);
 }
 
+bool PermissionsManager::preflightScreenCapture() {
+    checkScreenCapture();
+    return m_screenCapture == PermissionStatus::granted;
+}
+
 bool PermissionsManager::requestScreenCapturePermission() {
     // X11 has no prompt to show: the request is the check, and its failure the answer.
     const bool allowed = m_probes.screenCapturePreflight();

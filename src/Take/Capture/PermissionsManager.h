@@ -51,6 +51,8 @@ public:
 
     // Refreshes all four: screen recording, microphone, input monitoring, accessibility.
     void checkCurrentPermissions();
+    // Re-reads whether the screen can be recorded now, without asking anything; true when it can.
+    bool preflightScreenCapture();
     // True when the screen can be recorded; false records a refusal (denied).
     bool requestScreenCapturePermission();
     // True when the microphone can be used; the answer sets granted or denied.
