@@ -68,7 +68,7 @@ WorkFolder::~WorkFolder() {
     std::filesystem::remove_all(m_path, ignored);
 }
 
-Outcome<std::monostate> exportExcerpt(const std::filesystem::path& narration, double start, double end,
+Outcome<ExcerptWritten> exportExcerpt(const std::filesystem::path& narration, double start, double end,
                                       std::span<const TimeRange> muted, const std::filesystem::path& target,
                                       std::stop_token stop) {
     if (!std::isfinite(start) || !std::isfinite(end) || start > end)
@@ -137,7 +137,7 @@ Outcome<std::monostate> exportExcerpt(const std::filesystem::path& narration, do
         throw VoiceError::failed("Couldn't write the microphone excerpt.");
     }
     cleanup.keep = true;
-    return std::monostate{};
+    return ExcerptWritten{};
 }
 
 }  // namespace vorlane::NarrationAudio

@@ -40,6 +40,11 @@ private:
     std::filesystem::path m_path;
 };
 
+// What a finished excerpt export returns.
+struct ExcerptWritten {
+    bool operator==(const ExcerptWritten&) const = default;
+};
+
 // The ramps at each edge of a muted stretch.
 inline constexpr double kMuteFade = 0.03;   // seconds
 // The export's range is held in these units, as the platform's exporters hold it.
@@ -53,7 +58,7 @@ inline constexpr int kRangeTimescale = 600;   // per second
 // VoiceError::failed("Couldn't read the microphone track.") when the narration cannot be opened as
 // audio, VoiceError::failed when `start` lies after `end` or the excerpt cannot be written, and
 // MediaError when decoding fails part-way. Any thread.
-Outcome<std::monostate> exportExcerpt(const std::filesystem::path& narration, double start, double end,
+Outcome<ExcerptWritten> exportExcerpt(const std::filesystem::path& narration, double start, double end,
                                       std::span<const TimeRange> muted, const std::filesystem::path& target,
                                       std::stop_token stop = {});
 

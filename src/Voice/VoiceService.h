@@ -14,7 +14,6 @@
 #include <optional>
 #include <stop_token>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace vorlane {
@@ -37,8 +36,11 @@ struct VoiceJob {
 enum class CaptionRewrite { hinglish, english };
 const char* rawValue(CaptionRewrite mode);   // "captionsHinglish", "captionsEnglish"
 
-// The result of an operation that yields nothing but its success.
-using VoiceDone = std::monostate;
+// The result of an operation that yields nothing but its success. (Not std::monostate: QCoro's
+// promise keeps its own monostate for "no result yet", and co_return of one would set that.)
+struct VoiceDone {
+    bool operator==(const VoiceDone&) const = default;
+};
 
 // Every operation is a coroutine on the main thread. Failures throw VoiceError, except a reply that
 // does not decode (JsonError) and an audio file that cannot be read (its file error). Each returns

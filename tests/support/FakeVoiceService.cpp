@@ -97,7 +97,16 @@ struct FakeVoiceService::State {
         }
         out.status = reply.status;
         for (const auto& [name, value] : reply.headers) out.set_header(name, value);
-        out.set_content(reply.body, reply.contentType);
+        if (!reply.chunked) return out.set_content(reply.body, reply.contentType);
+        auto chunks = std::make_shared<std::string>(std::move(reply.body));
+        out.set_chunked_content_provider(reply.contentType, [chunks](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < chunks->size()) {
+                sink.write(chunks->data() + offset, std::min<std::size_t>(1024, chunks->size() - offset));
+            } else {
+                sink.done();
+            }
+            return true;
+        });
     }
 };
 

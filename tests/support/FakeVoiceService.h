@@ -37,6 +37,7 @@ struct FakeReply {
     std::vector<std::pair<std::string, std::string>> headers;   // extra ones, e.g. Location
     std::chrono::milliseconds delay{0};                          // before answering
     bool hang = false;                                           // no answer until the fake goes
+    bool chunked = false;                                        // sent in chunks, without a length
 };
 
 class FakeVoiceService {

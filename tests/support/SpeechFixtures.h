@@ -19,4 +19,17 @@ inline void speakToWav(const std::filesystem::path& file, const std::string& tex
     if (std::system(command.c_str()) != 0) throw std::runtime_error("espeak-ng failed");
 }
 
+// A microphone recording of `text` as the recorder writes one: espeak-ng speech from `leadIn`
+// seconds on, in 48 kHz mono AAC in an MPEG-4 file. Throws when a tool fails.
+inline void makeNarration(const std::filesystem::path& file, const std::string& text, double leadIn = 0.5,
+                          int wordsPerMinute = 140) {
+    const std::filesystem::path wav = file.string() + ".speech.wav";
+    speakToWav(wav, text, wordsPerMinute);
+    const std::string delay = std::to_string(static_cast<int>(leadIn * 1000));
+    const std::string failure = makeMediaWithFfmpeg(
+        file, {"-i", wav.string()}, {"-af", "adelay=" + delay + ":all=1", "-ar", "48000", "-ac", "1", "-c:a", "aac", "-b:a", "128k"});
+    std::filesystem::remove(wav);
+    if (!failure.empty()) throw std::runtime_error(failure);
+}
+
 }  // namespace vorlane::testsupport

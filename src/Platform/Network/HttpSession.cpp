@@ -119,10 +119,12 @@ QCoro::Task<Outcome<HttpReply>> HttpSession::send(HttpRequest request, std::stop
     }
 
     if (transfer->stopped) co_return Cancelled{};
-    if (!transfer->tooLarge && transfer->body.size() + raw->bytesAvailable() > cap) transfer->tooLarge = true;
+    // An aborted reply is closed: only an open one can hold bytes not yet read.
+    const qint64 rest = raw->isOpen() ? raw->bytesAvailable() : 0;
+    if (!transfer->tooLarge && transfer->body.size() + rest > cap) transfer->tooLarge = true;
     if (transfer->tooLarge)
         throw HttpError(HttpError::Reason::replyTooLarge, "a reply went past " + std::to_string(cap) + " bytes");
-    transfer->body.append(raw->readAll());
+    if (rest > 0) transfer->body.append(raw->readAll());
 
     const QNetworkReply::NetworkError error = raw->error();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
