@@ -11,6 +11,9 @@
 // capped (8 MiB of JSON, 64 MiB of audio). Status 200 is the only success, 503 is `unavailable`,
 // any other status `failed` with the reply's "error" text. A transfer failure or time-out is
 // `offline`; a stop the caller requests is Cancelled.
+//
+// Main thread. An operation uses the client between its awaits: whoever starts one keeps the client
+// alive until it returns (the controllers hold theirs through a shared_ptr for the whole run).
 
 #include "Platform/Network/HttpSession.h"
 #include "Core/Json.h"
