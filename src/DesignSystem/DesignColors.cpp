@@ -59,9 +59,10 @@ VORLANE_ADAPTIVE_TOKEN(trackMask, 0xA9AEB7, 0x8A8F98)
 VORLANE_ADAPTIVE_TOKEN(trackHighlight, 0xD2BE6E, 0xB5A04F)
 VORLANE_ADAPTIVE_TOKEN(trackCuts, 0xA3A3AD, 0x8A8A94)
 VORLANE_ADAPTIVE_TOKEN(trackCaptions, 0x5CC2B4, 0x2F8F83)
-// The desktop's usual red and green in their dark and light forms.
+// The desktop's usual red, green and orange in their dark and light forms.
 VORLANE_ADAPTIVE_TOKEN(destructive, 0xFF453A, 0xFF3B30)
 VORLANE_ADAPTIVE_TOKEN(success, 0x32D74B, 0x34C759)
+VORLANE_ADAPTIVE_TOKEN(warning, 0xFF9F0A, 0xFF9500)
 
 #undef VORLANE_ADAPTIVE_TOKEN
 

@@ -57,9 +57,11 @@ struct DesignColors {
     static const AdaptiveColor& controlBackground() { return studioRaised(); }
     static const AdaptiveColor& accent() { return studioAccent(); }
 
-    // The desktop's standard red and green, for destructive actions and success marks.
+    // The desktop's standard red, green and orange, for destructive actions, success marks and
+    // failures the user can try again.
     static const AdaptiveColor& destructive();
     static const AdaptiveColor& success();
+    static const AdaptiveColor& warning();
 
     // The colour of a timeline track type, for its header and its segment blocks.
     static const AdaptiveColor& trackColor(TrackType type);

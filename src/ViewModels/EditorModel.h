@@ -150,6 +150,16 @@ public:
     const SegmentSpringSimulator::Config& springConfig() const { return m_springConfig; }
     bool isGenerating() const { return m_autoZoomProgress.has_value(); }
 
+    // ---- narration and captions ------------------------------------------------------------------
+    // The narration the audio features work on: the cleaned-up microphone file when the project's
+    // voice clean-up is on and a valid processed file is in the cache, else the recorded
+    // microphone file; none without a microphone recording. Never starts processing.
+    std::optional<std::filesystem::path> fillerAnalysisURL() const;
+    // One undoable edit of the caption track: `edit` gets the project's caption track (none when
+    // it has none) and may change, replace or remove it. Refused (false, nothing recorded) while a
+    // generation runs, like every other edit.
+    bool changeCaptionTrack(const std::function<void(std::optional<CaptionTrack>&)>& edit);
+
     // ---- playback speed -------------------------------------------------------------------------
     void setSpeed(double speed);
 

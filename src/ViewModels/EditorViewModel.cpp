@@ -2,7 +2,10 @@
 
 #include "Core/Async/HandOff.h"
 #include "Project/Managers/ProjectManager.h"
+#include "Platform/UserDefaults.h"
+#include "ViewModels/Editor/CaptionsController.h"
 #include "ViewModels/QtEditorScheduler.h"
+#include "Voice/VoiceServiceSettings.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -82,7 +85,8 @@ void BackgroundDraftStore::waitForWrites() {
 
 EditorViewModel::EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
                                  std::optional<int64_t> recoveryRevision, Services services, QObject* parent)
-    : QObject(parent), m_scheduler(new QtEditorScheduler(this)), m_executor(new QtEditorExecutor(this)) {
+    : QObject(parent), m_scheduler(new QtEditorScheduler(this)), m_executor(new QtEditorExecutor(this)),
+      m_voiceService(std::move(services.voiceService)) {
     EditorPorts ports{services.preview, *m_scheduler,           services.projects, services.drafts,
                       services.appState, std::move(services.features), m_executor};
     m_model = std::make_unique<EditorModel>(std::move(project), std::move(projectURL), recoveryRevision, std::move(ports));
@@ -90,8 +94,18 @@ EditorViewModel::EditorViewModel(VorlaneProject project, std::optional<std::file
 }
 
 EditorViewModel::~EditorViewModel() {
+    delete m_captions;   // before the model it edits
     m_model->onChange = nullptr;
     m_model.reset();   // before the scheduler it cancels its timers on
+}
+
+CaptionsController* EditorViewModel::captions() {
+    if (!m_captions) {
+        std::shared_ptr<VoiceService> service =
+            m_voiceService ? m_voiceService() : VoiceServiceSettings::makeClient(UserDefaults::standard());
+        m_captions = new CaptionsController(*m_model, std::move(service), this);
+    }
+    return m_captions;
 }
 
 void EditorViewModel::forward(EditorChange change) {

@@ -11,8 +11,10 @@ class QThreadPool;
 
 namespace vorlane {
 
+class CaptionsController;
 class ProjectManager;
 class QtEditorExecutor;
+class VoiceService;
 class QtEditorScheduler;
 
 // Saves through the project manager (its file work runs on the thread pool).
@@ -69,6 +71,9 @@ public:
         EditorDraftStore& drafts;
         EditorAppState* appState = nullptr;
         EditorFeatures features;
+        // Makes the voice service client of a feature controller, when the controller is first
+        // used; by default a client as the voice service settings say.
+        std::function<std::shared_ptr<VoiceService>()> voiceService;
     };
 
     EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
@@ -88,6 +93,10 @@ public:
     bool isPlaying() const { return m_model->isPlaying(); }
     double autoZoomProgress() const { return m_model->autoZoomProgress().value_or(-1.0); }
 
+    // The editor's captions controller, made on first use with a voice service client of its own
+    // and kept for the editor's life.
+    CaptionsController* captions();
+
 signals:
     void projectChanged();
     void selectionChanged();
@@ -105,7 +114,9 @@ private:
 
     QtEditorScheduler* m_scheduler;
     QtEditorExecutor* m_executor;
+    std::function<std::shared_ptr<VoiceService>()> m_voiceService;
     std::unique_ptr<EditorModel> m_model;
+    CaptionsController* m_captions = nullptr;   // a child, made on first use
 };
 
 }  // namespace vorlane

@@ -4,7 +4,9 @@
 // child resets its resident high-water mark, runs the work under an address-space limit of
 // `limitBytes` above what it already maps (so a runaway allocation fails there instead of taking
 // the machine's memory), and reports the growth of the mark. Counts pages really touched, so the
-// figure does not depend on timing or on what the test process did before.
+// figure does not depend on timing or on what the test process did before. `prepare`, when given,
+// runs in the child before the mark is reset: what it sets up (libraries' first use, threads) is
+// not counted.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -38,7 +40,8 @@ inline uint64_t statusKilobytes(const char* field) {
 
 }  // namespace peak_memory_detail
 
-inline PeakMemory measurePeakMemory(const std::function<bool()>& work, uint64_t limitBytes) {
+inline PeakMemory measurePeakMemory(const std::function<bool()>& work, uint64_t limitBytes,
+                                    const std::function<void()>& prepare = {}) {
     int fds[2];
     if (::pipe(fds) != 0) return {};
     const pid_t child = ::fork();
@@ -48,6 +51,7 @@ inline PeakMemory measurePeakMemory(const std::function<bool()>& work, uint64_t 
         const uint64_t mapped = statusKilobytes("VmSize:") * 1024;
         const rlimit limit{mapped + limitBytes, mapped + limitBytes};
         ::setrlimit(RLIMIT_AS, &limit);
+        if (prepare) prepare();
         { std::ofstream("/proc/self/clear_refs") << "5"; }   // resets VmHWM to the current size
         const uint64_t before = statusKilobytes("VmHWM:");
         PeakMemory result;

@@ -43,9 +43,25 @@ std::string toUtf8(std::u16string_view text) {
 
 bool isSpace(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
 
+bool isAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The ASCII characters with Unicode's White_Space property: tab, line feed, vertical tab, form
+// feed, carriage return and space.
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 }  // namespace
 
 std::string trimmed(std::string_view text) {
+    if (isAscii(text)) {
+        std::size_t begin = 0, end = text.size();
+        while (begin < end && isAsciiSpace(text[begin])) ++begin;
+        while (end > begin && isAsciiSpace(text[end - 1])) --end;
+        return std::string(text.substr(begin, end - begin));
+    }
     const std::u16string wide = toUtf16(text);
     std::size_t begin = 0;
     std::size_t end = wide.size();
@@ -64,6 +80,28 @@ std::string trimmed(std::string_view text) {
         end = previous;
     }
     return toUtf8(std::u16string_view(wide).substr(begin, end - begin));
+}
+
+std::size_t characterCount(std::string_view text) {
+    if (isAscii(text)) {
+        std::size_t count = text.size();
+        for (std::size_t i = 1; i < text.size(); ++i)
+            if (text[i - 1] == '\r' && text[i] == '\n') --count;
+        return count;
+    }
+    const std::u16string wide = toUtf16(text);
+    if (wide.empty()) return 0;
+    // One iterator per thread, pointed at each new text: opening one costs far more than a count.
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> breaks(
+        ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status), ubrk_close);
+    if (!breaks) return wide.size();
+    status = U_ZERO_ERROR;
+    ubrk_setText(breaks.get(), wide.data(), static_cast<int32_t>(wide.size()), &status);
+    if (U_FAILURE(status)) return wide.size();
+    std::size_t count = 0;
+    for (int32_t next = ubrk_first(breaks.get()); (next = ubrk_next(breaks.get())) != UBRK_DONE;) ++count;
+    return count;
 }
 
 std::string leadingCharacters(std::string_view text, std::size_t count) {

@@ -14,6 +14,10 @@ namespace vorlane::UnicodeText {
 // paragraph separators) at either end.
 std::string trimmed(std::string_view text);
 
+// How many user-perceived characters `text` has: an accented letter made of two code points, an
+// emoji with a skin tone, a flag or a CR LF pair counts as one. Plain ASCII is counted without ICU.
+std::size_t characterCount(std::string_view text);
+
 // The first `count` user-perceived characters of `text` (all of it when it has fewer): an accented
 // letter made of two code points, an emoji with a skin tone or a flag counts as one.
 std::string leadingCharacters(std::string_view text, std::size_t count);

@@ -1,0 +1,85 @@
+#pragma once
+
+// Requests to a web service over Qt Network, awaited as coroutines on the main thread.
+//
+// Rules every request follows, whoever makes it:
+// - the address is https, or plain http to this machine only (127.0.0.0/8, ::1, "localhost");
+//   anything else is refused before a connection is made;
+// - redirects are never followed (a 3xx reply comes back as it is), so headers such as a
+//   credential never travel to an address the caller did not name;
+// - a reply body longer than the request's cap ends the transfer (HttpError replyTooLarge);
+// - the transfer time-out is the request's own; it ends as HttpError timedOut, while a stop the
+//   caller requests ends as Cancelled (Qt reports both as the same "operation cancelled").
+// No header or body is ever logged.
+
+#include "Core/Async/Cancelled.h"
+#include "Core/VorlaneError.h"
+
+#include <QByteArray>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace vorlane {
+
+struct HttpRequest {
+    QUrl url;
+    QByteArray method = "GET";
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+    // Sent when the method is not GET (an empty POST body is sent as such). Implicitly shared: the
+    // transfer reads it in chunks without copying it whole.
+    QByteArray body;
+    std::chrono::milliseconds timeout{30'000};   // of the whole transfer
+    int64_t maxReplyBytes = 8 << 20;
+};
+
+struct HttpReply {
+    int status = 0;     // the HTTP status code; any code, 3xx included, is a reply
+    QByteArray body;
+};
+
+class HttpError : public VorlaneError {
+public:
+    enum class Reason {
+        insecureAddress,   // neither https nor this machine
+        unreachable,       // no connection, the host unknown, the connection dropped, TLS refused…
+        timedOut,          // the request's time-out passed
+        replyTooLarge,     // the body went past the request's cap
+    };
+    HttpError(Reason reason, std::string logText);
+    Reason reason() const noexcept { return m_reason; }
+
+private:
+    Reason m_reason;
+};
+
+class HttpSession {
+public:
+    // The process's one session (one connection pool), made on first use. Main thread.
+    static HttpSession& shared();
+
+    HttpSession();
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    // https anywhere, or http to a loopback address or "localhost".
+    static bool isPermittedAddress(const QUrl& url);
+
+    // Main thread. The reply, whatever its status; Cancelled once `stop` is requested (the transfer
+    // is aborted). Throws HttpError.
+    QCoro::Task<Outcome<HttpReply>> send(HttpRequest request, std::stop_token stop = {});
+
+private:
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+}  // namespace vorlane
