@@ -3,16 +3,37 @@
 #include "Core/L10n.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
 namespace vorlane {
+
+namespace {
+
+// Qt's own save dialog selects each folder of a path typed letter by letter ("/", "/home", …) and on
+// Save opens the first of them instead of saving: a whole path typed in names the file itself.
+class ExportDiagnosticsDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        if (const auto* name = findChild<QLineEdit*>("fileNameEdit")) {
+            const QString typed = name->text();
+            if (QDir::isAbsolutePath(typed) && !QFileInfo(typed).isDir()) selectFile(typed);
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
 
 std::string exportDiagnosticsMessage(const std::string& supportAddress) {
     std::string message = L10n::string(
@@ -30,7 +51,7 @@ std::string exportDiagnosticsMessage(const std::string& supportAddress) {
 }
 
 QFileDialog* makeExportDiagnosticsDialog(QWidget* parent, const std::string& supportAddress) {
-    auto* dialog = new QFileDialog(parent, QString::fromStdString(L10n::string("diagnostics.panel.title",
+    auto* dialog = new ExportDiagnosticsDialog(parent, QString::fromStdString(L10n::string("diagnostics.panel.title",
                                                                                   "Export Diagnostics")));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
