@@ -52,6 +52,42 @@ const QRegularExpression& emailPattern() {
     return pattern;
 }
 
+bool isAddressCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '%' || c == '+' || c == '-' || c == '@';
+}
+
+// Every e-mail address replaced. An address consists of address characters only, so it lies inside
+// one unbroken run of them that holds an "@": the pattern runs on those runs alone, with the same
+// result as on the whole text.
+std::string redactedAddresses(const std::string& text) {
+    std::size_t at = text.find('@');
+    if (at == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    while (at != std::string::npos) {
+        std::size_t begin = at;
+        while (begin > copied && isAddressCharacter(text[begin - 1])) --begin;
+        std::size_t end = at + 1;
+        while (end < text.size() && isAddressCharacter(text[end])) ++end;
+        out.append(text, copied, begin - copied);
+        QString run = QString::fromLatin1(text.data() + begin, static_cast<qsizetype>(end - begin));
+        run.replace(emailPattern(), QStringLiteral("<email>"));
+        out += run.toStdString();
+        copied = end;
+        at = text.find('@', end);
+    }
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
+bool containsCaseless(std::string_view text, std::string_view lowerNeedle) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
+                       [&](char a, char b) { return lower(a) == b; }) != text.end();
+}
+
 }  // namespace
 
 const RedactionTerms& RedactionTerms::current() {
@@ -84,17 +120,25 @@ std::string redact(std::string_view text, const RedactionTerms& terms) {
     std::sort(homes.begin(), homes.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     for (const std::string& home : homes) replaceAll(out, home, "~");
 
-    QString qtext = QString::fromStdString(out);
-    if (!terms.loginName.empty()) {
-        // "/alice" as a whole path component: "/media/alice/Stick", "/run/media/alice".
-        const QRegularExpression login("/" + QRegularExpression::escape(QString::fromStdString(terms.loginName)) +
-                                       "(?![A-Za-z0-9._-])");
-        qtext.replace(login, QStringLiteral("/<user>"));
+    // The patterns run only where their text can be: most of a log has no login name in a path,
+    // no credential header and no "@", and the whole text need not pass through them.
+    const bool hasLogin = !terms.loginName.empty() && out.find("/" + terms.loginName) != std::string::npos;
+    const bool hasHeader = containsCaseless(out, "authorization") || containsCaseless(out, "bearer");
+    if (hasLogin || hasHeader) {
+        QString qtext = QString::fromStdString(out);
+        if (hasLogin) {
+            // "/alice" as a whole path component: "/media/alice/Stick", "/run/media/alice".
+            const QRegularExpression login("/" + QRegularExpression::escape(QString::fromStdString(terms.loginName)) +
+                                           "(?![A-Za-z0-9._-])");
+            qtext.replace(login, QStringLiteral("/<user>"));
+        }
+        if (hasHeader) {
+            qtext.replace(authorizationPattern(), QStringLiteral("\\1<redacted>"));
+            qtext.replace(bearerPattern(), QStringLiteral("\\1 <redacted>"));
+        }
+        out = qtext.toStdString();
     }
-    qtext.replace(authorizationPattern(), QStringLiteral("\\1<redacted>"));
-    qtext.replace(bearerPattern(), QStringLiteral("\\1 <redacted>"));
-    qtext.replace(emailPattern(), QStringLiteral("<email>"));
-    return qtext.toStdString();
+    return redactedAddresses(out);
 }
 
 }  // namespace vorlane::AppDiagnostics

@@ -22,6 +22,7 @@ TEST(DiagnosticsRedaction, RemovesTheUserHomeLoginEmailsAndCredentials) {
         {"/srv/jürgenson/x and jürgen alone", "/srv/jürgenson/x and jürgen alone"},
         {"Mail ada.lovelace+demo@example.co.uk or bob@test.io now.", "Mail <email> or <email> now."},
         {"not@an-address and a@b.c", "not@an-address and a@b.c"},
+        {"(mail:ada@example.org)x@y.zz@w.vv", "(mail:<email>)<email>@w.vv"},
         {"Authorization: Bearer abc.def-123\nnext line", "Authorization: <redacted>\nnext line"},
         {R"({"authorization": "Basic dXNlcjpwYXNz", "x": 1})", R"({"authorization": "<redacted>", "x": 1})"},
         {"sent bearer eyJhbGciOi.payload.sig to the service", "sent bearer <redacted> to the service"},
