@@ -12,6 +12,8 @@ packages=(
   nlohmann-json3-dev libcpp-httplib-dev
   # Unicode text segmentation (grapheme clusters) below the records
   libicu-dev
+  # the diagnostics archive (ZIP written in-process)
+  libarchive-dev
   # X11 capture and input
   libxcb1-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-randr0-dev libxcb-xfixes0-dev
   libxcb-damage0-dev libxcb-xinput-dev libxcb-record0-dev libxcb-xkb-dev libxkbcommon-x11-dev libxkbcommon-dev
@@ -25,7 +27,7 @@ packages=(
   # fonts
   fonts-inter fonts-dejavu-core fonts-wqy-microhei
   # headless test services and fixtures
-  xvfb xauth xdotool x11-utils x11-xserver-utils jwm sox espeak-ng ffmpeg
+  xvfb xauth xdotool x11-utils x11-xserver-utils jwm sox espeak-ng ffmpeg unzip
   # third-party applications the input and accessibility tests drive
   zenity gtk-3-examples
 )

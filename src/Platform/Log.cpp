@@ -393,6 +393,71 @@ const Logger& media() {
 
 std::optional<fs::path> sessionLogPath() { return SessionLog::instance().path(); }
 
+std::optional<std::vector<LogEntry>> readSessionEntries(std::size_t limit) {
+    SessionLog& log = SessionLog::instance();
+    log.flush(std::chrono::seconds(5));
+    if (!log.path()) return std::nullopt;
+    const int fd = ::open(log.path()->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // Blocks from the end until they hold `limit` whole entries or the file's start. A line that is
+    // still being written (no line feed yet) is left out.
+    constexpr std::size_t kBlock = 256 * 1024;
+    const auto fileSize = static_cast<std::size_t>(std::min<uintmax_t>(info.st_size, kMaxSessionFileBytes + 4096));
+    std::size_t start = fileSize;
+    std::string carry;                 // the start of the earliest line read, not yet whole
+    std::deque<LogEntry> entries;      // oldest first
+    bool failed = false;
+    bool firstBlock = true;
+    while (start > 0 && entries.size() < limit) {
+        const std::size_t begin = start > kBlock ? start - kBlock : 0;
+        std::string text(start - begin, '\0');
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t got = ::pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(begin + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        if (done < text.size()) {
+            failed = true;
+            break;
+        }
+        text += carry;
+        std::string_view rest(text);
+        if (firstBlock) {
+            // A line still being written (no line feed yet) is left out.
+            const std::size_t lastEnd = rest.rfind('\n');
+            rest = lastEnd == std::string_view::npos ? std::string_view() : rest.substr(0, lastEnd + 1);
+            firstBlock = false;
+        }
+        start = begin;
+        std::size_t firstWhole = 0;
+        if (start > 0) {   // the first line is whole only at the file's start
+            const std::size_t firstEnd = rest.find('\n');
+            firstWhole = firstEnd == std::string_view::npos ? rest.size() : firstEnd + 1;
+        }
+        carry = std::string(rest.substr(0, firstWhole));
+        std::vector<LogEntry> block;
+        for (std::string_view lines = rest.substr(firstWhole); !lines.empty();) {
+            const std::size_t end = lines.find('\n');
+            if (end == std::string_view::npos) break;
+            if (auto entry = parseLine(lines.substr(0, end))) block.push_back(std::move(*entry));
+            lines.remove_prefix(end + 1);
+        }
+        entries.insert(entries.begin(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+    }
+    ::close(fd);
+    if (failed) return std::nullopt;
+    const std::size_t skipped = entries.size() > limit ? entries.size() - limit : 0;
+    return std::vector<LogEntry>(std::make_move_iterator(entries.begin() + static_cast<std::ptrdiff_t>(skipped)),
+                                 std::make_move_iterator(entries.end()));
+}
+
 std::vector<LogEntry> readSessionEntries() {
     SessionLog& log = SessionLog::instance();
     log.flush(std::chrono::seconds(5));

@@ -158,6 +158,10 @@ std::optional<std::filesystem::path> sessionLogPath();
 // for the entries already queued to reach the file.
 std::vector<LogEntry> readSessionEntries();
 
+// The newest `limit` of them, oldest first, read from the end of the file (a full file is 64 MB);
+// none when this launch has no log file or it cannot be read.
+std::optional<std::vector<LogEntry>> readSessionEntries(std::size_t limit);
+
 }  // namespace Log
 
 }  // namespace vorlane

@@ -121,3 +121,23 @@ TEST(Log, EntriesFromManyThreadsAreAllKeptWhole) {
         EXPECT_EQ(index, perThread.at(static_cast<std::size_t>(thread))++);
     }
 }
+
+TEST(Log, TheNewestEntriesAreReadFromTheEndAcrossBlocks) {
+    // Entries longer than the blocks the reader takes from the end, among short ones.
+    std::vector<std::string> written;
+    for (int i = 0; i < 6; ++i) {
+        const std::string body = i % 2 == 0 ? std::string(300'000 + i, static_cast<char>('a' + i)) : "short";
+        Log::project().info("Tail entry %d: %s", i, body);
+        written.push_back("Tail entry " + std::to_string(i) + ": " + body);
+    }
+    const auto newest = Log::readSessionEntries(4);
+    ASSERT_TRUE(newest);
+    ASSERT_EQ(newest->size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ((*newest)[i].message, written[i + 2]) << i;
+
+    // Asking for more than there are gives them all, as the whole file has them.
+    const auto all = Log::readSessionEntries(1'000'000);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(*all, Log::readSessionEntries());
+    EXPECT_TRUE(Log::readSessionEntries(0)->empty());
+}

@@ -18,6 +18,7 @@ using namespace vorlane;
 namespace {
 
 QApplication& application() {
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
     static int argc = 1;
     static char name[] = "views_tests";
     static char* argv[] = {name, nullptr};

@@ -1,0 +1,18 @@
+#include "App/UpdateController.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace vorlane;
+
+TEST(UpdateController, ABuildWithoutASigningKeyNeverChecks) {
+    UpdateController controller;
+    QSignalSpy changed(&controller, &UpdateController::canCheckForUpdatesChanged);
+    EXPECT_FALSE(UpdateController::hasSigningKey());
+    EXPECT_FALSE(controller.canCheckForUpdates());
+    controller.checkForUpdates();
+    EXPECT_FALSE(controller.canCheckForUpdates());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(UpdateController::menuTitle(), "Check for Updates...");
+}
