@@ -28,6 +28,20 @@ fs::path resolved(const fs::path& path) {
     return error ? absolute.lexically_normal() : canonical;
 }
 
+// The process's file-creation mask, read without changing it (umask() can only be read by setting
+// it, which would race with other threads creating files).
+mode_t currentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
+    return 022;   // the usual default when the kernel does not say
+}
+
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
@@ -68,6 +82,11 @@ void ExportTemporaryFile::commit(const fs::path& destination) {
     struct stat info {};
     if (::lstat(m_path.c_str(), &info) != 0) throw FileAccessError(m_path, "stat", errno);
     if (!S_ISREG(info.st_mode) || info.st_size <= 0) throw FileAccessError(m_path, "write", EIO);
+    // Private while written; once finished, the mode any new file of the user's gets.
+    const mode_t mode = 0666 & ~currentUmask();
+    struct stat held {};
+    const bool same = ::fstat(m_fd, &held) == 0 && held.st_dev == info.st_dev && held.st_ino == info.st_ino;
+    if ((same ? ::fchmod(m_fd, mode) : ::chmod(m_path.c_str(), mode)) != 0) throw FileAccessError(m_path, "chmod", errno);
     if (::rename(m_path.c_str(), destination.c_str()) != 0) throw FileAccessError(destination, "rename", errno);
     m_committed = true;
 }

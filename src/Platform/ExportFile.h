@@ -25,7 +25,8 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
 
-    // Moves the written file to the destination in one step (replacing a file there). Throws
+    // Gives the written file the mode a new file of the user's gets (0666 less the umask) and moves
+    // it to the destination in one step (replacing a file there). Throws
     // FileAccessError when the temporary is not a regular, non-empty file (EIO: "nothing written")
     // or the rename fails; the temporary is then removed and the destination is as it was.
     void commit(const std::filesystem::path& destination);

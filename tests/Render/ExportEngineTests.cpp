@@ -1,9 +1,11 @@
 #include "Core/ErrorText.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/ExportFile.h"
+#include "Platform/Log.h"
 #include "Render/Export/ExportEngine.h"
 #include "Render/Export/ExportEngineError.h"
 #include "Render/Export/VideoOutputSettings.h"
+#include "Render/Audio/VoiceCache.h"
 #include "Render/ExportMainQueue.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
@@ -24,6 +26,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -248,6 +251,92 @@ TEST(ExportEngine, GifExportHasTheGifSize) {
     EXPECT_EQ(info["streams"][0]["nb_read_frames"], "15");
 }
 
+TEST(ExportEngine, GifProgressComesEveryFifthFrameAndAtTheLast) {
+    ExportFixture fixture(160, 120, 1.25, 30);
+    fixture.project.renderSettings.gifSettings.frameRate = 10;   // 12 frames
+    MainQueue main;
+    ExportEngine engine(main.poster());
+    std::vector<int64_t> published;
+    engine.onProgressChanged = [&] {
+        if (engine.progress().phase() == ExportProgress::Phase::processing) {
+            EXPECT_EQ(engine.progress().totalFrames(), 12);
+            published.push_back(engine.progress().frame());
+        }
+    };
+    Outcome outcome;
+    engine.exportGIF(fixture.project, fixture.out / "demo.gif", [&](ExportEngine::Result r) { outcome.result = r; });
+    ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
+    main.pump();
+    ASSERT_FALSE(outcome.result->error) << engine.progress().message();
+    EXPECT_EQ(published, (std::vector<int64_t>{5, 10, 12}));
+}
+
+// Making a palette per scene makes FFmpeg complain of the same thing for every frame: the log keeps
+// one line per kind of message and a count, not thousands.
+TEST(ExportEngine, AGifOfABusySourceLeavesOnlyAFewFFmpegLines) {
+    ExportFixture fixture(480, 270, 3, 30, "testsrc2", "hue=H=2*PI*t*3:s=2,noise=alls=40:allf=t");
+    fixture.project.renderSettings.gifSettings.frameRate = 30;
+    auto mediaLines = [] {
+        std::size_t count = 0;
+        for (const LogEntry& entry : Log::readSessionEntries()) count += entry.category == "vorlane.media";
+        return count;
+    };
+    const std::size_t before = mediaLines();
+    MainQueue main;
+    ExportEngine engine(main.poster());
+    Outcome outcome;
+    engine.exportGIF(fixture.project, fixture.out / "busy.gif", [&](ExportEngine::Result r) { outcome.result = r; });
+    ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
+    ASSERT_FALSE(outcome.result->error) << engine.progress().message();
+    EXPECT_LE(mediaLines() - before, 6u);
+}
+
+// The PSNR (dB, all planes) of `file` against `reference`, both filtered by `filters` first.
+double psnr(const fs::path& file, const std::string& filters, const fs::path& reference) {
+    const std::string out = commandOutput(
+        "ffmpeg -nostdin -v info -i " + shellQuoted(file) + " -i " + shellQuoted(reference) + " -lavfi '[0:v]" + filters +
+        "[a];[1:v]format=yuv444p12le[b];[a][b]psnr' -f null - 2>&1");
+    const std::size_t at = out.find("average:");
+    return at == std::string::npos ? 0 : std::atof(out.c_str() + at + 8);
+}
+
+// A player that follows the stream's tags gets the picture back: FFmpeg's colorspace filter turns a
+// wide-gamut export into BT.709 as faithfully as it undoes its own conversion of the BT.709 export.
+TEST(ExportEngine, WideGamutExportsConvertBackByTheirTags) {
+    ExportFixture fixture(320, 240, 0.2, 30, "testsrc2");
+    fixture.project.renderSettings.codec = VideoCodec::proRes4444;
+    auto exportIn = [&](OutputColorSpace space, const fs::path& destination) {
+        VorlaneProject project = fixture.project;
+        project.renderSettings.outputColorSpace = space;
+        MainQueue main;
+        ExportEngine engine(main.poster());
+        Outcome outcome;
+        engine.exportVideo(project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
+        ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
+        ASSERT_FALSE(outcome.result->error) << engine.progress().message();
+    };
+    const fs::path reference = fixture.out / "bt709.mov";
+    exportIn(OutputColorSpace::bt709, reference);
+    const std::string back = "format=yuv444p12le,colorspace=all=bt709:format=yuv444p12";
+    const struct {
+        OutputColorSpace space;
+        const char* primaries;
+        const char* matrix;
+    } cases[] = {{OutputColorSpace::displayP3, "smpte432", "bt709"}, {OutputColorSpace::bt2020, "bt2020", "bt2020nc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.primaries);
+        const fs::path wide = fixture.out / (std::string(c.primaries) + ".mov");
+        exportIn(c.space, wide);
+        const double ours = psnr(wide, back, reference);
+        // FFmpeg's round trip through 8-bit pictures, as the export's are.
+        const std::string there = std::string("format=yuv444p12le,colorspace=primaries=") + c.primaries +
+                                  ":space=" + c.matrix + ":trc=bt709:format=yuv444p,";
+        const double ffmpegs = psnr(reference, there + back, reference);
+        EXPECT_GT(ffmpegs, 40);
+        EXPECT_GE(ours, ffmpegs - 1) << "FFmpeg's own round trip: " << ffmpegs << " dB";
+    }
+}
+
 TEST(ExportEngine, FailuresAndCancelsLeaveTheOldFileAndNoTemporary) {
     ExportFixture fixture(320, 240, 4, 30);
     const fs::path destination = fixture.out / "demo.mp4";
@@ -416,6 +505,105 @@ TEST(ExportEngine, TheProjectsOwnFilesAreNeverTheDestination) {
         }
     }
     EXPECT_NO_THROW(ExportEngine::validateExportDestination(fixture.out / "new.mp4", project));
+}
+
+// The narration and the processed-voice cache of the current mode are the project's files too,
+// whether they exist yet or not and whether the voice-over plays or not.
+TEST(ExportEngine, TheVoiceOverAndTheCurrentVoiceCacheAreNeverTheDestination) {
+    ExportFixture fixture;
+    const fs::path microphone = fixture.folder.path() / "recording_mic.m4a";
+    std::ofstream(microphone) << "voice";
+    const fs::path narration = fixture.folder.path() / "voice" / "narration.m4a";
+    auto cache = [&](MicrophoneProcessing mode) { return VoiceCache::url(microphone, mode); };
+    enum class Narration { none, on, off, missing };
+    const struct {
+        const char* name;
+        Narration voiceOver;
+        MicrophoneProcessing mode;
+        std::vector<fs::path> presentFiles;
+        fs::path destination;
+        bool refused;
+    } cases[] = {
+        {"voice-over on", Narration::on, MicrophoneProcessing::standard, {narration}, narration, true},
+        {"voice-over off", Narration::off, MicrophoneProcessing::standard, {narration}, narration, true},
+        {"voice-over file missing", Narration::missing, MicrophoneProcessing::standard, {}, narration, true},
+        {"no voice-over", Narration::none, MicrophoneProcessing::standard, {}, narration, false},
+        {"noise-reduction cache present", Narration::none, MicrophoneProcessing::noiseReduction,
+         {cache(MicrophoneProcessing::noiseReduction)}, cache(MicrophoneProcessing::noiseReduction), true},
+        {"noise-reduction cache absent", Narration::none, MicrophoneProcessing::noiseReduction, {},
+         cache(MicrophoneProcessing::noiseReduction), true},
+        {"podcast cache present", Narration::on, MicrophoneProcessing::podcast,
+         {narration, cache(MicrophoneProcessing::podcast)}, cache(MicrophoneProcessing::podcast), true},
+        {"podcast cache absent", Narration::none, MicrophoneProcessing::podcast, {}, cache(MicrophoneProcessing::podcast),
+         true},
+        {"standard cache absent", Narration::none, MicrophoneProcessing::standard, {},
+         cache(MicrophoneProcessing::standard), true},
+        {"another mode's cache", Narration::none, MicrophoneProcessing::podcast,
+         {cache(MicrophoneProcessing::noiseReduction)}, cache(MicrophoneProcessing::noiseReduction), false},
+        {"the microphone", Narration::on, MicrophoneProcessing::podcast, {}, microphone, true},
+        {"the recording", Narration::none, MicrophoneProcessing::standard, {}, fixture.video, true},
+        {"a new file", Narration::on, MicrophoneProcessing::podcast, {narration}, fixture.out / "new.mp4", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(fixture.folder.path() / "voice");
+        for (const fs::path& file : c.presentFiles) {
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << "audio";
+        }
+        VorlaneProject project = fixture.project;
+        project.media.micAudioURL = microphone;
+        project.renderSettings.microphoneProcessing = c.mode;
+        if (c.voiceOver != Narration::none) {
+            VoiceOver voiceOver;
+            voiceOver.audioRelativePath = "voice/narration.m4a";
+            voiceOver.isActive = c.voiceOver != Narration::off;
+            project.voiceOver = voiceOver;
+        }
+        try {
+            ExportEngine::validateExportDestination(c.destination, project);
+            EXPECT_FALSE(c.refused) << "accepted";
+        } catch (const ExportEngineError& error) {
+            EXPECT_TRUE(c.refused) << "refused";
+            EXPECT_EQ(error.reason(), ExportEngineError::Reason::sourceDestinationConflict);
+        }
+    }
+}
+
+// The finished file is a file of the user's like any other (0666 less the umask, as the ffmpeg
+// program makes it); only the temporary stays private while it is written.
+TEST(ExportEngine, TheFinishedFileFollowsTheUmask) {
+    ExportFixture fixture(160, 120, 0.5, 30);
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        SCOPED_TRACE(mask);
+        const fs::path destination = fixture.out / ("mask" + std::to_string(mask) + ".mp4");
+        const std::string verdict = inChildProcess([&] {
+            ::umask(mask);
+            MainQueue main;
+            ExportEngine engine(main.poster());
+            Outcome outcome;
+            mode_t temporaryMode = 0;
+            engine.onProgressChanged = [&] {
+                if (engine.progress().phase() != ExportProgress::Phase::processing || temporaryMode) return;
+                for (const auto& entry : fs::directory_iterator(fixture.out))
+                    if (ExportTemporaryFile::isTemporaryName(entry.path().filename().string())) {
+                        struct stat info {};
+                        if (::stat(entry.path().c_str(), &info) == 0) temporaryMode = info.st_mode & 0777;
+                    }
+            };
+            engine.exportVideo(fixture.project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
+            if (!main.pumpUntil([&] { return outcome.finished(); })) return std::string("the export never ended");
+            if (!outcome.result->destination) return "failed: " + describeError(outcome.result->error);
+            struct stat info {};
+            if (::stat(destination.c_str(), &info) != 0) return std::string("no file");
+            char text[64];
+            std::snprintf(text, sizeof text, "final %03o, temporary %03o", info.st_mode & 0777, temporaryMode);
+            return std::string(text);
+        });
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "final %03o, temporary 600", 0666 & ~mask);
+        EXPECT_EQ(verdict, expected);
+    }
 }
 
 TEST(ExportTemporaryFile, LeftoversOfCrashedRunsAreCleanedAndNothingElse) {

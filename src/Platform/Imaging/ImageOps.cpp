@@ -1007,7 +1007,7 @@ void convertPrimaries(Image& picture, const std::array<double, 9>& matrix) {
         for (int i = 0; i < 256; ++i) {
             const double v = i / 255.0;
             table[static_cast<std::size_t>(i)] =
-                static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+                static_cast<float>(v < 4.5 * 0.018 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1 / 0.45));
         }
         return table;
     }();
@@ -1016,7 +1016,7 @@ void convertPrimaries(Image& picture, const std::array<double, 9>& matrix) {
         std::array<uint8_t, kEncodeSteps + 1> table{};
         for (int i = 0; i <= kEncodeSteps; ++i) {
             const double v = static_cast<double>(i) / kEncodeSteps;
-            const double e = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+            const double e = v < 0.018 ? v * 4.5 : 1.099 * std::pow(v, 0.45) - 0.099;
             table[static_cast<std::size_t>(i)] = static_cast<uint8_t>(std::lround(std::clamp(e, 0.0, 1.0) * 255));
         }
         return table;

@@ -212,9 +212,10 @@ std::vector<ComponentStats> connectedComponents(const GrayImage& mask, LabelImag
 // encoders that take straight colour. Opaque and fully transparent pixels are copied as they are.
 void unpremultiplyInto(const Image& source, uint8_t* out, std::size_t outStride);
 
-// Converts sRGB-encoded pixels to another RGB space with the sRGB curve: each colour is decoded to
-// linear light, multiplied by `linearMatrix` (row-major 3 × 3), clamped and encoded again.
-// Premultiplied pixels are unpremultiplied around the conversion.
+// Converts pixels to another RGB space with the BT.709 transfer curve, the one every exported
+// stream is tagged with (so a player that follows the tags undoes exactly this): each colour is
+// decoded to linear light, multiplied by `linearMatrix` (row-major 3 × 3), clamped and encoded
+// again. Premultiplied pixels are unpremultiplied around the conversion.
 void convertPrimaries(Image& picture, const std::array<double, 9>& linearMatrix);
 
 }  // namespace imaging

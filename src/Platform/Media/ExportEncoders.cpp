@@ -62,8 +62,8 @@ OutputPtr openOutput(const std::filesystem::path& file, const char* formatName) 
 
 }  // namespace
 
-int ExportVideoFormat::encodedWidth() const { return width & ~1; }
-int ExportVideoFormat::encodedHeight() const { return height & ~1; }
+int ExportVideoFormat::encodedWidth() const { return codec == Codec::proRes4444 ? width : width & ~1; }
+int ExportVideoFormat::encodedHeight() const { return codec == Codec::proRes4444 ? height : height & ~1; }
 
 const char* ExportVideoFormat::defaultPreset(Codec codec) {
     switch (codec) {
@@ -278,8 +278,11 @@ ExportVideoEncoder::ExportVideoEncoder(const std::filesystem::path& file, const 
 
     const bool proRes = isProRes(format.codec);
     s.output = openOutput(file, proRes ? "mov" : "mp4");
+    // prores_aw is several times faster than prores_ks but refuses odd widths, which 4444 (no chroma
+    // subsampling) can have: those go to prores_ks.
     const char* encoderName = format.codec == ExportVideoFormat::Codec::h264   ? "libx264"
                               : format.codec == ExportVideoFormat::Codec::hevc ? "libx265"
+                              : format.encodedWidth() % 2 != 0                 ? "prores_ks"
                                                                                : "prores_aw";
     const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
     if (!encoder) fail(std::string("this FFmpeg has no ") + encoderName);
@@ -318,6 +321,7 @@ ExportVideoEncoder::ExportVideoEncoder(const std::filesystem::path& file, const 
         break;
     case ExportVideoFormat::Codec::proRes4444:
         c.profile = 4;   // 4444, alpha kept
+        av_opt_set(c.priv_data, "profile", "4444", 0);   // prores_ks reads its own option
         break;
     }
     if (s.output->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -23,7 +23,7 @@ struct ExportVideoFormat {
     enum class ColorTags { none, bt709, displayP3, bt2020 };
 
     Codec codec = Codec::h264;
-    int width = 0;    // of the frames handed in; encoded rounded down to even
+    int width = 0;    // of the frames handed in; see encodedWidth
     int height = 0;
     double frameRate = 30;       // output frames per second
     int64_t bitRate = 0;         // bits per second for H.264 and HEVC; ProRes has its own
@@ -33,8 +33,8 @@ struct ExportVideoFormat {
     // A soundtrack beside the picture: AAC, 48 kHz stereo, 128 kbit/s, fed through appendAudio.
     bool audioTrack = false;
 
-    // The size the stream has: rounded down to even, one column or row dropped, never stretched. The
-    // 4:2:0 and 4:2:2 codecs need it, and FFmpeg's ProRes encoder refuses odd widths for 4444 too.
+    // The size the stream has. The 4:2:0 and 4:2:2 codecs need even sizes: one column or row is
+    // dropped, never stretched. ProRes 4444 keeps the size asked for.
     int encodedWidth() const;
     int encodedHeight() const;
 

@@ -7,8 +7,10 @@
 #include "Platform/Log.h"
 #include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/ExportEncoders.h"
+#include "Platform/Media/FFmpegLog.h"
 #include "Platform/Media/GifPaletteStage.h"
 #include "Platform/Media/SequentialFrameReader.h"
+#include "Render/Audio/VoiceCache.h"
 #include "Render/Export/ExportEngineError.h"
 #include "Render/Export/ExportFramePipeline.h"
 #include "Render/Export/ExportSoundtrack.h"
@@ -57,9 +59,15 @@ void ExportEngine::cancel() {
 void ExportEngine::validateExportDestination(const std::filesystem::path& destination, const VorlaneProject& project) {
     std::vector<std::filesystem::path> sources{project.media.videoURL, project.media.mouseDataURL};
     if (project.media.systemAudioURL) sources.push_back(*project.media.systemAudioURL);
-    if (project.media.micAudioURL) sources.push_back(*project.media.micAudioURL);
+    if (project.media.micAudioURL) {
+        sources.push_back(*project.media.micAudioURL);
+        // The cache of the current mode, present or not: a later export trusts whatever lies there.
+        sources.push_back(VoiceCache::url(*project.media.micAudioURL, project.renderSettings.microphoneProcessing));
+    }
     if (project.media.webcamURL) sources.push_back(*project.media.webcamURL);
-    if (auto microphone = project.playbackMicrophoneURL()) sources.push_back(*microphone);
+    // The narration, whether it plays or not and whether its file is there yet: it is the user's work.
+    if (project.voiceOver && !project.voiceOver->audioRelativePath.empty())
+        sources.push_back(project.packageRootURL() / project.voiceOver->audioRelativePath);
     if (exportDestinationConflicts(destination, sources))
         throw ExportEngineError(ExportEngineError::Reason::sourceDestinationConflict);
 }
@@ -89,6 +97,8 @@ struct ExportEngine::Run {
 
     // Encodes every output frame into `file`; returns the number of frames written.
     int64_t encode(const std::filesystem::path& file, const std::stop_token& stop) {
+        // A GIF's palettes make FFmpeg say the same thing for every frame: once in the log is enough.
+        const FFmpegLogRepeatSummary repeats(kind == Kind::gif ? "the GIF export" : "the export");
         // The narration as the user chose it; it is used only by the soundtrack. A GIF has no sound.
         auto isCancelled = [&] { return stop.stop_requested() || engine.m_cancelRequested.load(); };
         ExportVoice::Folder voiceFolder;
@@ -196,7 +206,7 @@ struct ExportEngine::Run {
                     video->append(std::move(frame->encoded));
                 }
                 ++written;
-                if (written % 10 == 0 || written == total)
+                if (written % (gif ? 5 : 10) == 0 || written == total)
                     engine.publish(ExportProgress::processing(written, total),
                                    ExportStatistics{total, written, startTime, std::chrono::system_clock::now()});
             }

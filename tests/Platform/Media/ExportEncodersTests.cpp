@@ -115,20 +115,37 @@ TEST(ExportVideoEncoder, ContainersCodecsProfilesAndTagsAsIndependentReadersSeeT
     }
 }
 
-TEST(ExportVideoEncoder, OddSizesAreCroppedNotStretched) {
+// 4:2:0 and 4:2:2 need even sizes: an odd column or row is dropped, never stretched. ProRes 4444
+// has no chroma subsampling and keeps the size asked for (through FFmpeg's other ProRes encoder).
+TEST(ExportVideoEncoder, OddSizesAreKeptWhereTheCodecCanAndCroppedElsewhere) {
     TemporaryFolder folder;
-    for (auto codec : {ExportVideoFormat::Codec::h264, ExportVideoFormat::Codec::proRes4444}) {
-        const auto file = folder.path() / (codec == ExportVideoFormat::Codec::h264 ? "odd.mp4" : "odd.mov");
+    const struct {
+        ExportVideoFormat::Codec codec;
+        int width, height;
+        int encodedWidth, encodedHeight;
+        const char* file;
+    } cases[] = {
+        {ExportVideoFormat::Codec::h264, 321, 181, 320, 180, "odd.mp4"},
+        {ExportVideoFormat::Codec::proRes422, 321, 181, 320, 180, "odd422.mov"},
+        {ExportVideoFormat::Codec::proRes4444, 321, 181, 321, 181, "odd4444.mov"},
+        {ExportVideoFormat::Codec::proRes4444, 1279, 719, 1279, 719, "hd4444.mov"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto file = folder.path() / c.file;
         ExportVideoFormat format;
-        format.codec = codec;
-        format.width = 321;
-        format.height = 181;
+        format.codec = c.codec;
+        format.width = c.width;
+        format.height = c.height;
         format.bitRate = 1'000'000;
+        EXPECT_EQ(format.encodedWidth(), c.encodedWidth);
+        EXPECT_EQ(format.encodedHeight(), c.encodedHeight);
         writeVideo(file, format, 3);
         const auto info = probe(file);
         const auto& stream = info["streams"][0];
-        EXPECT_EQ(stream["width"], 320);
-        EXPECT_EQ(stream["height"], 180);
+        EXPECT_EQ(stream["width"], c.encodedWidth);
+        EXPECT_EQ(stream["height"], c.encodedHeight);
+        EXPECT_EQ(stream["nb_read_frames"], "3");
     }
 }
 
