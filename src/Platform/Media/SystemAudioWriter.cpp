@@ -130,7 +130,12 @@ private:
         m_stream = avformat_new_stream(m_format, nullptr);
         if (!m_stream) throw std::bad_alloc();
         m_aac->describe(*m_stream);
-        const int rc = avformat_write_header(m_format, nullptr);
+        // The movie's own clock at the sample rate: at the muxer's default of 1000 the file's length
+        // (its edit list) is cut to whole milliseconds, a third of a millisecond short for one buffer.
+        AVDictionary* options = nullptr;
+        av_dict_set_int(&options, "movie_timescale", fileRate, 0);
+        const int rc = avformat_write_header(m_format, &options);
+        av_dict_free(&options);
         if (rc < 0) failStart("cannot write the audio header", rc);
     }
 

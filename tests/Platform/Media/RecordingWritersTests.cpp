@@ -234,6 +234,35 @@ TEST(SystemAudioWriter, TheFileStartsAtZeroFillsGapsAndEndsAtTheLastSample) {
     EXPECT_GT(peak(61000, 83000), 0.3f);
 }
 
+// The file ends at the last sample written, not at the millisecond before it: one 1024-frame buffer
+// is 21.333 ms. Read by the ffmpeg program (the decoded samples) and ffprobe (the stream's length).
+TEST(SystemAudioWriter, TheFileLastsExactlyAsLongAsTheSamplesWritten) {
+    TemporaryFolder folder;
+    const struct {
+        const char* name;
+        int channels;
+        int buffers;   // of 1024 frames each
+    } cases[] = {
+        {"system audio, one buffer (off a millisecond)", 2, 1},
+        {"microphone, one buffer", 1, 1},
+        {"system audio, three buffers (64 ms)", 2, 3},
+        {"microphone, seven buffers (149.333 ms)", 1, 7},
+        {"microphone, fifteen buffers (320 ms)", 1, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.path() / (std::to_string(c.channels) + "-" + std::to_string(c.buffers) + ".m4a");
+        SystemAudioWriter writer;
+        writer.startWriting(file, c.channels);
+        for (int i = 0; i < c.buffers; ++i) writer.appendSampleBuffer(tone(1024, {i * 1024, 48000}, c.channels));
+        ASSERT_EQ(writer.stopWriting(), file);
+        const double written = c.buffers * 1024.0;
+        const std::string pcm = run("ffmpeg -v error -i '" + file.string() + "' -ac 1 -f f32le -");
+        EXPECT_NEAR(static_cast<double>(pcm.size() / 4), written, 1);
+        EXPECT_NEAR(std::stod(probe(file, "stream=duration", "a:0")) * 48000, written, 1);
+    }
+}
+
 TEST(SystemAudioWriter, AStopWithoutSamplesLeavesNoFileAndAnExistingFileIsKept) {
     TemporaryFolder folder;
     const auto file = folder.path() / "take.mic.m4a";
