@@ -1,7 +1,9 @@
 #include "ViewModels/EditorModel.h"
 
 #include "Core/ErrorText.h"
+#include "Core/L10n.h"
 #include "Platform/Log.h"
+#include "Platform/Text/UnicodeText.h"
 
 #include <filesystem>
 #include <system_error>
@@ -10,7 +12,8 @@ namespace vorlane {
 
 void EditorModel::rename(std::string_view proposedName) {
     const std::optional<std::string> cleaned = VorlaneProject::cleanedName(proposedName);
-    if (!cleaned || *cleaned == m_project.name) return;
+    // Canonically equivalent spellings ("é" as one code point or as e + combining accent) are one name.
+    if (!cleaned || UnicodeText::nfc(*cleaned) == UnicodeText::nfc(m_project.name)) return;
     changeProject([&](VorlaneProject& p) { p.name = *cleaned; });
     markUnsaved();
 }
@@ -44,7 +47,7 @@ void EditorModel::saveProject(std::function<void(SaveOutcome)> done) {
         model.m_saveTicket.reset();
         if (error || !saved) {
             model.setSaving(false);
-            if (done) done(SaveOutcome{false, error ? error : std::make_exception_ptr(std::runtime_error("Failed to save project")), nullptr});
+            if (done) done(SaveOutcome{false, error ? error : std::make_exception_ptr(std::runtime_error(L10n::string("project.error.save_project_failed", "Failed to save project"))), nullptr});
             return;
         }
         model.m_projectURL = *saved;
@@ -89,9 +92,11 @@ void EditorModel::scheduleAutosave() {
             if (!alive || !*alive) return;
             EditorModel& model = **alive;
             if (outcome.error) {
-                model.setErrorMessage("Couldn't save \u201C" + model.m_project.name + "\u201D: " + describeError(outcome.error));
+                model.setErrorMessage(L10n::format("editor.error.autosave_failed", "Couldn't save \u201C%@\u201D: %@",
+                                                   model.m_project.name, describeError(outcome.error)));
             } else if (outcome.draftError) {
-                model.setErrorMessage("Recovery copy could not be removed: " + describeError(outcome.draftError));
+                model.setErrorMessage(L10n::format("editor.error.recovery_copy_not_removed",
+                                                   "Recovery copy could not be removed: %@", describeError(outcome.draftError)));
             }
         });
     });
@@ -110,7 +115,8 @@ void EditorModel::scheduleRecovery() {
             if (!error) return;
             auto alive = self.lock();
             if (!alive || !*alive) return;
-            (*alive)->setErrorMessage("Recovery copy could not be saved: " + describeError(error));
+            (*alive)->setErrorMessage(
+                L10n::format("editor.error.recovery_copy_not_saved", "Recovery copy could not be saved: %@", describeError(error)));
         });
     });
 }
@@ -118,7 +124,7 @@ void EditorModel::scheduleRecovery() {
 void EditorModel::writeRecoveryDraft(std::function<void(std::exception_ptr)> done) {
     if (!m_projectURL) {
         const auto error = std::make_exception_ptr(std::filesystem::filesystem_error(
-            "No package to keep a recovery copy for", std::make_error_code(std::errc::no_such_file_or_directory)));
+            L10n::string("editor.error.recovery_copy_no_package", "No package to keep a recovery copy for"), std::make_error_code(std::errc::no_such_file_or_directory)));
         if (done) done(error);
         return;
     }

@@ -3,6 +3,7 @@
 #include "Core/Json.h"
 #include "CoroutineTestSupport.h"
 #include "Core/FileURL.h"
+#include "Core/L10n.h"
 #include "PackageFixtures.h"
 #include "Platform/UserDefaults.h"
 
@@ -257,6 +258,36 @@ TEST(RecentProjectInfo, FormattedDateIsRelativeToNow) {
         {std::chrono::seconds(20), "now"}, {minutes(5), "5 min. ago"},       {hours(3), "3 hr. ago"},
         {hours(20), "yesterday"},          {hours(24 * 3), "3 days ago"},    {hours(24 * 15), "2 wk. ago"},
         {hours(24 * 70), "2 mo. ago"},     {hours(24 * 800), "2 yr. ago"},   {-minutes(10), "in 10 min."},
+    };
+    for (const auto& c : cases) {
+        RecentProjectInfo entry;
+        entry.lastOpened = now - c.ago;
+        EXPECT_EQ(entry.formattedDate(now), c.text);
+    }
+}
+
+TEST(RecentProjectInfo, FormattedDateFollowsTheLanguage) {
+    auto catalog = std::make_shared<LanguageCatalog>();
+    catalog->language = AppLanguage::german;
+    catalog->strings = {{"recent_projects.date.past", "vor %@"},       {"recent_projects.date.future", "in %@"},
+                        {"recent_projects.date.now", "jetzt"},        {"recent_projects.date.yesterday", "gestern"},
+                        {"recent_projects.date.days", "%ld Tagen"},   {"recent_projects.date.minutes", "%ld Min."}};
+    L10n::install(catalog);
+    struct Restore {
+        ~Restore() { L10n::install(nullptr); }
+    } restore;
+    using std::chrono::hours;
+    const auto now = std::chrono::sys_days{std::chrono::year{2025} / 3 / 14} + hours(15);
+    const struct {
+        std::chrono::system_clock::duration ago;
+        const char* text;
+    } cases[] = {
+        {std::chrono::seconds(20), "jetzt"},
+        {std::chrono::minutes(5), "vor 5 Min."},
+        {hours(20), "gestern"},
+        {hours(24 * 3), "vor 3 Tagen"},
+        {-std::chrono::minutes(10), "in 10 Min."},
+        {hours(24 * 15), "vor 2 wk."},   // no translation: the English default
     };
     for (const auto& c : cases) {
         RecentProjectInfo entry;

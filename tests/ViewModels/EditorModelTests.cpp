@@ -240,6 +240,35 @@ TEST(EditorModel, AutosaveFailureIsShownAndNothingWithoutAPackage) {
     }
 }
 
+// The editor's save messages come from the installed language's table.
+TEST(EditorModel, SaveMessagesAreTranslated) {
+    auto catalog = std::make_shared<LanguageCatalog>();
+    catalog->language = AppLanguage::german;
+    catalog->strings = {{"editor.error.autosave_failed", "\u201C%@\u201D nicht gesichert: %@"},
+                        {"editor.error.recovery_copy_not_removed", "Wiederherstellungskopie bleibt: %@"},
+                        {"render.error.unknown", "Unbekannter Fehler"}};
+    L10n::install(catalog);
+    struct Restore {
+        ~Restore() { L10n::install(nullptr); }
+    } restore;
+    {
+        EditorHarness editor;
+        editor.projects.failWith = std::make_exception_ptr(42);   // not an exception class: no text of its own
+        editor->setSpeed(1.5);
+        editor.scheduler.advance(1.0);
+        ASSERT_TRUE(editor->errorMessage());
+        EXPECT_EQ(*editor->errorMessage(), "\u201CDemo\u201D nicht gesichert: Unbekannter Fehler");
+    }
+    {
+        EditorHarness editor;
+        editor.drafts.failDiscard = true;
+        editor->setSpeed(1.5);
+        editor.scheduler.advance(1.0);
+        ASSERT_TRUE(editor->errorMessage());
+        EXPECT_EQ(*editor->errorMessage(), "Wiederherstellungskopie bleibt: Permission denied");
+    }
+}
+
 TEST(EditorModel, Rename) {
     EditorHarness editor;
     const int64_t revision = editor->saveGuard().revision();
@@ -250,6 +279,23 @@ TEST(EditorModel, Rename) {
     editor->rename("  " + std::string(130, 'a') + "  ");
     EXPECT_EQ(editor->project().name, std::string(120, 'a'));
     EXPECT_TRUE(editor->hasUnsavedChanges());
+}
+
+// "Café" typed with one code point for é and with e + combining acute is one name.
+TEST(EditorModel, RenameToACanonicallyEquivalentNameChangesNothing) {
+    const std::string composed = "Caf\u00E9", decomposed = "Cafe\u0301";
+    for (const auto& [stored, typed] : {std::pair{composed, decomposed}, std::pair{decomposed, composed}}) {
+        VorlaneProject project = sampleProject();
+        project.name = stored;
+        EditorHarness editor(project);
+        const int64_t revision = editor->saveGuard().revision();
+        editor->rename(typed);
+        editor.scheduler.advance(5);
+        EXPECT_EQ(editor->saveGuard().revision(), revision);
+        EXPECT_FALSE(editor->hasUnsavedChanges());
+        EXPECT_EQ(editor->project().name, stored);
+        EXPECT_TRUE(editor.drafts.writes.empty());
+    }
 }
 
 // ---- values from views are checked ---------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "Platform/Text/UnicodeText.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/unorm2.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -118,6 +119,25 @@ std::string leadingCharacters(std::string_view text, std::size_t count) {
         end = next;
     }
     return toUtf8(std::u16string_view(wide).substr(0, static_cast<std::size_t>(end)));
+}
+
+std::string nfc(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* normalizer = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status)) return std::string(text);
+    const std::u16string source = toUtf16(text);
+    if (unorm2_isNormalized(normalizer, source.data(), static_cast<int32_t>(source.size()), &status) &&
+        U_SUCCESS(status))
+        return toUtf8(source);
+    status = U_ZERO_ERROR;
+    const int32_t length =
+        unorm2_normalize(normalizer, source.data(), static_cast<int32_t>(source.size()), nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::string(text);
+    std::u16string out(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    unorm2_normalize(normalizer, source.data(), static_cast<int32_t>(source.size()), out.data(), length, &status);
+    if (U_FAILURE(status)) return std::string(text);
+    return toUtf8(out);
 }
 
 }  // namespace vorlane::UnicodeText

@@ -22,4 +22,8 @@ std::size_t characterCount(std::string_view text);
 // letter made of two code points, an emoji with a skin tone or a flag counts as one.
 std::string leadingCharacters(std::string_view text, std::size_t count);
 
+// `text` in Unicode normalization form C (canonical composition): two spellings of one text, such
+// as "é" as one code point and as "e" with a combining accent, come out byte for byte the same.
+std::string nfc(std::string_view text);
+
 }  // namespace vorlane::UnicodeText

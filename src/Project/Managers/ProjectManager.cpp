@@ -54,10 +54,6 @@ void writeProjectFile(const VorlaneProject& project, const fs::path& packageURL)
     writeFileAtomically(packageURL / "project.json", project.encodeToJSON());
 }
 
-std::string plural(long count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 }  // namespace
 
 // ---- the recent entry ---------------------------------------------------------------------------
@@ -69,18 +65,24 @@ std::string RecentProjectInfo::formattedDate(Clock::time_point now) const {
     const double seconds = std::chrono::duration<double>(now - lastOpened).count();
     const bool past = seconds >= 0;
     const double magnitude = std::abs(seconds);
-    const auto relative = [&](const std::string& amount) { return past ? amount + " ago" : "in " + amount; };
+    const auto relative = [&](const std::string& amount) {
+        return past ? L10n::format("recent_projects.date.past", "%@ ago", amount)
+                    : L10n::format("recent_projects.date.future", "in %@", amount);
+    };
+    const auto count = [](long value, const char* key, const char* english) { return L10n::format(key, english, value); };
 
-    if (magnitude < 60) return "now";
-    if (magnitude < 3600) return relative(std::to_string(static_cast<long>(magnitude / 60)) + " min.");
-    if (dayDifference == 0) return relative(std::to_string(static_cast<long>(magnitude / 3600)) + " hr.");
-    if (dayDifference == 1) return "yesterday";
-    if (dayDifference == -1) return "tomorrow";
+    if (magnitude < 60) return L10n::string("recent_projects.date.now", "now");
+    if (magnitude < 3600)
+        return relative(count(static_cast<long>(magnitude / 60), "recent_projects.date.minutes", "%ld min."));
+    if (dayDifference == 0)
+        return relative(count(static_cast<long>(magnitude / 3600), "recent_projects.date.hours", "%ld hr."));
+    if (dayDifference == 1) return L10n::string("recent_projects.date.yesterday", "yesterday");
+    if (dayDifference == -1) return L10n::string("recent_projects.date.tomorrow", "tomorrow");
     const long days = std::labs(dayDifference);
-    if (days < 7) return relative(plural(days, "day", "days"));
-    if (days < 30) return relative(std::to_string(days / 7) + " wk.");
-    if (days < 365) return relative(std::to_string(days / 30) + " mo.");
-    return relative(std::to_string(days / 365) + " yr.");
+    if (days < 7) return relative(count(days, "recent_projects.date.days", "%ld days"));
+    if (days < 30) return relative(count(days / 7, "recent_projects.date.weeks", "%ld wk."));
+    if (days < 365) return relative(count(days / 30, "recent_projects.date.months", "%ld mo."));
+    return relative(count(days / 365, "recent_projects.date.years", "%ld yr."));
 }
 
 // ---- errors -------------------------------------------------------------------------------------
