@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace vorlane {
 
@@ -14,6 +15,28 @@ JsonError::JsonError(std::string path, const std::string& problem)
 JsonReader::JsonReader(const Json& value, std::string path) : m_value(&value), m_path(std::move(path)) {}
 
 void JsonReader::fail(const std::string& problem) const { throw JsonError(m_path, problem); }
+
+namespace {
+
+// Whole numbers without a decimal part, others as printf's %g.
+std::string rangeNumberText(double value) {
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
+        return std::to_string(static_cast<int64_t>(value));
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+void JsonReader::failOutsideRange(double min, double max, bool minIncluded) const {
+    std::string problem = "must be within " + rangeNumberText(min) + "\u2026" + rangeNumberText(max);
+    if (!minIncluded) problem += " (" + rangeNumberText(min) + " excluded)";
+    std::string found;
+    if (m_value->is_number_float()) found = rangeNumberText(m_value->get<double>());
+    else found = m_value->dump();
+    fail(problem + ", found " + found);
+}
 
 void JsonReader::expected(const char* what) const {
     const char* actual = m_value->type_name();

@@ -51,6 +51,10 @@ public:
     const Json& value() const noexcept { return *m_value; }
     const std::string& path() const noexcept { return m_path; }
     [[noreturn]] void fail(const std::string& problem) const;
+    // The one wording of a number outside its range, with this reader's value as found: "must be
+    // within 1…240, found 500", or "must be within 0…16384 (0 excluded), found 0" when the lower end
+    // itself is refused.
+    [[noreturn]] void failOutsideRange(double min, double max, bool minIncluded = true) const;
 
     bool isNull() const noexcept { return m_value->is_null(); }
     bool isObject() const noexcept { return m_value->is_object(); }

@@ -18,9 +18,7 @@ std::filesystem::path join(const std::filesystem::path& folder, const std::strin
 }
 
 void requirePositiveUpTo(const JsonReader& at, double value, double max) {
-    if (!(value > 0 && value <= max))
-        at.fail("must be greater than 0 and at most " + std::to_string(static_cast<int>(max)) + ", found " +
-                at.value().dump());
+    if (!(value > 0 && value <= max)) at.failOutsideRange(0, max, false);
 }
 
 }  // namespace

@@ -75,9 +75,7 @@ std::pair<Kind, JsonReader> readSingleCase(const JsonReader& in, const EnumName<
 int readIntegerInRange(const JsonReader& in, std::string_view key, int min, int max) {
     const JsonReader value = in[key];
     const int64_t number = value.asInt<int64_t>();
-    if (number < min || number > max)
-        value.fail("must be within " + std::to_string(min) + "…" + std::to_string(max) + ", found " +
-                   std::to_string(number));
+    if (number < min || number > max) value.failOutsideRange(min, max);
     return static_cast<int>(number);
 }
 

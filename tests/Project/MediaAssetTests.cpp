@@ -82,12 +82,12 @@ TEST(MediaAssetJson, ReadsOptionalKeysAsAbsentAndChecksTheVideoBeforeUse) {
         const char* complaint;
     } failures[] = {
         {R"({"pixelSize":{"width":1920,"height":1080}})", "pixelSize: expected an array"},
-        {R"({"pixelSize":[0,1080]})", "pixelSize[0]: must be greater than 0 and at most 16384"},
-        {R"({"pixelSize":[-2,1080]})", "pixelSize[0]: must be greater than 0"},
-        {R"({"pixelSize":[1920,100000]})", "pixelSize[1]: must be greater than 0 and at most 16384"},
-        {R"({"frameRate":0})", "frameRate: must be greater than 0 and at most 1000"},
-        {R"({"frameRate":-30})", "frameRate: must be greater than 0"},
-        {R"({"frameRate":1e9})", "frameRate: must be greater than 0 and at most 1000"},
+        {R"({"pixelSize":[0,1080]})", "pixelSize[0]: must be within 0…16384 (0 excluded), found 0"},
+        {R"({"pixelSize":[-2,1080]})", "pixelSize[0]: must be within 0…16384 (0 excluded), found -2"},
+        {R"({"pixelSize":[1920,100000]})", "pixelSize[1]: must be within 0…16384 (0 excluded), found 100000"},
+        {R"({"frameRate":0})", "frameRate: must be within 0…1000 (0 excluded), found 0"},
+        {R"({"frameRate":-30})", "frameRate: must be within 0…1000 (0 excluded), found -30"},
+        {R"({"frameRate":1e9})", "frameRate: must be within 0…1000 (0 excluded), found 1000000000"},
         {R"({"duration":-1})", "duration: must not be negative"},
         {R"({"videoPath":null})", "videoPath: missing"},   // the patch removes it
         {R"({"webcamHidden":[{"start":1}]})", "webcamHidden[0].end: missing"},
