@@ -33,6 +33,9 @@ public:
     bool floating(double v, std::string_view) { return place(Json(v)); }
     bool string(std::string& text) { return place(Json(std::move(text))); }
     bool key(std::string& name) {
+        // A key given twice in one object is refused, naming it: no reader guesses which one counts.
+        const auto& members = *m_open.back()->get_ptr<const Json::object_t*>();
+        if (members.find(name) != members.end()) throw JsonError(pathTo(name), "duplicate key");
         m_key = std::move(name);
         return true;
     }
@@ -54,6 +57,21 @@ public:
     }
 
 private:
+    // The reader path ("tracks[1].b") of `key` in the innermost open object.
+    std::string pathTo(const std::string& key) const {
+        std::string path;
+        for (std::size_t i = 1; i < m_open.size(); ++i) {
+            const Json& parent = *m_open[i - 1];
+            if (const auto* elements = parent.get_ptr<const Json::array_t*>()) {
+                path += "[" + std::to_string(m_open[i] - elements->data()) + "]";
+            } else {
+                for (const auto& [name, member] : *parent.get_ptr<const Json::object_t*>())
+                    if (&member == m_open[i]) path += (path.empty() ? "" : ".") + name;
+            }
+        }
+        return path + (path.empty() ? "" : ".") + key;
+    }
+
     bool place(Json&& value) {
         placed(std::move(value));
         return true;
@@ -69,8 +87,7 @@ private:
             elements->push_back(std::move(value));
             return &elements->back();
         }
-        // Stored files have their keys sorted, so the end is almost always the right place; a
-        // repeated key keeps its last value.
+        // Stored files have their keys sorted, so the end is almost always the right place.
         auto& members = *parent.get_ptr<Json::object_t*>();
         return &members.insert_or_assign(members.end(), std::move(m_key), std::move(value))->second;
     }

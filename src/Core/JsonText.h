@@ -12,7 +12,8 @@
 // - a whole number that fits int64 or uint64 is an integer, any other number a double; a number
 //   too large for a double is refused, one too small for it reads as the nearest double (zero
 //   or a subnormal);
-// - a key repeated in one object keeps its last value.
+// - a key repeated in one object is refused by every reader: JsonReader::parseText throws JsonError
+//   at the key's path ("tracks[1].b: duplicate key"), the event-stream readers say the same.
 // A text that breaks a rule throws JsonError at path "" saying "not valid JSON (…, at byte N)".
 
 #include "Core/Json.h"

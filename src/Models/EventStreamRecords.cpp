@@ -291,6 +291,8 @@ public:
             m_state = State::record;
             m_current = R{};
             m_seen = 0;
+            m_keysGiven = 0;
+            m_unknownKeys.clear();
             return true;
         case State::record:
             if (m_field < 0) {
@@ -314,6 +316,16 @@ public:
                 m_field = static_cast<int>(i);
                 break;
             }
+        // A key given twice is refused, as every reader of the program does, whatever its values.
+        if (m_field >= 0) {
+            const uint64_t bit = uint64_t{1} << m_field;
+            if (m_keysGiven & bit) return fail(fieldPath(), "duplicate key");
+            m_keysGiven |= bit;
+        } else {
+            if (std::find(m_unknownKeys.begin(), m_unknownKeys.end(), name) != m_unknownKeys.end())
+                return fail(elementPath() + "." + name, "duplicate key");
+            m_unknownKeys.push_back(name);
+        }
         return true;
     }
 
@@ -496,6 +508,8 @@ private:
     State m_state = State::top;
     int m_field = -1;            // index into the schema of the key being read; -1 for an unknown key
     uint64_t m_seen = 0;         // bit per schema field present in the current record
+    uint64_t m_keysGiven = 0;    // bit per schema field whose key the current record has named
+    std::vector<std::string> m_unknownKeys;   // the other keys it named (its capacity is kept)
     int m_skipDepth = 0;         // > 0 while inside the object or array of an unknown key
     std::size_t m_stringIndex = 0;
 };

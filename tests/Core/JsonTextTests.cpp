@@ -88,7 +88,6 @@ TEST(JsonText, ReadsWhatOtherJsonWritersProduce) {
     const char* texts[] = {
         R"({"b" : 1, "a" : [ 1.5, -2, 3e2, 0.0 ], "c" : "\/path\/\u00e9\ud83d\udc4d"})",
         "  [ ]  ",
-        R"({"dup":1,"dup":2})",   // a repeated key keeps its last value
         "18446744073709551616",   // too large for an integer: a double
         "-9223372036854775809",
         R"("tab\tnew\nline\r\b\f")",
@@ -104,7 +103,7 @@ TEST(JsonText, ReadsWhatOtherJsonWritersProduce) {
         EXPECT_EQ(actual, expected);
         EXPECT_EQ(actual.dump(), expected.dump());   // the same number kinds, too
     }
-    EXPECT_EQ(JsonReader::parseText(R"({"dup":1,"dup":2})")["dup"], 2);
+    EXPECT_THROW(JsonReader::parseText(R"({"dup":1,"dup":2})"), JsonError);   // refused, see the readers' tests
     EXPECT_TRUE(std::signbit(JsonReader::parseText("-1e-400").get<double>()));
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace vorlane {
 namespace {
@@ -291,18 +292,54 @@ TEST(EventStreamParsing, KeyCharactersUpToFourUtf16UnitsAreKept) {
     EXPECT_EQ(keys[0].character, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80");
 }
 
-// Every reader reads a document the same way: a repeated key keeps its last value and a number too
-// small for a double is the nearest one, as JsonReader::parseText reads them.
-TEST(EventStreamParsing, RepeatedKeysAndTinyNumbersReadAsEveryDocumentDoes) {
-    const std::string text = R"([{"type": "mouseMoved", "processTimeMs": 1, "unixTimeMs": 1, "x": 5, "y": 1e-400,
-                                  "activeModifiers": ["shift"], "x": 7, "activeModifiers": []}])";
-    const auto moves = parseMouseMoveStream(text);
+// Every reader reads a document the same way: a key given twice in one object is refused, naming
+// the key, whatever the values (null first or not), and a number too small for a double is the
+// nearest one, as JsonReader::parseText reads them.
+TEST(EventStreamParsing, RepeatedKeysAreRefusedByEveryReader) {
+    const std::string move = R"("type": "mouseMoved", "processTimeMs": 1, "unixTimeMs": 1, "y": 1e-400, "activeModifiers": [])";
+    const std::string metadata = R"("formatVersion": 1, "recorderName": "r", "recorderVersion": "1", "createdAt": "x",
+        "processTimeStartMs": 0, "processTimeEndMs": 1, "unixTimeStartMs": 0)";
+    const struct {
+        const char* name;
+        std::function<void()> read;
+        const char* complaint;
+    } cases[] = {
+        {"moves, 2 then 3", [&] { parseMouseMoveStream("[{" + move + R"(, "x": 2, "x": 3}])"); }, "[0].x: duplicate key"},
+        {"moves, null then a value", [&] { parseMouseMoveStream("[{" + move + R"(, "cursorId": null, "x": 1, "cursorId": "a"}])"); },
+         "[0].cursorId: duplicate key"},
+        {"moves, an unknown key twice", [&] { parseMouseMoveStream("[{" + move + R"(, "x": 1, "extra": 1, "extra": 2}])"); },
+         "[0].extra: duplicate key"},
+        {"move points", [&] { parseMouseMovePoints("[{" + move + R"(, "x": 2, "x": 3}])"); }, "[0].x: duplicate key"},
+        {"clicks",
+         [] {
+             parseMouseClickStream(R"([{"type": "mouseDown", "processTimeMs": 1, "processTimeMs": 2, "unixTimeMs": 1,
+                 "x": 1, "y": 1, "button": "left", "clickCount": 1, "activeModifiers": []}])");
+         },
+         "[0].processTimeMs: duplicate key"},
+        {"keys",
+         [] {
+             parseKeystrokeStream(R"([{"type": "keyDown", "processTimeMs": 1, "unixTimeMs": 1, "isARepeat": false,
+                 "isARepeat": true, "activeModifiers": []}])");
+         },
+         "[0].isARepeat: duplicate key"},
+        {"UI states", [] { parseUIStateStream(R"([{"type": "x", "type": "y"}])"); }, "[0].type: duplicate key"},
+        {"metadata",
+         [&] { parseRecordingMetadata("{" + metadata + R"(, "display": {"widthPx": 1, "heightPx": 1, "widthPx": 2, "scaleFactor": 1}})"); },
+         "display.widthPx: duplicate key"},
+        {"a document", [] { JsonReader::parseText(R"({"tracks": [{"a": 1}, {"b": null, "b": 2}]})"); }, "tracks[1].b: duplicate key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.read();
+            ADD_FAILURE() << "read";
+        } catch (const std::exception& error) {
+            EXPECT_THAT(error.what(), HasSubstr(c.complaint));
+        }
+    }
+    const auto moves = parseMouseMoveStream("[{" + move + R"(, "x": 7}])");
     ASSERT_EQ(moves.size(), 1u);
-    const Json document = JsonReader::parseText(text);
-    EXPECT_EQ(moves[0].x, document[0]["x"].get<double>());
-    EXPECT_EQ(moves[0].x, 7);
     EXPECT_EQ(moves[0].y, 0);
-    EXPECT_THAT(moves[0].activeModifiers, IsEmpty());
 }
 
 // A stream of commas sized like a long take must be refused without first reserving a record per
