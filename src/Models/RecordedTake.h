@@ -25,9 +25,9 @@ struct RecordedTake {
     std::vector<UIStateSample> uiStates;                // time order
     std::vector<RenderMousePosition> rawPath;           // every recorded position, time order, velocity 0
     std::vector<RenderMouseButtonEvent> buttonEvents;   // presses and releases, time order
-    // The raw path smoothed for the take's frame rate without the cursor spring (the one smoothing
-    // function, Generators/SmartGeneration/PointerSmoothing.h): what generation reads and what the
-    // renderer draws when no spring is asked for.
+    // The raw path smoothed on the take's frame grid without the cursor spring (the one smoothing
+    // function, Generators/SmartGeneration/PointerSmoothing.h): what generation reads, and what the
+    // renderer draws when no spring is asked for and its own sampling rate is the same.
     std::vector<RenderMousePosition> smoothedPath;
     double smoothedFrameRate = 0;   // the frame rate `smoothedPath` was made for
 

@@ -22,11 +22,13 @@ RenderMouseData convertWithInterpolation(const RecordedTake& take, const Timelin
                                          const std::optional<SpringCursorConfig>& springConfig) {
     RenderMouseData data;
     data.mouseButtonEvents = take.buttonEvents;
+    // The take's path is on its frame grid for generation; the renderer draws at least 60 samples a
+    // second, so it is reused only where the two rates agree.
     if (!springConfig && take.rawPath.size() >= 2 &&
-        pointerPathSampleRate(frameRate) == pointerPathSampleRate(take.smoothedFrameRate)) {
+        pointerPathSampleRate(frameRate) == generationSampleRate(take.smoothedFrameRate)) {
         data.positions = take.smoothedPath;
     } else {
-        data.positions = smoothPointerPath(take.rawPath, frameRate, springConfig,
+        data.positions = smoothPointerPath(take.rawPath, pointerPathSampleRate(frameRate), springConfig,
                                            springConfig ? firstContinuousCameraPath(timeline)
                                                         : std::vector<TimedTransform>{});
     }
@@ -36,7 +38,7 @@ RenderMouseData convertWithInterpolation(const RecordedTake& take, const Timelin
 std::vector<RenderMousePosition> interpolatedPositions(std::vector<RenderMousePosition> raw, double frameRate,
                                                        const std::optional<SpringCursorConfig>& springConfig,
                                                        const std::vector<TimedTransform>& cameraTransforms) {
-    return smoothPointerPath(raw, frameRate, springConfig, cameraTransforms);
+    return smoothPointerPath(raw, pointerPathSampleRate(frameRate), springConfig, cameraTransforms);
 }
 
 }  // namespace vorlane::MouseDataConverter

@@ -147,21 +147,32 @@ TEST(SmoothedMouseDataSource, PassesShortPathsAndEveryOtherListThrough) {
     EXPECT_EQ(smoothed.frameRate(), 30);
 }
 
-TEST(SmoothedMouseDataSource, ResamplesAtLeastSixtyTimesASecondAndKeepsTheNearestElement) {
+// Generation reads the path on the take's own frame grid (the renderer samples at least 60 times a
+// second for itself; see MouseDataConverter).
+TEST(SmoothedMouseDataSource, ResamplesOnTheTakesFrameGridAndKeepsTheNearestElement) {
     ListSource source;
     source.positionList = {{0, {0.1, 0.1}, "first", element("AXButton")}, {1, {0.9, 0.9}, "second", element("AXCell")}};
-    // Slow, missing and impossible rates all sample 60 times a second, as the renderer does.
-    for (double rate : {2.0, 60.0, 0.0, -5.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
-        source.frameRateValue = rate;
-        const SmoothedMouseDataSource everySixtieth(source, std::nullopt, 0.2);
-        ASSERT_EQ(everySixtieth.positions().size(), 61u) << rate;
-        EXPECT_NEAR(everySixtieth.positions()[1].time, 1.0 / 60, 1e-12);
-        EXPECT_EQ(everySixtieth.positions()[30].appBundleID, "first");   // halfway: the earlier one
-        EXPECT_EQ(everySixtieth.positions()[31].appBundleID, "second");
-        EXPECT_EQ(everySixtieth.positions()[60].elementInfo, element("AXCell"));
+    const double nan = std::nan(""), infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double frameRate;
+        double samplesPerSecond;   // 60 for a rate that is not a positive number
+    } cases[] = {{24, 24}, {25, 25}, {30, 30}, {60, 60}, {120, 120}, {0, 60}, {-5, 60}, {nan, 60}, {infinity, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameRate);
+        source.frameRateValue = c.frameRate;
+        const SmoothedMouseDataSource smoothed(source, std::nullopt, 0.2);
+        const auto& positions = smoothed.positions();
+        ASSERT_EQ(positions.size(), static_cast<std::size_t>(c.samplesPerSecond) + 1);
+        for (std::size_t k = 0; k < positions.size(); ++k)
+            EXPECT_NEAR(positions[k].time, static_cast<double>(k) / c.samplesPerSecond, 1e-9) << k;
+        const std::size_t half = positions.size() / 2;
+        EXPECT_EQ(positions[half - 1].appBundleID, "first");
+        EXPECT_EQ(positions[half + 1].appBundleID, "second");
+        EXPECT_EQ(positions.back().elementInfo, element("AXCell"));
     }
-    source.frameRateValue = 120;
-    EXPECT_EQ(SmoothedMouseDataSource(source, std::nullopt, 0.2).positions().size(), 121u);
+    // Exactly halfway in time between two recorded samples: the earlier one's element.
+    source.frameRateValue = 60;
+    EXPECT_EQ(SmoothedMouseDataSource(source, std::nullopt, 0.2).positions()[30].appBundleID, "first");
 }
 
 TEST(SmoothedMouseDataSource, SpringSettingsRunTheCursorSpring) {

@@ -23,7 +23,7 @@ SmoothedMouseDataSource::SmoothedMouseDataSource(const MouseDataSource& wrapping
     samples.reserve(recorded.size());
     for (const auto& p : recorded) samples.push_back({p.time, {p.position.x, p.position.y}, 0});
     const std::vector<RenderMousePosition> smoothed =
-        smoothPointerPath(samples, m_frameRate, springConfig, {}, baseTension);
+        smoothPointerPath(samples, generationSampleRate(m_frameRate), springConfig, {}, baseTension);
     m_positions = mapBackToMousePositionData(smoothed, recorded);
 }
 

@@ -46,7 +46,7 @@ std::shared_ptr<const RecordedTake> load(const fs::path& packageFolder, const st
     take->uiStates = uiStateSamples(uiStates, metadata);
     take->rawPath = rawPointerPath(*streams);
     take->buttonEvents = buttonTransitions(*streams);
-    take->smoothedPath = smoothPointerPath(take->rawPath, frameRate);
+    take->smoothedPath = smoothPointerPath(take->rawPath, generationSampleRate(frameRate));
     take->metadata = std::move(metadata);
     take->streams = std::move(streams);
     return take;
