@@ -2,6 +2,7 @@
 #include "Platform/Capture/X11ScreenCapture.h"
 #include "Platform/X11/X11ScreenInventory.h"
 #include "support/DesktopSession.h"
+#include "support/PrivateXServer.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -334,33 +335,9 @@ TEST_F(DesktopTake, AKilledRecorderLeavesAFileReadableUpToItsLastFragment) {
 
 TEST(DesktopTakeServer, LosingTheXServerEndsTheTakeWithTheStreamsErrorAndKeepsTheFile) {
     TemporaryFolder folder;
-    const auto displayFile = folder.path() / "display";
-    const int fd = ::open(displayFile.c_str(), O_WRONLY | O_CREAT, 0600);
-    pid_t server = ::fork();
-    if (server == 0) {
-        ::dup2(fd, 3);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr);
-        ::_exit(127);
-    }
-    ::close(fd);
-    // The server goes on every way out of the test: a server left running keeps ctest's output pipe
-    // open, and ctest waits for it.
-    struct KillOnExit {
-        pid_t& pid;
-        ~KillOnExit() {
-            if (pid <= 0) return;
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } killOnExit{server};
-    std::string number;
-    for (int i = 0; i < 100 && number.empty(); ++i) {
-        std::this_thread::sleep_for(50ms);
-        std::ifstream in(displayFile);
-        std::getline(in, number);
-    }
-    ASSERT_FALSE(number.empty());
-    const std::string name = ":" + number;
+    testsupport::PrivateXServer server(folder.path());
+    ASSERT_TRUE(server.running()) << "no X server of the test's own could be started";
+    const std::string& name = server.name();
     {
         const auto display = X11ScreenInventory(name.c_str()).displays().front();
         const auto target = CaptureTarget::display({display.displayId, display.frame.size.width, display.frame.size.height});
@@ -373,9 +350,7 @@ TEST(DesktopTakeServer, LosingTheXServerEndsTheTakeWithTheStreamsErrorAndKeepsTh
         const auto file = folder.path() / "lost.mov";
         capture.startRecording(target, c, file, clock);
         std::this_thread::sleep_for(700ms);
-        ::kill(server, SIGKILL);
-        ::waitpid(server, nullptr, 0);
-        server = -1;
+        server.kill();
         ASSERT_TRUE(delegate.waitForStop(10s));
         ASSERT_TRUE(delegate.stopError);
         try {
