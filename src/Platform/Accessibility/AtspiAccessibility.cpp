@@ -174,8 +174,9 @@ struct AtspiAccessibility::Impl {
     bool post(std::function<void()> job, Deadline::TimePoint callerGivesUp, std::function<void()> dropped = {});
     void setStatus(Status s, GMainContext* ctx = nullptr, GMainLoop* l = nullptr);
     static void onFocusEvent(AtspiEvent* event, void* self);
-    void focusChanged(AtspiAccessible* source, bool gained);
-    void setFocused(GRef<AtspiAccessible> element);
+    void focusChanged(AtspiAccessible* source, bool gained, int64_t arrivedAtNs);
+    // `noticedAtNs`: when the news reached this process (before any question to the element).
+    void setFocused(GRef<AtspiAccessible> element, int64_t noticedAtNs);
     void recheckFocus();
     void searchFocus(const Deadline& deadline);
     std::optional<AccessibleElement> findElementAt(Point rootPixel, std::optional<int> processId, const Deadline& deadline);
@@ -313,15 +314,17 @@ bool AtspiAccessibility::Impl::post(std::function<void()> job, Deadline::TimePoi
 
 void AtspiAccessibility::Impl::onFocusEvent(AtspiEvent* event, void* self) {
     const AtspiEventPtr owned(event);   // the listener is handed the event to free
-    if (owned->source) static_cast<Impl*>(self)->focusChanged(owned->source, owned->detail1 != 0);
+    // Timed on arrival: asking the element its role is another round trip to a possibly busy client.
+    const int64_t arrivedAt = monotonicNowNs();
+    if (owned->source) static_cast<Impl*>(self)->focusChanged(owned->source, owned->detail1 != 0, arrivedAt);
 }
 
-void AtspiAccessibility::Impl::focusChanged(AtspiAccessible* source, bool gained) {
-    if (gained) setFocused(GRef<AtspiAccessible>::retain(source));
-    else if (focused.get() == source) setFocused({});
+void AtspiAccessibility::Impl::focusChanged(AtspiAccessible* source, bool gained, int64_t arrivedAtNs) {
+    if (gained) setFocused(GRef<AtspiAccessible>::retain(source), arrivedAtNs);
+    else if (focused.get() == source) setFocused({}, arrivedAtNs);
 }
 
-void AtspiAccessibility::Impl::setFocused(GRef<AtspiAccessible> element) {
+void AtspiAccessibility::Impl::setFocused(GRef<AtspiAccessible> element, int64_t noticedAt) {
     bool password = false;
     if (element) {
         GErrorSlot error;
@@ -329,7 +332,6 @@ void AtspiAccessibility::Impl::setFocused(GRef<AtspiAccessible> element) {
     }
     focused = std::move(element);
     if (passwordFocused.exchange(password) == password) return;
-    const int64_t noticedAt = monotonicNowNs();
     std::lock_guard lock(listenersMutex);
     for (auto& [id, listener] : listeners) listener(password, noticedAt);
 }
@@ -346,7 +348,7 @@ void AtspiAccessibility::Impl::recheckFocus() {
             focusRecheckResumes = asked + kUnresponsiveRecheckInterval;
             return;
         }
-        if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) setFocused({});
+        if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) setFocused({}, monotonicNowNs());
         return;
     }
     // An application that starts with the focus in a field announces it before it knows anyone
@@ -380,7 +382,7 @@ void AtspiAccessibility::Impl::searchFocus(const Deadline& deadline) {
         GRef<AtspiStateSet> states(atspi_accessible_get_state_set(node.get()));
         if (!states) continue;
         if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
-            setFocused(std::move(node));
+            setFocused(std::move(node), monotonicNowNs());
             return;
         }
         if (!atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) ||

@@ -23,9 +23,11 @@ namespace {
 using Clock = std::chrono::steady_clock;   // CLOCK_MONOTONIC, the host clock
 
 // Key events this long before the accessibility bus said a password field has the focus are dropped
-// too: the notice arrives after the focus moved (and up to half a second after, for an
-// application that announced its focus before anyone listened).
-constexpr int64_t kPasswordNoticeMarginNs = 1'000'000'000;
+// too: the notice arrives after the focus moved (timed on its arrival, before any question to the
+// element). The margin covers the notice's delay on the bus and no more, so that keys typed elsewhere
+// a moment before the focus moved (a pointer crossing into a dialog, under focus-follows-mouse) are
+// kept.
+constexpr int64_t kPasswordNoticeMarginNs = 250'000'000;
 // What one accessibility sample may wait for each of its two questions.
 constexpr auto kUIStateQueryTimeout = std::chrono::milliseconds(200);
 

@@ -185,6 +185,40 @@ TEST(KeyboardEventHandler, RecordsKeysWithModifiersAndNothingOfSecretInput) {
     EXPECT_EQ(recorded[4].keyCode, 4);
 }
 
+// A key-up whose key-down was not recorded (typed in the password field, or dropped by a late notice)
+// would tell a key of the password: it is never recorded on its own.
+TEST(KeyboardEventHandler, NeverRecordsAKeyUpWithoutItsKeyDown) {
+    Take take;
+    KeyboardEventHandler keys(nullptr, take.timestamps());
+    auto key = [&](InputEventType type, int64_t ms, uint16_t code) {
+        InputEvent e = event(type, ms);
+        e.keyCode = code;
+        keys.handleKeyboardEvent(e);
+    };
+    const InputEventType down = InputEventType::keyDown, up = InputEventType::keyUp;
+    key(down, 1000, 1);
+    key(up, 1050, 1);
+    key(up, 1060, 1);        // a second release (xdotool sends some): no press left for it
+    key(down, 1100, 2);      // pressed before the focus moved, released in the password field
+    keys.beginSecretInput(1150 * kMs);
+    key(up, 1200, 2);
+    key(down, 1250, 36);     // Return in the password field
+    keys.endSecretInput();
+    key(up, 1300, 36);       // released after the focus left
+    key(down, 1400, 3);
+    keys.beginSecretInput(1380 * kMs);   // a late notice takes the press back…
+    keys.endSecretInput();
+    key(up, 1450, 3);        // …so its release goes too
+    key(down, 1500, 4);
+    key(up, 1550, 4);
+
+    std::vector<std::pair<KeyEventType, uint16_t>> recorded;
+    for (const auto& k : keys.keyboardEvents()) recorded.emplace_back(k.type, k.keyCode);
+    using Key = KeyEventType;
+    EXPECT_EQ(recorded, (std::vector<std::pair<KeyEventType, uint16_t>>{
+                            {Key::keyDown, 1}, {Key::keyUp, 1}, {Key::keyDown, 2}, {Key::keyDown, 4}, {Key::keyUp, 4}}));
+}
+
 TEST(KeyboardEventHandler, WithoutAnInputSourceStartRefusesAndStopDoesNothing) {
     Take take;
     KeyboardEventHandler keys(nullptr, take.timestamps());

@@ -7,11 +7,14 @@
 #include "Platform/Accessibility/ThirdPartyApp.h"
 #include "Platform/X11/ScriptedInput.h"
 #include "Platform/X11/X11InputMonitor.h"
+#include "support/PrivateXServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 using namespace vorlane;
 using namespace vorlane::scripted;
@@ -375,3 +378,80 @@ TEST_F(RecorderAccessibility, AGtkPasswordDialogLeavesNoKeyEventsAndNoCaretInThe
         EXPECT_TRUE(inBefore || inAfter) << k.timestamp;
     }
 }
+
+// A desktop of the test's own whose window manager gives the focus to the window under the pointer.
+// A pointer crossing into a password dialog moves the focus there with no click: keys typed a moment
+// before belong to the window the pointer came from and are kept; nothing typed in the password field
+// is, not even a key-up.
+TEST(RecorderFocusFollowsMouse, KeysTypedJustBeforeThePointerCrossesIntoAPasswordDialogAreKept) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs the accessibility bus";
+    TemporaryFolder folder;
+    testsupport::PrivateXServer server(folder.path(), "1280x800x24");
+    ASSERT_TRUE(server.running());
+    const char* shared = std::getenv("DISPLAY");
+    const std::string sharedDisplay = shared ? shared : "";
+    ::setenv("DISPLAY", server.name().c_str(), 1);
+    struct RestoreDisplay {
+        std::string value;
+        ~RestoreDisplay() {
+            if (value.empty()) ::unsetenv("DISPLAY");
+            else ::setenv("DISPLAY", value.c_str(), 1);
+        }
+    } restore{sharedDisplay};
+    std::ofstream(folder.path() / "jwmrc") << "<?xml version=\"1.0\"?><JWM><FocusModel>sloppy</FocusModel></JWM>";
+    ThirdPartyApp windowManager({"jwm", "-f", (folder.path() / "jwmrc").string()});
+    ASSERT_TRUE(windowManager.ok());
+    pause(500ms);
+
+    ThirdPartyApp entry({"zenity", "--entry", "--title=Vorlane entry"});
+    ThirdPartyApp password({"zenity", "--password", "--title=Vorlane password"});
+    const auto entryWindow = entry.waitForWindow();
+    const auto passwordWindow = password.waitForWindow();
+    ASSERT_TRUE(entryWindow && passwordWindow);
+    // Side by side: the pointer goes from one to the other.
+    xdotool("windowmove " + std::to_string(entryWindow->windowId) + " 40 100");
+    xdotool("windowmove " + std::to_string(passwordWindow->windowId) + " 700 100");
+    pause(300ms);
+    const auto placed = [](const ThirdPartyApp& app) {
+        const auto w = app.waitForWindow();
+        return "mousemove " + std::to_string(int(w->pixelFrame.midX())) + " " + std::to_string(int(w->pixelFrame.midY()));
+    };
+    const std::string overEntry = placed(entry), overPassword = placed(password);
+
+    auto input = std::make_shared<X11InputMonitor>();
+    auto inspector = std::make_shared<AccessibilityInspector>();
+    ASSERT_TRUE(inspector->isAvailable(5s));
+    auto clock = std::make_shared<RecordingClock>();
+    MouseDataRecorder recorder(MouseDataRecorder::Services{input, inspector});
+    clock->start(HostTime::now());
+    recorder.startRecording(input->displays().front().frame, 1, 60, clock);
+
+    xdotool(overEntry);
+    for (int i = 0; i < 100 && inspector->passwordFieldFocused(); ++i) pause(50ms);
+    ASSERT_FALSE(inspector->passwordFieldFocused());
+    pause(300ms);
+    xdotool("type --delay 15 ab");
+    pause(300ms);
+    xdotool(overPassword);   // the focus follows the pointer into the dialog
+    for (int i = 0; i < 100 && !inspector->passwordFieldFocused(); ++i) pause(10ms);
+    ASSERT_TRUE(inspector->passwordFieldFocused());
+    xdotool("type --delay 15 hunter2");
+    xdotool("keydown Return");
+    xdotool(overEntry);      // released in the other window: a key-up of the password's last key
+    xdotool("keyup Return");
+    for (int i = 0; i < 100 && inspector->passwordFieldFocused(); ++i) pause(10ms);
+    ASSERT_FALSE(inspector->passwordFieldFocused());
+    pause(300ms);
+    xdotool("type --delay 15 ok");
+    pause(200ms);
+    const MouseRecording r = recorder.stopRecording();
+
+    std::string downs;
+    for (const auto& k : r.keyboardEvents) {
+        if (k.type == KeyEventType::keyDown && k.character) downs += *k.character;
+        EXPECT_NE(k.keyCode, VirtualKeyCode::returnKey) << "nothing of the password field";
+    }
+    EXPECT_EQ(downs, "abok");
+    EXPECT_EQ(r.keyboardEvents.size(), 8u);
+}
+

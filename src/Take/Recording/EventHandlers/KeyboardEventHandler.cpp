@@ -57,7 +57,14 @@ void KeyboardEventHandler::handleKeyboardEvent(const InputEvent& event) {
     // The secret state is read under the same lock that beginSecretInput takes: an event is either
     // in the list when the notice drops what came before it, or sees the notice.
     std::lock_guard lock(m_mutex);
-    if (focused || m_secretInput) return;
+    if (focused || m_secretInput) {
+        // Whatever this key does next belongs to the secret: a later release is not its own.
+        m_keysDown.erase(key.keyCode);
+        return;
+    }
+    // A release is kept only after its press: alone it would tell a key of the password.
+    if (key.type == KeyEventType::keyUp && m_keysDown.erase(key.keyCode) == 0) return;
+    if (key.type == KeyEventType::keyDown) m_keysDown.insert(key.keyCode);
     m_keyboardEvents.push_back(std::move(key));
     m_hostTimes.push_back(event.hostTimeNs);
 }
@@ -76,6 +83,12 @@ void KeyboardEventHandler::beginSecretInput(int64_t sinceNs) {
     }
     m_keyboardEvents.resize(kept);
     m_hostTimes.resize(kept);
+    // The keys still held are those whose press is kept and not yet released.
+    m_keysDown.clear();
+    for (const KeyboardEvent& key : m_keyboardEvents) {
+        if (key.type == KeyEventType::keyDown) m_keysDown.insert(key.keyCode);
+        else m_keysDown.erase(key.keyCode);
+    }
 }
 
 void KeyboardEventHandler::endSecretInput() {

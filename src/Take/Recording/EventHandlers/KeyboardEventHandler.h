@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace vorlane {
@@ -21,7 +22,9 @@ namespace vorlane {
 // field has the focus; the input monitor already delivers none while another client holds a
 // keyboard grab (a screen locker, a passphrase prompt). The accessibility bus tells about a focus
 // change a moment after it happens, so the caller names how far back secret input began
-// (beginSecretInput) and the events since then are dropped too.
+// (beginSecretInput) and the events since then are dropped too. A release is recorded only after the
+// press it ends: a key-up alone (its press typed into the password field, or taken back by a late
+// notice) would tell a key of the password.
 //
 // Thread-safe: key events arrive on the input thread, notices on the accessibility thread, the list
 // is read at the stop; one mutex guards it.
@@ -56,10 +59,11 @@ private:
     RecordedTimestampProvider m_recordedTimestamp;
     std::function<bool()> m_passwordFieldFocused;
     X11InputMonitor::SubscriptionId m_subscription = 0;   // caller's thread only
-    mutable std::mutex m_mutex;                           // guards the three below
+    mutable std::mutex m_mutex;                           // guards the four below
     bool m_secretInput = false;
     std::vector<KeyboardEvent> m_keyboardEvents;
     std::vector<int64_t> m_hostTimes;                     // host time of each event, for dropping
+    std::set<uint16_t> m_keysDown;                        // recorded presses not yet released
 };
 
 // The modifier record of a key event's modifier flags.
