@@ -249,8 +249,8 @@ TEST(FrameCompositor, OutputColourSpacesConvertPrimariesOnlyForWideGamuts) {
     Renderer::convertForOutput(frame, OutputColorSpace::sRGB);
     EXPECT_EQ(frame.pixel(0, 0), kRed);
     Renderer::convertForOutput(frame, OutputColorSpace::displayP3);
-    EXPECT_NEAR(frame.pixel(0, 0).r, 234, 1);
-    EXPECT_NEAR(frame.pixel(0, 0).g, 51, 1);
+    EXPECT_NEAR(frame.pixel(0, 0).r, 231, 1);   // through the BT.709 curve the stream is tagged with
+    EXPECT_NEAR(frame.pixel(0, 0).g, 35, 1);
     Image wide = solid(1, 1, kGreen);
     Renderer::convertForOutput(wide, OutputColorSpace::bt2020);
     EXPECT_LT(wide.pixel(0, 0).g, 255);

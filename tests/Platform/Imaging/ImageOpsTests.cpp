@@ -161,9 +161,9 @@ TEST(ImageColour, PrimariesConversionKeepsGreyAndMovesSaturatedColours) {
     put(picture, 1, 0, {128, 128, 128, 255});
     put(picture, 2, 0, {0, 0, 0, 0});
     imaging::convertPrimaries(picture, toP3);
-    EXPECT_NEAR(picture.pixel(0, 0).r, 234, 1);
-    EXPECT_NEAR(picture.pixel(0, 0).g, 51, 1);
-    EXPECT_NEAR(picture.pixel(0, 0).b, 35, 1);
+    EXPECT_NEAR(picture.pixel(0, 0).r, 231, 1);   // BT.709 curve: 0.8225, 0.0332, 0.0171 in linear light
+    EXPECT_NEAR(picture.pixel(0, 0).g, 35, 1);
+    EXPECT_NEAR(picture.pixel(0, 0).b, 20, 1);
     EXPECT_NEAR(picture.pixel(1, 0).r, 128, 1);
     EXPECT_EQ(picture.pixel(2, 0), (Rgba8{0, 0, 0, 0}));
 }
