@@ -86,7 +86,8 @@ void ExportTemporaryFile::commit(const fs::path& destination) {
     const mode_t mode = 0666 & ~currentUmask();
     struct stat held {};
     const bool same = ::fstat(m_fd, &held) == 0 && held.st_dev == info.st_dev && held.st_ino == info.st_ino;
-    if ((same ? ::fchmod(m_fd, mode) : ::chmod(m_path.c_str(), mode)) != 0) throw FileAccessError(m_path, "chmod", errno);
+    if ((same ? ::fchmod(m_fd, mode) : ::chmod(m_path.c_str(), mode)) != 0)
+        throw FileAccessError(m_path, "chmod", errno);
     if (::rename(m_path.c_str(), destination.c_str()) != 0) throw FileAccessError(destination, "rename", errno);
     m_committed = true;
 }

@@ -47,7 +47,10 @@ void EditorModel::saveProject(std::function<void(SaveOutcome)> done) {
         model.m_saveTicket.reset();
         if (error || !saved) {
             model.setSaving(false);
-            if (done) done(SaveOutcome{false, error ? error : std::make_exception_ptr(std::runtime_error(L10n::string("project.error.save_project_failed", "Failed to save project"))), nullptr});
+            if (!error)
+                error = std::make_exception_ptr(
+                    std::runtime_error(L10n::string("project.error.save_project_failed", "Failed to save project")));
+            if (done) done(SaveOutcome{false, error, nullptr});
             return;
         }
         model.m_projectURL = *saved;
@@ -96,7 +99,8 @@ void EditorModel::scheduleAutosave() {
                                                    model.m_project.name, describeError(outcome.error)));
             } else if (outcome.draftError) {
                 model.setErrorMessage(L10n::format("editor.error.recovery_copy_not_removed",
-                                                   "Recovery copy could not be removed: %@", describeError(outcome.draftError)));
+                                                   "Recovery copy could not be removed: %@",
+                                                   describeError(outcome.draftError)));
             }
         });
     });
@@ -116,7 +120,8 @@ void EditorModel::scheduleRecovery() {
             auto alive = self.lock();
             if (!alive || !*alive) return;
             (*alive)->setErrorMessage(
-                L10n::format("editor.error.recovery_copy_not_saved", "Recovery copy could not be saved: %@", describeError(error)));
+                L10n::format("editor.error.recovery_copy_not_saved", "Recovery copy could not be saved: %@",
+                             describeError(error)));
         });
     });
 }
@@ -124,7 +129,8 @@ void EditorModel::scheduleRecovery() {
 void EditorModel::writeRecoveryDraft(std::function<void(std::exception_ptr)> done) {
     if (!m_projectURL) {
         const auto error = std::make_exception_ptr(std::filesystem::filesystem_error(
-            L10n::string("editor.error.recovery_copy_no_package", "No package to keep a recovery copy for"), std::make_error_code(std::errc::no_such_file_or_directory)));
+            L10n::string("editor.error.recovery_copy_no_package", "No package to keep a recovery copy for"),
+            std::make_error_code(std::errc::no_such_file_or_directory)));
         if (done) done(error);
         return;
     }

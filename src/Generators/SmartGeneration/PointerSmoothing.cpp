@@ -20,7 +20,9 @@ double generationSampleRate(double frameRate) {
     return std::isfinite(frameRate) && frameRate > 0 ? frameRate : kFallbackSampleRate;
 }
 
-double pointerPathSampleRate(double frameRate) { return std::max(kMinimumRenderSampleRate, generationSampleRate(frameRate)); }
+double pointerPathSampleRate(double frameRate) {
+    return std::max(kMinimumRenderSampleRate, generationSampleRate(frameRate));
+}
 
 std::vector<RenderMousePosition> smoothPointerPath(const std::vector<RenderMousePosition>& raw, double samplesPerSecond,
                                                    const std::optional<SpringCursorConfig>& springConfig,

@@ -10,8 +10,8 @@
 namespace vorlane {
 
 // A MouseDataSource whose pointer path is smoothed by smoothPointerPath (PointerSmoothing.h) on the
-// take's frame grid (generationSampleRate), with Catmull-Rom at `baseTension` and the cursor spring when settings are given;
-// clicks, keys, drags, duration and frame rate pass through. Each smoothed sample keeps the
+// take's frame grid (generationSampleRate), with Catmull-Rom at `baseTension` and the cursor spring
+// when settings are given; clicks, keys, drags, duration and frame rate pass through. Each smoothed sample keeps the
 // application and element of the nearest source sample in time (the earlier on a tie).
 //
 // Reads the wrapped source once; immutable afterwards and readable from any thread. A path that

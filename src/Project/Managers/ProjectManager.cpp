@@ -69,7 +69,9 @@ std::string RecentProjectInfo::formattedDate(Clock::time_point now) const {
         return past ? L10n::format("recent_projects.date.past", "%@ ago", amount)
                     : L10n::format("recent_projects.date.future", "in %@", amount);
     };
-    const auto count = [](long value, const char* key, const char* english) { return L10n::format(key, english, value); };
+    const auto count = [](long value, const char* key, const char* english) {
+        return L10n::format(key, english, value);
+    };
 
     if (magnitude < 60) return L10n::string("recent_projects.date.now", "now");
     if (magnitude < 3600)
