@@ -328,10 +328,15 @@ TEST(ExportEngine, WideGamutExportsConvertBackByTheirTags) {
         const fs::path wide = fixture.out / (std::string(c.primaries) + ".mov");
         exportIn(c.space, wide);
         const double ours = psnr(wide, back, reference);
-        // FFmpeg's round trip through 8-bit pictures, as the export's are.
-        const std::string there = std::string("format=yuv444p12le,colorspace=primaries=") + c.primaries +
-                                  ":space=" + c.matrix + ":trc=bt709:format=yuv444p,";
-        const double ffmpegs = psnr(reference, there + back, reference);
+        // FFmpeg's own round trip: the BT.709 export converted by FFmpeg into 8-bit pictures (as the
+        // export's are) and written with the same codec, then back.
+        const fs::path theirs = fixture.out / (std::string(c.primaries) + "-ffmpeg.mov");
+        ASSERT_EQ(makeMediaWithFfmpeg(theirs, {"-i", reference.string()},
+                                      {"-vf", std::string("format=yuv444p12le,colorspace=primaries=") + c.primaries +
+                                                  ":space=" + c.matrix + ":trc=bt709:format=yuv444p",
+                                       "-c:v", "prores_ks", "-profile:v", "4", "-pix_fmt", "yuv444p10le"}),
+                  "");
+        const double ffmpegs = psnr(theirs, back, reference);
         EXPECT_GT(ffmpegs, 40);
         EXPECT_GE(ours, ffmpegs - 1) << "FFmpeg's own round trip: " << ffmpegs << " dB";
     }
