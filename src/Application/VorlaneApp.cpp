@@ -63,6 +63,15 @@ StudioMainWindow::StudioMainWindow(QWidget* parent) : QMainWindow(parent) {
     resize(kDefaultWidth, kDefaultHeight);
 }
 
+bool StudioMainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        QMetaObject::invokeMethod(this, &StudioMainWindow::firstPainted, Qt::QueuedConnection);
+    }
+    return handled;
+}
+
 void StudioMainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) emit closed();
@@ -76,6 +85,7 @@ VorlaneApp::Options VorlaneApp::Options::fromProcess(const QStringList& argument
     options.workingFolder = QDir::currentPath().toStdString();
     options.hostingTests = std::getenv(kTestHostVariable) != nullptr;
     options.instanceFolder = SingleInstance::defaultFolder();
+    options.exitAfterFirstPaint = std::getenv(kFirstPaintVariable) != nullptr;
     return options;
 }
 
@@ -138,6 +148,12 @@ std::optional<int> VorlaneApp::start() {
     });
 
     buildStudioWindow();
+    if (m_options.exitAfterFirstPaint)
+        connect(m_studio, &StudioMainWindow::firstPainted, this, [] {
+            std::fputs("first-paint\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
     if (first) open(*first);
     m_studio->show();
     return std::nullopt;

@@ -44,9 +44,18 @@ public:
 signals:
     // The window was closed (its close event went through every guard).
     void closed();
+    // Whether the window has painted once; firstPainted() follows the first paint.
+    bool hasPainted() const { return m_painted; }
+
+signals:
+    void firstPainted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    bool m_painted = false;
 };
 
 // The application object: it starts the program's windows in a fixed order over the shared state
@@ -76,6 +85,9 @@ public:
         // The support address behind Contact Support…; read from the "supportEmailAddress" default
         // when empty.
         std::string supportAddress;
+        // Benchmarks of the launch: once the studio window has painted for the first time, print
+        // "first-paint" on the standard output and end (VORLANE_BENCH_FIRST_PAINT is set).
+        bool exitAfterFirstPaint = false;
 
         // The process's arguments and working folder, VORLANE_TEST_HOST and the runtime folder.
         static Options fromProcess(const QStringList& arguments);
@@ -83,6 +95,7 @@ public:
 
     static constexpr const char* kTestHostVariable = "VORLANE_TEST_HOST";
     static constexpr const char* kSupportAddressKey = "supportEmailAddress";
+    static constexpr const char* kFirstPaintVariable = "VORLANE_BENCH_FIRST_PAINT";
 
     VorlaneApp(QApplication& application, AppState& app, Options options, QObject* parent = nullptr);
     ~VorlaneApp() override;
