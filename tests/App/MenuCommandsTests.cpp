@@ -9,12 +9,12 @@ using namespace vorlane;
 
 namespace {
 
-using C = MenuCommand;
+using Cmd = MenuCommand;
 
-std::vector<C> commandsOf(MenuName name) {
+std::vector<Cmd> commandsOf(MenuName name) {
     for (const MenuLayout& menu : MenuCommands::layout())
         if (menu.menu == name) {
-            std::vector<C> commands;
+            std::vector<Cmd> commands;
             for (const MenuLine& line : menu.lines)
                 if (line.command) commands.push_back(*line.command);
             return commands;
@@ -66,7 +66,7 @@ TEST(MenuCommands, EnablementFollowsTheState) {
     MenuState updates;
     updates.canCheckForUpdates = true;
     MenuState missingRestart;
-    missingRestart.unavailable = {C::restart};
+    missingRestart.unavailable = {Cmd::restart};
 
     const struct {
         const char* name;
@@ -83,15 +83,15 @@ TEST(MenuCommands, EnablementFollowsTheState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(MenuCommands::isEnabled(C::saveProjectAs, c.state), c.saveAs);
-        EXPECT_EQ(MenuCommands::isEnabled(C::undo, c.state), c.undo);
-        EXPECT_EQ(MenuCommands::isEnabled(C::redo, c.state), c.redo);
-        EXPECT_EQ(MenuCommands::isEnabled(C::toggleRecording, c.state), c.toggle);
-        EXPECT_EQ(MenuCommands::isEnabled(C::checkForUpdates, c.state), c.checkForUpdates);
-        EXPECT_EQ(MenuCommands::isEnabled(C::restart, c.state), c.restart);
-        EXPECT_EQ(MenuCommands::title(C::toggleRecording, c.state), c.toggleTitle);
-        for (C always : {C::newRecording, C::openVideo, C::openProject, C::copy, C::paste, C::cut, C::selectAll,
-                         C::duplicate, C::quit, C::keyboardShortcuts, C::exportDiagnostics, C::contactSupport})
+        EXPECT_EQ(MenuCommands::isEnabled(Cmd::saveProjectAs, c.state), c.saveAs);
+        EXPECT_EQ(MenuCommands::isEnabled(Cmd::undo, c.state), c.undo);
+        EXPECT_EQ(MenuCommands::isEnabled(Cmd::redo, c.state), c.redo);
+        EXPECT_EQ(MenuCommands::isEnabled(Cmd::toggleRecording, c.state), c.toggle);
+        EXPECT_EQ(MenuCommands::isEnabled(Cmd::checkForUpdates, c.state), c.checkForUpdates);
+        EXPECT_EQ(MenuCommands::isEnabled(Cmd::restart, c.state), c.restart);
+        EXPECT_EQ(MenuCommands::title(Cmd::toggleRecording, c.state), c.toggleTitle);
+        for (Cmd always : {Cmd::newRecording, Cmd::openVideo, Cmd::openProject, Cmd::copy, Cmd::paste, Cmd::cut, Cmd::selectAll,
+                         Cmd::duplicate, Cmd::quit, Cmd::keyboardShortcuts, Cmd::exportDiagnostics, Cmd::contactSupport})
             EXPECT_TRUE(MenuCommands::isEnabled(always, c.state)) << static_cast<int>(always);
     }
 }

@@ -9,12 +9,11 @@
 #include <QTest>
 
 using namespace vorlane;
-using namespace vorlane::apptest;
 
 namespace {
 
 struct ViewHarness {
-    AppHarness h;
+    apptest::AppHarness h;
     StudioContentModel model{*h, h.defaults, {}};
     std::vector<std::string> editorsMade;
     ContentView view{model, [this](const EditorViewArguments& a) {
@@ -27,7 +26,7 @@ struct ViewHarness {
     }
     void dismissAlert() {
         if (auto* alert = view.errorAlert()) alert->reject();
-        drainEvents();
+        apptest::drainEvents();
     }
 };
 
@@ -81,19 +80,19 @@ TEST(ContentView, SheetsFollowTheirRequests) {
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->context(), ShortcutContext::welcome);
     help->reject();
-    drainEvents();
+    apptest::drainEvents();
 
     v.h->setShowRecordingSetup(true);
     ASSERT_NE(v.view.recordingSetup(), nullptr);
     EXPECT_EQ(v.view.recordingSetup()->size(), QSize(640, 630));
     v.view.recordingSetup()->reject();
-    drainEvents();
+    apptest::drainEvents();
     EXPECT_FALSE(v.h->showRecordingSetup());
     EXPECT_TRUE(v.h.flowCalls.empty()) << "cancel opens nothing";
 
     v.h->setShowRecordingSetup(true);
     v.view.recordingSetup()->accept();
-    drainEvents();
+    apptest::drainEvents();
     EXPECT_FALSE(v.h->showRecordingSetup());
     EXPECT_EQ(v.h.flowCalls, std::vector<std::string>{"show"});
 }

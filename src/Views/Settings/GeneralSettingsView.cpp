@@ -18,7 +18,7 @@ namespace vorlane {
 namespace {
 
 // Texts of this window are their own keys: the English text is looked up as it stands.
-QString tr(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+QString uiText(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 QLabel* textLabel(const QString& text, bool secondary = false) {
     auto* label = new QLabel(text);
@@ -65,16 +65,16 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     form->setContentsMargins(20, 20, 20, 20);
     form->setSpacing(16);
 
-    auto* appearance = new QGroupBox(tr("Appearance"));
+    auto* appearance = new QGroupBox(uiText("Appearance"));
     auto* themeRow = new QHBoxLayout(appearance);
-    themeRow->addWidget(textLabel(tr("Theme")));
+    themeRow->addWidget(textLabel(uiText("Theme")));
     themeRow->addStretch(1);
     m_themePicker = new QButtonGroup(this);
     m_themePicker->setExclusive(true);
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
     for (const auto& [value, title] : kThemes) {
-        auto* button = new QPushButton(tr(title));
+        auto* button = new QPushButton(uiText(title));
         button->setObjectName(QStringLiteral("theme.") + QString::fromLatin1(value));
         button->setCheckable(true);
         m_themePicker->addButton(button);
@@ -85,14 +85,14 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     themeRow->addLayout(segments);
     form->addWidget(appearance);
 
-    auto* language = new QGroupBox(tr("Language"));
+    auto* language = new QGroupBox(uiText("Language"));
     auto* languageColumn = new QVBoxLayout(language);
     auto* languageRow = new QHBoxLayout;
-    languageRow->addWidget(textLabel(tr("App language")));
+    languageRow->addWidget(textLabel(uiText("App language")));
     languageRow->addStretch(1);
     m_languagePicker = new QComboBox;
     m_languagePicker->setObjectName(QStringLiteral("appLanguage"));
-    m_languagePicker->setAccessibleName(tr("App language"));
+    m_languagePicker->setAccessibleName(uiText("App language"));
     if (m_services.languageManager)
         m_options = languagePickerOptions(AppLanguageManager::supportedAppLanguages(m_services.languageManager->bundle()));
     for (const LanguagePickerOption& option : m_options) m_languagePicker->addItem(QString::fromStdString(option.title));
@@ -101,16 +101,16 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     });
     languageRow->addWidget(m_languagePicker);
     languageColumn->addLayout(languageRow);
-    languageColumn->addWidget(textLabel(tr("Changing language will ask you to save unfinished edits."), true));
+    languageColumn->addWidget(textLabel(uiText("Changing language will ask you to save unfinished edits."), true));
     form->addWidget(language);
 
-    auto* recordings = new QGroupBox(tr("Your recordings"));
+    auto* recordings = new QGroupBox(uiText("Your recordings"));
     auto* notes = new QVBoxLayout(recordings);
-    notes->addWidget(textLabel(tr("Video processing happens locally. Project packages include their media, so you can move them together.")));
-    notes->addWidget(textLabel(tr("Screen access is requested when you record. Microphone and camera access are optional."), true));
+    notes->addWidget(textLabel(uiText("Video processing happens locally. Project packages include their media, so you can move them together.")));
+    notes->addWidget(textLabel(uiText("Screen access is requested when you record. Microphone and camera access are optional."), true));
     form->addWidget(recordings);
     form->addStretch(1);
-    addTab(general, SymbolImage::pixmap(QStringLiteral("gearshape"), 16, DesignColors::studioSecondary().current()), tr("General"));
+    addTab(general, SymbolImage::pixmap(QStringLiteral("gearshape"), 16, DesignColors::studioSecondary().current()), uiText("General"));
 
     // About
     auto* about = new QWidget;
@@ -126,7 +126,7 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     auto* version = textLabel(QString::fromStdString(L10n::format("Version %@", "Version %@", m_services.version)), true);
     version->setObjectName(QStringLiteral("version"));
     column->addWidget(version);
-    auto* heading = textLabel(tr("Keyboard shortcuts"));
+    auto* heading = textLabel(uiText("Keyboard shortcuts"));
     QFont headingFont = heading->font();
     headingFont.setWeight(QFont::Bold);
     heading->setFont(headingFont);
@@ -135,10 +135,10 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     lines->setSpacing(8);
     for (const char* line : {"Ctrl+N  New recording", "Ctrl+O  Import video", "Ctrl+S  Save project",
                              "Ctrl+Shift+S  Save project as", "Space  Play or pause"})
-        lines->addWidget(textLabel(tr(line)));
+        lines->addWidget(textLabel(uiText(line)));
     column->addLayout(lines);
     column->addStretch(1);
-    addTab(about, SymbolImage::pixmap(QStringLiteral("info.circle"), 16, DesignColors::studioSecondary().current()), tr("About"));
+    addTab(about, SymbolImage::pixmap(QStringLiteral("info.circle"), 16, DesignColors::studioSecondary().current()), uiText("About"));
 
     showSelectedLanguage();
     showAppearance();

@@ -25,7 +25,7 @@ namespace vorlane {
 namespace {
 
 // Plain English texts of this window are their own keys.
-QString tr(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+QString uiText(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 QLabel* plainLabel(const QString& text) {
     auto* label = new QLabel(text);
@@ -67,13 +67,13 @@ QDialog* recordingSetupPlaceholder(QWidget* parent) {
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setFixedSize(640, 630);
     auto* column = new QVBoxLayout(sheet);
-    column->addWidget(ContentView::placeholder(QStringLiteral("recordingSetupPlaceholder"), tr("Permission set-up"),
-                                               tr("The screen-recording permission set-up is not built yet.")),
+    column->addWidget(ContentView::placeholder(QStringLiteral("recordingSetupPlaceholder"), uiText("Permission set-up"),
+                                               uiText("The screen-recording permission set-up is not built yet.")),
                       1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancel"));
-    auto* done = new QPushButton(tr("Continue"));
+    auto* cancel = new QPushButton(uiText("Cancel"));
+    auto* done = new QPushButton(uiText("Continue"));
     QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
     QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
     buttons->addWidget(cancel);
@@ -111,7 +111,7 @@ ContentView::ContentView(StudioContentModel& model, EditorViewFactory makeEditor
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_sidebar = placeholder(QStringLiteral("sidebar"), tr("Recent projects"), tr("The studio sidebar is not built yet."));
+    m_sidebar = placeholder(QStringLiteral("sidebar"), uiText("Recent projects"), uiText("The studio sidebar is not built yet."));
     m_sidebar->setFixedWidth(240);
     paintBackground(m_sidebar, DesignColors::controlBackground().current(), 1);
     auto* help = new ShortcutHelpButton(ShortcutContext::welcome, m_sidebar);
@@ -125,20 +125,20 @@ ContentView::ContentView(StudioContentModel& model, EditorViewFactory makeEditor
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     m_inputWarningText = plainLabel({});
-    auto* dismiss = new QPushButton(tr("Dismiss"));
+    auto* dismiss = new QPushButton(uiText("Dismiss"));
     connect(dismiss, &QPushButton::clicked, this, [this] { m_model.dismissInputWarning(); });
     m_inputWarning = banner(QStringLiteral("inputWarning"), "exclamationmark.triangle", m_inputWarningText, dismiss, 12,
                             DesignColors::warning().current());
     column->addWidget(m_inputWarning);
-    auto* review = new QPushButton(tr("Review drafts"));
+    auto* review = new QPushButton(uiText("Review drafts"));
     connect(review, &QPushButton::clicked, this, [this] { m_model.reviewDrafts(); });
     m_recoveryBanner = banner(QStringLiteral("recoveryBanner"), "clock.arrow.circlepath",
-                              plainLabel(tr("Unfinished edits are available to recover.")), review, 14,
+                              plainLabel(uiText("Unfinished edits are available to recover.")), review, 14,
                               DesignColors::studioAccent().current());
     column->addWidget(m_recoveryBanner);
 
     m_main = new QStackedWidget;
-    m_welcome = placeholder(QStringLiteral("welcome"), tr("Welcome to Tessary"), tr("The welcome screen is not built yet."));
+    m_welcome = placeholder(QStringLiteral("welcome"), uiText("Welcome to Tessary"), uiText("The welcome screen is not built yet."));
     auto* record = new StudioButton(QString::fromStdString(L10n::string("app.menu.new_recording", "New Recording...")), true);
     connect(record, &QAbstractButton::clicked, this, [this] { m_model.newRecording(); });
     static_cast<QVBoxLayout*>(m_welcome->layout())->insertWidget(3, record, 0, Qt::AlignCenter);
@@ -216,7 +216,7 @@ void ContentView::refresh() {
             if (!m_editor)
                 m_editor = placeholder(QStringLiteral("editor"),
                                        QString::fromStdString(arguments.project.name),
-                                       tr("The editor screen is not built yet."));
+                                       uiText("The editor screen is not built yet."));
             m_editorSession = navigation.editorSessionID();
             m_main->addWidget(m_editor);
         }
@@ -265,9 +265,9 @@ void ContentView::showRecovery() {
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(sheet);
-    column->addWidget(placeholder(QStringLiteral("recoveryPlaceholder"), tr("Unfinished edits"),
-                                  tr("Reviewing recovery drafts is not built yet.")));
-    auto* close = new QPushButton(tr("Close"));
+    column->addWidget(placeholder(QStringLiteral("recoveryPlaceholder"), uiText("Unfinished edits"),
+                                  uiText("Reviewing recovery drafts is not built yet.")));
+    auto* close = new QPushButton(uiText("Close"));
     connect(close, &QPushButton::clicked, sheet, &QDialog::reject);
     column->addWidget(close, 0, Qt::AlignRight);
     m_recovery = sheet;
