@@ -8,6 +8,9 @@ namespace vorlane::x11 {
 
 // The X server answers and offers shared-memory images (MIT-SHM), which screen capture reads.
 bool canCaptureScreen();
+// The X server answers and gives this client one pixel of the root window (a 1×1 image): what a
+// freshly started process is asked before it says screen access is granted.
+bool canReadScreenImage();
 // XInput 2 raw key and button events can be selected on the root window: every key and click of
 // the desktop reaches the program.
 bool canSelectRawInput();
