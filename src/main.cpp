@@ -4,11 +4,10 @@
 #include "App/AppDiagnostics.h"
 #include "App/AppState.h"
 #include "App/ScreenAccessProbe.h"
-#include "App/StudioWindow.h"
+#include "Application/VorlaneApp.h"
 #include "Platform/Process/ProcessIdentity.h"
 
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv) {
     using namespace vorlane;
@@ -19,12 +18,11 @@ int main(int argc, char** argv) {
     AppDiagnostics::installCrashReporter();
 
     QApplication application(argc, argv);
+    // A later launch hands its file to the running program and ends before any state exists.
+    VorlaneApp::Options options = VorlaneApp::Options::fromProcess(QApplication::arguments());
+    if (auto status = VorlaneApp::claimInstance(options)) return *status;
     AppState state(AppState::Services::desktop());
-
-    QWidget studio;
-    studio.setObjectName(StudioWindow::kIdentifier);
-    studio.setWindowTitle(QStringLiteral("Tessary"));
-    studio.resize(960, 640);
-    studio.show();
+    VorlaneApp app(application, state, std::move(options));
+    if (auto status = app.start()) return *status;
     return application.exec();
 }

@@ -116,27 +116,32 @@ VorlaneApp::~VorlaneApp() {
     delete m_studio.data();
 }
 
+std::optional<int> VorlaneApp::claimInstance(Options& options) {
+    if (options.instance || !options.instanceFolder) return std::nullopt;
+    const std::vector<OpenArgument> files = OpenRequests::fileArguments(options.arguments, options.workingFolder);
+    OpenMessage request;
+    if (!files.empty()) request.file = files.front().file;
+    auto instance = std::make_shared<SingleInstance>(*options.instanceFolder);
+    if (instance->start(request) == SingleInstance::Role::forwarded) {
+        if (!files.empty() && !files.front().file) {
+            std::fprintf(stderr, "vorlane: %s\n", files.front().refusal.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    options.instance = std::move(instance);
+    return std::nullopt;
+}
+
 std::optional<int> VorlaneApp::start() {
+    if (auto status = claimInstance(m_options)) return status;
     const std::vector<OpenArgument> files = OpenRequests::fileArguments(m_options.arguments, m_options.workingFolder);
     const std::optional<OpenArgument> first = files.empty() ? std::nullopt : std::optional(files.front());
-
-    if (m_options.instanceFolder) {
-        m_instance = new SingleInstance(*m_options.instanceFolder, this);
-        OpenMessage request;
-        if (first) request.file = first->file;
-        const SingleInstance::Role role = m_instance->start(request);
-        if (role == SingleInstance::Role::forwarded) {
-            if (first && !first->file) {
-                std::fprintf(stderr, "vorlane: %s\n", first->refusal.c_str());
-                return 1;
-            }
-            return 0;
-        }
-        connect(m_instance, &SingleInstance::openRequested, this, [this](const OpenMessage& message) {
+    if (m_options.instance)
+        connect(m_options.instance.get(), &SingleInstance::openRequested, this, [this](const OpenMessage& message) {
             m_app.studioWindow().bringToFront();
             if (message.file) open(OpenArgument{message.file->string(), message.file, {}});
         });
-    }
 
     QApplication::setQuitOnLastWindowClosed(false);
     AppearanceState::instance();   // the stored "studioAppearance" before the first window paints

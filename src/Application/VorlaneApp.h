@@ -88,6 +88,8 @@ public:
         // Benchmarks of the launch: once the studio window has painted for the first time, print
         // "first-paint" on the standard output and end (VORLANE_BENCH_FIRST_PAINT is set).
         bool exitAfterFirstPaint = false;
+        // The instance claimed by claimInstance(); start() claims one itself when none is given.
+        std::shared_ptr<SingleInstance> instance;
 
         // The process's arguments and working folder, VORLANE_TEST_HOST and the runtime folder.
         static Options fromProcess(const QStringList& arguments);
@@ -100,8 +102,14 @@ public:
     VorlaneApp(QApplication& application, AppState& app, Options options, QObject* parent = nullptr);
     ~VorlaneApp() override;
 
-    // Starts the program; answers the process's exit status when it should end at once (another
-    // launch took the request), none when it runs.
+    // Before anything else is made: hands the command line's file to a program already running.
+    // Answers the process's exit status when this launch should end now (0: handed over; 1: the
+    // argument names no local file, said on the standard error), none when this process runs;
+    // then `options` keep the claimed instance for start().
+    static std::optional<int> claimInstance(Options& options);
+
+    // Starts the program (claiming the instance first when claimInstance() was not called);
+    // answers the exit status when this process should end at once, none when it runs.
     std::optional<int> start();
 
     StudioMainWindow* studioWindow() const { return m_studio; }
@@ -109,7 +117,7 @@ public:
     StudioMenuBar* menuBar() const { return m_menuBar; }
     QWidget* settingsWindow() const { return m_settings; }
     TerminateGuard& terminateGuard() { return *m_terminateGuard; }
-    SingleInstance* singleInstance() const { return m_instance; }
+    SingleInstance* singleInstance() const { return m_options.instance.get(); }
 
     // Opens the settings window (General, or About) in front.
     void showSettings(bool about = false);
@@ -146,7 +154,6 @@ private:
     QPointer<StudioMainWindow> m_studio;
     StudioMenuBar* m_menuBar = nullptr;
     QPointer<QWidget> m_settings;
-    SingleInstance* m_instance = nullptr;
     QTranslator* m_qtTranslator = nullptr;
 };
 
