@@ -49,6 +49,7 @@ QString settingsTitle() { return QString::fromStdString(L10n::string("Settings",
 // The leave guard's alerts over the studio window, and the editor's timers, for the application's
 // session when nobody gave it any.
 struct SessionServices {
+    explicit SessionServices(QWidget* window) : dialogs(window) {}
     MessageBoxLeaveDialogs dialogs;
     QtEditorScheduler scheduler;
 };
@@ -170,7 +171,7 @@ void VorlaneApp::buildStudioWindow() {
     static SessionServices* sessionServices = nullptr;
     m_studio = new StudioMainWindow;
     if (&m_app.editorSession() == &EditorSession::shared() && !sessionServices) {
-        sessionServices = new SessionServices{MessageBoxLeaveDialogs(m_studio), {}};
+        sessionServices = new SessionServices(m_studio);
         EditorSession::shared().setServices(
             EditorSession::Services{&sessionServices->scheduler, &sessionServices->dialogs, [this] { return m_app.navigationBlockedReason(); }});
     }
