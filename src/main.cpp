@@ -1,11 +1,19 @@
-// Vorlane's entry: answers a screen-access probe before anything else exists, then makes the
-// application's shared state and its studio window.
+// Vorlane's entry: answers a screen-access probe before anything else exists, hands a later
+// launch's file to the program already running, then makes the application's shared state, its
+// services (termination signals, the hot key, quitting and restarting) and the application object.
 
 #include "App/AppDiagnostics.h"
+#include "App/AppQuit.h"
+#include "App/AppRelauncher.h"
 #include "App/AppState.h"
+#include "App/AppTermination.h"
+#include "App/GlobalHotkey.h"
 #include "App/ScreenAccessProbe.h"
 #include "Application/VorlaneApp.h"
 #include "Platform/Process/ProcessIdentity.h"
+#include "Platform/Process/TerminationSignals.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/X11/GlobalHotkeyManager.h"
 
 #include <QApplication>
 
@@ -21,8 +29,21 @@ int main(int argc, char** argv) {
     // A later launch hands its file to the running program and ends before any state exists.
     VorlaneApp::Options options = VorlaneApp::Options::fromProcess(QApplication::arguments());
     if (auto status = VorlaneApp::claimInstance(options)) return *status;
+
+    // From here a logout's SIGTERM or a terminal's Ctrl+C finishes the take and the edits first.
+    TerminationSignals terminationSignals;
     AppState state(AppState::Services::desktop());
+    AppTermination termination(state, terminationSignals);
+    GlobalHotkeyManager hotkey;
+    installGlobalHotkey(hotkey, state);
+
+    options.quit = [&state] { AppQuit::quit(state); };
+    options.restart = [&state] { AppRelauncher::relaunch(false, state, UserDefaults::standard()); };
+    options.screenAccessProbe = &ScreenAccessProbe::isGranted;
     VorlaneApp app(application, state, std::move(options));
+    AppQuit::setTerminateGuard([&app](std::function<void(bool)> answer) {
+        app.terminateGuard().requestTermination(std::move(answer));
+    });
     if (auto status = app.start()) return *status;
     return application.exec();
 }

@@ -233,6 +233,7 @@ void VorlaneApp::perform(MenuCommand command) {
             AppDiagnostics::SummarySources sources;
             sources.permissions = &m_app.permissionsManager();
             sources.displays = connectedDisplays;
+            sources.screenAccessProbe = m_options.screenAccessProbe;
             m_diagnostics = std::make_unique<DiagnosticsExporter>(sources, diagnosticsExportSteps(m_studio, m_options.supportAddress));
         }
         m_diagnostics->exportDiagnostics();

@@ -82,6 +82,8 @@ public:
         std::function<void()> quit;
         // Restart Tessary (the relauncher); the item is disabled when empty.
         std::function<void()> restart;
+        // Whether a freshly started process may read the screen, for the diagnostics summary.
+        std::function<QCoro::Task<bool>()> screenAccessProbe;
         // The support address behind Contact Support…; read from the "supportEmailAddress" default
         // when empty.
         std::string supportAddress;

@@ -1,0 +1,56 @@
+#include "App/AppQuit.h"
+
+#include "App/AppState.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace vorlane::AppQuit {
+
+namespace {
+
+TerminateGuard& terminateGuard() {
+    static TerminateGuard guard;
+    return guard;
+}
+
+}  // namespace
+
+void setTerminateGuard(TerminateGuard guard) { terminateGuard() = std::move(guard); }
+
+void closeSheets() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* sheet = qobject_cast<QDialog*>(window);
+        if (sheet && sheet->isVisible() && sheet->windowModality() == Qt::WindowModal) sheet->reject();
+    }
+}
+
+void quit(const AppState& state, Outcome outcome) {
+    if (const std::optional<std::string> reason = state.navigationBlockedReason()) {
+        QMessageBox alert;
+        alert.setIcon(QMessageBox::Warning);
+        alert.setText(QString::fromUtf8(kPleaseWait.data(), qsizetype(kPleaseWait.size())));
+        alert.setInformativeText(QString::fromStdString(*reason));
+        alert.setStandardButtons(QMessageBox::Ok);
+        alert.exec();
+        if (outcome) outcome(false);
+        return;
+    }
+    closeSheets();
+    // In a later turn: never inside the action that asked for it, and after the sheets have gone.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [outcome = std::move(outcome)] {
+            auto proceed = [outcome](bool mayQuit) {
+                if (outcome) outcome(mayQuit);
+                if (mayQuit) QCoreApplication::quit();
+            };
+            if (const TerminateGuard& guard = terminateGuard()) guard(proceed);
+            else proceed(true);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace vorlane::AppQuit

@@ -1,0 +1,39 @@
+#pragma once
+
+// Every quit from inside the program (the Quit command, the desktop's quit request, a relaunch)
+// comes through here: while a take is captured or saved, a project is prepared or saved, or an export
+// runs, it refuses with "Please wait before quitting" and the reason; otherwise it closes the open
+// sheets and asks the application to quit in a later turn of the main loop, after the terminate
+// guard (unsaved edits) has agreed. Main thread.
+
+#include <functional>
+#include <string_view>
+
+namespace vorlane {
+
+class AppState;
+
+namespace AppQuit {
+
+inline constexpr std::string_view kPleaseWait = "Please wait before quitting";
+
+// Asked in the quit's own turn, before the application quits: answers through its callback, true to
+// let the application quit (the unsaved-edits check). None set: the quit goes ahead.
+using TerminateGuard = std::function<void(std::function<void(bool mayQuit)>)>;
+void setTerminateGuard(TerminateGuard guard);
+
+// What became of one quit request: true right before QCoreApplication::quit() is called, false
+// when the quit was refused (by the alert or the terminate guard).
+using Outcome = std::function<void(bool quitting)>;
+
+// Refused: a modal "Please wait before quitting" alert with the reason, then `outcome(false)`.
+// Otherwise closes the sheets and posts the quit; returns before the application quits.
+void quit(const AppState& state, Outcome outcome = {});
+
+// Ends every sheet (a window-modal dialog) of the application's windows, in the application's
+// window order.
+void closeSheets();
+
+}  // namespace AppQuit
+
+}  // namespace vorlane

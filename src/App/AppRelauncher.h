@@ -1,0 +1,36 @@
+#pragma once
+
+// Restarts the program (a permission granted while it runs takes effect in a new process): a small
+// shell process waits for this one to exit and then starts the executable again with this launch's
+// arguments. The shell is started only once the application really quits (its aboutToQuit): a quit
+// refused now cannot leave a relauncher waiting to start a second instance after a later quit.
+
+#include "Platform/Process/ProcessIdentity.h"
+
+#include <cstdint>
+#include <filesystem>
+
+namespace vorlane {
+
+class AppState;
+class UserDefaults;
+
+namespace AppRelauncher {
+
+// Written with the request time (seconds since 1970) when the new process should reopen the
+// recording set-up; removed again when the relaunch is abandoned.
+inline constexpr const char* kResumeRecordingSetupAtKey = "resumeRecordingSetupAt";
+
+// What is started again, once which process has ended: this program, by default.
+struct Target {
+    std::filesystem::path executable = process::executablePath();
+    int64_t processId = process::currentProcessId();
+};
+
+// Quits through AppQuit and starts the new instance as the application quits. Nothing happens
+// (the program keeps running) when the executable is not known. Main thread.
+void relaunch(bool resumingRecordingSetup, AppState& state, UserDefaults& defaults, Target target = {});
+
+}  // namespace AppRelauncher
+
+}  // namespace vorlane
