@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,10 +157,9 @@ void SingleInstance::accept(QLocalSocket* socket) {
     socket->setParent(this);
     const auto peer = localPeerUserId(socket->socketDescriptor());
     if (!peer || *peer != currentUserId()) return refuse(socket, "the peer is another user");
-    auto* buffer = new std::string;
+    auto buffer = std::make_shared<std::string>();   // freed with the connection below
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
-    connect(socket, &QObject::destroyed, socket, [buffer] { delete buffer; });
     connect(timer, &QTimer::timeout, this, [this, socket] { refuse(socket, "the request did not arrive in time"); });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, timer] {
         const QByteArray chunk = socket->readAll();
