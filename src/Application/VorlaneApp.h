@@ -41,13 +41,12 @@ public:
 
     explicit StudioMainWindow(QWidget* parent = nullptr);
 
-signals:
-    // The window was closed (its close event went through every guard).
-    void closed();
     // Whether the window has painted once; firstPainted() follows the first paint.
     bool hasPainted() const { return m_painted; }
 
 signals:
+    // The window was closed (its close event went through every guard).
+    void closed();
     void firstPainted();
 
 protected:

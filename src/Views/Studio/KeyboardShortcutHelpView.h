@@ -1,6 +1,8 @@
 #pragma once
 
+#ifndef Q_MOC_RUN   // moc cannot parse what this pulls in; it needs nothing from it
 #include "Core/Uuid.h"
+#endif
 
 #include <QDialog>
 #include <QToolButton>
