@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt and friends
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+  # Qt's own texts (dialog buttons) in the in-app language
+  qt6-translations-l10n
   nlohmann-json3-dev libcpp-httplib-dev
   # Unicode text segmentation (grapheme clusters) below the records
   libicu-dev

@@ -1,21 +1,21 @@
-// Vorlane's entry: answers a screen-access probe before anything else exists, then makes the
-// application's shared state, its services (the termination signals, the global hot key, the
-// diagnostics export) and its studio window.
+// Vorlane's entry: answers a screen-access probe before anything else exists, hands a later
+// launch's file to the program already running, then makes the application's shared state, its
+// services (termination signals, the hot key, quitting and restarting) and the application object.
 
 #include "App/AppDiagnostics.h"
+#include "App/AppQuit.h"
+#include "App/AppRelauncher.h"
 #include "App/AppState.h"
 #include "App/AppTermination.h"
-#include "App/DiagnosticsExporter.h"
 #include "App/GlobalHotkey.h"
 #include "App/ScreenAccessProbe.h"
-#include "App/StudioWindow.h"
+#include "Application/VorlaneApp.h"
 #include "Platform/Process/ProcessIdentity.h"
 #include "Platform/Process/TerminationSignals.h"
+#include "Platform/UserDefaults.h"
 #include "Platform/X11/GlobalHotkeyManager.h"
-#include "Views/MenuBar/DiagnosticsExportDialogs.h"
 
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv) {
     using namespace vorlane;
@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
     AppDiagnostics::installCrashReporter();
 
     QApplication application(argc, argv);
+    // A later launch hands its file to the running program and ends before any state exists.
+    VorlaneApp::Options options = VorlaneApp::Options::fromProcess(QApplication::arguments());
+    if (auto status = VorlaneApp::claimInstance(options)) return *status;
+
     // From here a logout's SIGTERM or a terminal's Ctrl+C finishes the take and the edits first.
     TerminationSignals terminationSignals;
     AppState state(AppState::Services::desktop());
@@ -33,18 +37,13 @@ int main(int argc, char** argv) {
     GlobalHotkeyManager hotkey;
     installGlobalHotkey(hotkey, state);
 
-    QWidget studio;
-    studio.setObjectName(StudioWindow::kIdentifier);
-    studio.setWindowTitle(QStringLiteral("Tessary"));
-    studio.resize(960, 640);
-
-    // Help ▸ Export Diagnostics… runs diagnostics.exportDiagnostics().
-    AppDiagnostics::SummarySources diagnosticsSources;
-    diagnosticsSources.permissions = &state.permissionsManager();
-    diagnosticsSources.screenAccessProbe = &ScreenAccessProbe::isGranted;
-    diagnosticsSources.displays = &connectedDisplays;
-    DiagnosticsExporter diagnostics(std::move(diagnosticsSources), diagnosticsExportSteps(&studio));
-
-    studio.show();
+    options.quit = [&state] { AppQuit::quit(state); };
+    options.restart = [&state] { AppRelauncher::relaunch(false, state, UserDefaults::standard()); };
+    options.screenAccessProbe = &ScreenAccessProbe::isGranted;
+    VorlaneApp app(application, state, std::move(options));
+    AppQuit::setTerminateGuard([&app](std::function<void(bool)> answer) {
+        app.terminateGuard().requestTermination(std::move(answer));
+    });
+    if (auto status = app.start()) return *status;
     return application.exec();
 }

@@ -7,13 +7,14 @@ namespace vorlane {
 
 namespace {
 
-constexpr std::array<std::pair<AppNotifications::Name, std::string_view>, 6> kNames{{
+constexpr std::array<std::pair<AppNotifications::Name, std::string_view>, 7> kNames{{
     {AppNotifications::Name::editorSaveAs, "editorSaveAs"},
     {AppNotifications::Name::editorUndo, "editorUndo"},
     {AppNotifications::Name::editorRedo, "editorRedo"},
     {AppNotifications::Name::editorCopy, "editorCopy"},
     {AppNotifications::Name::editorPaste, "editorPaste"},
     {AppNotifications::Name::editorDuplicate, "editorDuplicate"},
+    {AppNotifications::Name::showKeyboardShortcuts, "showKeyboardShortcuts"},
 }};
 
 }  // namespace
@@ -38,6 +39,7 @@ void AppNotifications::post(Name name) {
     case Name::editorCopy: emit editorCopy(); return;
     case Name::editorPaste: emit editorPaste(); return;
     case Name::editorDuplicate: emit editorDuplicate(); return;
+    case Name::showKeyboardShortcuts: emit showKeyboardShortcuts(); return;
     }
 }
 

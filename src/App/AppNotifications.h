@@ -1,19 +1,23 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <optional>
 #include <string_view>
 
 namespace vorlane {
 
-// The application's named notifications, one signal each. The menu commands post them with no
-// object and no payload; the open editor screen observes them. Main thread.
+// The application's named notifications, one signal each. The menu commands post them; the open
+// editor screen observes the editor's (no payload), the studio window's content the two open
+// requests (the chosen file) and the shortcut help's. Main thread.
 class AppNotifications : public QObject {
     Q_OBJECT
 
 public:
-    enum class Name { editorSaveAs, editorUndo, editorRedo, editorCopy, editorPaste, editorDuplicate };
+    enum class Name {
+        editorSaveAs, editorUndo, editorRedo, editorCopy, editorPaste, editorDuplicate, showKeyboardShortcuts
+    };
 
     explicit AppNotifications(QObject* parent = nullptr) : QObject(parent) {}
 
@@ -23,6 +27,9 @@ public:
 
     // Emits the notification's signal.
     void post(Name name);
+    // "openVideoFile" and "openProjectFile" with the chosen file (its "url").
+    void postOpenVideoFile(const QString& file) { emit openVideoFile(file); }
+    void postOpenProjectFile(const QString& file) { emit openProjectFile(file); }
 
 signals:
     void editorSaveAs();
@@ -31,6 +38,9 @@ signals:
     void editorCopy();
     void editorPaste();
     void editorDuplicate();
+    void showKeyboardShortcuts();
+    void openVideoFile(const QString& file);
+    void openProjectFile(const QString& file);
 };
 
 }  // namespace vorlane

@@ -98,6 +98,8 @@ public:
     const PixelBufferRef& webcamPreviewImage() const { return m_webcamPreviewImage; }
     // Why an optional input is missing while the screen goes on; several on separate lines.
     const std::optional<std::string>& optionalInputWarning() const { return m_optionalInputWarning; }
+    // The take's sources report here; the studio window's "Dismiss" sets none.
+    void setOptionalInputWarning(std::optional<std::string> warning);
     bool isCameraRecording() const { return m_isCameraRecording; }
     bool isCameraHidden() const { return m_isCameraHidden; }
     bool isStartingCamera() const { return m_isStartingCamera; }
@@ -169,7 +171,6 @@ private:
     void setLastRecordingURL(std::optional<std::filesystem::path> url);
     void setPreviewImage(PixelBufferRef image);
     void setWebcamPreviewImage(PixelBufferRef image);
-    void setOptionalInputWarning(std::optional<std::string> warning);
     void setCameraRecording(bool value);
     void setCameraHidden(bool value);
     void setStartingCamera(bool value);

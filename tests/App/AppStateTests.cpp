@@ -344,6 +344,7 @@ TEST(AppStateNotifications, EachNameReachesItsOwnSignal) {
         {N::editorSaveAs, &AppNotifications::editorSaveAs}, {N::editorUndo, &AppNotifications::editorUndo},
         {N::editorRedo, &AppNotifications::editorRedo},     {N::editorCopy, &AppNotifications::editorCopy},
         {N::editorPaste, &AppNotifications::editorPaste},   {N::editorDuplicate, &AppNotifications::editorDuplicate},
+        {N::showKeyboardShortcuts, &AppNotifications::showKeyboardShortcuts},
     };
     for (const auto& [name, signal] : names) {
         SCOPED_TRACE(std::string(AppNotifications::nameText(name)));

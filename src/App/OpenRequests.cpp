@@ -1,0 +1,70 @@
+#include "App/OpenRequests.h"
+
+#include "Core/L10n.h"
+
+#include <QUrl>
+
+#include <system_error>
+
+namespace vorlane {
+
+namespace {
+
+// "scheme:" in front of an argument that is no path: the URL forms the desktop might pass.
+bool looksLikeUrl(const std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || text.front() == '/') return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = text[i];
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<OpenArgument> OpenRequests::fileArguments(const std::vector<std::string>& arguments,
+                                                      const std::filesystem::path& workingFolder) {
+    std::vector<OpenArgument> files;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument.empty() || (!optionsEnded && argument.front() == '-')) continue;
+        OpenArgument file{argument, std::nullopt, {}};
+        if (looksLikeUrl(argument)) {
+            const QUrl url(QString::fromStdString(argument), QUrl::StrictMode);
+            const QString host = url.host();
+            if (url.isValid() && url.isLocalFile() && (host.isEmpty() || host == QStringLiteral("localhost")))
+                file.file = std::filesystem::path(url.toLocalFile().toStdString()).lexically_normal();
+            else
+                file.refusal = notLocalMessage(argument);
+        } else {
+            const std::filesystem::path path(argument);
+            file.file = (path.is_absolute() ? path : workingFolder / path).lexically_normal();
+        }
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+std::optional<std::string> OpenRequests::problem(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error || !std::filesystem::exists(status))
+        return L10n::format("content.error.file_not_found", "The file \u201C%@\u201D couldn\u2019t be opened because it doesn\u2019t exist.",
+                            file.string());
+    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status))
+        return L10n::format("content.error.not_a_file", "\u201C%@\u201D is not a file Tessary can open.", file.string());
+    return std::nullopt;
+}
+
+std::string OpenRequests::notLocalMessage(const std::string& original) {
+    return L10n::format("content.error.not_local_file", "\u201C%@\u201D is not a file on this computer. Tessary opens local files only.",
+                        original);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,179 @@
+#include "Views/Settings/GeneralSettingsView.h"
+
+#include "App/AppLanguageManager.h"
+#include "Core/L10n.h"
+#include "DesignSystem/DesignColors.h"
+#include "DesignSystem/SymbolImage.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vorlane {
+
+namespace {
+
+// Texts of this window are their own keys: the English text is looked up as it stands.
+QString uiText(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+
+QLabel* textLabel(const QString& text, bool secondary = false) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (secondary) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+constexpr const char* kThemes[][2] = {{"system", "System"}, {"light", "Light"}, {"dark", "Dark"}};
+
+}  // namespace
+
+std::vector<GeneralSettingsView::LanguagePickerOption>
+GeneralSettingsView::languagePickerOptions(const std::vector<AppLanguage>& supportedLanguages) {
+    std::vector<LanguagePickerOption> options;
+    for (AppLanguage language : supportedLanguages) {
+        std::string title;
+        switch (language) {
+        case AppLanguage::systemDefault: title = L10n::string("common.system_default", "System Default"); break;
+        case AppLanguage::english: title = "English"; break;
+        case AppLanguage::korean: title = "\uD55C\uAD6D\uC5B4"; break;
+        case AppLanguage::japanese: title = "\u65E5\u672C\u8A9E"; break;
+        case AppLanguage::simplifiedChinese: title = "\u7B80\u4F53\u4E2D\u6587"; break;
+        case AppLanguage::french: title = "Fran\u00E7ais"; break;
+        case AppLanguage::german: title = "Deutsch"; break;
+        }
+        options.push_back({language, std::move(title)});
+    }
+    return options;
+}
+
+GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : QTabWidget(parent), m_services(std::move(services)) {
+    setObjectName(QStringLiteral("generalSettings"));
+    setFixedSize(kWidth, kHeight);
+
+    // General
+    auto* general = new QWidget;
+    auto* form = new QVBoxLayout(general);
+    form->setContentsMargins(20, 20, 20, 20);
+    form->setSpacing(16);
+
+    auto* appearance = new QGroupBox(uiText("Appearance"));
+    auto* themeRow = new QHBoxLayout(appearance);
+    themeRow->addWidget(textLabel(uiText("Theme")));
+    themeRow->addStretch(1);
+    m_themePicker = new QButtonGroup(this);
+    m_themePicker->setExclusive(true);
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    for (const auto& [value, title] : kThemes) {
+        auto* button = new QPushButton(uiText(title));
+        button->setObjectName(QStringLiteral("theme.") + QString::fromLatin1(value));
+        button->setCheckable(true);
+        m_themePicker->addButton(button);
+        segments->addWidget(button);
+        const std::string stored = value;
+        connect(button, &QPushButton::clicked, this, [this, stored] { chooseTheme(stored); });
+    }
+    themeRow->addLayout(segments);
+    form->addWidget(appearance);
+
+    auto* language = new QGroupBox(uiText("Language"));
+    auto* languageColumn = new QVBoxLayout(language);
+    auto* languageRow = new QHBoxLayout;
+    languageRow->addWidget(textLabel(uiText("App language")));
+    languageRow->addStretch(1);
+    m_languagePicker = new QComboBox;
+    m_languagePicker->setObjectName(QStringLiteral("appLanguage"));
+    m_languagePicker->setAccessibleName(uiText("App language"));
+    if (m_services.languageManager)
+        m_options = languagePickerOptions(AppLanguageManager::supportedAppLanguages(m_services.languageManager->bundle()));
+    for (const LanguagePickerOption& option : m_options) m_languagePicker->addItem(QString::fromStdString(option.title));
+    connect(m_languagePicker, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < m_options.size()) chooseLanguage(m_options[static_cast<std::size_t>(index)].language);
+    });
+    languageRow->addWidget(m_languagePicker);
+    languageColumn->addLayout(languageRow);
+    languageColumn->addWidget(textLabel(uiText("Changing language will ask you to save unfinished edits."), true));
+    form->addWidget(language);
+
+    auto* recordings = new QGroupBox(uiText("Your recordings"));
+    auto* notes = new QVBoxLayout(recordings);
+    notes->addWidget(textLabel(uiText("Video processing happens locally. Project packages include their media, so you can move them together.")));
+    notes->addWidget(textLabel(uiText("Screen access is requested when you record. Microphone and camera access are optional."), true));
+    form->addWidget(recordings);
+    form->addStretch(1);
+    addTab(general, SymbolImage::pixmap(QStringLiteral("gearshape"), 16, DesignColors::studioSecondary().current()), uiText("General"));
+
+    // About
+    auto* about = new QWidget;
+    auto* column = new QVBoxLayout(about);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(20);
+    auto* name = textLabel(QStringLiteral("Tessary"));
+    QFont nameFont = name->font();
+    nameFont.setPixelSize(20);
+    nameFont.setWeight(QFont::DemiBold);
+    name->setFont(nameFont);
+    column->addWidget(name);
+    auto* version = textLabel(QString::fromStdString(L10n::format("Version %@", "Version %@", m_services.version)), true);
+    version->setObjectName(QStringLiteral("version"));
+    column->addWidget(version);
+    auto* heading = textLabel(uiText("Keyboard shortcuts"));
+    QFont headingFont = heading->font();
+    headingFont.setWeight(QFont::Bold);
+    heading->setFont(headingFont);
+    column->addWidget(heading);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(8);
+    for (const char* line : {"Ctrl+N  New recording", "Ctrl+O  Import video", "Ctrl+S  Save project",
+                             "Ctrl+Shift+S  Save project as", "Space  Play or pause"})
+        lines->addWidget(textLabel(uiText(line)));
+    column->addLayout(lines);
+    column->addStretch(1);
+    addTab(about, SymbolImage::pixmap(QStringLiteral("info.circle"), 16, DesignColors::studioSecondary().current()), uiText("About"));
+
+    showSelectedLanguage();
+    showAppearance();
+}
+
+void GeneralSettingsView::showSelectedLanguage() {
+    if (!m_services.languageManager) return;
+    const AppLanguage selected = m_services.languageManager->selectedLanguage();
+    for (std::size_t i = 0; i < m_options.size(); ++i)
+        if (m_options[i].language == selected) m_languagePicker->setCurrentIndex(static_cast<int>(i));
+}
+
+void GeneralSettingsView::showAppearance() {
+    const std::string stored = m_services.appearance ? m_services.appearance() : "system";
+    for (QAbstractButton* button : m_themePicker->buttons()) {
+        const QString value = button->objectName().mid(6);
+        button->setChecked(value.toStdString() == stored || (value == QStringLiteral("system") && stored != "light" && stored != "dark"));
+    }
+}
+
+void GeneralSettingsView::chooseTheme(const std::string& value) {
+    if (m_services.setAppearance) m_services.setAppearance(value);
+    showAppearance();
+}
+
+void GeneralSettingsView::chooseLanguage(AppLanguage language) {
+    QPointer<GeneralSettingsView> self(this);
+    QPointer<AppLanguageManager> manager(m_services.languageManager);
+    auto decide = [self, manager, language](bool leave) {
+        // On a yes the manager rebuilds the window's content: this view may be gone afterwards.
+        if (leave && manager) manager->selectLanguage(language);
+        if (self) self->showSelectedLanguage();
+    };
+    if (m_services.confirmLeaving) m_services.confirmLeaving(decide);
+    else decide(true);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The running program on the test desktop (Xvfb + jwm, the session bus with AT-SPI), as a user meets
+# it: the window "Tessary" appears, AT-SPI lists the menus with their titles and enabled states,
+# Ctrl+? opens the shortcut help, a second launch with a file exits 0 at once and the first window
+# becomes the active one, a missing file on the command line ends in the error alert, and Ctrl+Q and
+# closing the window both end the program with status 0.
+# Usage: program-checks.sh <vorlane program> <folder for screenshots>
+set -euo pipefail
+program=$1
+shots=$2
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$shots"
+[ -n "${DISPLAY:-}" ] || { echo "needs the test desktop (scripts/test-services.sh)"; exit 77; }
+
+home=$(mktemp -d)
+run=$(mktemp -d)
+chmod 700 "$run"
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
+export XDG_RUNTIME_DIR=$run QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$home" "$run"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_program() {  # start_program [args…]: sets $pid and $wid
+    "$program" "$@" >"$home/out.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    wid=$(timeout 20 xdotool search --sync --name '^Tessary$' | head -1) || fail "no window Tessary"
+}
+
+wait_exit() {  # wait_exit <pid>: the status, or fail after 10 s
+    for _ in $(seq 100); do
+        if ! kill -0 "$1" 2>/dev/null; then wait "$1"; return $?; fi
+        sleep 0.1
+    done
+    fail "the program did not end"
+}
+
+shot() {  # shot <window id> <file>
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -frames:v 1 "$2"
+}
+
+# 1. The window, its menus over AT-SPI.
+start_program
+echo "window $wid"
+sleep 1
+python3 "$here/program_atspi.py" menus >"$shots/menus.txt" || fail "AT-SPI: $(cat "$shots/menus.txt")"
+grep -q 'menu "File"' "$shots/menus.txt" || fail "no File menu: $(cat "$shots/menus.txt")"
+grep -q 'menu item "Open Video..."' "$shots/menus.txt" || fail "no Open Video..."
+grep -q 'menu item "Save Project As…" (disabled)' "$shots/menus.txt" || fail "Save Project As… enabled without a project"
+grep -q 'menu item "Start Recording" (disabled)' "$shots/menus.txt" || fail "Start Recording enabled while idle"
+grep -q 'menu item "Quit Tessary"' "$shots/menus.txt" || fail "no Quit Tessary"
+echo "menus: $(grep -c 'menu item' "$shots/menus.txt") items"
+
+# 2. Ctrl+? opens the help with the welcome screen's entries.
+xdotool windowactivate --sync "$wid"
+xdotool key --clearmodifiers ctrl+question
+help=$(timeout 5 xdotool search --sync --name '^Keyboard Shortcuts$' | head -1) || fail "Ctrl+? opened no help"
+sleep 0.5
+shot "$help" "$shots/help.png"
+python3 "$here/program_atspi.py" names >"$shots/names.txt"
+grep -q '"New Recording"' "$shots/names.txt" || fail "the help lacks New Recording"
+grep -q '"Play/Pause"' "$shots/names.txt" && fail "the welcome help lists an editor entry"
+xdotool key Escape
+sleep 0.3
+
+# 3. A second launch with a file exits 0 at once; the first window becomes active.
+echo x >"$home/clip.mp4"
+xdotool windowminimize --sync "$wid" || true
+start=$(date +%s%N)
+"$program" "$home/clip.mp4" || fail "the second launch ended with $?"
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "second launch: ${elapsed} ms"
+for _ in $(seq 50); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ] && break; sleep 0.1; done
+[ "$(xdotool getactivewindow)" = "$wid" ] || fail "the first window is not active"
+sleep 0.5
+shot "$wid" "$shots/after-second-launch.png"
+python3 "$here/program_atspi.py" names >"$shots/names.txt"
+grep -qi "isn’t available\|not built" "$shots/names.txt" || fail "the handed file reached no flow"
+
+# 4. Ctrl+Q ends with status 0.
+for w in $(xdotool search --name "^Error$" 2>/dev/null); do python3 "$here/program_atspi.py" close "$w" || true; done
+xdotool key --clearmodifiers Escape
+sleep 0.3
+xdotool windowactivate --sync "$wid"
+xdotool key --clearmodifiers ctrl+q
+wait_exit "$pid" || fail "Ctrl+Q ended with $?"
+echo "Ctrl+Q: status 0"
+
+# 5. A missing file on the command line: the error alert, nothing opened; closing the window ends
+# with status 0.
+start_program "$home/missing.mp4"
+alert=$(timeout 5 xdotool search --sync --name '^Error$' | head -1) || fail "no error alert for a missing file"
+python3 "$here/program_atspi.py" names | grep -q 'missing.mp4' || fail "the alert does not name the file"
+shot "$alert" "$shots/missing-file.png"
+xdotool key --window "$alert" Return || true
+sleep 0.3
+python3 "$here/program_atspi.py" close "$wid"
+wait_exit "$pid" || fail "closing the window ended with $?"
+echo "close: status 0"
+echo "PASS"

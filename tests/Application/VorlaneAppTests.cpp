@@ -1,0 +1,126 @@
+#include "../App/AppFixtures.h"
+#include "App/AppLanguageManager.h"
+#include "Application/VorlaneApp.h"
+#include "Views/MenuBar/StudioMenuBar.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include <fstream>
+#include <future>
+
+using namespace vorlane;
+using namespace vorlane::apptest;
+
+namespace {
+
+struct AppShellHarness {
+    AppHarness h;
+    TemporaryFolder languages;
+    std::unique_ptr<AppLanguageManager> manager;
+    std::vector<std::string> opened;
+    std::unique_ptr<VorlaneApp> shell;
+
+    explicit AppShellHarness(std::vector<std::string> arguments = {}, bool hostingTests = false, bool singleInstance = false) {
+        std::filesystem::create_directories(languages.path() / "l10n");
+        std::ofstream(languages.path() / "l10n" / "en.json") << "{}";
+        manager = std::make_unique<AppLanguageManager>(h.defaults, LocalizationBundle(languages.path() / "l10n"),
+                                                       [] { return std::vector<std::string>{"en_US"}; });
+        VorlaneApp::Options options;
+        options.arguments = std::move(arguments);
+        options.workingFolder = h.folder.path();
+        options.hostingTests = hostingTests;
+        if (singleInstance) options.instanceFolder = h.folder.path() / "run";
+        options.userDefaults = &h.defaults;
+        options.languageManager = manager.get();
+        options.flows.openVideo = [this](std::filesystem::path file, std::optional<RenderSettings>) -> QCoro::Task<void> {
+            opened.push_back(file.string());
+            co_return;
+        };
+        shell = std::make_unique<VorlaneApp>(application(), *h, std::move(options));
+    }
+    QString alertText() {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->objectName() == QStringLiteral("errorAlert") && box->isVisible())
+                return box->text();
+        return {};
+    }
+    void closeAlerts() {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) box->reject();
+        drainEvents();
+    }
+};
+
+}  // namespace
+
+// The studio window as the desktop meets it: "studio", "Tessary", 1280 × 820, three menus, the
+// content; under VORLANE_TEST_HOST only the test host's line.
+TEST(VorlaneApp, StudioWindowAndMenus) {
+    AppShellHarness a;
+    ASSERT_FALSE(a.shell->start());
+    StudioMainWindow* studio = a.shell->studioWindow();
+    EXPECT_EQ(studio->objectName(), QStringLiteral("studio"));
+    EXPECT_EQ(studio->windowTitle(), QStringLiteral("Tessary"));
+    EXPECT_EQ(studio->size(), QSize(1280, 820));
+    EXPECT_TRUE(studio->isVisible());
+    EXPECT_EQ(StudioWindow::studio(QApplication::topLevelWidgets()), studio);
+    ASSERT_EQ(studio->menuBar()->actions().size(), 3);
+    EXPECT_FALSE(a.shell->menuBar()->action(MenuCommand::restart)->isEnabled()) << "no relauncher given";
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+
+    AppShellHarness host({}, true);
+    ASSERT_FALSE(host.shell->start());
+    auto* label = qobject_cast<QLabel*>(host.shell->studioWindow()->centralWidget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Running Tessary's tests"));
+    EXPECT_EQ(label->contentsMargins(), QMargins(40, 40, 40, 40));
+}
+
+// Files on the command line: a missing one and a web address end in the alert with nothing opened;
+// an existing one (relative to the launching folder) is opened.
+TEST(VorlaneApp, CommandLineFiles) {
+    {
+        AppShellHarness a({"missing.mp4"});
+        a.shell->start();
+        drainEvents();
+        EXPECT_TRUE(a.alertText().contains(QStringLiteral("missing.mp4"))) << a.alertText().toStdString();
+        EXPECT_TRUE(a.opened.empty());
+        a.closeAlerts();
+    }
+    {
+        AppShellHarness a({"https://example.com/v.mp4"});
+        a.shell->start();
+        drainEvents();
+        EXPECT_TRUE(a.alertText().contains(QStringLiteral("not a file on this computer"))) << a.alertText().toStdString();
+        EXPECT_TRUE(a.opened.empty());
+        a.closeAlerts();
+    }
+    {
+        AppShellHarness a({"clip.mp4", "second.mp4"});
+        std::ofstream(a.h.folder.path() / "clip.mp4") << "x";
+        a.shell->start();
+        drainEvents();
+        EXPECT_EQ(a.opened, std::vector<std::string>{(a.h.folder.path() / "clip.mp4").string()}) << "the first counts";
+    }
+}
+
+// A later launch hands its file to the running program and is told to end with status 0.
+TEST(VorlaneApp, LaterLaunchIsForwarded) {
+    AppShellHarness first({}, false, true);
+    ASSERT_FALSE(first.shell->start());
+    ASSERT_NE(first.shell->singleInstance(), nullptr);
+    std::ofstream(first.h.folder.path() / "b.mp4") << "x";
+
+    const auto runFolder = first.h.folder.path() / "run";
+    const auto file = first.h.folder.path() / "b.mp4";
+    auto later = std::async(std::launch::async, [runFolder, file] {
+        SingleInstance launch(runFolder);
+        return launch.start(OpenMessage{file});
+    });
+    while (later.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) drainEvents();
+    EXPECT_EQ(later.get(), SingleInstance::Role::forwarded);
+    EXPECT_TRUE(runUntil([&] { return !first.opened.empty(); }));
+    EXPECT_EQ(first.opened, std::vector<std::string>{file.string()});
+}

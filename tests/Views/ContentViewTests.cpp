@@ -1,0 +1,108 @@
+#include "../App/AppFixtures.h"
+#include "App/StudioContentModel.h"
+#include "Views/Studio/ContentView.h"
+#include "Views/Studio/KeyboardShortcutHelpView.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+
+using namespace vorlane;
+
+namespace {
+
+struct ViewHarness {
+    apptest::AppHarness h;
+    StudioContentModel model{*h, h.defaults, {}};
+    std::vector<std::string> editorsMade;
+    ContentView view{model, [this](const EditorViewArguments& a) {
+                         editorsMade.push_back(a.project.name);
+                         return new QLabel(QString::fromStdString("editor of " + a.project.name));
+                     }};
+    ViewHarness() {
+        view.resize(1280, 820);
+        view.show();
+    }
+    void dismissAlert() {
+        if (auto* alert = view.errorAlert()) alert->reject();
+        apptest::drainEvents();
+    }
+};
+
+}  // namespace
+
+// The main area follows the state; every new editor session builds a new editor, also for the same
+// project; the sidebar hides beside the editor only when the preference says so.
+TEST(ContentView, MainAreaAndEditorSessions) {
+    ViewHarness v;
+    EXPECT_EQ(v.view.currentMainContent()->objectName(), QStringLiteral("welcome"));
+    EXPECT_TRUE(v.view.sidebar()->isVisible());
+
+    v.model.setShowSidebarPreference(false);
+    EXPECT_TRUE(v.view.sidebar()->isVisible());
+    v.h->navigation().openProject(testsupport::sampleProject(), "/tmp/Demo.vorlane");
+    EXPECT_FALSE(v.view.sidebar()->isVisible());
+    ASSERT_EQ(v.editorsMade.size(), 1u);
+    QWidget* first = v.view.editor();
+    EXPECT_EQ(v.view.currentMainContent(), first);
+
+    v.h->navigation().setCanUndo(true);   // any other change keeps the editor
+    EXPECT_EQ(v.view.editor(), first);
+    v.h->navigation().openProject(testsupport::sampleProject(), "/tmp/Demo.vorlane");
+    EXPECT_EQ(v.editorsMade.size(), 2u);
+    EXPECT_NE(v.view.editor(), first);
+}
+
+// Errors come one alert at a time, plain text, and the same text twice is shown twice.
+TEST(ContentView, ErrorAlertShowsEachErrorOnce) {
+    ViewHarness v;
+    v.h->navigation().setErrorMessage("<b>Failed</b> to stop recording");
+    v.h->navigation().setErrorMessage("<b>Failed</b> to stop recording");
+    auto* alert = qobject_cast<QMessageBox*>(v.view.errorAlert());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Error"));
+    EXPECT_EQ(alert->text(), QStringLiteral("<b>Failed</b> to stop recording"));
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
+    EXPECT_EQ(v.view.errorAlertsShown(), 1) << "one at a time";
+    v.dismissAlert();
+    EXPECT_EQ(v.view.errorAlertsShown(), 2);
+    v.dismissAlert();
+    EXPECT_EQ(v.view.errorAlert(), nullptr);
+}
+
+// The help sheet comes from the notification with the screen's context; the permission set-up
+// sheet follows the shared flag and its buttons clear it.
+TEST(ContentView, SheetsFollowTheirRequests) {
+    ViewHarness v;
+    v.h->notifications().post(AppNotifications::Name::showKeyboardShortcuts);
+    auto* help = qobject_cast<KeyboardShortcutHelpView*>(v.view.shortcutHelp());
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->context(), ShortcutContext::welcome);
+    help->reject();
+    apptest::drainEvents();
+
+    v.h->setShowRecordingSetup(true);
+    ASSERT_NE(v.view.recordingSetup(), nullptr);
+    EXPECT_EQ(v.view.recordingSetup()->size(), QSize(640, 630));
+    v.view.recordingSetup()->reject();
+    apptest::drainEvents();
+    EXPECT_FALSE(v.h->showRecordingSetup());
+    EXPECT_TRUE(v.h.flowCalls.empty()) << "cancel opens nothing";
+
+    v.h->setShowRecordingSetup(true);
+    v.view.recordingSetup()->accept();
+    apptest::drainEvents();
+    EXPECT_FALSE(v.h->showRecordingSetup());
+    EXPECT_EQ(v.h.flowCalls, std::vector<std::string>{"show"});
+}
+
+TEST(ContentView, BannersFollowTheModel) {
+    ViewHarness v;
+    EXPECT_FALSE(v.view.inputWarningBanner()->isVisible());
+    v.h->recording().setOptionalInputWarning("The selected camera is unavailable.");
+    EXPECT_TRUE(v.view.inputWarningBanner()->isVisible());
+    v.model.dismissInputWarning();
+    EXPECT_FALSE(v.view.inputWarningBanner()->isVisible());
+    EXPECT_FALSE(v.view.recoveryBanner()->isVisible());
+}
