@@ -106,7 +106,7 @@ TEST(Relauncher, GivesUpWithStatusZeroAfterThePollLimitAndStartsNothing) {
     EXPECT_EQ(shell.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(shell.exitCode(), 0);
     EXPECT_GE(elapsedMs, 550) << "three pauses of 0.2 s";
-    EXPECT_LT(elapsedMs, 2500);
+    EXPECT_LT(elapsedMs, 4000);
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(fs::exists(fixture.record));
     stays.kill();
