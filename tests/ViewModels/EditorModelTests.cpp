@@ -1,4 +1,5 @@
 #include "EditorFakes.h"
+#include "Core/L10n.h"
 
 #include "Render/SpringSimulationCache.h"
 #include "support/TemporaryFolder.h"
