@@ -132,7 +132,7 @@ void CameraOverlayEditor::paintEvent(QPaintEvent*) {
         const double radius = onScreen.size.width * (m_settings.shape == WebcamShape::circle ? 0.5 : 0.08);
         const QRectF outline = QRectF(onScreen.minX(), onScreen.minY(), onScreen.size.width, onScreen.size.height)
                                    .adjusted(1, 1, -1, -1);   // a 2-point border inside the edge
-        painter.setPen(QPen(DesignColors::studioAccent(), 2));
+        painter.setPen(QPen(QColor(DesignColors::studioAccent()), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(outline, std::max(radius - 1, 0.0), std::max(radius - 1, 0.0));
 

@@ -7,6 +7,7 @@
 #include "Render/CanvasComposition.h"
 #include "Render/Preview/PreviewEngine.h"
 #include "Views/Preview/CameraOverlayEditor.h"
+#include "Views/Preview/CanvasAccessibility.h"
 #include "Views/Preview/PreviewPictureView.h"
 #include "Views/Preview/PreviewTransportBar.h"
 #include "Views/Preview/RegionOverlayEditor.h"
@@ -170,6 +171,7 @@ protected:
 
 PreviewView::PreviewView(PreviewEngine& engine, Actions actions, QWidget* parent)
     : QWidget(parent), m_engine(engine), m_actions(std::move(actions)) {
+    installCanvasAccessibility();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -303,7 +305,7 @@ void PreviewView::layoutCanvas() {
     const double aspect = canvasAspect(videoSize, project ? &project->renderSettings : nullptr);
     // The area's height is the pane's less the transport bar's; its layout may not have run yet.
     const QSize area(width(), std::max(height() - PreviewTransportBar::kHeight, 0));
-    const Size size = canvasSize({double(area.width()), double(area.height())}, aspect);
+    const Size size = CanvasEditing::canvasSize({double(area.width()), double(area.height())}, aspect);
     const QSize whole(std::max(1, int(std::lround(size.width))), std::max(1, int(std::lround(size.height))));
     const QRect placed(QPoint((area.width() - whole.width()) / 2, (area.height() - whole.height()) / 2), whole);
     if (placed != m_canvas->geometry()) {

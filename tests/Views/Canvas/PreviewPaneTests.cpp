@@ -15,6 +15,7 @@
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
@@ -412,6 +413,17 @@ TEST(CanvasEditors, BoxesAreDrawnMovedAndResizedThroughTheTransform) {
     EXPECT_TRUE(near(border, DesignColors::studioAccent().current(), 30)) << border.name().toStdString();
     const Rect clamped = editor->viewRect(2);
     EXPECT_TRUE(std::isfinite(clamped.size.height));
+
+    // Each box is an element of its own, "Box n", that can be selected.
+    QAccessibleInterface* layer = QAccessible::queryAccessibleInterface(editor);
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->childCount(), 3);
+    QAccessibleInterface* first = layer->child(0);
+    ASSERT_TRUE(first && first->actionInterface());
+    EXPECT_EQ(first->text(QAccessible::Name), "Box 1");
+    EXPECT_TRUE(layer->child(1)->state().selected);
+    first->actionInterface()->doAction("Select");
+    EXPECT_EQ(editor->selectedIndex(), std::optional<std::size_t>(0));
 }
 
 TEST(CanvasEditors, TheCameraWindowMovesClampedAndShowsItsHandleWhileHovered) {
@@ -452,10 +464,18 @@ TEST(CanvasEditors, TheCameraWindowMovesClampedAndShowsItsHandleWhileHovered) {
     host.pane->setCameraSelected(true);
     EXPECT_TRUE(editor->showsHandle());
 
-    // Accessibility steps are edits of their own.
+    // Accessibility actions are edits of their own: "Move up" raises the window by 2 % of the height.
     host.cameraStarts = host.cameraEnds = 0;
-    editor->nudge(CameraOverlayEditor::Nudge::left);
-    editor->stepSize(true);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(editor);
+    ASSERT_TRUE(element && element->actionInterface());
+    EXPECT_EQ(element->text(QAccessible::Name), "Camera window");
+    const QStringList actions = element->actionInterface()->actionNames();
+    EXPECT_TRUE(actions.contains("Move left") && actions.contains("Move down"));
+    EXPECT_TRUE(actions.contains(QAccessibleActionInterface::increaseAction()));   // selected: the handle shows
+    const double top = editor->windowOnScreen().minY();
+    element->actionInterface()->doAction("Move up");
+    EXPECT_NEAR(editor->windowOnScreen().minY(), top - 0.02 * 450, 1e-9);
+    element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     EXPECT_EQ(host.cameraStarts, 2);
     EXPECT_EQ(host.cameraEnds, 2);
 }
