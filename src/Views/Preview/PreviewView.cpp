@@ -343,17 +343,21 @@ void PreviewView::refreshLayers() {
         editor = nullptr;
     };
     const QRect full(0, 0, m_canvas->width(), m_canvas->height());
+    // Both camera editors write the camera settings and bracket their drags the same way.
+    const auto wireCamera = [this](auto& editor) {
+        editor.onSettingsChange = [this](const WebcamSettings& settings) {
+            m_cameraSettings = settings;
+            if (m_actions.setCameraSettings) m_actions.setCameraSettings(settings);
+        };
+        editor.onEditStart = [this] { if (m_actions.onCameraEditStart) m_actions.onCameraEditStart(); };
+        editor.onEditEnd = [this] { if (m_actions.onCameraEditEnd) m_actions.onCameraEditEnd(); };
+    };
 
     if (showCamera) {
         if (!m_cameraEditor) {
             m_cameraEditor = new CameraOverlayEditor(m_canvas);
             m_cameraEditor->setGeometry(full);
-            m_cameraEditor->onSettingsChange = [this](const WebcamSettings& settings) {
-                m_cameraSettings = settings;
-                if (m_actions.setCameraSettings) m_actions.setCameraSettings(settings);
-            };
-            m_cameraEditor->onEditStart = [this] { if (m_actions.onCameraEditStart) m_actions.onCameraEditStart(); };
-            m_cameraEditor->onEditEnd = [this] { if (m_actions.onCameraEditEnd) m_actions.onCameraEditEnd(); };
+            wireCamera(*m_cameraEditor);
             m_cameraEditor->show();
         }
         m_cameraEditor->setSettings(*m_cameraSettings);
@@ -366,12 +370,7 @@ void PreviewView::refreshLayers() {
         if (!m_splitEditor) {
             m_splitEditor = new SplitDividerEditor(m_canvas);
             m_splitEditor->setGeometry(full);
-            m_splitEditor->onSettingsChange = [this](const WebcamSettings& settings) {
-                m_cameraSettings = settings;
-                if (m_actions.setCameraSettings) m_actions.setCameraSettings(settings);
-            };
-            m_splitEditor->onEditStart = [this] { if (m_actions.onCameraEditStart) m_actions.onCameraEditStart(); };
-            m_splitEditor->onEditEnd = [this] { if (m_actions.onCameraEditEnd) m_actions.onCameraEditEnd(); };
+            wireCamera(*m_splitEditor);
             m_splitEditor->show();
         }
         m_splitEditor->setSettings(*m_cameraSettings);
