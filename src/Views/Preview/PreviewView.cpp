@@ -85,9 +85,9 @@ public:
         message = new QLabel(this);
         message->setWordWrap(true);
         message->setContentsMargins(24, 0, 24, 0);
-        for (QWidget* item : {static_cast<QWidget*>(spinner), static_cast<QWidget*>(symbol), static_cast<QWidget*>(title),
-                              static_cast<QWidget*>(message)})
+        for (QWidget* item : {static_cast<QWidget*>(spinner), static_cast<QWidget*>(symbol), static_cast<QWidget*>(title)})
             column->addWidget(item, 0, Qt::AlignHCenter);
+        column->addWidget(message);   // the full width, its lines centred
         title->setAlignment(Qt::AlignCenter);
         message->setAlignment(Qt::AlignCenter);
         column->addStretch(1);

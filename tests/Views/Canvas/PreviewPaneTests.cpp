@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -655,6 +656,8 @@ TEST(CanvasEditors, ABoxDrawnOnThePaneLandsWhereTheExportDrawsIt) {
             minY = std::min(minY, y), maxY = std::max(maxY, y);
         }
     const double sx = width / double(editor->width()), sy = height / double(editor->height());
+    std::printf("mask edges in the export: x %d…%d, y %d…%d; the pointer, scaled: x %.1f…%.1f, y %.1f…%.1f\n", minX,
+                maxX + 1, minY, maxY + 1, from.x() * sx, to.x() * sx, from.y() * sy, to.y() * sy);
     EXPECT_NEAR(minX, from.x() * sx, 1.0);
     EXPECT_NEAR(maxX + 1, to.x() * sx, 1.0);
     EXPECT_NEAR(minY, from.y() * sy, 1.0);
