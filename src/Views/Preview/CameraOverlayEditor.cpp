@@ -125,7 +125,6 @@ void CameraOverlayEditor::stepSize(bool larger) {
 void CameraOverlayEditor::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    clipToCanvas(painter, *this);
     const Rect onScreen = windowOnScreen();
     if (onScreen.size.width <= 0) return;
     if (showsHandle()) {

@@ -3,18 +3,10 @@
 #include <QEvent>
 #include <QHideEvent>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
 namespace vorlane {
-
-void clipToCanvas(QPainter& painter, const QWidget& layer) {
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(layer.rect()), kCanvasCornerRadius, kCanvasCornerRadius);
-    painter.setClipPath(shape);
-}
 
 CanvasDragWidget::CanvasDragWidget(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);

@@ -18,13 +18,10 @@
 
 #include <optional>
 
-class QPainter;
-
 namespace vorlane {
 
-// The canvas's corner radius: every layer on it is cut to this rounded rectangle.
+// The canvas's corner radius: its mask cuts every layer on it to this rounded rectangle.
 inline constexpr double kCanvasCornerRadius = 8;
-void clipToCanvas(QPainter& painter, const QWidget& layer);
 
 class CanvasDragWidget : public QWidget {
     Q_OBJECT

@@ -124,7 +124,6 @@ void RegionOverlayEditor::clicked(const Grab& grab, QPointF) {
 void RegionOverlayEditor::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    clipToCanvas(painter, *this);
     const QColor accent = DesignColors::studioAccent();
     QPen selectedPen(accent, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     selectedPen.setMiterLimit(10);
@@ -136,9 +135,12 @@ void RegionOverlayEditor::paintEvent(QPaintEvent*) {
         const Rect view = viewRect(i);
         const QPen& pen = m_selectedIndex == i ? selectedPen : otherPen;
         const double inset = pen.widthF() / 2;   // the border lies inside the box's edge
+        // Straight borders need no antialiasing, and dashes drawn with it cost ~0.4 ms a box.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(drawnRect(view).adjusted(inset, inset, -inset, -inset));
+        painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(handlePen);
         painter.setBrush(Qt::white);
         for (const Corner corner : kAllCorners) {

@@ -91,7 +91,6 @@ void SplitDividerEditor::hovered(std::optional<QPointF> point) {
 void SplitDividerEditor::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    clipToCanvas(painter, *this);
     const double y = std::max(lineY(), kSplitBandHeight / 2);   // the band starts at the top edge
     painter.fillRect(QRectF(0, y - 1, width(), 2), QColor(255, 255, 255, int(std::lround((m_isDragging ? 0.9 : 0.55) * 255))));
 
