@@ -344,6 +344,15 @@ FrameEvaluator::Positions PreviewEngine::smoothedPositions(const Timeline& timel
     }
 }
 
+std::optional<AffineTransform> PreviewEngine::sourceToOutputTransform(double seconds) const {
+    if (!m_source || m_cleanedUp || !std::isfinite(seconds)) return std::nullopt;
+    // Both are taken under the source's lock; each is immutable or safe to read from any thread.
+    const std::shared_ptr<const FrameEvaluator> evaluator = m_source->evaluator();
+    const std::shared_ptr<Renderer> renderer = m_source->renderer();
+    if (!evaluator || !renderer) return std::nullopt;
+    return renderer->sourceToOutputTransform(evaluator->evaluate(seconds));
+}
+
 std::shared_ptr<const FrameEvaluator> PreviewEngine::makeEvaluator(const Timeline& timeline) const {
     const CaptureMeta& capture = m_project->captureMeta;
     return std::make_shared<const FrameEvaluator>(

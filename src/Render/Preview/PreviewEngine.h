@@ -22,6 +22,7 @@
 #include "Models/RecordedTake.h"
 #include "Platform/Imaging/Image.h"
 #include "Project/VorlaneProject.h"
+#include "Render/AffineTransform.h"
 #include "Render/FrameEvaluator.h"
 #include "Render/Preview/DisplayLinkDriver.h"
 #include "Render/Preview/PreviewAudioPlayer.h"
@@ -171,6 +172,13 @@ public:
     const std::vector<TimeRange>& cutRanges() const { return m_cutRanges; }
     const PlaybackAudioLevels& audioLevels() const { return m_audioLevels; }
     const std::optional<VorlaneProject>& project() const { return m_project; }
+    // The recording's pixel size as displayed; zero until set-up has opened the video.
+    ImageSize videoSize() const { return m_extractor ? m_videoSize : ImageSize{}; }
+    // How the frame at `seconds` maps normalised source coordinates onto normalised output
+    // coordinates (both 0…1, origin bottom left), as the compositor draws that frame. None until
+    // set-up has built an evaluator and a compositor. Evaluates on the caller's thread; the editor's
+    // canvas asks on the main thread.
+    std::optional<AffineTransform> sourceToOutputTransform(double seconds) const;
     // The recorded input the cursor is drawn from, once set up (none: no cursor path).
     const std::shared_ptr<const RecordedTake>& recordedTake() const { return m_take; }
     Statistics statistics() const;

@@ -1,5 +1,5 @@
 #include "Render/Preview/PreviewEngine.h"
-#include "Views/PreviewView.h"
+#include "Views/Preview/PreviewPictureView.h"
 
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
@@ -73,7 +73,7 @@ bool near(QColor a, QColor b) {
 }  // namespace
 
 // The view on the X server: the first frame, aspect-fit and centred on black, at two window shapes.
-TEST(PreviewView, ShowsTheFirstFrameAspectFitOnBlack) {
+TEST(PreviewPictureView, ShowsTheFirstFrameAspectFitOnBlack) {
     app();
     TemporaryFolder folder;
     PreviewEngine engine;
@@ -81,7 +81,7 @@ TEST(PreviewView, ShowsTheFirstFrameAspectFitOnBlack) {
     ASSERT_TRUE(pumpUntil([&] { return !engine.isLoading(); }));
     ASSERT_EQ(engine.errorMessage().toStdString(), "");
 
-    PreviewView view(&engine);
+    PreviewPictureView view(&engine);
     view.resize(400, 400);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -17,11 +17,11 @@ namespace vorlane {
 
 class PreviewEngine;
 
-class PreviewView : public QWidget {
+class PreviewPictureView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PreviewView(PreviewEngine* engine, QWidget* parent = nullptr);
+    explicit PreviewPictureView(PreviewEngine* engine, QWidget* parent = nullptr);
 
     // Where the frame is drawn, in the view's coordinates (empty without a frame).
     QRectF pictureRect() const { return m_pictureRect; }

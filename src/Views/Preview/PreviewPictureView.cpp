@@ -1,4 +1,4 @@
-#include "Views/PreviewView.h"
+#include "Views/Preview/PreviewPictureView.h"
 
 #include "Platform/Imaging/ImageOps.h"
 #include "Render/Preview/PreviewEngine.h"
@@ -13,19 +13,19 @@
 
 namespace vorlane {
 
-PreviewView::PreviewView(PreviewEngine* engine, QWidget* parent) : QWidget(parent), m_engine(engine) {
+PreviewPictureView::PreviewPictureView(PreviewEngine* engine, QWidget* parent) : QWidget(parent), m_engine(engine) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(16, 9);
-    if (m_engine) connect(m_engine, &PreviewEngine::displayGenerationChanged, this, &PreviewView::frameChanged);
+    if (m_engine) connect(m_engine, &PreviewEngine::displayGenerationChanged, this, &PreviewPictureView::frameChanged);
     rescale();
 }
 
-void PreviewView::frameChanged() {
+void PreviewPictureView::frameChanged() {
     rescale();
     update();
 }
 
-void PreviewView::rescale() {
+void PreviewPictureView::rescale() {
     m_picture = QImage();
     m_pictureRect = QRectF();
     const Image* frame = m_engine ? &m_engine->currentFrame() : nullptr;
@@ -54,24 +54,24 @@ void PreviewView::rescale() {
     m_pictureRect = QRectF((width() - logicalWidth) * 0.5, (height() - logicalHeight) * 0.5, logicalWidth, logicalHeight);
 }
 
-void PreviewView::paintEvent(QPaintEvent* event) {
+void PreviewPictureView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::black);
     if (!m_picture.isNull()) painter.drawImage(m_pictureRect.topLeft(), m_picture);
 }
 
-void PreviewView::resizeEvent(QResizeEvent* event) {
+void PreviewPictureView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     rescale();
 }
 
-void PreviewView::showEvent(QShowEvent* event) {
+void PreviewPictureView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     followScreen();
     rescale();   // the device pixel ratio is known now
 }
 
-void PreviewView::followScreen() {
+void PreviewPictureView::followScreen() {
     if (!m_engine) return;
     if (QScreen* current = screen()) m_engine->setRefreshRate(current->refreshRate());
     if (m_followingScreen) return;

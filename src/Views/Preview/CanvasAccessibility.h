@@ -1,0 +1,13 @@
+#pragma once
+
+// What assistive technology sees of the canvas editors: the camera window with its four moves and,
+// while its resize handle shows, its size steps; each region box as an element of its own, "Box n",
+// selected or not, with the action "Select". The split line's label and value are the widget's own.
+//
+// Installed once, before the first editor is shown. Main thread.
+
+namespace vorlane {
+
+void installCanvasAccessibility();
+
+}  // namespace vorlane
