@@ -143,6 +143,10 @@ TimelineCanvas::TimelineCanvas(std::shared_ptr<const TimelineInputs> inputs, QWi
     viewport()->setAutoFillBackground(false);
 
     m_playhead = new PlayheadLine(viewport());
+    // The horizontal scroll bar runs under the track area only.
+    auto* underHeader = new QWidget;
+    underHeader->setFixedWidth(kAreaLeft);
+    addScrollBarWidget(underHeader, Qt::AlignLeft);
 
     SegmentEditCallbacks callbacks;
     callbacks.onSegmentTimeRangeChange = [inputs = m_inputs](const Uuid& id, double start, double end) {
@@ -159,9 +163,7 @@ TimelineCanvas::TimelineCanvas(std::shared_ptr<const TimelineInputs> inputs, QWi
     TimelineSeeking seeking;
     seeking.setCurrentTime = [this](double seconds) {
         m_inputs->currentTime.write(seconds);
-        m_currentTime = seconds;
-        m_playhead->setCurrentTime(seconds);
-        viewport()->update(QRect(kAreaLeft, -scrollY(), static_cast<int>(areaWidth()), static_cast<int>(kRuler)));
+        showCurrentTime(seconds);
     };
     seeking.seek = [inputs = m_inputs](double seconds) { return seekThrough(inputs, seconds); };
     m_rulerTap = rulerTapAction(this, std::move(seeking));
@@ -202,6 +204,16 @@ void TimelineCanvas::refresh() {
     if (m_duration != oldDuration && m_duration > 0 && m_timelineAreaWidth > 0) fitToView();
     relayout();
     viewport()->update();
+}
+
+void TimelineCanvas::refreshCurrentTime() { showCurrentTime(m_inputs->currentTime.value()); }
+
+void TimelineCanvas::showCurrentTime(double seconds) {
+    if (seconds == m_currentTime) return;
+    m_currentTime = seconds;
+    m_playhead->setCurrentTime(seconds);
+    // Only the ruler band holds the marker; the line is a widget of its own.
+    viewport()->update(QRect(kAreaLeft, -scrollY(), static_cast<int>(areaWidth()), static_cast<int>(kRuler)));
 }
 
 void TimelineCanvas::rebuildRow(Row& row, const AnySegmentTrack& track) {
@@ -890,13 +902,13 @@ void TimelineCanvas::paintCuts(QPainter& painter, double fromX, double toX) {
     const QPen hatch(withAlpha(Qt::white, 0.12), 1);
     // Ranges are ascending: skip to the first that reaches the visible stretch.
     auto it = std::partition_point(m_cutRanges.begin(), m_cutRanges.end(), [&](const TimeRange& range) {
-        return std::max(range.end * pps, range.start * pps + 1) < fromX;
+        return std::max(range.upper * pps, range.lower * pps + 1) < fromX;
     });
     std::vector<QLineF> lines;
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (; it != m_cutRanges.end() && it->start * pps <= toX; ++it) {
-        const double x = it->start * pps;
-        const double width = std::max((it->end - it->start) * pps, 1.0);
+    for (; it != m_cutRanges.end() && it->lower * pps <= toX; ++it) {
+        const double x = it->lower * pps;
+        const double width = std::max((it->upper - it->lower) * pps, 1.0);
         const double visibleLeft = std::max(fromX, x) - x;   // in the cut's own coordinates
         const double visibleRight = std::min(toX, x + width) - x;
         if (visibleRight < visibleLeft) continue;

@@ -52,6 +52,8 @@ public:
 
     // Reads the bindings again; rows whose track did not change keep their prepared layout.
     void refresh();
+    // Reads only the playhead time (playback moves it many times a second).
+    void refreshCurrentTime();
 
     double pixelsPerSecond() const { return m_pixelsPerSecond; }
     // Stores the zoom as given (fit may go above the buttons' bound); refused when not usable.
@@ -158,6 +160,7 @@ private:
     void finishDrag(const QPointF& viewportPos, Qt::KeyboardModifiers modifiers);
     void dragTo(const QPointF& viewportPos);
     void seekTo(double areaX);
+    void showCurrentTime(double seconds);
 
     void paintRuler(QPainter& painter, const QRect& exposed);
     void paintRow(QPainter& painter, std::size_t rowIndex, double top, double fromX, double toX);

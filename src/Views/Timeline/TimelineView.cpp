@@ -64,7 +64,7 @@ TimelineView::TimelineView(EditorViewModel& editor, QWidget* parent)
     build();
     connect(&editor, &EditorViewModel::projectChanged, this, &TimelineView::refresh);
     connect(&editor, &EditorViewModel::selectionChanged, this, &TimelineView::refresh);
-    connect(&editor, &EditorViewModel::playbackChanged, this, &TimelineView::refresh);
+    connect(&editor, &EditorViewModel::playbackChanged, m_canvas, &TimelineCanvas::refreshCurrentTime);
 }
 
 TimelineView::~TimelineView() = default;

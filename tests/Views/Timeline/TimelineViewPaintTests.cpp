@@ -84,7 +84,9 @@ TEST_P(TimelinePaint, BlocksHatchingTrimAndPlayheadLandOnTheirPixels) {
         SCOPED_TRACE(row);
         const int divider = 24 + 37 * row;
         EXPECT_TRUE(pixelNear(image, 120, divider, stroke));
-        if (row < 8) EXPECT_TRUE(pixelNear(image, 120, divider + 1, header));
+        if (row < 8) {
+            EXPECT_TRUE(pixelNear(image, 120, divider + 1, header));
+        }
         EXPECT_TRUE(pixelNear(image, x(16.3), divider, stroke));
     }
 

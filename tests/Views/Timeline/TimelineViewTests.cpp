@@ -326,7 +326,9 @@ TEST(TimelineViewHeaders, HideFlipsOnlyThatTrack) {
     for (std::size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(harness.timeline.track(i).isEnabled(), i != 1);
-        if (i != 1) EXPECT_EQ(harness.timeline.track(i), before.track(i));
+        if (i != 1) {
+            EXPECT_EQ(harness.timeline.track(i), before.track(i));
+        }
     }
     EXPECT_EQ(hide->toolTip(), QStringLiteral("Show track"));
     EXPECT_EQ(harness.canvas().visibilityButton(0)->accessibleName(), QStringLiteral("Hide Zoom track"));
