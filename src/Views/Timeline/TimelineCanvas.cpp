@@ -532,7 +532,7 @@ void TimelineCanvas::mousePressEvent(QMouseEvent* event) {
         m_drag.kind = DragKind::empty;
         return;
     }
-    m_drag.index = hit->index;
+    m_drag.segment = m_rows[*row].ranges[hit->index].id;
     if (hit->zone == SegmentBlockZone::body) {
         m_drag.kind = DragKind::body;
         return;
@@ -577,6 +577,14 @@ void TimelineCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);   // elsewhere the second press acts as a press
 }
 
+std::optional<std::size_t> TimelineCanvas::draggedIndex() const {
+    if (m_drag.row >= m_rows.size()) return std::nullopt;
+    const Row& row = m_rows[m_drag.row];
+    const auto found = row.indexOf.find(m_drag.segment);
+    if (found == row.indexOf.end()) return std::nullopt;
+    return found->second;
+}
+
 void TimelineCanvas::seekTo(double areaX) {
     if (const auto time = rulerSeekTime(areaX, m_scrollX, m_pixelsPerSecond, m_duration)) m_rulerTap(*time);
 }
@@ -602,8 +610,10 @@ void TimelineCanvas::dragTo(const QPointF& pos) {
         return;
     }
     case DragKind::resize: {
+        const auto index = draggedIndex();
+        if (!index) return cancelDrag();
         const Row& row = m_rows[m_drag.row];
-        const SegmentRange& range = row.ranges[m_drag.index];
+        const SegmentRange& range = row.ranges[*index];
         m_segments.resizeChanged(range.id, row.type, range.start, range.end, m_drag.mode, row.ranges,
                                  cx - m_drag.pressContentX, dragContext());
         viewport()->update();
@@ -613,8 +623,10 @@ void TimelineCanvas::dragTo(const QPointF& pos) {
         const QPointF travel = pos - m_drag.pressViewport;
         if (!m_drag.moving && !isMoveDrag(travel.x(), travel.y())) return;
         m_drag.moving = true;
+        const auto index = draggedIndex();
+        if (!index) return cancelDrag();
         const Row& row = m_rows[m_drag.row];
-        const SegmentRange& range = row.ranges[m_drag.index];
+        const SegmentRange& range = row.ranges[*index];
         m_segments.moveChanged(range.id, row.type, range.start, range.end, row.ranges, cx - m_drag.pressContentX,
                                dragContext());
         viewport()->update();
@@ -634,15 +646,13 @@ void TimelineCanvas::finishDrag(const QPointF& pos, Qt::KeyboardModifiers modifi
         setTrimDragging(drag.kind, false);
         if (m_inputs->onTrimChange) m_inputs->onTrimChange(m_trimStart, m_trimEnd);
         break;
-    case DragKind::resize: {
-        const Row& row = m_rows[drag.row];
-        m_segments.resizeEnded(row.ranges[drag.index].id, row.type);
+    case DragKind::resize:
+        if (drag.row < m_rows.size()) m_segments.resizeEnded(drag.segment, m_rows[drag.row].type);
         break;
-    }
     case DragKind::body: {
-        const Row& row = m_rows[drag.row];
-        const Uuid id = row.ranges[drag.index].id;
-        const TrackType type = row.type;
+        if (drag.row >= m_rows.size()) break;
+        const Uuid id = drag.segment;
+        const TrackType type = m_rows[drag.row].type;
         if (drag.moving) {
             m_segments.moveEnded(id, type);
         } else if (modifiers & Qt::ShiftModifier) {

@@ -131,7 +131,7 @@ private:
         QPointF pressViewport;
         double pressContentX = 0;
         std::size_t row = 0;
-        std::size_t index = 0;        // the segment's index in its row
+        Uuid segment;                 // the pressed block's segment
         SegmentInteractionMode mode = SegmentInteractionMode::move;
         bool moving = false;          // a body drag went past the move distance
         double trimEndAtStart = 0;    // the end the start handle is held below
@@ -160,6 +160,8 @@ private:
     void finishDrag(const QPointF& viewportPos, Qt::KeyboardModifiers modifiers);
     void dragTo(const QPointF& viewportPos);
     void seekTo(double areaX);
+    // The pressed block's row and index now (the rows may have been read again meanwhile).
+    std::optional<std::size_t> draggedIndex() const;
     void showCurrentTime(double seconds);
 
     void paintRuler(QPainter& painter, const QRect& exposed);
