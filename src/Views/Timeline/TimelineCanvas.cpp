@@ -909,36 +909,33 @@ void TimelineCanvas::paintCuts(QPainter& painter, double fromX, double toX) {
     const double height = contentHeight();
     const double top = -scrollY();
     const QColor shade = withAlpha(Qt::black, 0.3);
-    const QPen hatch(withAlpha(Qt::white, 0.12), 1);
+    // The hatching: 1-pt white lines at 12 % rising to the right at 45°, every 8 pt from x0 = −height
+    // at the content's bottom, that is the points with x + y = 8k from the cut's top-left corner. An
+    // 8 × 8 tile holds one period of them, so a cut of any length is one textured fill.
+    static const QImage tile = [] {
+        QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QColor line = withAlpha(Qt::white, 0.12);
+        for (int i = 0; i < 8; ++i) image.setPixelColor(i, 7 - i, line);
+        return image;
+    }();
+    QBrush hatch(tile);
     // Ranges are ascending: skip to the first that reaches the visible stretch.
     auto it = std::partition_point(m_cutRanges.begin(), m_cutRanges.end(), [&](const TimeRange& range) {
         return std::max(range.upper * pps, range.lower * pps + 1) < fromX;
     });
-    std::vector<QLineF> lines;
-    painter.setRenderHint(QPainter::Antialiasing, true);
     for (; it != m_cutRanges.end() && it->lower * pps <= toX; ++it) {
         const double x = it->lower * pps;
         const double width = std::max((it->upper - it->lower) * pps, 1.0);
-        const double visibleLeft = std::max(fromX, x) - x;   // in the cut's own coordinates
-        const double visibleRight = std::min(toX, x + width) - x;
+        const double visibleLeft = std::max(fromX, x);
+        const double visibleRight = std::min(toX, x + width);
         if (visibleRight < visibleLeft) continue;
         const double left = x - m_scrollX + kAreaLeft;
-        const QRectF shown(left + visibleLeft, top, visibleRight - visibleLeft, height);
+        const QRectF shown(visibleLeft - m_scrollX + kAreaLeft, top, visibleRight - visibleLeft, height);
         painter.fillRect(shown, shade);
-        // 45° lines rising to the right, every 8 pt from x0 = −height: only those crossing the shown part.
-        lines.clear();
-        for (double k = std::max(0.0, std::floor(visibleLeft / 8)); ; k += 1) {
-            const double x0 = -height + 8 * k;
-            if (x0 >= width || x0 > visibleRight) break;
-            if (x0 + height < visibleLeft) continue;
-            lines.emplace_back(left + x0, top + height, left + x0 + height, top);
-        }
-        painter.save();
-        painter.setClipRect(QRectF(left, top, width, height).intersected(shown.adjusted(-1, 0, 1, 0)),
-                            Qt::IntersectClip);
-        painter.setPen(hatch);
-        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
-        painter.restore();
+        // The tile's period starts at the cut's own top-left corner (modulo 8).
+        hatch.setTransform(QTransform::fromTranslate(std::fmod(left, 8.0), std::fmod(top, 8.0)));
+        painter.fillRect(shown, hatch);
     }
 }
 
