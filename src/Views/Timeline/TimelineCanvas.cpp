@@ -319,8 +319,9 @@ void TimelineCanvas::relayout() {
     m_playhead->setPixelsPerSecond(m_pixelsPerSecond);
     m_playhead->setScrollOffset(m_scrollX);
     m_playhead->setCurrentTime(m_currentTime);
-    // The line starts below the ruler and is as tall as the content.
-    m_playhead->setGeometry(kAreaLeft, static_cast<int>(kRuler) - scrollY(), static_cast<int>(area), height);
+    // The line starts below the ruler and ends with the content.
+    m_playhead->setGeometry(kAreaLeft, static_cast<int>(kRuler) - scrollY(), static_cast<int>(area),
+                            std::max(0, height - static_cast<int>(kRuler)));
     syncButtons();
 }
 
@@ -959,11 +960,14 @@ void TimelineCanvas::paintTrim(QPainter& painter, double fromX, double toX) {
         if (handleLeft + kTrimHandleWidth < fromX - 1 || handleLeft > toX + 1) return;
         const double x = handleLeft + shift;
         painter.setOpacity(opacity);
-        painter.fillRect(QRectF(x + kTrimHandleWidth / 2 - 1, top, 2, height), yellow);
+        // The line runs from under the grip, which covers its top: the handle is one layer at its
+        // opacity, not a line and a grip each at it.
+        constexpr double gripHeight = 20;
+        painter.fillRect(QRectF(x + kTrimHandleWidth / 2 - 1, top + gripHeight, 2, height - gripHeight), yellow);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
         painter.setBrush(yellow);
-        painter.drawRoundedRect(QRectF(x, top, kTrimHandleWidth, 20), 2, 2);
+        painter.drawRoundedRect(QRectF(x, top, kTrimHandleWidth, gripHeight), 2, 2);
         for (int i = 0; i < 3; ++i)
             painter.fillRect(QRectF(x + kTrimHandleWidth / 2 - 3, top + 10 - 3.5 + 3 * i, 6, 1), marks);
         painter.setOpacity(1.0);
