@@ -13,12 +13,20 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 using namespace vorlane;
 
 namespace {
+
+// Painting runs on this one thread: its CPU time is what a repaint costs, whatever else the machine
+// is doing (wall time on a busy shared machine mostly measures the wait for a core).
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 void BM_TimelineFullRepaint(benchmark::State& state) {
     const double duration = static_cast<double>(state.range(0));
@@ -42,22 +50,23 @@ void BM_TimelineFullRepaint(benchmark::State& state) {
     double offset = 0;
     std::vector<double> milliseconds;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadMilliseconds();
         canvas.setScrollX(offset);
         view.render(&image);
         benchmark::DoNotOptimize(image.constBits());
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        milliseconds.push_back(threadMilliseconds() - start);
         offset += span / 997;
         if (offset > span) offset -= span;
     }
     std::ranges::sort(milliseconds);
     const double p95 = milliseconds.empty() ? 0 : milliseconds[milliseconds.size() * 95 / 100];
-    state.counters["p95_ms"] = p95;
+    state.counters["p95_cpu_ms"] = p95;
     state.SetLabel("target: p95 <= 8 ms, 10 min and 3 h within 20 %");
 }
 BENCHMARK(BM_TimelineFullRepaint)
     ->ArgNames({"seconds", "ptPerS"})
     ->ArgsProduct({{600, 10800}, {50, 500, 2000}})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace

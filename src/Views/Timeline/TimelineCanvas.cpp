@@ -909,14 +909,15 @@ void TimelineCanvas::paintCuts(QPainter& painter, double fromX, double toX) {
     const double pps = m_pixelsPerSecond;
     const double height = contentHeight();
     const double top = -scrollY();
-    const QColor shade = withAlpha(Qt::black, 0.3);
-    // The hatching: 1-pt white lines at 12 % rising to the right at 45°, every 8 pt from x0 = −height
-    // at the content's bottom, that is the points with x + y = 8k from the cut's top-left corner. An
-    // 8 × 8 tile holds one period of them, so a cut of any length is one textured fill.
+    // Black at 30 %, hatched with 1-pt white lines at 12 % rising to the right at 45° every 8 pt from
+    // x0 = −height at the content's bottom: the points with x + y = 8k from the cut's top-left corner.
+    // An 8 × 8 tile holds one period of shade and lines together, so a cut of any length is one fill.
     static const QImage tile = [] {
         QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        const QColor line = withAlpha(Qt::white, 0.12);
+        image.fill(withAlpha(Qt::black, 0.3));
+        // White at 12 % over black at 30 %: premultiplied grey 0.12 at alpha 0.12 + 0.3 × 0.88.
+        const float alpha = 0.12f + 0.3f * 0.88f;
+        const QColor line = QColor::fromRgbF(0.12f / alpha, 0.12f / alpha, 0.12f / alpha, alpha);
         for (int i = 0; i < 8; ++i) image.setPixelColor(i, 7 - i, line);
         return image;
     }();
@@ -933,7 +934,6 @@ void TimelineCanvas::paintCuts(QPainter& painter, double fromX, double toX) {
         if (visibleRight < visibleLeft) continue;
         const double left = x - m_scrollX + kAreaLeft;
         const QRectF shown(visibleLeft - m_scrollX + kAreaLeft, top, visibleRight - visibleLeft, height);
-        painter.fillRect(shown, shade);
         // The tile's period starts at the cut's own top-left corner (modulo 8).
         hatch.setTransform(QTransform::fromTranslate(std::fmod(left, 8.0), std::fmod(top, 8.0)));
         painter.fillRect(shown, hatch);

@@ -14,7 +14,7 @@
 #include "Timeline/TrackType.h"
 #include "ViewModels/SegmentSelection.h"
 
-#include <qcoro/qcorotask.h>
+#include <qcoro/qcorofwd.h>   // the full task header is more than moc can parse
 
 #include <functional>
 #include <optional>

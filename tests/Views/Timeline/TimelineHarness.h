@@ -10,6 +10,7 @@
 
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
