@@ -10,11 +10,14 @@
 // Inside the content a time t lies at x = t × pixelsPerSecond; the scroll position is kept in points
 // of the current zoom and carried across a zoom change by its time. Main thread.
 
+// moc cannot parse the standard library's concepts that the timeline records pull in.
+#ifndef Q_MOC_RUN
 #include "DesignSystem/AnimationTokens.h"
 #include "Timeline/Editing/SegmentBlockLayout.h"
 #include "Timeline/Editing/SegmentInteractionController.h"
 #include "Timeline/Editing/TimelineMetrics.h"
 #include "Views/Timeline/TimelineInputs.h"
+#endif
 
 #include <QAbstractScrollArea>
 #include <QHash>

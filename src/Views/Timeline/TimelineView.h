@@ -10,7 +10,10 @@
 // measured width, drags and hover for itself. The zoom fits the video to the area when the pane is
 // first shown, whenever its width changes and when the duration becomes positive. Main thread.
 
+// moc cannot parse the standard library's concepts that the timeline records pull in.
+#ifndef Q_MOC_RUN
 #include "Views/Timeline/TimelineInputs.h"
+#endif
 
 #include <QWidget>
 
