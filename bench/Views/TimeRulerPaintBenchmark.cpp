@@ -1,15 +1,11 @@
 // Painting the time ruler as the timeline scrolls: the strip the window shows, anywhere in a long take.
 
-#include "DesignSystem/DesignTheme.h"
 #include "Views/Timeline/TimeRulerView.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 using namespace vorlane;
 
@@ -39,14 +35,3 @@ void BM_RulerPaintThreeHours(benchmark::State& state) {
 BENCHMARK(BM_RulerPaintThreeHours)->Arg(2000)->Arg(50)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    DesignTheme::install(application);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
