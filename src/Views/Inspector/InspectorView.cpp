@@ -158,7 +158,6 @@ InspectorView::InspectorView(InspectorInputs inputs, QWidget* parent) : QWidget(
     QPalette colors = palette();
     colors.setColor(QPalette::Window, DesignColors::studioPanel());
     colors.setColor(QPalette::Highlight, DesignColors::studioAccent());
-    colors.setColor(QPalette::Accent, DesignColors::studioAccent());
     setPalette(colors);
 
     auto* layout = new QVBoxLayout(this);
