@@ -87,8 +87,6 @@ void SegmentEditorBase::showFound(bool found) {
     m_body->setHidden(!found);
 }
 
-double SegmentEditorBase::duration() const { return inputs().timeline.get().duration(); }
-
 // ---- cursor ------------------------------------------------------------------------------------------
 
 CursorSegmentEditor::CursorSegmentEditor(const InspectorInputs& inputs, Uuid segmentID, QWidget* parent)

@@ -41,7 +41,6 @@ protected:
     QWidget* body() const { return m_body; }
     void addToBody(QWidget* widget);
     void showFound(bool found);
-    double duration() const;
     // Points the time fields at this refresh's binding; the end of the video is the timeline's duration.
     template <class Segment> void bindTimes(TimeRangeFields* fields, const ValueBinding<Segment>& binding) {
         TimelineBinding timeline = inputs().timeline;

@@ -68,7 +68,9 @@ ZoomSegmentEditor::ZoomSegmentEditor(const InspectorInputs& inputs, Uuid segment
     manual->addWidget(divider(m_manual));
 
     m_disclosure = new QToolButton(m_manual);
-    m_disclosure->setText(localized("Position & motion"));
+    // "&&": a single ampersand would mark the next letter as the button's mnemonic.
+    m_disclosure->setText(localized("Position & motion").replace(u'&', QStringLiteral("&&")));
+    m_disclosure->setAccessibleName(localized("Position & motion"));
     m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_disclosure->setAutoRaise(true);
     m_disclosure->setCheckable(true);

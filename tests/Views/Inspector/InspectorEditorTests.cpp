@@ -1,4 +1,5 @@
 #include "DesignSystem/Components/DoubleSlider.h"
+#include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignTheme.h"
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"

@@ -1,5 +1,6 @@
 #include "DesignSystem/Components/DoubleSlider.h"
 #include "DesignSystem/Components/SliderWithField.h"
+#include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/DesignTheme.h"
 #include "ViewModels/InspectorFixtures.h"
@@ -336,7 +337,9 @@ TEST(InspectorViewEditors, TimesFollowTheLocaleAndRefreshKeepsAnEntryInProgress)
 
     // Typing (not yet committed) in the start field while the edit changes elsewhere.
     panel.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.view.get()));
     times->startField()->setFocus();
+    ASSERT_TRUE(times->startField()->hasFocus());
     times->startField()->selectAll();
     QTest::keyClicks(times->startField(), "4.1");
     const int caret = times->startField()->cursorPosition();
@@ -516,9 +519,10 @@ TEST(InspectorViewPictures, EachTabWithASegmentOfItsKind) {
         const QColor plate = blended(DesignColors::studioAccent(), 0.12, panelColor);
         auto* selectedButton = panel.view->categoryButton(page.tab);
         EXPECT_GT(panelPixelsNear(image, areaOf(*panel.view, *selectedButton), plate, 4), 600);
-        for (InspectorTab other : kAllInspectorTabs)
-            if (other != page.tab)
-                EXPECT_EQ(panelPixelsNear(image, areaOf(*panel.view, *panel.view->categoryButton(other)), plate, 4), 0);
+        for (InspectorTab other : kAllInspectorTabs) {
+            if (other == page.tab) continue;
+            EXPECT_EQ(panelPixelsNear(image, areaOf(*panel.view, *panel.view->categoryButton(other)), plate, 4), 0);
+        }
         // The selected button's symbol and title are drawn in the accent.
         EXPECT_GT(panelPixelsNear(image, areaOf(*panel.view, *selectedButton), DesignColors::studioAccent(), 30), 15);
         // The header's text.
