@@ -31,6 +31,10 @@ template <class Value> struct ValueBinding {
     std::function<void(const Value&)> set;
 };
 
+// Writes through a copy of the binding: the write may lead to a refresh of the view that holds the
+// binding, which then replaces it while its setter would still be running.
+template <class Value> void writeThrough(ValueBinding<Value> binding, const Value& value) { binding.set(value); }
+
 // What every binding is made from; copied into each binding when it is made.
 struct SegmentBindingSource {
     TimelineBinding timeline;

@@ -89,7 +89,7 @@ void TimeRangeFields::commitEdge(bool isStart, std::optional<double> typed) {
         const double duration = m_duration ? m_duration() : 0;
         const auto accepted = isStart ? acceptedSegmentTime(TimeEdge::start, *typed, m_endBinding.get(), duration)
                                       : acceptedSegmentTime(TimeEdge::end, *typed, m_startBinding.get(), duration);
-        if (accepted) (isStart ? m_startBinding : m_endBinding).set(*accepted);
+        if (accepted) writeThrough(isStart ? m_startBinding : m_endBinding, *accepted);
     }
     refresh();
 }

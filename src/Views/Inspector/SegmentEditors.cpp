@@ -103,7 +103,7 @@ CursorSegmentEditor::CursorSegmentEditor(const InspectorInputs& inputs, Uuid seg
         if (!m_binding || index < 0) return;
         CursorSegment changed = m_binding->get();
         changed.style = static_cast<CursorStyle>(m_style->itemData(index).toInt());
-        m_binding->set(changed);
+        writeThrough(*m_binding, changed);
     });
 
     m_visible = new QCheckBox(keyed("inspector.cursor.visible", "Visible"));
@@ -112,7 +112,7 @@ CursorSegmentEditor::CursorSegmentEditor(const InspectorInputs& inputs, Uuid seg
         if (!m_binding) return;
         CursorSegment changed = m_binding->get();
         changed.visible = checked;
-        m_binding->set(changed);
+        writeThrough(*m_binding, changed);
     });
 
     m_scale = continuousSlider(0.5, 5.0, localized("Selected cursor scale"), this);
@@ -121,7 +121,7 @@ CursorSegmentEditor::CursorSegmentEditor(const InspectorInputs& inputs, Uuid seg
         if (!m_binding) return;
         CursorSegment changed = m_binding->get();
         changed.scale = value;
-        m_binding->set(changed);
+        writeThrough(*m_binding, changed);
     });
     refresh();
 }
@@ -154,7 +154,7 @@ KeystrokeSegmentEditor::KeystrokeSegmentEditor(const InspectorInputs& inputs, Uu
         if (!m_binding) return;
         KeystrokeSegment changed = m_binding->get();
         changed.displayText = text.toStdString();
-        m_binding->set(changed);
+        writeThrough(*m_binding, changed);
     });
 
     m_fadeIn = continuousSlider(0, 1, localized("Keystroke fade in"), this);
@@ -163,7 +163,7 @@ KeystrokeSegmentEditor::KeystrokeSegmentEditor(const InspectorInputs& inputs, Uu
         if (!m_binding) return;
         KeystrokeSegment changed = m_binding->get();
         changed.fadeInDuration = value;
-        m_binding->set(changed);
+        writeThrough(*m_binding, changed);
     });
     m_fadeOut = continuousSlider(0, 1.5, localized("Keystroke fade out"), this);
     addToBody(labelledRow(keyed("inspector.keystroke.fade_out", "Fade Out"), m_fadeOut, body()));
@@ -171,7 +171,7 @@ KeystrokeSegmentEditor::KeystrokeSegmentEditor(const InspectorInputs& inputs, Uu
         if (!m_binding) return;
         KeystrokeSegment changed = m_binding->get();
         changed.fadeOutDuration = value;
-        m_binding->set(changed);
+        writeThrough(*m_binding, changed);
     });
     refresh();
 }
@@ -210,7 +210,7 @@ AudioSegmentEditor::AudioSegmentEditor(const InspectorInputs& inputs, Uuid segme
         if (!m_binding) return;
         AudioSegment changed = m_binding->get();
         changed.volume = static_cast<float>(value);
-        m_binding->set(changed);
+        writeThrough(*m_binding, changed);
     });
 
     m_muted = new QCheckBox(keyed("inspector.audio.muted", "Muted"));
@@ -219,7 +219,7 @@ AudioSegmentEditor::AudioSegmentEditor(const InspectorInputs& inputs, Uuid segme
         if (!m_binding) return;
         AudioSegment changed = m_binding->get();
         changed.isMuted = checked;
-        m_binding->set(changed);
+        writeThrough(*m_binding, changed);
     });
     refresh();
 }
@@ -306,7 +306,7 @@ RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid seg
         if (!m_binding || index < 0) return;
         RegionSegment changed = m_binding->get();
         changed.style = static_cast<RegionStyle>(m_style->itemData(index).toInt());
-        m_binding->set(changed);
+        writeThrough(*m_binding, changed);
     });
 
     m_strength = new SliderWithField(keyed("inspector.region.strength", "Strength"), 100, 0, 100, 1,
@@ -318,7 +318,7 @@ RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid seg
         if (!strength) return;
         RegionSegment changed = m_binding->get();
         changed.strength = *strength;
-        m_binding->set(changed);
+        writeThrough(*m_binding, changed);
     });
 
     auto* boxRow = new QWidget;

@@ -230,7 +230,7 @@ void ZoomSegmentEditor::writeTransform(bool isStart, const std::function<void(Tr
     if (!m_binding) return;
     CameraSegment segment = m_binding->get();
     if (auto* manual = std::get_if<CameraSegmentKind::Manual>(&segment.kind.value)) change(endOf(*manual, isStart));
-    m_binding->set(segment);
+    writeThrough(*m_binding, segment);
 }
 
 void ZoomSegmentEditor::refreshEnd(const CameraSegment& segment, bool isStart, EndControls& controls) {
