@@ -16,14 +16,14 @@ namespace {
 using E = InspectorPageElement;
 using testsupport::inspectorId;
 
-SegmentSelection selectionOf(std::initializer_list<TrackType> types) {
+SegmentSelection inspectorSelection(std::initializer_list<TrackType> types) {
     SegmentSelection selection;
     uint8_t n = 1;
     for (TrackType type : types) selection.segments.insert({inspectorId(n++), type});
     return selection;
 }
 
-std::string describe(const std::vector<E>& page) {
+std::string pageText(const std::vector<E>& page) {
     static const std::map<E, std::string> names{
         {E::header, "header"},           {E::zoomMode, "mode"},          {E::selectedSegment, "editor"},
         {E::multipleSelection, "several"}, {E::divider, "divider"},     {E::projectSettings, "settings"},
@@ -35,53 +35,53 @@ std::string describe(const std::vector<E>& page) {
 
 TEST(InspectorPage, ComposesEachTabForNoneOneAndSeveralSelected) {
     using T = InspectorTab;
-    const SegmentSelection none, several = selectionOf({TrackType::cursor, TrackType::mask});
+    const SegmentSelection none, several = inspectorSelection({TrackType::cursor, TrackType::mask});
     const struct {
         T tab;
         SegmentSelection selection;
         const char* page;
     } cases[] = {
         {T::appearance, none, "header settings"},
-        {T::appearance, selectionOf({TrackType::transform}), "header settings"},
+        {T::appearance, inspectorSelection({TrackType::transform}), "header settings"},
         {T::appearance, several, "header several settings"},
         {T::zoom, none, "header mode divider zoomGuide"},
-        {T::zoom, selectionOf({TrackType::transform}), "header mode divider editor"},
-        {T::zoom, selectionOf({TrackType::cursor}), "header mode divider zoomGuide"},
+        {T::zoom, inspectorSelection({TrackType::transform}), "header mode divider editor"},
+        {T::zoom, inspectorSelection({TrackType::cursor}), "header mode divider zoomGuide"},
         {T::zoom, several, "header mode divider several zoomGuide"},
         {T::cursor, none, "header settings"},
-        {T::cursor, selectionOf({TrackType::cursor}), "header editor divider settings"},
-        {T::cursor, selectionOf({TrackType::keystroke}), "header editor divider settings"},
+        {T::cursor, inspectorSelection({TrackType::cursor}), "header editor divider settings"},
+        {T::cursor, inspectorSelection({TrackType::keystroke}), "header editor divider settings"},
         {T::cursor, several, "header several settings"},
-        {T::camera, selectionOf({TrackType::audio}), "header settings"},
+        {T::camera, inspectorSelection({TrackType::audio}), "header settings"},
         {T::camera, several, "header several settings"},
-        {T::audio, selectionOf({TrackType::audio}), "header editor divider settings"},
-        {T::audio, selectionOf({TrackType::cuts}), "header editor divider settings"},
+        {T::audio, inspectorSelection({TrackType::audio}), "header editor divider settings"},
+        {T::audio, inspectorSelection({TrackType::cuts}), "header editor divider settings"},
         {T::audio, several, "header several settings"},
         {T::captions, none, "header captions"},
-        {T::captions, selectionOf({TrackType::captions}), "header editor divider captions"},
+        {T::captions, inspectorSelection({TrackType::captions}), "header editor divider captions"},
         {T::captions, several, "header several captions"},
         {T::privacy, none, "header privacyGuide"},
-        {T::privacy, selectionOf({TrackType::mask}), "header editor divider"},
-        {T::privacy, selectionOf({TrackType::highlight}), "header editor divider"},
-        {T::privacy, selectionOf({TrackType::transform}), "header privacyGuide"},
+        {T::privacy, inspectorSelection({TrackType::mask}), "header editor divider"},
+        {T::privacy, inspectorSelection({TrackType::highlight}), "header editor divider"},
+        {T::privacy, inspectorSelection({TrackType::transform}), "header privacyGuide"},
         {T::privacy, several, "header several privacyGuide"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.tab)) + " with " + std::to_string(c.selection.segments.size()));
-        EXPECT_EQ(describe(inspectorPage({c.tab, &c.selection, true, true})), c.page);
+        EXPECT_EQ(pageText(inspectorPage({c.tab, &c.selection, true, true})), c.page);
     }
 }
 
 TEST(InspectorPage, LeavesOutWhatHasNoCallbackOrController) {
     const SegmentSelection none;
-    EXPECT_EQ(describe(inspectorPage({InspectorTab::zoom, &none, false, true})), "header zoomGuide");
-    EXPECT_EQ(describe(inspectorPage({InspectorTab::captions, &none, true, false})), "header");
+    EXPECT_EQ(pageText(inspectorPage({InspectorTab::zoom, &none, false, true})), "header zoomGuide");
+    EXPECT_EQ(pageText(inspectorPage({InspectorTab::captions, &none, true, false})), "header");
 }
 
 TEST(InspectorTabFollowerTest, SwitchesOnlyWhenTheSelectionChangesToExactlyOneSegment) {
     const SegmentSelection cut = SegmentSelection::just(inspectorId(1), TrackType::cuts);
     const SegmentSelection keystroke = SegmentSelection::just(inspectorId(2), TrackType::keystroke);
-    const SegmentSelection two = selectionOf({TrackType::cursor, TrackType::mask});
+    const SegmentSelection two = inspectorSelection({TrackType::cursor, TrackType::mask});
     const SegmentSelection mask = SegmentSelection::just(inspectorId(2), TrackType::mask);
 
     InspectorTabFollower follower(cut);   // the selection the panel starts with does not switch
