@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Typography.h"
 #include "ViewModels/Inspector/InspectorValues.h"
+#include "Views/Inspector/InspectorStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -53,7 +54,6 @@ QWidget* timeColumn(const QString& label, NumberField* field, QWidget* parent) {
     layout->addWidget(field);
     return column;
 }
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 }  // namespace
 
 TimeRangeFields::TimeRangeFields(QWidget* parent) : QWidget(parent) {
@@ -63,8 +63,8 @@ TimeRangeFields::TimeRangeFields(QWidget* parent) : QWidget(parent) {
     m_start = new NumberField(2, this);
     m_end = new NumberField(2, this);
     for (NumberField* field : {m_start, m_end}) field->setPlaceholderText(QStringLiteral("0.0"));
-    m_start->setAccessibleName(localized("Segment start time in seconds"));
-    m_end->setAccessibleName(localized("Segment end time in seconds"));
+    m_start->setAccessibleName(localizedText("Segment start time in seconds"));
+    m_end->setAccessibleName(localizedText("Segment end time in seconds"));
     row->addWidget(timeColumn(QString::fromStdString(L10n::string("inspector.time.start", "Start")), m_start, this), 1);
     row->addWidget(timeColumn(QString::fromStdString(L10n::string("inspector.time.end", "End")), m_end, this), 1);
     connect(m_start, &NumberField::committed, this, [this](std::optional<double> typed) { commitEdge(true, typed); });

@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "Views/Inspector/InspectorStyle.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -18,8 +19,6 @@ namespace vorlane {
 
 namespace {
 
-QString keyed(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 TokenLabel* text(const QString& content, const AdaptiveColor& color, const QFont& font, QWidget* parent,
                  bool wraps = false) {
@@ -74,7 +73,7 @@ QString ZoomModeSection::descriptionText(ZoomMode mode) {
 ZoomModeSection::ZoomModeSection(const InspectorInputs& inputs, QWidget* parent) : InspectorSection(inputs, parent) {
     auto* layout = column(this, 8);
     auto* options = new QWidget(this);
-    options->setAccessibleName(localized("Zoom"));   // the picker's label, not shown
+    options->setAccessibleName(localizedText("Zoom"));   // the picker's label, not shown
     auto* optionsLayout = column(options, 4);
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
@@ -110,13 +109,13 @@ void ZoomModeSection::refresh() {
 
 ZoomGuidance::ZoomGuidance(const InspectorInputs& inputs, QWidget* parent) : QWidget(parent) {
     auto* layout = column(this, 12);
-    layout->addWidget(text(localized("Bring the important details closer."), DesignColors::studioText(),
+    layout->addWidget(text(localizedText("Bring the important details closer."), DesignColors::studioText(),
                            Typography::text(12, QFont::Medium), this));
     layout->addWidget(
-        text(localized("Select a zoom on the timeline to adjust its scale and position, or add one at the playhead."),
+        text(localizedText("Select a zoom on the timeline to adjust its scale and position, or add one at the playhead."),
              DesignColors::studioSecondary(), Typography::text(12), this, true));
     if (inputs.onAddZoom) {
-        m_add = wideButton(localized("Add zoom"), "plus", this);
+        m_add = wideButton(localizedText("Add zoom"), "plus", this);
         auto onAddZoom = inputs.onAddZoom;
         connect(m_add, &QPushButton::clicked, this, [onAddZoom] { onAddZoom(); });
         layout->addWidget(m_add);
@@ -128,7 +127,7 @@ ZoomGuidance::ZoomGuidance(const InspectorInputs& inputs, QWidget* parent) : QWi
         auto* icon = new QLabel(hint);
         icon->setPixmap(SymbolImage::pixmap(QStringLiteral("plus"), 11, DesignColors::studioSecondary()));
         row->addWidget(icon);
-        row->addWidget(text(localized("Choose Add zoom above the timeline."), DesignColors::studioSecondary(),
+        row->addWidget(text(localizedText("Choose Add zoom above the timeline."), DesignColors::studioSecondary(),
                             Typography::text(11), hint),
                        1);
         layout->addWidget(hint);
@@ -137,17 +136,17 @@ ZoomGuidance::ZoomGuidance(const InspectorInputs& inputs, QWidget* parent) : QWi
 
 PrivacyGuidance::PrivacyGuidance(const InspectorInputs& inputs, QWidget* parent) : QWidget(parent) {
     auto* layout = column(this, 12);
-    layout->addWidget(text(keyed("inspector.privacy.title", "Hide or spotlight part of the screen."),
+    layout->addWidget(text(keyedText("inspector.privacy.title", "Hide or spotlight part of the screen."),
                            DesignColors::studioText(), Typography::text(12, QFont::Medium), this));
-    layout->addWidget(text(keyed("inspector.privacy.detail",
+    layout->addWidget(text(keyedText("inspector.privacy.detail",
                                  "A mask covers an email, a key or a name. A highlight dims everything else. Both "
                                  "start at the playhead; drag their boxes on the preview."),
                            DesignColors::studioSecondary(), Typography::text(12), this, true));
     if (!inputs.onAddRegion) return;
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    m_addMask = wideButton(keyed("inspector.privacy.add_mask", "Add mask"), "eye.slash", this);
-    m_addHighlight = wideButton(keyed("inspector.privacy.add_highlight", "Add highlight"), "scope", this);
+    m_addMask = wideButton(keyedText("inspector.privacy.add_mask", "Add mask"), "eye.slash", this);
+    m_addHighlight = wideButton(keyedText("inspector.privacy.add_highlight", "Add highlight"), "scope", this);
     auto onAddRegion = inputs.onAddRegion;
     connect(m_addMask, &QPushButton::clicked, this, [onAddRegion] { onAddRegion(TrackType::mask); });
     connect(m_addHighlight, &QPushButton::clicked, this, [onAddRegion] { onAddRegion(TrackType::highlight); });
@@ -169,17 +168,13 @@ MultipleSelectionControls::MultipleSelectionControls(const InspectorInputs& inpu
     m_count = text(QString(), DesignColors::studioText(), Typography::text(12, QFont::Medium), this);
     header->addWidget(m_count, 1);
     layout->addLayout(header);
-    layout->addWidget(text(localized("Select one segment to edit its settings."), DesignColors::studioSecondary(),
+    layout->addWidget(text(localizedText("Select one segment to edit its settings."), DesignColors::studioSecondary(),
                            Typography::text(12), this, true));
     m_delete = new QPushButton(this);
     m_delete->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("trash"), 14, DesignColors::destructive())));
     m_delete->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     layout->addWidget(m_delete);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hexString(DesignColors::studioStroke())));
-    layout->addWidget(line);
+    layout->addWidget(inspectorDivider(this));
 
     connect(m_delete, &QPushButton::clicked, this, [this] {
         const auto onDelete = this->inputs().onDeleteSegment;

@@ -14,6 +14,7 @@
 #include "Views/Inspector/InspectorGuidance.h"
 #include "Views/Inspector/SegmentEditors.h"
 #include "Views/Inspector/ZoomSegmentEditor.h"
+#include "Views/Inspector/InspectorStyle.h"
 
 #include <QAccessible>
 #include <QFrame>
@@ -30,18 +31,6 @@ namespace vorlane {
 
 namespace {
 
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::NoFrame);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, DesignColors::studioStroke());
-    line->setPalette(palette);
-    return line;
-}
 
 // The captions category's controls, handed the caption track again at every refresh.
 class CaptionsTab : public InspectorSection {
@@ -165,7 +154,7 @@ InspectorView::InspectorView(InspectorInputs inputs, QWidget* parent) : QWidget(
     layout->setSpacing(0);
     buildRail();
     layout->addWidget(m_rail);
-    layout->addWidget(divider(this));
+    layout->addWidget(inspectorDivider(this));
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -235,7 +224,7 @@ InspectorCategoryButton* InspectorView::categoryButton(InspectorTab tab) const {
 
 void InspectorView::buildRail() {
     m_rail = new QWidget(this);
-    m_rail->setAccessibleName(localized("Inspector categories"));
+    m_rail->setAccessibleName(localizedText("Inspector categories"));
     auto* row = new QHBoxLayout(m_rail);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(3);
@@ -324,7 +313,7 @@ QWidget* InspectorView::makeElement(InspectorPageElement element, InspectorTab t
     case E::zoomMode: return new ZoomModeSection(m_inputs);
     case E::selectedSegment: return makeSelectedSegmentControls(*selection.single());
     case E::multipleSelection: return new MultipleSelectionControls(m_inputs);
-    case E::divider: return divider(nullptr);
+    case E::divider: return inspectorDivider(nullptr);
     case E::projectSettings: return m_projectSettings ? m_projectSettings(tab, m_inputs) : nullptr;
     case E::zoomGuidance: return new ZoomGuidance(m_inputs);
     case E::captionsControls: return m_inputs.captions ? new CaptionsTab(m_inputs, nullptr) : nullptr;
@@ -354,8 +343,8 @@ public:
         deleteButton->setAutoRaise(true);
         deleteButton->setFixedSize(26, 26);
         deleteButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("trash"), 14, DesignColors::destructive())));
-        deleteButton->setToolTip(localized("Delete selected segment"));
-        deleteButton->setAccessibleName(localized("Delete selected segment"));
+        deleteButton->setToolTip(localizedText("Delete selected segment"));
+        deleteButton->setAccessibleName(localizedText("Delete selected segment"));
         connect(deleteButton, &QToolButton::clicked, this, [this, segment] {
             if (this->inputs().onDeleteSegment) this->inputs().onDeleteSegment(segment.id, segment.trackType);
         });

@@ -9,6 +9,7 @@
 #include "DesignSystem/Typography.h"
 #include "ViewModels/Inspector/InspectorValues.h"
 #include "Views/Inspector/InspectorFields.h"
+#include "Views/Inspector/InspectorStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,8 +25,6 @@ namespace vorlane {
 
 namespace {
 
-QString keyed(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 TokenLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new TokenLabel(text, DesignColors::studioSecondary(), font, parent);
@@ -90,15 +89,15 @@ void SegmentEditorBase::showFound(bool found) {
 // ---- cursor ------------------------------------------------------------------------------------------
 
 CursorSegmentEditor::CursorSegmentEditor(const InspectorInputs& inputs, Uuid segmentID, QWidget* parent)
-    : SegmentEditorBase(inputs, segmentID, keyed("inspector.cursor.missing", "Cursor segment not found"), 8, parent) {
+    : SegmentEditorBase(inputs, segmentID, keyedText("inspector.cursor.missing", "Cursor segment not found"), 8, parent) {
     m_times = new TimeRangeFields;
     addToBody(m_times);
 
     m_style = new QComboBox;
     for (CursorStyle style : kAllCursorStyles)
         m_style->addItem(QString::fromStdString(displayName(style)), static_cast<int>(style));
-    m_style->setAccessibleName(keyed("inspector.cursor.style", "Style"));
-    addToBody(labelledRow(keyed("inspector.cursor.style", "Style"), m_style, body()));
+    m_style->setAccessibleName(keyedText("inspector.cursor.style", "Style"));
+    addToBody(labelledRow(keyedText("inspector.cursor.style", "Style"), m_style, body()));
     connect(m_style, &QComboBox::activated, this, [this](int index) {
         if (!m_binding || index < 0) return;
         CursorSegment changed = m_binding->get();
@@ -106,7 +105,7 @@ CursorSegmentEditor::CursorSegmentEditor(const InspectorInputs& inputs, Uuid seg
         writeThrough(*m_binding, changed);
     });
 
-    m_visible = new QCheckBox(keyed("inspector.cursor.visible", "Visible"));
+    m_visible = new QCheckBox(keyedText("inspector.cursor.visible", "Visible"));
     addToBody(m_visible);
     connect(m_visible, &QCheckBox::clicked, this, [this](bool checked) {
         if (!m_binding) return;
@@ -115,8 +114,8 @@ CursorSegmentEditor::CursorSegmentEditor(const InspectorInputs& inputs, Uuid seg
         writeThrough(*m_binding, changed);
     });
 
-    m_scale = continuousSlider(0.5, 5.0, localized("Selected cursor scale"), this);
-    addToBody(labelledRow(keyed("inspector.cursor.scale", "Scale"), m_scale, body()));
+    m_scale = continuousSlider(0.5, 5.0, localizedText("Selected cursor scale"), this);
+    addToBody(labelledRow(keyedText("inspector.cursor.scale", "Scale"), m_scale, body()));
     connect(m_scale, &DoubleSlider::doubleValueMoved, this, [this](double value) {
         if (!m_binding) return;
         CursorSegment changed = m_binding->get();
@@ -140,13 +139,13 @@ void CursorSegmentEditor::refresh() {
 // ---- keystroke ---------------------------------------------------------------------------------------
 
 KeystrokeSegmentEditor::KeystrokeSegmentEditor(const InspectorInputs& inputs, Uuid segmentID, QWidget* parent)
-    : SegmentEditorBase(inputs, segmentID, keyed("inspector.keystroke.missing", "Keystroke segment not found"), 8,
+    : SegmentEditorBase(inputs, segmentID, keyedText("inspector.keystroke.missing", "Keystroke segment not found"), 8,
                         parent) {
     m_times = new TimeRangeFields;
     addToBody(m_times);
 
     m_text = new QLineEdit;
-    const QString title = keyed("inspector.keystroke.display_text", "Display Text");
+    const QString title = keyedText("inspector.keystroke.display_text", "Display Text");
     m_text->setPlaceholderText(title);
     m_text->setAccessibleName(title);
     addToBody(labelledRow(title, m_text, body()));
@@ -157,16 +156,16 @@ KeystrokeSegmentEditor::KeystrokeSegmentEditor(const InspectorInputs& inputs, Uu
         writeThrough(*m_binding, changed);
     });
 
-    m_fadeIn = continuousSlider(0, 1, localized("Keystroke fade in"), this);
-    addToBody(labelledRow(keyed("inspector.keystroke.fade_in", "Fade In"), m_fadeIn, body()));
+    m_fadeIn = continuousSlider(0, 1, localizedText("Keystroke fade in"), this);
+    addToBody(labelledRow(keyedText("inspector.keystroke.fade_in", "Fade In"), m_fadeIn, body()));
     connect(m_fadeIn, &DoubleSlider::doubleValueMoved, this, [this](double value) {
         if (!m_binding) return;
         KeystrokeSegment changed = m_binding->get();
         changed.fadeInDuration = value;
         writeThrough(*m_binding, changed);
     });
-    m_fadeOut = continuousSlider(0, 1.5, localized("Keystroke fade out"), this);
-    addToBody(labelledRow(keyed("inspector.keystroke.fade_out", "Fade Out"), m_fadeOut, body()));
+    m_fadeOut = continuousSlider(0, 1.5, localizedText("Keystroke fade out"), this);
+    addToBody(labelledRow(keyedText("inspector.keystroke.fade_out", "Fade Out"), m_fadeOut, body()));
     connect(m_fadeOut, &DoubleSlider::doubleValueMoved, this, [this](double value) {
         if (!m_binding) return;
         KeystrokeSegment changed = m_binding->get();
@@ -191,7 +190,7 @@ void KeystrokeSegmentEditor::refresh() {
 // ---- audio -------------------------------------------------------------------------------------------
 
 AudioSegmentEditor::AudioSegmentEditor(const InspectorInputs& inputs, Uuid segmentID, QWidget* parent)
-    : SegmentEditorBase(inputs, segmentID, keyed("inspector.audio.missing", "Audio segment not found"), 8, parent) {
+    : SegmentEditorBase(inputs, segmentID, keyedText("inspector.audio.missing", "Audio segment not found"), 8, parent) {
     m_times = new TimeRangeFields;
     addToBody(m_times);
 
@@ -199,13 +198,13 @@ AudioSegmentEditor::AudioSegmentEditor(const InspectorInputs& inputs, Uuid segme
     auto* volumeLayout = new QHBoxLayout(volumeRow);
     volumeLayout->setContentsMargins(0, 0, 0, 0);
     volumeLayout->setSpacing(8);
-    m_volume = continuousSlider(0, 1, localized("Selected audio volume"), volumeRow);
+    m_volume = continuousSlider(0, 1, localizedText("Selected audio volume"), volumeRow);
     volumeLayout->addWidget(m_volume, 1);
     m_percent = secondaryText(QString(), Typography::monospaced(11), volumeRow);
     m_percent->setFixedWidth(36);
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     volumeLayout->addWidget(m_percent);
-    addToBody(labelledRow(keyed("inspector.audio.volume", "Volume"), volumeRow, body()));
+    addToBody(labelledRow(keyedText("inspector.audio.volume", "Volume"), volumeRow, body()));
     connect(m_volume, &DoubleSlider::doubleValueMoved, this, [this](double value) {
         if (!m_binding) return;
         AudioSegment changed = m_binding->get();
@@ -213,7 +212,7 @@ AudioSegmentEditor::AudioSegmentEditor(const InspectorInputs& inputs, Uuid segme
         writeThrough(*m_binding, changed);
     });
 
-    m_muted = new QCheckBox(keyed("inspector.audio.muted", "Muted"));
+    m_muted = new QCheckBox(keyedText("inspector.audio.muted", "Muted"));
     addToBody(m_muted);
     connect(m_muted, &QCheckBox::clicked, this, [this](bool checked) {
         if (!m_binding) return;
@@ -262,8 +261,8 @@ CutSegmentEditor::CutSegmentEditor(const InspectorInputs& inputs, Uuid segmentID
     m_summary = secondaryText(QString(), Typography::text(12), m_body);
     column->addWidget(m_summary);
 
-    m_restore = new QPushButton(localized("Restore"), m_body);
-    m_restore->setToolTip(localized("Put this part of the recording back"));
+    m_restore = new QPushButton(localizedText("Restore"), m_body);
+    m_restore->setToolTip(localizedText("Put this part of the recording back"));
     m_restore->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     column->addWidget(m_restore);
     connect(m_restore, &QPushButton::clicked, this, [this] {
@@ -293,15 +292,15 @@ void CutSegmentEditor::refresh() {
 
 RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid segmentID, TrackType kind,
                                          QWidget* parent)
-    : SegmentEditorBase(inputs, segmentID, keyed("inspector.region.missing", "Segment not found"), 10, parent),
+    : SegmentEditorBase(inputs, segmentID, keyedText("inspector.region.missing", "Segment not found"), 10, parent),
       m_kind(kind), m_styles(regionStyles(kind)) {
     m_times = new TimeRangeFields;
     addToBody(m_times);
 
     m_style = new QComboBox;
     for (RegionStyle style : m_styles) m_style->addItem(regionStyleTitle(style), static_cast<int>(style));
-    m_style->setAccessibleName(keyed("inspector.region.style", "Style"));
-    addToBody(labelledRow(keyed("inspector.region.style", "Style"), m_style, body()));
+    m_style->setAccessibleName(keyedText("inspector.region.style", "Style"));
+    addToBody(labelledRow(keyedText("inspector.region.style", "Style"), m_style, body()));
     connect(m_style, &QComboBox::activated, this, [this](int index) {
         if (!m_binding || index < 0) return;
         RegionSegment changed = m_binding->get();
@@ -309,7 +308,7 @@ RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid seg
         writeThrough(*m_binding, changed);
     });
 
-    m_strength = new SliderWithField(keyed("inspector.region.strength", "Strength"), 100, 0, 100, 1,
+    m_strength = new SliderWithField(keyedText("inspector.region.strength", "Strength"), 100, 0, 100, 1,
                                      QStringLiteral("%"), 0);
     addToBody(m_strength);
     connect(m_strength, &SliderWithField::valueChanged, this, [this](double percent) {
@@ -327,7 +326,7 @@ RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid seg
     m_boxes = secondaryText(QString(), Typography::text(12), boxRow);
     boxLayout->addWidget(m_boxes);
     boxLayout->addStretch(1);
-    m_removeBox = new QPushButton(keyed("inspector.region.remove_box", "Remove selected box"), boxRow);
+    m_removeBox = new QPushButton(keyedText("inspector.region.remove_box", "Remove selected box"), boxRow);
     boxLayout->addWidget(m_removeBox);
     addToBody(boxRow);
     connect(m_removeBox, &QPushButton::clicked, this, [this] {
@@ -336,9 +335,9 @@ RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid seg
 
     auto* hint = secondaryText(
         kind == TrackType::highlight
-            ? keyed("inspector.region.highlight_hint",
+            ? keyedText("inspector.region.highlight_hint",
                     "Drag on the preview to add a box. Everything outside the boxes is dimmed or blurred.")
-            : keyed("inspector.region.mask_hint",
+            : keyedText("inspector.region.mask_hint",
                     "Blend hides content completely. Blur and pixelate can leave hints of short text."),
         Typography::caption(), body());
     hint->setWordWrap(true);

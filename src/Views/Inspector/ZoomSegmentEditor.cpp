@@ -9,6 +9,7 @@
 #include "ViewModels/Inspector/InspectorValues.h"
 #include "Views/Inspector/CenterPointPicker.h"
 #include "Views/Inspector/InspectorFields.h"
+#include "Views/Inspector/InspectorStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,21 +22,11 @@ namespace vorlane {
 
 namespace {
 
-QString keyed(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 TokenLabel* rowLabel(const QString& text, QWidget* parent) {
     auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::text(11, QFont::Medium), parent);
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hexString(DesignColors::studioStroke())));
-    return line;
 }
 
 TransformValue& endOf(CameraSegmentKind::Manual& manual, bool isStart) {
@@ -54,7 +45,7 @@ QPushButton* copyButton(const QString& text, const char* icon, QWidget* parent) 
 }  // namespace
 
 ZoomSegmentEditor::ZoomSegmentEditor(const InspectorInputs& inputs, Uuid segmentID, QWidget* parent)
-    : SegmentEditorBase(inputs, segmentID, keyed("inspector.zoom.missing", "Zoom segment not found"), 8, parent) {
+    : SegmentEditorBase(inputs, segmentID, keyedText("inspector.zoom.missing", "Zoom segment not found"), 8, parent) {
     m_times = new TimeRangeFields;
     addToBody(m_times);
 
@@ -63,14 +54,14 @@ ZoomSegmentEditor::ZoomSegmentEditor(const InspectorInputs& inputs, Uuid segment
     auto* manual = new QVBoxLayout(m_manual);
     manual->setContentsMargins(0, 0, 0, 0);
     manual->setSpacing(8);
-    manual->addWidget(zoomRow(keyed("inspector.camera.zoom.start", "Start Zoom"), true, m_start));
-    manual->addWidget(zoomRow(keyed("inspector.camera.zoom.end", "End Zoom"), false, m_end));
-    manual->addWidget(divider(m_manual));
+    manual->addWidget(zoomRow(keyedText("inspector.camera.zoom.start", "Start Zoom"), true, m_start));
+    manual->addWidget(zoomRow(keyedText("inspector.camera.zoom.end", "End Zoom"), false, m_end));
+    manual->addWidget(inspectorDivider(m_manual));
 
     m_disclosure = new QToolButton(m_manual);
     // "&&": a single ampersand would mark the next letter as the button's mnemonic.
-    m_disclosure->setText(localized("Position & motion").replace(u'&', QStringLiteral("&&")));
-    m_disclosure->setAccessibleName(localized("Position & motion"));
+    m_disclosure->setText(localizedText("Position & motion").replace(u'&', QStringLiteral("&&")));
+    m_disclosure->setAccessibleName(localizedText("Position & motion"));
     m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_disclosure->setAutoRaise(true);
     m_disclosure->setCheckable(true);
@@ -82,11 +73,11 @@ ZoomSegmentEditor::ZoomSegmentEditor(const InspectorInputs& inputs, Uuid segment
     auto* group = new QVBoxLayout(m_positionGroup);
     group->setContentsMargins(0, 10, 0, 0);
     group->setSpacing(12);
-    group->addWidget(positionRow(keyed("inspector.camera.position.start", "Start Position"), true, m_start));
-    m_copyPrevious = copyButton(keyed("inspector.camera.copy_previous", "Copy from Previous"), "arrow.left", m_positionGroup);
+    group->addWidget(positionRow(keyedText("inspector.camera.position.start", "Start Position"), true, m_start));
+    m_copyPrevious = copyButton(keyedText("inspector.camera.copy_previous", "Copy from Previous"), "arrow.left", m_positionGroup);
     group->addWidget(m_copyPrevious);
-    group->addWidget(positionRow(keyed("inspector.camera.position.end", "End Position"), false, m_end));
-    m_copyNext = copyButton(keyed("inspector.camera.copy_next", "Copy from Next"), "arrow.right", m_positionGroup);
+    group->addWidget(positionRow(keyedText("inspector.camera.position.end", "End Position"), false, m_end));
+    m_copyNext = copyButton(keyedText("inspector.camera.copy_next", "Copy from Next"), "arrow.right", m_positionGroup);
     group->addWidget(m_copyNext);
     manual->addWidget(m_positionGroup);
     m_positionGroup->setHidden(true);
@@ -120,7 +111,7 @@ ZoomSegmentEditor::ZoomSegmentEditor(const InspectorInputs& inputs, Uuid segment
     info->setPixmap(SymbolImage::pixmap(QStringLiteral("info.circle"), 12, DesignColors::studioSecondary()));
     note->addWidget(info, 0, Qt::AlignTop);
     auto* noteText = new TokenLabel(
-        keyed("inspector.camera.continuous_info", "Continuous segment has no configurable options."),
+        keyedText("inspector.camera.continuous_info", "Continuous segment has no configurable options."),
         DesignColors::studioSecondary(), Typography::caption(), m_note);
     noteText->setWordWrap(true);
     note->addWidget(noteText, 1);
@@ -183,7 +174,7 @@ QWidget* ZoomSegmentEditor::positionRow(const QString& label, bool isStart, EndC
     }, row);
     controls.picker->setFixedHeight(100);
     controls.picker->setAccessibleName(label);
-    controls.picker->setAccessibleDescription(localized("Use the X and Y fields below to set the exact position."));
+    controls.picker->setAccessibleDescription(localizedText("Use the X and Y fields below to set the exact position."));
     column->addWidget(controls.picker);
 
     auto* fields = new QHBoxLayout;
@@ -204,8 +195,8 @@ QWidget* ZoomSegmentEditor::positionRow(const QString& label, bool isStart, EndC
             if (this->inputs().onSegmentChange) this->inputs().onSegmentChange();
         });
     };
-    axis(keyed("inspector.camera.axis.x", "X"), controls.xField, true);
-    axis(keyed("inspector.camera.axis.y", "Y"), controls.yField, false);
+    axis(keyedText("inspector.camera.axis.x", "X"), controls.xField, true);
+    axis(keyedText("inspector.camera.axis.y", "Y"), controls.yField, false);
     column->addLayout(fields);
     return row;
 }
