@@ -515,7 +515,7 @@ TEST(InspectorViewPictures, EachTabWithASegmentOfItsKind) {
         // The panel's own background, the selected rail button's 12 % accent plate, and no plate on
         // the others.
         const QColor panelColor = DesignColors::studioPanel();
-        EXPECT_EQ(image.pixelColor(InspectorView::kWidth - 3, image.height() - 3), panelColor);
+        EXPECT_EQ(image.pixelColor(2, image.height() - 3), panelColor);
         const QColor plate = blended(DesignColors::studioAccent(), 0.12, panelColor);
         auto* selectedButton = panel.view->categoryButton(page.tab);
         EXPECT_GT(panelPixelsNear(image, areaOf(*panel.view, *selectedButton), plate, 4), 600);
