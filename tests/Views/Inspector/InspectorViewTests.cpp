@@ -212,7 +212,7 @@ TEST(InspectorViewPanel, ZoomModeCallsBackAndFollowsTheTimeline) {
     auto* modes = dynamic_cast<ZoomModeSection*>(panel.view->pageWidget(E::zoomMode));
     ASSERT_NE(modes, nullptr);
     EXPECT_TRUE(modes->option(ZoomMode::automatic)->isChecked()) << "camera segments and no stored mode";
-    QTest::mouseClick(modes->option(ZoomMode::pressAndHold), Qt::LeftButton);
+    modes->option(ZoomMode::pressAndHold)->click();
     EXPECT_EQ(panel.modes, std::vector{ZoomMode::pressAndHold});
     EXPECT_TRUE(modes->option(ZoomMode::automatic)->isChecked()) << "ignored by the caller: back to the timeline's";
 
@@ -439,7 +439,8 @@ TEST(InspectorViewEditors, TheCentrePickerMapsItsCornersWithYUp) {
                              [&] { calls.push_back("change"); });
     picker.resize(280, 100);
     picker.show();
-    QTest::mousePress(&picker, Qt::LeftButton, {}, QPoint(0, 0));
+    // Just outside the top-left corner (QTest reads QPoint(0, 0) as the widget's centre).
+    QTest::mousePress(&picker, Qt::LeftButton, {}, QPoint(-1, -1));
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 1);
     EXPECT_TRUE(picker.isDragging());
