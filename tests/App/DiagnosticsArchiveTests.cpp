@@ -69,7 +69,7 @@ PermissionsManager::Probes allowingProbes() {
 SummarySources testSources(PermissionsManager& permissions) {
     SummarySources sources;
     sources.permissions = &permissions;
-    sources.displays = [] { return std::vector<DisplayInfo>{{1920, 1080, 1, true}}; };
+    sources.displays = [] { return std::vector<AppDiagnostics::DisplayInfo>{{1920, 1080, 1, true}}; };
     return sources;
 }
 

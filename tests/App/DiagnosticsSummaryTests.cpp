@@ -78,7 +78,7 @@ TEST(DiagnosticsSummary, GathersTheMachineTheBuildAndPermissionsReadAfresh) {
     SummarySources sources;
     sources.permissions = &permissions;
     sources.screenAccessProbe = []() -> QCoro::Task<bool> { co_return false; };   // a fresh process is refused
-    sources.displays = [] { return std::vector<DisplayInfo>{{1280, 800, 1, true}}; };
+    sources.displays = [] { return std::vector<AppDiagnostics::DisplayInfo>{{1280, 800, 1, true}}; };
     sources.camera = [] { return CameraAccess::noDevice; };
     sources.system.osReleaseFiles = {folder.path() / "os-release"};
     sources.system.dmiFolder = folder.path() / "dmi";

@@ -54,12 +54,12 @@ TEST(ProjectFromTake, TheCaptureGeometryOfEachKindOfTarget) {
     struct Case {
         const char* name;
         std::optional<CaptureTarget> target;
-        std::vector<DisplayInfo> displays;
+        std::vector<vorlane::DisplayInfo> displays;
         bool videoReadable;
         std::optional<CaptureMeta> meta;
     };
     const auto primary = [](double scale) { return fakeDisplay(1, {{0, 0}, {1920, 1080}}, scale, true); };
-    const DisplayInfo second = fakeDisplay(2, {{1920, 0}, {1280, 800}}, 2);
+    const vorlane::DisplayInfo second = fakeDisplay(2, {{1920, 0}, {1280, 800}}, 2);
     const Rect region{{100, 200}, {640, 360}};
     const Rect windowFrame{{40, 60}, {800, 500}};
     const Case cases[] = {
