@@ -50,7 +50,7 @@ start_program
 echo "window $wid"
 sleep 1
 /usr/bin/python3 "$here/program_atspi.py" menus >"$shots/menus.txt" || fail "AT-SPI: $(cat "$shots/menus.txt")"
-grep -q 'menu "File"' "$shots/menus.txt" || fail "no File menu: $(cat "$shots/menus.txt")"
+grep -q 'menu item "File"' "$shots/menus.txt" || fail "no File menu: $(cat "$shots/menus.txt")"
 grep -q 'menu item "Open Video..."' "$shots/menus.txt" || fail "no Open Video..."
 grep -q 'menu item "Save Project As…" (disabled)' "$shots/menus.txt" || fail "Save Project As… enabled without a project"
 grep -q 'menu item "Start Recording" (disabled)' "$shots/menus.txt" || fail "Start Recording enabled while idle"
