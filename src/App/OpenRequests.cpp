@@ -39,7 +39,7 @@ std::vector<OpenArgument> OpenRequests::fileArguments(const std::vector<std::str
             const QUrl url(QString::fromStdString(argument), QUrl::StrictMode);
             const QString host = url.host();
             if (url.isValid() && url.isLocalFile() && (host.isEmpty() || host == QStringLiteral("localhost")))
-                file.file = std::filesystem::path(url.toLocalFile().toStdString()).lexically_normal();
+                file.file = std::filesystem::path(url.path(QUrl::FullyDecoded).toStdString()).lexically_normal();
             else
                 file.refusal = notLocalMessage(argument);
         } else {

@@ -103,6 +103,9 @@ public:
     const std::optional<int64_t>& recoveryRevision() const { return m_recoveryRevision; }
     void setRecoveryRevision(std::optional<int64_t> revision) { m_recoveryRevision = revision; }
 
+    // Runs a task started from a slot: whatever it throws is logged and shown in the alert.
+    void run(QCoro::Task<void> task, const char* what);
+
     // An error for this window's alert (the flows' and the shared state's).
     void showError(const std::string& message);
 
@@ -113,9 +116,6 @@ signals:
     void keyboardShortcutsRequested();
     void recoveryRequested();
     void recordingSetupRequested(bool show);
-
-    // Runs a task started from a slot: whatever it throws is logged and shown in the alert.
-    void run(QCoro::Task<void> task, const char* what);
 
 private:
     void takeErrorMessage();

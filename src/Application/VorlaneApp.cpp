@@ -43,7 +43,7 @@ namespace {
 
 constexpr const char* kAppearanceKey = "studioAppearance";
 
-QString windowTitle() { return QString::fromStdString(L10n::string("Tessary", "Tessary")); }
+QString studioTitle() { return QString::fromStdString(L10n::string("Tessary", "Tessary")); }
 QString settingsTitle() { return QString::fromStdString(L10n::string("Settings", "Settings")); }
 
 // The leave guard's alerts over the studio window, and the editor's timers, for the application's
@@ -60,7 +60,7 @@ struct SessionServices {
 
 StudioMainWindow::StudioMainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QString::fromLatin1(StudioWindow::kIdentifier));
-    setWindowTitle(windowTitle());
+    setWindowTitle(studioTitle());
     resize(kDefaultWidth, kDefaultHeight);
 }
 
@@ -101,7 +101,7 @@ VorlaneApp::VorlaneApp(QApplication& application, AppState& app, Options options
         [this] { return m_app.navigationBlockedReason(); },
         &m_app.editorSession(),
         [this](const std::string& reason) {
-            QMessageBox box(QMessageBox::Information, windowTitle(), QString::fromLatin1(TerminateGuard::kPleaseWait),
+            QMessageBox box(QMessageBox::Information, studioTitle(), QString::fromLatin1(TerminateGuard::kPleaseWait),
                             QMessageBox::Ok, m_studio);
             box.setObjectName(QStringLiteral("pleaseWaitBeforeQuitting"));
             box.setTextFormat(Qt::PlainText);
@@ -265,7 +265,7 @@ void VorlaneApp::contactSupport() {
     if (address.empty()) address = m_defaults.string(kSupportAddressKey).value_or("");
     const auto link = MenuCommands::supportMailLink(address);
     if (!link) {
-        QMessageBox box(QMessageBox::Information, windowTitle(),
+        QMessageBox box(QMessageBox::Information, studioTitle(),
                         QString::fromStdString(L10n::string("app.support.no_address", "No support address is set for this copy of Tessary.")),
                         QMessageBox::Ok, m_studio);
         box.setTextFormat(Qt::PlainText);
@@ -294,7 +294,7 @@ void VorlaneApp::quit() {
         return;
     }
     if (auto reason = m_app.navigationBlockedReason()) {
-        QMessageBox box(QMessageBox::Information, windowTitle(), QString::fromLatin1(TerminateGuard::kPleaseWait), QMessageBox::Ok, m_studio);
+        QMessageBox box(QMessageBox::Information, studioTitle(), QString::fromLatin1(TerminateGuard::kPleaseWait), QMessageBox::Ok, m_studio);
         box.setTextFormat(Qt::PlainText);
         box.setInformativeText(QString::fromStdString(*reason));
         box.exec();
@@ -337,7 +337,7 @@ void VorlaneApp::showSettings(bool about) {
 }
 
 void VorlaneApp::retitle() {
-    if (m_studio) m_studio->setWindowTitle(windowTitle());
+    if (m_studio) m_studio->setWindowTitle(studioTitle());
     if (m_settings) m_settings->setWindowTitle(settingsTitle());
     if (m_menuBar) m_menuBar->retitle();
 }

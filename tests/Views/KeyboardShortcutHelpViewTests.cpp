@@ -78,7 +78,7 @@ TEST(KeyboardShortcutHelp, SheetAndButton) {
     helpApp();
     QWidget window;
     window.show();
-    KeyboardShortcutHelpView sheet(ShortcutContext::welcome, &window);
+    KeyboardShortcutHelpView sheet(ShortcutContext::welcome);
     EXPECT_EQ(sheet.size(), QSize(380, 400));
     sheet.open();
     ASSERT_TRUE(sheet.isVisible());

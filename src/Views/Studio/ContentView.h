@@ -5,6 +5,7 @@
 #include "Project/VorlaneProject.h"
 #endif
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <optional>
 
-class QDialog;
 class QLabel;
 class QStackedWidget;
 

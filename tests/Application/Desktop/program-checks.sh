@@ -49,8 +49,8 @@ shot() {  # shot <window id> <file>
 start_program
 echo "window $wid"
 sleep 1
-python3 "$here/program_atspi.py" menus >"$shots/menus.txt" || fail "AT-SPI: $(cat "$shots/menus.txt")"
-grep -q 'menu "File"' "$shots/menus.txt" || fail "no File menu: $(cat "$shots/menus.txt")"
+/usr/bin/python3 "$here/program_atspi.py" menus >"$shots/menus.txt" || fail "AT-SPI: $(cat "$shots/menus.txt")"
+grep -q 'menu item "File"' "$shots/menus.txt" || fail "no File menu: $(cat "$shots/menus.txt")"
 grep -q 'menu item "Open Video..."' "$shots/menus.txt" || fail "no Open Video..."
 grep -q 'menu item "Save Project As…" (disabled)' "$shots/menus.txt" || fail "Save Project As… enabled without a project"
 grep -q 'menu item "Start Recording" (disabled)' "$shots/menus.txt" || fail "Start Recording enabled while idle"
@@ -63,7 +63,7 @@ xdotool key --clearmodifiers ctrl+question
 help=$(timeout 5 xdotool search --sync --name '^Keyboard Shortcuts$' | head -1) || fail "Ctrl+? opened no help"
 sleep 0.5
 shot "$help" "$shots/help.png"
-python3 "$here/program_atspi.py" names >"$shots/names.txt"
+/usr/bin/python3 "$here/program_atspi.py" names >"$shots/names.txt"
 grep -q '"New Recording"' "$shots/names.txt" || fail "the help lacks New Recording"
 grep -q '"Play/Pause"' "$shots/names.txt" && fail "the welcome help lists an editor entry"
 xdotool key Escape
@@ -80,11 +80,11 @@ for _ in $(seq 50); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ] && 
 [ "$(xdotool getactivewindow)" = "$wid" ] || fail "the first window is not active"
 sleep 0.5
 shot "$wid" "$shots/after-second-launch.png"
-python3 "$here/program_atspi.py" names >"$shots/names.txt"
+/usr/bin/python3 "$here/program_atspi.py" names >"$shots/names.txt"
 grep -qi "isn’t available\|not built" "$shots/names.txt" || fail "the handed file reached no flow"
 
 # 4. Ctrl+Q ends with status 0.
-for w in $(xdotool search --name "^Error$" 2>/dev/null); do python3 "$here/program_atspi.py" close "$w" || true; done
+for w in $(xdotool search --name "^Error$" 2>/dev/null); do /usr/bin/python3 "$here/program_atspi.py" close "$w" || true; done
 xdotool key --clearmodifiers Escape
 sleep 0.3
 xdotool windowactivate --sync "$wid"
@@ -96,11 +96,11 @@ echo "Ctrl+Q: status 0"
 # with status 0.
 start_program "$home/missing.mp4"
 alert=$(timeout 5 xdotool search --sync --name '^Error$' | head -1) || fail "no error alert for a missing file"
-python3 "$here/program_atspi.py" names | grep -q 'missing.mp4' || fail "the alert does not name the file"
+/usr/bin/python3 "$here/program_atspi.py" names | grep -q 'missing.mp4' || fail "the alert does not name the file"
 shot "$alert" "$shots/missing-file.png"
 xdotool key --window "$alert" Return || true
 sleep 0.3
-python3 "$here/program_atspi.py" close "$wid"
+/usr/bin/python3 "$here/program_atspi.py" close "$wid"
 wait_exit "$pid" || fail "closing the window ended with $?"
 echo "close: status 0"
 echo "PASS"

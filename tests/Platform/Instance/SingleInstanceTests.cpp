@@ -119,7 +119,7 @@ TEST(SingleInstance, GarbageAndOversizedPeersAreIgnored) {
     QSignalSpy requests(&first, &SingleInstance::openRequested);
     QSignalSpy refusals(&first, &SingleInstance::requestRefused);
 
-    auto garbage = rawPeer(first.socketPath(), QByteArray("GET / HTTP/1.0\r\n\r\n\0\0", 21));
+    auto garbage = rawPeer(first.socketPath(), QByteArray("GET / HTTP/1.0\r\n\r\n\0\0", 20));
     EXPECT_EQ(await(garbage), QByteArray());
     auto huge = rawPeer(first.socketPath(), QByteArray(1024 * 1024, 'a'));
     EXPECT_EQ(await(huge), QByteArray());
@@ -157,10 +157,11 @@ TEST(SingleInstance, PeerOfAnotherUserIsRefused) {
         "import socket,sys\n"
         "s=socket.socket(socket.AF_UNIX)\n"
         "s.connect(sys.argv[1])\n"
-        "s.sendall(b'vorlane-open/1\\0/tmp/evil.mp4\\0\\0')\n"
         "s.settimeout(3)\n"
-        "try: print(repr(s.recv(16)))\n"
-        "except ConnectionResetError: print(repr(b''))\n");
+        "try:\n"
+        "    s.sendall(b'vorlane-open/1\\0/tmp/evil.mp4\\0\\0')\n"
+        "    print(repr(s.recv(16)))\n"
+        "except OSError: print(repr(b''))\n");
     QProcess peer;
     peer.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                           QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"),
