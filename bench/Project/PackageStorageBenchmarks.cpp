@@ -21,6 +21,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A saved package of a synthetic one-hour take in `folder`: a stand-in screen video, the take's
+// streams and the project a take's package starts with.
+struct HourPackage {
+    PackageInfo info;
+    VorlaneProject project;
+};
+HourPackage makeHourPackage(const fs::path& folder, const std::string& name, const SyntheticTakeOptions& options) {
+    const fs::path video = folder / "screen.mp4";
+    std::ofstream(video) << "screen video stand-in";
+    const MouseRecording take = makeSyntheticTake(options);
+    TakePackageRequest request;
+    request.name = name;
+    request.videoURL = video;
+    request.mouseRecording = &take;
+    request.captureMeta = syntheticCaptureMeta(options);
+    request.parentFolder = folder;
+    request.recordingStartDate = std::chrono::system_clock::now();
+    HourPackage out;
+    out.info = PackageManager::shared().createPackageV4(request);
+
+    MediaAsset media;
+    media.videoRelativePath = out.info.videoRelativePath;
+    media.mouseDataRelativePath = out.info.mouseDataRelativePath;
+    media.pixelSize = {2880, 1800};
+    media.frameRate = 60;
+    media.duration = options.durationSeconds;
+    media.resolveURLs(out.info.packageURL);
+    out.project = VorlaneProject::make(name, media, request.captureMeta, Timeline({}, options.durationSeconds),
+                                       RenderSettings::newProject());
+    out.project.interop = out.info.interop;
+    writeFileAtomically(out.info.packageURL / "project.json", out.project.encodeToJSON());
+    return out;
+}
+
 // One package of a synthetic one-hour take (pointer at 120 Hz), made once for every benchmark here.
 struct OneHourPackage {
     TemporaryFolder folder;
@@ -28,31 +62,9 @@ struct OneHourPackage {
     VorlaneProject project;
 
     OneHourPackage() {
-        const fs::path video = folder.path() / "screen.mp4";
-        std::ofstream(video) << "screen video stand-in";
-        const SyntheticTakeOptions options{.durationSeconds = 3600};
-        const MouseRecording take = makeSyntheticTake(options);
-        TakePackageRequest request;
-        request.name = "Hour";
-        request.videoURL = video;
-        request.mouseRecording = &take;
-        request.captureMeta = syntheticCaptureMeta(options);
-        request.parentFolder = folder.path();
-        request.recordingStartDate = std::chrono::system_clock::now();
-        const PackageInfo info = PackageManager::shared().createPackageV4(request);
-        package = info.packageURL;
-
-        MediaAsset media;
-        media.videoRelativePath = info.videoRelativePath;
-        media.mouseDataRelativePath = info.mouseDataRelativePath;
-        media.pixelSize = {2880, 1800};
-        media.frameRate = 60;
-        media.duration = 3600;
-        media.resolveURLs(package);
-        project = VorlaneProject::make("Hour", media, request.captureMeta, Timeline({}, 3600),
-                                       RenderSettings::newProject());
-        project.interop = info.interop;
-        writeFileAtomically(package / "project.json", project.encodeToJSON());
+        HourPackage made = makeHourPackage(folder.path(), "Hour", {.durationSeconds = 3600});
+        package = made.info.packageURL;
+        project = std::move(made.project);
     }
 
     double streamMegabytes() const {
@@ -96,18 +108,7 @@ struct LargeUIStatePackage {
     double uiStateMegabytes = 0;
 
     LargeUIStatePackage() {
-        const fs::path video = folder.path() / "screen.mp4";
-        std::ofstream(video) << "screen video stand-in";
-        const SyntheticTakeOptions options{.durationSeconds = 3600, .moveRateHz = 2};
-        const MouseRecording take = makeSyntheticTake(options);
-        TakePackageRequest request;
-        request.name = "Document";
-        request.videoURL = video;
-        request.mouseRecording = &take;
-        request.captureMeta = syntheticCaptureMeta(options);
-        request.parentFolder = folder.path();
-        request.recordingStartDate = std::chrono::system_clock::now();
-        const PackageInfo info = PackageManager::shared().createPackageV4(request);
+        const PackageInfo info = makeHourPackage(folder.path(), "Document", {.durationSeconds = 3600, .moveRateHz = 2}).info;
         package = info.packageURL;
 
         const auto metadata =
@@ -140,17 +141,6 @@ struct LargeUIStatePackage {
         const fs::path uiStates = package / *info.interop->streams.uiStates;
         writeFileAtomically(uiStates, std::move(text).finish());
         uiStateMegabytes = static_cast<double>(fs::file_size(uiStates)) / (1 << 20);
-
-        MediaAsset media;
-        media.videoRelativePath = info.videoRelativePath;
-        media.mouseDataRelativePath = info.mouseDataRelativePath;
-        media.pixelSize = {2880, 1800};
-        media.frameRate = 60;
-        media.duration = 3600;
-        VorlaneProject project = VorlaneProject::make("Document", media, request.captureMeta, Timeline({}, 3600),
-                                                      RenderSettings::newProject());
-        project.interop = info.interop;
-        writeFileAtomically(package / "project.json", project.encodeToJSON());
     }
 };
 
