@@ -23,7 +23,10 @@ TEST(SamplePackage, OpensWithItsTakeCameraAndSegments) {
     const VorlaneProject opened = PackageManager::shared().load(sample.info.packageURL);
     EXPECT_EQ(opened.name, "Walkthrough");
     EXPECT_EQ(opened.timeline, sample.project.timeline);
-    EXPECT_EQ(opened.timeline.totalSegmentCount(), 4u);   // a zoom, the cursor, a keystroke pill, a cut
+    ASSERT_TRUE(opened.timeline.cameraTrack() && opened.timeline.keystrokeTrackV2() && opened.timeline.cursorTrackV2());
+    EXPECT_EQ(opened.timeline.cameraTrack()->segments.size(), 1u);
+    EXPECT_EQ(opened.timeline.keystrokeTrackV2()->segments.size(), 1u);
+    EXPECT_EQ(opened.timeline.allCutRanges().size(), 1u);
     ASSERT_TRUE(opened.media.webcamURL && opened.media.micAudioURL);
 
     const auto take = RecordedTakeLoader::load(opened);
