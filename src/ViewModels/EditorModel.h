@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Project/Managers/OpenProject.h"
 #include "Project/Managers/ProjectRecoveryStore.h"
 #include "Project/VorlaneProject.h"
+#include "Project/Managers/OpenProject.h"
 #include "Render/SpringSimulationCache.h"
 #include "ViewModels/EditorPorts.h"
 #include "ViewModels/SegmentSelection.h"

@@ -5,8 +5,7 @@
 // to. The program gives it the real engines and stores (EditorViewModel); tests give it fakes and a
 // scheduler on virtual time. Every call and every completion happens on the main thread.
 
-#include "Models/RecordedTake.h"
-#include "Project/Managers/ProjectRecoveryStore.h"
+#include "Project/Managers/ProjectRecoveryStore.h"   // with Models/RecordedTake.h
 #include "Project/RenderSettings.h"
 #include "Project/VorlaneProject.h"
 #include "Timeline/Timeline.h"
