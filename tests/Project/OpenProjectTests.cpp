@@ -66,7 +66,7 @@ TEST(OpenPackage, RefusesAStreamItsTakeCannotHoldAsItRefusesAnUndecodableOne) {
              fs::resize_file(f, 600'000'000);
          },
          "the file is larger than its take can have recorded"},
-        {"not JSON", "mouseMoves", [](const fs::path& f) { writeText(f, "{ not json"); }, "["},
+        {"not JSON", "mouseMoves", [](const fs::path& f) { writeText(f, "{ not json"); }, "expected an array"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
