@@ -30,7 +30,7 @@ class StructureCheckFindsFaults(unittest.TestCase):
         code, out = self.run_check({
             "Core/CMakeLists.txt": "", "Core/Geometry.h": "#include <vector>\n",
             "Platform/CMakeLists.txt": "", "Platform/Files.cpp": "#include <unistd.h>\n#include \"Core/Geometry.h\"\n",
-            "Render/CMakeLists.txt": "", "Render/Frame.cpp": "#include \"Platform/Files.h\"\n",
+            "Project/CMakeLists.txt": "", "Project/Managers/Store.cpp": "#include \"Platform/Files.h\"\n",
             "Platform/Files.h": "#include \"Core/Geometry.h\"\n",
         })
         self.assertEqual(code, 0, out)
@@ -73,6 +73,41 @@ class StructureCheckFindsFaults(unittest.TestCase):
         self.assertIn("records' target links Qt6::Core: vorlane_timeline -> vorlane_helpers -> Qt6::Core", out)
         self.assertNotIn("Qt6::Platform", out)   # only the first forbidden target on a path
         self.assertNotIn("vorlane_core ->", out)
+
+
+    def test_each_rule_of_the_allowed_edges_is_named_where_a_file_breaks_it(self):
+        files = {
+            "Core/CMakeLists.txt": "", "Core/Async/CMakeLists.txt": "", "Core/Text.h": "\n",
+            "Models/CMakeLists.txt": "", "Models/Record.h": "#include \"Core/Text.h\"\n",
+            "Timeline/CMakeLists.txt": "", "Timeline/Track.h": "#include \"Core/Text.h\"\n",
+            "Render/CMakeLists.txt": "", "Render/Preview/Engine.h": "#include \"Models/Record.h\"\n",
+            "ViewModels/CMakeLists.txt": "", "ViewModels/Editor/EditorViewModel.h": "#include \"Render/Preview/Engine.h\"\n",
+            "Views/CMakeLists.txt": "", "Views/Editor/EditorView.cpp": "#include \"ViewModels/Editor/EditorViewModel.h\"\n",
+        }
+        code, out = self.run_check(files)
+        self.assertEqual(code, 0, out)   # every edge above is in the table
+
+        broken = dict(files)
+        # Core reaching up, from the kit too.
+        broken["Core/Async/Queue.h"] = "#include \"Core/Text.h\"\n#include \"Timeline/Track.h\"\n"
+        # A widget including an engine, directly.
+        broken["Views/Editor/PreviewPane.cpp"] = "#include \"Render/Preview/Engine.h\"\n"
+        # An edge the table does not have: a record including an engine.
+        broken["Timeline/Bad.h"] = "\n#include \"Render/Preview/Engine.h\"\n"
+        # A folder the table does not know.
+        broken["Gadgets/CMakeLists.txt"] = ""
+        broken["Gadgets/Gadget.h"] = "#include \"Core/Text.h\"\n"
+        code, out = self.run_check(broken)
+        self.assertEqual(code, 1)
+        for expected in ("Core reaches up: Core/Async/Queue.h:2 includes Timeline/Track.h",
+                         "a widget includes an engine or a store: Views/Editor/PreviewPane.cpp:1 includes "
+                         "Render/Preview/Engine.h",
+                         "edge Timeline -> Render/Preview is not in the allowed-edges table (Timeline/Bad.h:2 includes "
+                         "Render/Preview/Engine.h)",
+                         "folder Gadgets is not in the allowed-edges table (Gadgets/Gadget.h:1 includes Core/Text.h)"):
+            self.assertIn(expected, out)
+        self.assertNotIn("Queue.h:1", out)   # Core/Async may include Core
+        self.assertEqual(out.count("\n"), 5, out)   # the four faults and the summary
 
 
 if __name__ == "__main__":

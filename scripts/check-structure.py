@@ -7,6 +7,10 @@
    (read from the link graph that CMake writes at configure time).
 3. No two target folders (a folder with its own CMakeLists.txt, its sub-folders included) include
    each other's headers in a cycle.
+4. Every include between two folders is an edge of the allowed-edges table below (the layers of the
+   design: Core at the bottom, then Platform, the records, the engines, view models, widgets and the
+   App at the top). Two faults are named on their own: Core reaching up, and a widget (Views,
+   DesignSystem) including an engine or a store.
 
 Usage: check-structure.py --src SRC --links LINK_GRAPH --records TARGET...
 Prints one line per fault and exits 1 when there is any.
@@ -33,6 +37,69 @@ PLATFORM_ONLY = [(family, re.compile("^" + pattern)) for family, pattern in PLAT
 RECORD_FORBIDDEN = re.compile(r"^(Qt[0-9]*::|QCoro|PkgConfig::FFMPEG$|OpenCV|vorlane_async$)")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+# The folders whose sub-folders are folders of their own in the table ("Render/Preview"); a file
+# directly in one of them belongs to the folder itself ("Render").
+SPLIT_FOLDERS = {"Core", "Platform", "Timeline", "Generators", "Project", "Render", "Take", "ViewModels", "Views",
+                 "DesignSystem"}
+
+RECORDS = ["Models", "Timeline", "Timeline/*", "Project", "Generators", "Generators/*"]
+KIT = ["Core", "Core/Async"]
+
+# Which folders a folder's files may include (besides its own). "X/*" stands for every sub-folder of X.
+ALLOWED_EDGES = {
+    "Core": [],
+    "Core/*": ["Core"],
+    "Platform": KIT + ["Platform/*"],
+    "Platform/*": KIT + ["Platform", "Platform/*"],
+    # Records: standard C++ over Core; Platform only for the huge-page hint and the text layer.
+    "Models": ["Core", "Platform"],
+    "Timeline": ["Core"],
+    "Timeline/*": ["Core", "Timeline"],
+    "Generators": ["Core", "Models", "Timeline", "Generators/*"],
+    "Generators/*": ["Core", "Models", "Timeline", "Platform", "Generators", "Generators/*"],
+    "Project": ["Core", "Models", "Timeline", "Generators", "Platform/Text"],
+    # Engines and stores.
+    "Project/Managers": KIT + RECORDS + ["Platform", "Platform/*"],
+    "Analysis": KIT + RECORDS + ["Platform/Imaging", "Platform/Media"],
+    "Render": ["Core"] + RECORDS + ["Platform/Imaging"],
+    "Render/Audio": KIT + RECORDS + ["Render", "Platform", "Platform/*"],
+    "Render/Preview": KIT + RECORDS + ["Render", "Render/Audio", "Platform", "Platform/*"],
+    "Render/Export": KIT + RECORDS + ["Render", "Render/Audio", "Platform", "Platform/*"],
+    "Take/*": KIT + RECORDS + ["Take/*", "Platform", "Platform/*"],
+    "Voice": KIT + RECORDS + ["Render/Audio", "Platform", "Platform/*"],
+    # View models: Qt Core over the engines and stores.
+    "ViewModels": KIT + RECORDS + ["Project/Managers", "Analysis", "Render", "Render/*", "Take/*", "Voice", "Platform",
+                                   "Platform/*", "ViewModels/*"],
+    "ViewModels/*": KIT + RECORDS + ["Project/Managers", "Analysis", "Render", "Render/*", "Take/*", "Voice",
+                                     "Platform", "Platform/*", "ViewModels", "ViewModels/*"],
+    # Widgets: a view model, DesignSystem controls, records and an Image; the application's state
+    # objects for the shell's own views.
+    "DesignSystem": ["Core", "DesignSystem/*", "Platform", "Platform/Desktop", "Platform/Imaging"],
+    "DesignSystem/*": ["Core", "DesignSystem", "DesignSystem/*", "Platform/Imaging"],
+    "Views": KIT + RECORDS + ["ViewModels", "ViewModels/*", "DesignSystem", "DesignSystem/*", "Platform/Imaging", "App",
+                              "Views/*"],
+    "Views/*": KIT + RECORDS + ["ViewModels", "ViewModels/*", "DesignSystem", "DesignSystem/*", "Platform/Imaging",
+                                "App", "Views", "Views/*"],
+    # The composition root: everything.
+    "App": ["*"],
+    "main.cpp": ["*"],
+}
+WIDGETS = ["Views", "Views/*", "DesignSystem", "DesignSystem/*"]
+ENGINES = ["Render/Preview", "Render/Export", "Render/Audio", "Take/*", "Project/Managers", "Voice", "Analysis"]
+
+# Includes that break the table today and are on their way out, each with what removes it.
+KNOWN_EXCEPTIONS = {
+    # The preview widget takes a frame source from the editor's view model instead.
+    ("Views/PreviewView.cpp", "Render/Preview/PreviewEngine.h"),
+    # The camera frame provider and the audio mixer get error types of their own; the camera reader
+    # moves out of evaluation.
+    ("Render/WebcamFrameProvider.cpp", "Render/Export/ExportEngineError.h"),
+    ("Render/WebcamFrameProvider.cpp", "Platform/Media/CFRFrameReader.h"),
+    ("Render/Audio/AudioMixer.cpp", "Render/Export/ExportEngineError.h"),
+    # DesignSystem keeps tokens and controls; the track colours go to the timeline's views.
+    ("DesignSystem/DesignColors.h", "Timeline/TrackType.h"),
+}
 
 
 def source_files(src):
@@ -177,6 +244,59 @@ def cycle_faults(includes, src):
     return faults
 
 
+def table_folder(rel):
+    """The folder of the allowed-edges table a file belongs to."""
+    parts = rel.split(os.sep)
+    if len(parts) == 1:
+        return parts[0]
+    if parts[0] in SPLIT_FOLDERS and len(parts) > 2:
+        return parts[0] + "/" + parts[1]
+    return parts[0]
+
+
+def matches(folder, patterns):
+    for pattern in patterns:
+        if pattern == "*" or pattern == folder:
+            return True
+        if pattern.endswith("/*") and folder.startswith(pattern[:-1]):
+            return True
+    return False
+
+
+def allowed_targets(folder):
+    if folder in ALLOWED_EDGES:
+        return ALLOWED_EDGES[folder]
+    top = folder.split("/")[0]
+    return ALLOWED_EDGES.get(top + "/*") if "/" in folder else None
+
+
+def edge_faults(includes):
+    faults, seen = [], set()
+    for rel, found in sorted(includes.items()):
+        here = table_folder(rel)
+        for number, _, ours in found:
+            if ours is None:
+                continue
+            there = table_folder(ours)
+            if there == here or (rel, ours) in KNOWN_EXCEPTIONS:
+                continue
+            where = f"{rel}:{number} includes {ours}"
+            if matches(here, ["Core", "Core/*"]) and not matches(there, ["Core", "Core/*"]):
+                faults.append(f"Core reaches up: {where}")
+            elif matches(here, WIDGETS) and matches(there, ENGINES):
+                faults.append(f"a widget includes an engine or a store: {where}")
+            else:
+                allowed = allowed_targets(here)
+                if allowed is None:
+                    if (here, None) not in seen:
+                        seen.add((here, None))
+                        faults.append(f"folder {here} is not in the allowed-edges table ({where})")
+                elif not matches(there, allowed) and (here, there) not in seen:
+                    seen.add((here, there))
+                    faults.append(f"edge {here} -> {there} is not in the allowed-edges table ({where})")
+    return faults
+
+
 def read_link_graph(path):
     graph = {}
     with open(path, encoding="utf-8") as text:
@@ -221,6 +341,7 @@ def main():
     includes = read_includes(args.src)
     faults = platform_only_faults(includes)
     faults += cycle_faults(includes, args.src)
+    faults += edge_faults(includes)
     faults += record_link_faults(read_link_graph(args.links), args.records)
     for fault in faults:
         print(fault)

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
+#include <utility>
 
 namespace vorlane {
 
@@ -32,16 +34,17 @@ bool isLeft(const StrandMouseClickEvent& record, std::string_view type) {
     return record.type == type && record.button == "left";
 }
 
-template <class Record> std::optional<UIElementInfo> elementOf(const Record& r) {
+// Copies the record's texts, or moves them when given the record to take.
+template <class Record> std::optional<UIElementInfo> elementOf(Record&& r) {
     if (!r.elementRole || !r.elementFrameX || !r.elementFrameY || !r.elementFrameW || !r.elementFrameH)
         return std::nullopt;
     UIElementInfo info;
-    info.role = *r.elementRole;
-    info.subrole = r.elementSubrole;
+    info.role = std::forward<Record>(r).elementRole.value();
+    info.subrole = std::forward<Record>(r).elementSubrole;
     info.frame = {{*r.elementFrameX, *r.elementFrameY}, {*r.elementFrameW, *r.elementFrameH}};
-    info.title = r.elementTitle;
+    info.title = std::forward<Record>(r).elementTitle;
     info.isClickable = r.elementIsClickable.value_or(false);
-    info.applicationName = r.elementAppName;
+    info.applicationName = std::forward<Record>(r).elementAppName;
     return info;
 }
 
@@ -230,25 +233,42 @@ std::vector<DragEventData> EventStreamAdapter::synthesizeDragEvents(const std::v
     return synthesizeDrags(clicks, moves, displayWidth, displayHeight, sessionStartMs);
 }
 
-std::vector<UIStateSample> uiStateSamples(const std::vector<StrandUIStateEvent>& records,
-                                          const StrandRecordingMetadata& metadata, const UuidSource& newId) {
+namespace {
+
+template <class Records>
+std::vector<UIStateSample> samplesOf(Records&& records, const StrandRecordingMetadata& metadata, const UuidSource& newId) {
     std::vector<UIStateSample> out;
     if (!canNormalizePositions(metadata)) return out;
     const double width = static_cast<double>(metadata.display.widthPx);
     const double height = static_cast<double>(metadata.display.heightPx);
     const double scale = metadata.display.scaleFactor;
     out.reserve(records.size());
-    for (const auto& record : records) {
+    for (auto& record : records) {
         UIStateSample sample;
         sample.id = newId();
         sample.timestamp = eventStreamSeconds(record.processTimeMs, metadata.processTimeStartMs);
         sample.cursorPosition = {record.cursorX * scale / width, 1 - record.cursorY * scale / height};
-        sample.elementInfo = elementOf(record);
+        if constexpr (std::is_const_v<std::remove_reference_t<decltype(record)>>) sample.elementInfo = elementOf(record);
+        else sample.elementInfo = elementOf(std::move(record));
         if (record.caretX && record.caretY && record.caretW && record.caretH)
             sample.caretBounds = Rect{{*record.caretX, *record.caretY}, {*record.caretW, *record.caretH}};
         out.push_back(std::move(sample));
     }
     sortByTime(out, [](const UIStateSample& sample) { return sample.timestamp; });
+    return out;
+}
+
+}  // namespace
+
+std::vector<UIStateSample> uiStateSamples(const std::vector<StrandUIStateEvent>& records,
+                                          const StrandRecordingMetadata& metadata, const UuidSource& newId) {
+    return samplesOf(records, metadata, newId);
+}
+
+std::vector<UIStateSample> uiStateSamples(std::vector<StrandUIStateEvent>&& records,
+                                          const StrandRecordingMetadata& metadata, const UuidSource& newId) {
+    auto out = samplesOf(records, metadata, newId);
+    std::vector<StrandUIStateEvent>().swap(records);
     return out;
 }
 

@@ -82,5 +82,10 @@ std::optional<UIElementInfo> elementInfo(const StrandUIStateEvent& record);
 std::vector<UIStateSample> uiStateSamples(const std::vector<StrandUIStateEvent>& records,
                                           const StrandRecordingMetadata& metadata,
                                           const UuidSource& newId = randomUuidSource());
+// The same, taking the records' texts instead of copying them (a long take's element titles are most
+// of its UI-state stream).
+std::vector<UIStateSample> uiStateSamples(std::vector<StrandUIStateEvent>&& records,
+                                          const StrandRecordingMetadata& metadata,
+                                          const UuidSource& newId = randomUuidSource());
 
 }  // namespace vorlane

@@ -6,6 +6,7 @@
 #include "Platform/MemoryAdvice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -523,9 +524,17 @@ struct MovePoint {
     EventStreamMovePoint operator()(StrandMouseMoveEvent&& move) const { return {move.processTimeMs, move.x, move.y}; }
 };
 
-template <class R, class Convert = Keep<R>> auto parseSequentially(std::string_view text) {
+[[noreturn]] void tooManyRecords(std::size_t maxRecords) {
+    throw EventStreamFormatError("[" + std::to_string(maxRecords) + "]: more records than the take can hold (at most " +
+                                 std::to_string(maxRecords) + ")");
+}
+
+template <class R, class Convert = Keep<R>> auto parseSequentially(std::string_view text, std::size_t maxRecords) {
     std::vector<std::invoke_result_t<Convert, R&&>> records;
-    auto append = [&](std::size_t, R&& record) { records.push_back(Convert{}(std::move(record))); };
+    auto append = [&](std::size_t, R&& record) {
+        if (records.size() >= maxRecords) tooManyRecords(maxRecords);
+        records.push_back(Convert{}(std::move(record)));
+    };
     StreamHandler<R, decltype(append)> handler(append, 0);
     bool ok = false;
     try {
@@ -652,7 +661,7 @@ constexpr std::size_t kParallelBytes = std::size_t{8} << 20;   // smaller files 
 
 // Parses each part of a layout on a thread of its own, then joins the parts in order. Nothing when any part fails; the text is then as it was.
 template <class R, class Convert> std::optional<std::vector<std::invoke_result_t<Convert, R&&>>>
-parseParts(std::string& text, const ArrayParts& layout) {
+parseParts(std::string& text, const ArrayParts& layout, std::size_t maxRecords) {
     using Out = std::invoke_result_t<Convert, R&&>;
     std::vector<std::vector<Out>> pieces(layout.parts.size());
     std::vector<std::pair<std::size_t, char>> changed;   // bytes made brackets, to put back
@@ -665,6 +674,8 @@ parseParts(std::string& text, const ArrayParts& layout) {
         text[part.close] = ']';
     }
     std::vector<char> failed(layout.parts.size(), 0);
+    std::atomic<std::size_t> parsed{0};   // over every part: a part past the limit fails, and the
+                                          // sequential pass then names the first record beyond it
     {
         std::vector<std::jthread> workers;
         workers.reserve(layout.parts.size());
@@ -673,8 +684,11 @@ parseParts(std::string& text, const ArrayParts& layout) {
                 try {
                     const auto& part = layout.parts[k];
                     std::vector<Out>& piece = pieces[k];
-                    piece.reserve((part.close - part.open) / 100 + 16);
-                    auto place = [&](std::size_t, R&& record) { piece.push_back(Convert{}(std::move(record))); };
+                    piece.reserve(std::min<std::size_t>((part.close - part.open) / 100 + 16, maxRecords));
+                    auto place = [&](std::size_t, R&& record) {
+                        if (parsed.fetch_add(1, std::memory_order_relaxed) >= maxRecords) tooManyRecords(maxRecords);
+                        piece.push_back(Convert{}(std::move(record)));
+                    };
                     StreamHandler<R, decltype(place)> handler(place, 0);
                     const char* begin = text.data() + part.open;
                     const char* end = text.data() + part.close + 1;
@@ -703,15 +717,15 @@ parseParts(std::string& text, const ArrayParts& layout) {
 // Large streams (the pointer moves of a long take) are cut into parts parsed on several threads;
 // the result, and any error, is the same as one sequential pass. Each part keeps only the records
 // it has read, so memory follows what the text really holds, not how many commas it has.
-template <class R, class Convert = Keep<R>> auto parseStream(std::string text) {
+template <class R, class Convert = Keep<R>> auto parseStream(std::string text, std::size_t maxRecords) {
     const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-    if (text.size() < kParallelBytes || threads < 2) return parseSequentially<R, Convert>(text);
+    if (text.size() < kParallelBytes || threads < 2) return parseSequentially<R, Convert>(text, maxRecords);
     std::optional<ArrayParts> layout = findArrayPartsByLines(text, threads);
     if (!layout || layout->parts.size() < 2) layout = findArrayParts(text, text.size() / threads + 1);
     if (layout && layout->parts.size() >= 2)
-        if (auto records = parseParts<R, Convert>(text, *layout)) return std::move(*records);
+        if (auto records = parseParts<R, Convert>(text, *layout, maxRecords)) return std::move(*records);
     // Report exactly what one pass over the original text reports.
-    return parseSequentially<R, Convert>(text);
+    return parseSequentially<R, Convert>(text, maxRecords);
 }
 
 template <class R> std::string streamText(const std::vector<R>& events) {
@@ -805,12 +819,20 @@ StrandRecordingMetadata parseRecordingMetadata(std::string_view text) {
     }
 }
 
-std::vector<StrandMouseMoveEvent> parseMouseMoveStream(std::string text) { return parseStream<Move>(std::move(text)); }
-std::vector<StrandMouseClickEvent> parseMouseClickStream(std::string text) { return parseStream<Click>(std::move(text)); }
-std::vector<StrandKeystrokeEvent> parseKeystrokeStream(std::string text) { return parseStream<Key>(std::move(text)); }
-std::vector<StrandUIStateEvent> parseUIStateStream(std::string text) { return parseStream<UIState>(std::move(text)); }
-std::vector<EventStreamMovePoint> parseMouseMovePoints(std::string text) {
-    return parseStream<Move, MovePoint>(std::move(text));
+std::vector<StrandMouseMoveEvent> parseMouseMoveStream(std::string text, std::size_t maxRecords) {
+    return parseStream<Move>(std::move(text), maxRecords);
+}
+std::vector<StrandMouseClickEvent> parseMouseClickStream(std::string text, std::size_t maxRecords) {
+    return parseStream<Click>(std::move(text), maxRecords);
+}
+std::vector<StrandKeystrokeEvent> parseKeystrokeStream(std::string text, std::size_t maxRecords) {
+    return parseStream<Key>(std::move(text), maxRecords);
+}
+std::vector<StrandUIStateEvent> parseUIStateStream(std::string text, std::size_t maxRecords) {
+    return parseStream<UIState>(std::move(text), maxRecords);
+}
+std::vector<EventStreamMovePoint> parseMouseMovePoints(std::string text, std::size_t maxRecords) {
+    return parseStream<Move, MovePoint>(std::move(text), maxRecords);
 }
 
 static_assert(std::size(kMoveFields) == 8 && std::size(kClickFields) == 17 && std::size(kKeyFields) == 7 &&

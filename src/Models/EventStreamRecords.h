@@ -165,12 +165,15 @@ private:
 // first failing element in file order. Null reads as absent; unknown keys are ignored. The stream
 // readers parse event by event (SAX) and never build a document of the whole file; they take the
 // text to own it (a long one is cut into parts in place and parsed on several threads).
+// A stream of more than `maxRecords` elements fails with EventStreamFormatError at the first one
+// beyond them.
+inline constexpr std::size_t kUnlimitedRecords = static_cast<std::size_t>(-1);
 StrandRecordingMetadata parseRecordingMetadata(std::string_view text);
-std::vector<StrandMouseMoveEvent> parseMouseMoveStream(std::string text);
-std::vector<StrandMouseClickEvent> parseMouseClickStream(std::string text);
-std::vector<StrandKeystrokeEvent> parseKeystrokeStream(std::string text);
-std::vector<StrandUIStateEvent> parseUIStateStream(std::string text);
+std::vector<StrandMouseMoveEvent> parseMouseMoveStream(std::string text, std::size_t maxRecords = kUnlimitedRecords);
+std::vector<StrandMouseClickEvent> parseMouseClickStream(std::string text, std::size_t maxRecords = kUnlimitedRecords);
+std::vector<StrandKeystrokeEvent> parseKeystrokeStream(std::string text, std::size_t maxRecords = kUnlimitedRecords);
+std::vector<StrandUIStateEvent> parseUIStateStream(std::string text, std::size_t maxRecords = kUnlimitedRecords);
 // The moves stream read with every check of parseMouseMoveStream, keeping only time and position.
-std::vector<EventStreamMovePoint> parseMouseMovePoints(std::string text);
+std::vector<EventStreamMovePoint> parseMouseMovePoints(std::string text, std::size_t maxRecords = kUnlimitedRecords);
 
 }  // namespace vorlane

@@ -35,6 +35,12 @@ bool fileExists(const std::optional<std::filesystem::path>& path) {
 
 // ---- creation and set-up ----------------------------------------------------------------------------
 
+EditorModel::EditorModel(OpenProject open, std::optional<int64_t> recoveryRevision, EditorPorts ports)
+    : EditorModel(std::move(open.project), std::move(open.packageURL), recoveryRevision, std::move(ports)) {
+    m_take = std::move(open.take);
+    m_ports.preview.setRecordedTake(m_take);
+}
+
 EditorModel::EditorModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
                          std::optional<int64_t> recoveryRevision, EditorPorts ports)
     : m_project(std::move(project)), m_projectURL(std::move(projectURL)), m_ports(std::move(ports)),

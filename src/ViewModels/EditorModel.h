@@ -2,6 +2,7 @@
 
 #include "Project/Managers/ProjectRecoveryStore.h"
 #include "Project/VorlaneProject.h"
+#include "Project/Managers/OpenProject.h"
 #include "Render/SpringSimulationCache.h"
 #include "ViewModels/EditorPorts.h"
 #include "ViewModels/SegmentSelection.h"
@@ -62,7 +63,12 @@ enum class EditorChange {
 // Main thread only.
 class EditorModel {
 public:
-    // `recoveryRevision` is given when the editor opens on a restored recovery draft.
+    // `recoveryRevision` is given when the editor opens on a restored recovery draft. The open
+    // project's recorded take goes to the preview, generation, the zoom modes and (recordedTake())
+    // the export; nothing here reads the event streams again.
+    EditorModel(OpenProject open, std::optional<int64_t> recoveryRevision, EditorPorts ports);
+    // A project without its take read: the first generation or zoom mode that needs it reads it off
+    // the main thread, and the model keeps it from then on.
     EditorModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
                 std::optional<int64_t> recoveryRevision, EditorPorts ports);
     ~EditorModel();
@@ -77,6 +83,8 @@ public:
     // ---- state ------------------------------------------------------------------------------------
     const VorlaneProject& project() const { return m_project; }
     const std::optional<std::filesystem::path>& projectURL() const { return m_projectURL; }
+    // The project's recorded take; null until it was read (see the constructors).
+    const std::shared_ptr<const RecordedTake>& recordedTake() const { return m_take; }
     const SegmentSelection& selection() const { return m_selection; }
     std::optional<std::size_t> selectedRegionBoxIndex() const { return m_selectedRegionBox; }
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
@@ -196,6 +204,8 @@ public:
     void writeRecoveryDraft(std::function<void(std::exception_ptr)> done = {});
 
 private:
+    // A take the model read itself, kept unless it has one (main thread).
+    static void keepRecordedTake(EditorModel& model, std::shared_ptr<const RecordedTake> take);
     // The edit step's pieces.
     template <class Change> void changeProject(Change&& change);
     void projectChanged();
@@ -237,6 +247,7 @@ private:
 
     VorlaneProject m_project;
     std::optional<std::filesystem::path> m_projectURL;
+    std::shared_ptr<const RecordedTake> m_take;
     EditorPorts m_ports;
     double m_currentTime = 0;
     bool m_isPlaying = false;

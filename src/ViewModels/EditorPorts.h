@@ -5,7 +5,7 @@
 // to. The program gives it the real engines and stores (EditorViewModel); tests give it fakes and a
 // scheduler on virtual time. Every call and every completion happens on the main thread.
 
-#include "Project/Managers/ProjectRecoveryStore.h"
+#include "Project/Managers/ProjectRecoveryStore.h"   // with Models/RecordedTake.h
 #include "Project/RenderSettings.h"
 #include "Project/VorlaneProject.h"
 #include "Timeline/Timeline.h"
@@ -31,6 +31,9 @@ public:
     // The editor's camera paths of the manual zooms, which every frame the preview renders reads.
     // Once, before setup.
     virtual void setSpringCache(std::shared_ptr<const SpringSimulationCache> cache) = 0;
+    // The open project's recorded take (its pointer path), read once with the project; without one
+    // the preview reads it from the package itself. Once, before setup.
+    virtual void setRecordedTake(std::shared_ptr<const RecordedTake> take) { (void)take; }
     // `changed` is called with the preview's playhead and play state whenever either changes
     // (playback, seeks, trims). Once, before setup.
     virtual void observePlayback(std::function<void(double currentTime, bool isPlaying)> changed) = 0;

@@ -44,6 +44,12 @@ BackgroundDraftStore::BackgroundDraftStore(ProjectRecoveryStore store, QObject* 
     m_worker->setMaxThreadCount(1);   // one writer: drafts land in the order they were asked for
 }
 
+BackgroundDraftStore::BackgroundDraftStore(ProjectRecoveryStore store, const OpenProject& open, QObject* parent)
+    : BackgroundDraftStore(std::move(store), parent) {
+    m_take = open.take;
+    m_takePackage = open.packageURL;
+}
+
 BackgroundDraftStore::~BackgroundDraftStore() {
     m_worker->waitForDone();
     handoff::acquire(this);
@@ -56,7 +62,8 @@ void BackgroundDraftStore::write(ProjectRecoveryStore::Draft draft, std::functio
         handoff::acquire(this);
         std::exception_ptr error;
         try {
-            m_store.write(draft);
+            // The take stands for the streams only when the draft is of the package it was read from.
+            m_store.write(draft, draft.packageURL == m_takePackage ? m_take.get() : nullptr);
         } catch (...) {
             error = std::current_exception();
         }
@@ -83,13 +90,27 @@ void BackgroundDraftStore::waitForWrites() {
 
 // ---- the view model --------------------------------------------------------------------------------
 
+EditorViewModel::EditorViewModel(Services& services, QObject* parent)
+    : QObject(parent), m_scheduler(new QtEditorScheduler(this)), m_executor(new QtEditorExecutor(this)),
+      m_voiceService(std::move(services.voiceService)) {}
+
+EditorPorts EditorViewModel::portsFor(Services& services) {
+    return EditorPorts{services.preview, *m_scheduler,           services.projects, services.drafts,
+                       services.appState, std::move(services.features), m_executor};
+}
+
+EditorViewModel::EditorViewModel(OpenProject open, std::optional<int64_t> recoveryRevision, Services services,
+                                 QObject* parent)
+    : EditorViewModel(services, parent) {
+    m_model = std::make_unique<EditorModel>(std::move(open), recoveryRevision, portsFor(services));
+    m_model->onChange = [this](EditorChange change) { forward(change); };
+}
+
 EditorViewModel::EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
                                  std::optional<int64_t> recoveryRevision, Services services, QObject* parent)
-    : QObject(parent), m_scheduler(new QtEditorScheduler(this)), m_executor(new QtEditorExecutor(this)),
-      m_voiceService(std::move(services.voiceService)) {
-    EditorPorts ports{services.preview, *m_scheduler,           services.projects, services.drafts,
-                      services.appState, std::move(services.features), m_executor};
-    m_model = std::make_unique<EditorModel>(std::move(project), std::move(projectURL), recoveryRevision, std::move(ports));
+    : EditorViewModel(services, parent) {
+    m_model = std::make_unique<EditorModel>(std::move(project), std::move(projectURL), recoveryRevision,
+                                            portsFor(services));
     m_model->onChange = [this](EditorChange change) { forward(change); };
 }
 

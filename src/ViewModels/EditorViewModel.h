@@ -29,15 +29,20 @@ private:
 };
 
 // Writes recovery drafts on a worker of their own, one after the other and in order, so encoding a
-// long take's draft never holds up the main thread; completions come back on the main thread.
+// long take's draft never holds up the main thread; completions come back on the main thread. Given
+// the open project, its checks of drafts of that package take the project's recorded take as the
+// proof that the streams decode, instead of decoding them again.
 class BackgroundDraftStore : public QObject, public EditorDraftStore {
     Q_OBJECT
 
 public:
     explicit BackgroundDraftStore(ProjectRecoveryStore store, QObject* parent = nullptr);
+    BackgroundDraftStore(ProjectRecoveryStore store, const OpenProject& open, QObject* parent = nullptr);
     ~BackgroundDraftStore() override;
 
-    int64_t latestRevision(const Uuid& projectId) override { return m_store.latestRevision(projectId); }
+    int64_t latestRevision(const Uuid& projectId) override {
+        return m_store.latestRevision(projectId, m_take.get(), m_takePackage);
+    }
     void write(ProjectRecoveryStore::Draft draft, std::function<void(std::exception_ptr)> done) override;
     void discard(const Uuid& projectId) override;
     // Waits until every queued draft is written (tests, and before the program exits).
@@ -45,6 +50,8 @@ public:
 
 private:
     ProjectRecoveryStore m_store;
+    std::shared_ptr<const RecordedTake> m_take;   // the open project's, read from m_takePackage
+    std::filesystem::path m_takePackage;
     std::unique_ptr<QThreadPool> m_worker;
 };
 
@@ -76,6 +83,9 @@ public:
         std::function<std::shared_ptr<VoiceService>()> voiceService;
     };
 
+    // The project as the project loader opened it, with its recorded take (EditorModel).
+    EditorViewModel(OpenProject open, std::optional<int64_t> recoveryRevision, Services services,
+                    QObject* parent = nullptr);
     EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
                     std::optional<int64_t> recoveryRevision, Services services, QObject* parent = nullptr);
     ~EditorViewModel() override;
@@ -110,6 +120,8 @@ signals:
     void autoZoomProgressChanged();
 
 private:
+    EditorViewModel(Services& services, QObject* parent);
+    EditorPorts portsFor(Services& services);
     void forward(EditorChange change);
 
     QtEditorScheduler* m_scheduler;

@@ -38,7 +38,8 @@ void EnginePreview::setup(const VorlaneProject& project, std::function<void()> d
                                        });
         m_setupDone = *connection;
     }
-    m_engine->setup(project, [project] { return RecordedTakeLoader::load(project); });
+    if (m_take) m_engine->setup(project, m_take);
+    else m_engine->setup(project, [project] { return RecordedTakeLoader::load(project); });
 }
 
 void EnginePreview::followPlayback(const Timeline& timeline) { m_engine->followPlayback(timeline); }

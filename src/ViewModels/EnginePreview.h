@@ -29,11 +29,13 @@ public:
     const PreviewEngine& engine() const { return *m_engine; }
 
     void setSpringCache(std::shared_ptr<const SpringSimulationCache> cache) override;
+    void setRecordedTake(std::shared_ptr<const RecordedTake> take) override { m_take = std::move(take); }
     void observePlayback(std::function<void(double currentTime, bool isPlaying)> changed) override;
-    // The engine opens the video and reads the project's recorded input from its package, both off
-    // the main thread; `done` follows once the first frame is shown or the engine has put its
-    // failure in its error message. A recorded input that cannot be read leaves the preview without
-    // a cursor path, not without a picture.
+    // The engine opens the video off the main thread and draws the pointer of the recorded take it
+    // was given (else it reads the take from the package, off the main thread too); `done` follows
+    // once the first frame is shown or the engine has put its failure in its error message. A
+    // recorded input that cannot be read leaves the preview without a cursor path, not without a
+    // picture.
     void setup(const VorlaneProject& project, std::function<void()> done) override;
     void followPlayback(const Timeline& timeline) override;
     void updateTimeline(const Timeline& timeline) override;
@@ -43,6 +45,7 @@ public:
 
 private:
     std::unique_ptr<PreviewEngine> m_engine;
+    std::shared_ptr<const RecordedTake> m_take;
     QMetaObject::Connection m_setupDone;   // the pending set-up's `done`, until it has run
     QMetaObject::Connection m_playheadObserver;
     QMetaObject::Connection m_playStateObserver;

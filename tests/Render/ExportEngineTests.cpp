@@ -7,6 +7,7 @@
 #include "Render/Export/VideoOutputSettings.h"
 #include "Render/Audio/VoiceCache.h"
 #include "Render/ExportMainQueue.h"
+#include "support/FfmpegMovie.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
@@ -50,20 +51,9 @@ struct ExportFixture {
     explicit ExportFixture(int width = 320, int height = 240, double seconds = 2, int rate = 30,
                            const std::string& pattern = "testsrc", const std::string& filters = "") {
         fs::create_directories(out);
-        const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        const std::string made = makeMediaWithFfmpeg(
-            video, {"-f", "lavfi", "-i", pattern + "=size=" + size + ":rate=" + std::to_string(rate) + ":duration=" +
-                                          std::to_string(seconds) + (filters.empty() ? "" : "," + filters)},
-            {"-c:v", "png"});
-        EXPECT_EQ(made, "");
-        MediaAsset media;
-        media.videoRelativePath = "recording.mov";
-        media.mouseDataRelativePath = "recording.mouse.json";
-        media.videoURL = video;
-        media.mouseDataURL = folder.path() / "recording.mouse.json";
-        media.pixelSize = Size{double(width), double(height)};
-        media.frameRate = rate;
-        media.duration = seconds;
+        const MediaAsset media = makeFfmpegMovie(
+            video, {.source = pattern, .filters = filters, .width = width, .height = height, .frameRate = rate,
+                    .seconds = seconds});
         RenderSettings settings;
         settings.codec = VideoCodec::h264;
         settings.quality = ExportQuality::high;

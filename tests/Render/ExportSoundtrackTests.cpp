@@ -6,6 +6,7 @@
 #include "Render/Export/ExportEngineError.h"
 #include "Render/Export/ExportSoundtrack.h"
 #include "Render/ExportMainQueue.h"
+#include "support/FfmpegMovie.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
@@ -75,25 +76,18 @@ struct SyncFixture {
             clicks += (clicks.empty() ? "" : "+") + std::string("between(t,") + std::to_string(t) + "," +
                       std::to_string(t + 0.05) + ")";
         }
-        EXPECT_EQ(makeMediaWithFfmpeg(video,
-                                      {"-f", "lavfi", "-i",
-                                       "color=c=black:s=160x120:r=30:d=6,drawbox=c=white:t=fill:enable='" + frames + "'"},
-                                      {"-c:v", "png"}),
-                  "");
+        MediaAsset media = makeFfmpegMovie(video, {.source = "color=c=black",
+                                                   .filters = "drawbox=c=white:t=fill:enable='" + frames + "'",
+                                                   .width = 160,
+                                                   .height = 120,
+                                                   .frameRate = kRate,
+                                                   .seconds = kSeconds});
         EXPECT_EQ(makeMediaWithFfmpeg(microphone,
                                       {"-f", "lavfi", "-i",
                                        "aevalsrc=exprs='0.7*sin(2*PI*2000*t)*(" + clicks + ")':s=48000:d=6"},
                                       {"-c:a", "aac", "-b:a", "128k"}),
                   "");
-        MediaAsset media;
-        media.videoRelativePath = "recording.mov";
-        media.mouseDataRelativePath = "recording.mouse.json";
-        media.videoURL = video;
-        media.mouseDataURL = folder.path() / "recording.mouse.json";
         media.micAudioURL = microphone;
-        media.pixelSize = Size{160, 120};
-        media.frameRate = kRate;
-        media.duration = kSeconds;
         RenderSettings settings;
         settings.codec = VideoCodec::h264;
         settings.quality = ExportQuality::high;

@@ -1,6 +1,7 @@
 #include "Render/Preview/PreviewEngine.h"
 
 #include "Render/RenderTestSupport.h"
+#include "support/FfmpegMovie.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
@@ -42,20 +43,11 @@ struct PreviewFixture {
     VorlaneProject project;
 
     PreviewFixture() {
-        const std::string made = makeMediaWithFfmpeg(
-            video,
-            {"-f", "lavfi", "-i",
-             "color=c=black:s=64x48:r=30:d=" + std::to_string(kSeconds) + ",format=rgb24,geq=r='floor(T*10)*6':g=128:b=0"},
-            {"-c:v", "png"});
-        EXPECT_EQ(made, "");
-        MediaAsset media;
-        media.videoRelativePath = "recording.mov";
-        media.mouseDataRelativePath = "recording.mouse.json";
-        media.videoURL = video;
-        media.mouseDataURL = folder.path() / "recording.mouse.json";
-        media.pixelSize = Size{64, 48};
-        media.frameRate = 30;
-        media.duration = kSeconds;
+        const MediaAsset media = makeFfmpegMovie(video, {.source = "color=c=black",
+                                                         .filters = "format=rgb24,geq=r='floor(T*10)*6':g=128:b=0",
+                                                         .width = 64,
+                                                         .height = 48,
+                                                         .seconds = kSeconds});
         RenderSettings settings;
         settings.backgroundEnabled = false;
         project = VorlaneProject::make("Preview", media, CaptureMeta::forImportedVideo(media.pixelSize),

@@ -58,7 +58,7 @@ int shownRed(const Image& frame) {
 // A saved package of a 4 s take as the program makes it: a real screen video and the take's event
 // streams, opened in the editor on the real preview engine. The engine's clock is moved and ticked
 // by the test.
-struct OpenProject {
+struct PreviewedPackage {
     TemporaryFolder temporary;
     PackageInfo package;
     VorlaneProject project;
@@ -68,7 +68,7 @@ struct OpenProject {
     vorlane::testsupport::FakeDraftStore drafts;
     std::unique_ptr<EditorViewModel> editor;
 
-    OpenProject() {
+    PreviewedPackage() {
         TakeSources sources(temporary.path() / "sources");
         const std::string made = makeMediaWithFfmpeg(
             sources.video,
@@ -122,7 +122,7 @@ struct OpenProject {
 // of change the editor model makes reaches the engine, and the engine's playhead and play state
 // reach the model.
 TEST(EnginePreview, AnOpenProjectDrivesTheEngineAndItsPlayheadDrivesTheModel) {
-    OpenProject f;
+    PreviewedPackage f;
     f.open();
     EXPECT_FALSE(f.engine().isLoading());
     ASSERT_TRUE(f.shows(0.05)) << "the first frame";
@@ -193,7 +193,7 @@ TEST(EnginePreview, AnOpenProjectDrivesTheEngineAndItsPlayheadDrivesTheModel) {
 
 // A take whose event stream cannot be read still previews its video, without a cursor path.
 TEST(EnginePreview, AnUnreadableEventStreamLeavesThePictureWithoutACursorPath) {
-    OpenProject f;
+    PreviewedPackage f;
     ASSERT_TRUE(f.project.interop && f.project.interop->streams.mouseMoves);
     writeText(f.package.packageURL / *f.project.interop->streams.mouseMoves, "{ not json");
     f.open();
@@ -204,7 +204,7 @@ TEST(EnginePreview, AnUnreadableEventStreamLeavesThePictureWithoutACursorPath) {
 
 // A video that cannot be opened: the editor's set-up still ends, with the engine's own message.
 TEST(EnginePreview, ASetupThatFailsStillEndsTheEditorsLoading) {
-    OpenProject f;
+    PreviewedPackage f;
     fs::remove(f.project.media.videoURL);
     f.editor = std::make_unique<EditorViewModel>(f.project, f.package.packageURL, std::nullopt,
                                                  EditorViewModel::Services{*f.preview, f.projects, f.drafts, nullptr, {}});

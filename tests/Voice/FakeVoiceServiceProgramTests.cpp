@@ -1,20 +1,14 @@
 #include "Voice/NarrationAudio.h"
 #include "Voice/VoiceClient.h"
 #include "Voice/VoiceTestSupport.h"
+#include "support/ChildProcess.h"
 #include "support/SpeechFixtures.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace vorlane {
 namespace {
@@ -24,34 +18,17 @@ using testsupport::runToEnd;
 // The test-only program, started for one test and stopped by its process id.
 class FakeServiceProgram {
 public:
-    FakeServiceProgram() {
-        const char* program = std::getenv("VORLANE_FAKE_VOICE_SERVICE_PROGRAM");
-        if (!program) return;
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        char* argv[] = {const_cast<char*>(program), nullptr};
-        if (posix_spawn(&m_pid, program, &actions, nullptr, argv, environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (FILE* out = ::fdopen(fds[0], "r")) {
-            char line[256] = {};
-            if (std::fgets(line, sizeof line, out)) m_address = std::string(line, std::strcspn(line, "\n"));
-            std::fclose(out);
-        }
-    }
-    ~FakeServiceProgram() {
-        if (m_pid <= 0) return;
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-    }
+    FakeServiceProgram()
+        : m_process(programArguments(), {.keepOutput = true}), m_address(m_process.readLine().value_or("")) {}
     const std::string& address() const { return m_address; }
 
 private:
-    pid_t m_pid = -1;
+    static std::vector<std::string> programArguments() {
+        const char* program = std::getenv("VORLANE_FAKE_VOICE_SERVICE_PROGRAM");
+        return program ? std::vector<std::string>{program} : std::vector<std::string>{};
+    }
+
+    testsupport::ChildProcess m_process;
     std::string m_address;
 };
 

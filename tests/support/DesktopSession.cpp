@@ -21,41 +21,6 @@ using namespace std::chrono_literals;
 
 std::string run(const std::string& command) { return testsupport::commandOutput(command); }
 
-Program::Program(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    m_pid = ::fork();
-    if (m_pid == 0) {
-        const int devnull = ::open("/dev/null", O_RDWR);
-        ::dup2(devnull, 0);
-        ::dup2(fds[1], 1);
-        ::dup2(devnull, 2);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    m_out = ::fdopen(fds[0], "r");
-}
-
-Program::~Program() {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-    if (m_out) std::fclose(m_out);
-}
-
-std::string Program::readLine() {
-    std::array<char, 256> line{};
-    if (!m_out || !std::fgets(line.data(), line.size(), m_out)) return {};
-    std::string s(line.data());
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
 std::optional<WindowGeometry> placeWindow(const std::string& title, int x, int y) {
     std::string id;
     for (int attempt = 0; attempt < 100 && id.empty(); ++attempt) {

@@ -4,6 +4,7 @@
 // their process id, xdotool, the pipe microphone, and frames of a movie decoded by the ffmpeg program.
 
 #include "Take/Recording/RecordingClock.h"
+#include "support/ChildProcess.h"
 
 #include <atomic>
 #include <cstdio>
@@ -22,19 +23,10 @@ namespace vorlane::endtoend {
 std::string run(const std::string& command);
 
 // A program started by the test, killed by its process id when the value goes. Its standard output
-// is read line by line.
-class Program {
-public:
-    explicit Program(std::vector<std::string> args);
-    ~Program();
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    // The next line the program printed, without its line end; empty at the end of its output.
-    std::string readLine();
-
-private:
-    int m_pid = -1;
-    FILE* m_out = nullptr;
+// is read line by line (readLine()).
+struct Program : testsupport::ChildProcess {
+    explicit Program(std::vector<std::string> args)
+        : ChildProcess(std::move(args), {.keepOutput = true, .stopSignal = SIGKILL}) {}
 };
 
 struct WindowGeometry {

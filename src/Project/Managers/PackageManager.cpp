@@ -3,11 +3,13 @@
 #include "Core/Json.h"
 #include "Core/Utf8.h"
 #include "Models/EventStreamRecords.h"
+#include "Models/MousePositionInterpolator.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Log.h"
 #include "Project/Managers/EventStreamLoader.h"
 #include "Project/Managers/EventStreamWriter.h"
+#include "Project/Managers/RecordedTakeLoader.h"
 #include "Project/Managers/StoreFiles.h"
 
 #include <algorithm>
@@ -175,14 +177,64 @@ fs::path requiredRecordingFile(const std::string& storedPath, const fs::path& pa
 }
 
 // Reads and decodes a stream only to prove it is whole; the records are dropped.
-template <class Parse>
-void requireDecodable(const std::string& storedPath, const fs::path& package, Parse parse, std::uintmax_t maxBytes) {
+template <class Records>
+void requireDecodable(const std::string& storedPath, const fs::path& package,
+                      std::optional<EventStreamLoader::StreamLimit> limit = std::nullopt) {
     const fs::path file = requiredRecordingFile(storedPath, package);
     try {
-        parse(readFileLimited(file, maxBytes));
+        EventStreamLoader::readStream<Records>(file, limit);
     } catch (const std::exception&) {
         throw PackageManagerError::requiredRecordingFileUnavailable(storedPath);
     }
+}
+
+// Everything the package check asks but the decoding of the event streams: sound camera timing,
+// every stored path inside the package and, with an interop block, a readable primary video and
+// readable metadata and stream files.
+void checkPackageLayout(const VorlaneProject& project, const fs::path& packageURL) {
+    const MediaAsset& media = project.media;
+    if (media.webcamRelativePath && !isSoundCameraTiming(media.webcamStartOffset, media.webcamDuration))
+        throw PackageManagerError::invalidCameraTiming();
+
+    const auto contain = [&](const std::string& path) { PackagePaths::containedURL(path, packageURL); };
+    const auto containOptional = [&](const std::optional<std::string>& path) {
+        if (path) contain(*path);
+    };
+    contain(kProjectFileName);
+    contain(media.videoRelativePath);
+    contain(media.mouseDataRelativePath);
+    containOptional(media.micAudioRelativePath);
+    containOptional(media.systemAudioRelativePath);
+    containOptional(media.webcamRelativePath);
+    if (project.voiceOver) contain(project.voiceOver->audioRelativePath);
+    if (!project.interop) return;
+    const InteropBlock& interop = *project.interop;
+    contain(interop.primaryVideoPath);
+    contain(interop.recordingMetadataPath);
+    containOptional(interop.streams.mouseMoves);
+    containOptional(interop.streams.mouseClicks);
+    containOptional(interop.streams.keystrokes);
+    containOptional(interop.streams.uiStates);
+
+    requiredRecordingFile(interop.primaryVideoPath, packageURL);
+    for (const std::string* path : {&interop.recordingMetadataPath,
+                                    interop.streams.mouseMoves ? &*interop.streams.mouseMoves : nullptr,
+                                    interop.streams.mouseClicks ? &*interop.streams.mouseClicks : nullptr,
+                                    interop.streams.keystrokes ? &*interop.streams.keystrokes : nullptr,
+                                    interop.streams.uiStates ? &*interop.streams.uiStates : nullptr})
+        if (path) requiredRecordingFile(*path, packageURL);
+}
+
+// The stored path of the interop file the take loader failed on, as the package check names it.
+std::string storedPathOf(const EventStreamLoadError& error, const InteropBlock& interop, const fs::path& packageURL) {
+    for (const std::optional<std::string>& path :
+         {std::optional<std::string>(interop.recordingMetadataPath), interop.streams.mouseMoves,
+          interop.streams.mouseClicks, interop.streams.keystrokes, interop.streams.uiStates}) {
+        if (!path) continue;
+        std::error_code ignored;
+        if (error.file() == packageURL / *path || fs::equivalent(error.file(), packageURL / *path, ignored)) return *path;
+    }
+    return error.file().filename().string();
 }
 
 }  // namespace
@@ -297,50 +349,26 @@ PackageInfo PackageManager::createPackageFromVideo(const std::string& name, cons
 
 void PackageManager::validate(const VorlaneProject& project, const fs::path& packageURL,
                               const RecordedTake* take) const {
-    const MediaAsset& media = project.media;
-    if (media.webcamRelativePath && !isSoundCameraTiming(media.webcamStartOffset, media.webcamDuration))
-        throw PackageManagerError::invalidCameraTiming();
-
-    const auto contain = [&](const std::string& path) { PackagePaths::containedURL(path, packageURL); };
-    const auto containOptional = [&](const std::optional<std::string>& path) {
-        if (path) contain(*path);
-    };
-    contain(kProjectFileName);
-    contain(media.videoRelativePath);
-    contain(media.mouseDataRelativePath);
-    containOptional(media.micAudioRelativePath);
-    containOptional(media.systemAudioRelativePath);
-    containOptional(media.webcamRelativePath);
-    if (project.voiceOver) contain(project.voiceOver->audioRelativePath);
-    if (!project.interop) return;
+    checkPackageLayout(project, packageURL);
+    // The take read from these files is the proof that they decode; they must only still be there.
+    if (!project.interop || take) return;
     const InteropBlock& interop = *project.interop;
-    contain(interop.primaryVideoPath);
-    contain(interop.recordingMetadataPath);
-    containOptional(interop.streams.mouseMoves);
-    containOptional(interop.streams.mouseClicks);
-    containOptional(interop.streams.keystrokes);
-    containOptional(interop.streams.uiStates);
-
-    requiredRecordingFile(interop.primaryVideoPath, packageURL);
-    if (take) {
-        // The take read from these files is the proof that they decode; they must still be there.
-        for (const std::string* path : {&interop.recordingMetadataPath,
-                                        interop.streams.mouseMoves ? &*interop.streams.mouseMoves : nullptr,
-                                        interop.streams.mouseClicks ? &*interop.streams.mouseClicks : nullptr,
-                                        interop.streams.keystrokes ? &*interop.streams.keystrokes : nullptr,
-                                        interop.streams.uiStates ? &*interop.streams.uiStates : nullptr})
-            if (path) requiredRecordingFile(*path, packageURL);
-        return;
+    const fs::path metadataFile = requiredRecordingFile(interop.recordingMetadataPath, packageURL);
+    StrandRecordingMetadata metadata;
+    try {
+        metadata = EventStreamLoader::readStream<StrandRecordingMetadata>(metadataFile);
+    } catch (const std::exception&) {
+        throw PackageManagerError::requiredRecordingFileUnavailable(interop.recordingMetadataPath);
     }
-    requireDecodable(interop.recordingMetadataPath, packageURL, parseRecordingMetadata,
-                     EventStreamLoader::kMaxMetadataBytes);
-    const auto stream = [&](const std::optional<std::string>& path, auto parse) {
-        if (path) requireDecodable(*path, packageURL, parse, EventStreamLoader::kMaxStreamBytes);
+    const double seconds = RecordedTakeLoader::takeSeconds(metadata, project.media.duration);
+    using Kind = EventStreamLoader::StreamKind;
+    const auto stream = [&]<class Records>(const std::optional<std::string>& path, Kind kind, Records*) {
+        if (path) requireDecodable<Records>(*path, packageURL, EventStreamLoader::streamLimit(kind, seconds));
     };
-    stream(interop.streams.mouseMoves, parseMouseMovePoints);   // every check, less kept
-    stream(interop.streams.mouseClicks, parseMouseClickStream);
-    stream(interop.streams.keystrokes, parseKeystrokeStream);
-    stream(interop.streams.uiStates, parseUIStateStream);
+    stream(interop.streams.mouseMoves, Kind::mouseMoves, static_cast<std::vector<EventStreamMovePoint>*>(nullptr));
+    stream(interop.streams.mouseClicks, Kind::mouseClicks, static_cast<std::vector<StrandMouseClickEvent>*>(nullptr));
+    stream(interop.streams.keystrokes, Kind::keystrokes, static_cast<std::vector<StrandKeystrokeEvent>*>(nullptr));
+    stream(interop.streams.uiStates, Kind::uiStates, static_cast<std::vector<StrandUIStateEvent>*>(nullptr));
 }
 
 VorlaneProject PackageManager::decodeProjectFile(std::string_view text) {
@@ -357,7 +385,7 @@ VorlaneProject PackageManager::decodeProjectFile(std::string_view text) {
     return project;
 }
 
-VorlaneProject PackageManager::load(const fs::path& packageURL) const {
+VorlaneProject PackageManager::readProject(const fs::path& packageURL) const {
     const fs::path projectFile = [&] {
         try {
             return PackagePaths::containedURL(kProjectFileName, packageURL);
@@ -372,11 +400,40 @@ VorlaneProject PackageManager::load(const fs::path& packageURL) const {
         const fs::path metadata = PackagePaths::containedURL(kMetadataRelativePath, packageURL);
         if (StoreFiles::itemExists(metadata)) project.interop = InteropBlock::forRecording(project.media.videoRelativePath);
     }
-    validate(project, packageURL);
+    return project;
+}
+
+void PackageManager::resolveMedia(VorlaneProject& project, const fs::path& packageURL) {
     project.media.resolveURLs(packageURL);
     if (!itemExistsFollowingLinks(project.media.videoURL))
         throw PackageManagerError::videoFileNotFound(project.media.videoURL);
+}
+
+VorlaneProject PackageManager::load(const fs::path& packageURL) const {
+    VorlaneProject project = readProject(packageURL);
+    validate(project, packageURL);
+    resolveMedia(project, packageURL);
     return project;
+}
+
+OpenProject PackageManager::open(const fs::path& packageURL) const {
+    OpenProject open;
+    open.project = readProject(packageURL);
+    checkPackageLayout(open.project, packageURL);
+    const VorlaneProject& project = open.project;
+    try {
+        open.take = RecordedTakeLoader::load(packageURL, project.interop, project.media.duration, project.media.frameRate);
+    } catch (const EventStreamLoadError& error) {
+        Log::project().error("Failed to read the recorded take: %s", std::string(error.what()));
+        throw PackageManagerError::requiredRecordingFileUnavailable(storedPathOf(error, *project.interop, packageURL));
+    } catch (const PointerPathError& error) {
+        // The streams decode: the project opens as before, without a pointer path to draw or follow.
+        Log::project().error("The recorded pointer path cannot be smoothed: %s", std::string(error.what()));
+        open.take = std::make_shared<const RecordedTake>();
+    }
+    resolveMedia(open.project, packageURL);
+    open.packageURL = packageURL;
+    return open;
 }
 
 }  // namespace vorlane

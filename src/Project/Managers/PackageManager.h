@@ -7,6 +7,7 @@
 #include "Models/CaptureMeta.h"
 #include "Models/MouseRecording.h"
 #include "Models/RecordedTake.h"
+#include "Project/Managers/OpenProject.h"
 #include "Project/InteropBlock.h"
 #include "Project/Managers/PackageManagerError.h"
 #include "Project/VorlaneProject.h"
@@ -86,6 +87,13 @@ public:
     // Throws PackageManagerError, JsonError or the file system's error.
     VorlaneProject load(const std::filesystem::path& packageURL) const;
 
+    // Opens the package as the editor works on it: what `load` does, with the event streams decoded
+    // once, into the project's recorded take, and that one decoding serving as the check that they
+    // decode. A stream that does not (or holds more than its take can have recorded) fails as
+    // `load` fails, with requiredRecordingFileUnavailable naming it; a pointer path that cannot be
+    // smoothed leaves the take without recorded input. Same errors as `load`.
+    OpenProject open(const std::filesystem::path& packageURL) const;
+
     // The project of a "project.json" text, as `load` reads it: the version decides before the rest
     // of the document, so an older or newer document is told as such, not as whichever key it lacks.
     // Throws PackageManagerError or JsonError.
@@ -98,6 +106,10 @@ public:
     // again: they must only still be readable files.
     void validate(const VorlaneProject& project, const std::filesystem::path& packageURL,
                   const RecordedTake* take = nullptr) const;
+
+private:
+    VorlaneProject readProject(const std::filesystem::path& packageURL) const;
+    static void resolveMedia(VorlaneProject& project, const std::filesystem::path& packageURL);
 };
 
 namespace PackagePaths {

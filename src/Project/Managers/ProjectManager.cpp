@@ -181,19 +181,19 @@ QCoro::Task<LoadedProject> ProjectManager::load(fs::path packageURL) {
         setIsLoading(false);
         throw ProjectManagerError::invalidProjectFile();
     }
-    VorlaneProject project;
+    OpenProject open;
     try {
         PackageManager* packages = &m_packageManager;
-        auto work = [packages, packageURL] { return packages->load(packageURL); };
+        auto work = [packages, packageURL] { return packages->open(packageURL); };
         auto task = inBackground(std::move(work));
-        project = co_await task;
+        open = co_await task;
     } catch (...) {
         setIsLoading(false);
         throw;
     }
-    addToRecentProjects(project, packageURL);
+    addToRecentProjects(open.project, packageURL);
     setIsLoading(false);
-    co_return LoadedProject{std::move(project), std::move(packageURL)};
+    co_return open;
 }
 
 QCoro::Task<fs::path> ProjectManager::save(VorlaneProject project, std::optional<fs::path> packageURL) {

@@ -5,6 +5,7 @@
 
 #include "Project/VorlaneProject.h"   // first: moc fails on Core/Uuid.h's standard headers when they come first
 #include "Core/VorlaneError.h"
+#include "Project/Managers/OpenProject.h"
 
 #include <QObject>
 #ifndef Q_MOC_RUN   // moc cannot parse the coroutine headers; it needs nothing from them
@@ -53,10 +54,8 @@ private:
     Reason m_reason;
 };
 
-struct LoadedProject {
-    VorlaneProject project;
-    std::filesystem::path packageURL;   // exactly as the caller passed it
-};
+// What opening a package gives: the project, its package and its recorded take, decoded once.
+using LoadedProject = OpenProject;
 
 // Main thread only. Reading, validating and writing packages run on the thread pool while the
 // operation's task is suspended; every published change happens on the main thread.
@@ -81,6 +80,8 @@ public:
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
 
     // Opens a ".vorlane" package (any letter case) and puts it at the front of the recent list.
+    // The project, its validation and its recorded take come from one background task
+    // (PackageManager::open): the event streams are decoded there, once for the open project.
     // Throws ProjectManagerError::invalidProjectFile for another extension, else the package
     // loader's errors; a failure leaves the list as it was.
     QCoro::Task<LoadedProject> load(std::filesystem::path packageURL);

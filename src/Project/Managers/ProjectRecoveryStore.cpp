@@ -98,10 +98,11 @@ void ProjectRecoveryStore::write(const Draft& draft, const RecordedTake* take) c
     writeFileAtomically(file, encode(draft), 0600);
 }
 
-int64_t ProjectRecoveryStore::latestRevision(const Uuid& projectID) const {
+int64_t ProjectRecoveryStore::latestRevision(const Uuid& projectID, const RecordedTake* take,
+                                             const fs::path& takePackage) const {
     const fs::path file = draftFile(projectID);
     if (!StoreFiles::itemExists(file)) return 0;
-    return readChecked(file).revision;
+    return readChecked(file, take, takePackage).revision;
 }
 
 ProjectRecoveryStore::Listing ProjectRecoveryStore::drafts() const {

@@ -72,8 +72,10 @@ public:
     void write(const Draft& draft, const RecordedTake* take = nullptr) const;
 
     // The stored draft's revision, 0 when there is none; throws when the stored draft cannot be
-    // read or checked.
-    int64_t latestRevision(const Uuid& projectID) const;
+    // read or checked. `take`, read from `takePackage`, spares the check of a draft of that package
+    // a new decoding of the streams.
+    int64_t latestRevision(const Uuid& projectID, const RecordedTake* take = nullptr,
+                           const std::filesystem::path& takePackage = {}) const;
 
     // Every draft in the folder (entries named "*.json"; hidden entries are skipped). A missing
     // folder gives an empty listing and is not created. Throws only when the folder cannot be listed.

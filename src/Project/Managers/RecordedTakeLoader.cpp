@@ -5,20 +5,31 @@
 #include "Platform/Log.h"
 #include "Project/Managers/EventStreamLoader.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vorlane::RecordedTakeLoader {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-template <class T> T readNamed(const fs::path& packageFolder, const std::optional<std::string>& path) {
+template <class T>
+T readNamed(const fs::path& packageFolder, const std::optional<std::string>& path, EventStreamLoader::StreamKind kind,
+            double takeSeconds) {
     if (!path) return T{};
     const auto file = resolvePackagePath(packageFolder, *path);
     if (!file) throw EventStreamLoadError(fs::path(*path).filename(), "the path leads outside the package");
-    return EventStreamLoader::readStream<T>(*file);
+    return EventStreamLoader::readStream<T>(*file, EventStreamLoader::streamLimit(kind, takeSeconds));
 }
 
 }  // namespace
+
+double takeSeconds(const StrandRecordingMetadata& metadata, double duration) {
+    const double recorded =
+        (static_cast<double>(metadata.processTimeEndMs) - static_cast<double>(metadata.processTimeStartMs)) / 1000;
+    return std::max({std::isfinite(duration) ? duration : 0.0, std::isfinite(recorded) ? recorded : 0.0, 0.0});
+}
 
 std::shared_ptr<const RecordedTake> load(const fs::path& packageFolder, const std::optional<InteropBlock>& interop,
                                          double duration, double frameRate) {
@@ -36,14 +47,23 @@ std::shared_ptr<const RecordedTake> load(const fs::path& packageFolder, const st
                              metadataFile->filename(), metadata.display.widthPx, metadata.display.heightPx);
         return take;
     }
+    // Each stream holds at most what a take of this length can have recorded.
+    const double seconds = takeSeconds(metadata, duration);
+    using Kind = EventStreamLoader::StreamKind;
+    // UI states first, into their samples at once: their element titles are most of a long take's
+    // streams, and their records go before the next stream is read.
+    take->uiStates = uiStateSamples(
+        readNamed<std::vector<StrandUIStateEvent>>(packageFolder, interop->streams.uiStates, Kind::uiStates, seconds),
+        metadata);
     // Of the moves only time and position are kept: an hour holds some 430,000 of them.
-    const auto moves = readNamed<std::vector<EventStreamMovePoint>>(packageFolder, interop->streams.mouseMoves);
-    const auto clicks = readNamed<std::vector<StrandMouseClickEvent>>(packageFolder, interop->streams.mouseClicks);
-    const auto keys = readNamed<std::vector<StrandKeystrokeEvent>>(packageFolder, interop->streams.keystrokes);
-    const auto uiStates = readNamed<std::vector<StrandUIStateEvent>>(packageFolder, interop->streams.uiStates);
+    const auto moves =
+        readNamed<std::vector<EventStreamMovePoint>>(packageFolder, interop->streams.mouseMoves, Kind::mouseMoves, seconds);
+    const auto clicks =
+        readNamed<std::vector<StrandMouseClickEvent>>(packageFolder, interop->streams.mouseClicks, Kind::mouseClicks, seconds);
+    const auto keys =
+        readNamed<std::vector<StrandKeystrokeEvent>>(packageFolder, interop->streams.keystrokes, Kind::keystrokes, seconds);
 
     auto streams = std::make_shared<const EventStreamAdapter>(moves, clicks, keys, metadata, duration, frameRate);
-    take->uiStates = uiStateSamples(uiStates, metadata);
     take->rawPath = rawPointerPath(*streams);
     take->buttonEvents = buttonTransitions(*streams);
     take->smoothedPath = smoothPointerPath(take->rawPath, generationSampleRate(frameRate));

@@ -20,11 +20,16 @@ namespace vorlane::RecordedTakeLoader {
 
 // A project without an interop block, or whose metadata has no pixel size, has no recorded input:
 // the take is empty, which is no error. Any stream the block names that lies outside the package, is
-// missing or cannot be decoded throws EventStreamLoadError naming it; a path that cannot be smoothed
-// throws PointerPathError. Callable from any thread.
+// missing, cannot be decoded or holds more than a take of its length can record throws
+// EventStreamLoadError naming it; a path that cannot be smoothed throws PointerPathError. Each load
+// decodes every stream once (EventStreamLoader::decodedStreamCount). Callable from any thread.
 std::shared_ptr<const RecordedTake> load(const std::filesystem::path& packageFolder,
                                          const std::optional<InteropBlock>& interop, double duration, double frameRate);
 std::shared_ptr<const RecordedTake> load(const VorlaneProject& project);
+
+// The length a take's streams are bounded by: the longer of the video's and the span its metadata
+// gives (pauses included), in seconds.
+double takeSeconds(const StrandRecordingMetadata& metadata, double duration);
 
 // The same on Qt's thread pool, awaited from the main thread.
 QCoro::Task<std::shared_ptr<const RecordedTake>> loadInBackground(VorlaneProject project);

@@ -1,6 +1,7 @@
 #include "Take/Capture/ScreenCaptureManager.h"
 #include "Platform/Capture/X11ScreenCapture.h"
 #include "Platform/X11/X11ScreenInventory.h"
+#include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
 #include "support/PrivateXServer.h"
 #include "support/TemporaryFolder.h"
@@ -30,54 +31,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A program started by the test and stopped by its process id when the test ends.
-class Child {
-public:
-    explicit Child(std::vector<std::string> args) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(fds[1], 1);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        m_out = ::fdopen(fds[0], "r");
-    }
-    ~Child() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out) std::fclose(m_out);
-    }
-    std::string readLine() {
-        std::array<char, 256> line{};
-        if (!m_out || !std::fgets(line.data(), line.size(), m_out)) return {};
-        std::string s(line.data());
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        return s;
-    }
-    void signal(int sig) {
-        if (m_pid > 0) ::kill(m_pid, sig);
-    }
-    int wait() {
-        int status = 0;
-        if (m_pid > 0) ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return status;
-    }
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-    FILE* m_out = nullptr;
+// A program started by the test, its output read line by line, killed when the test ends.
+struct Child : testsupport::ChildProcess {
+    explicit Child(std::vector<std::string> args)
+        : ChildProcess(std::move(args), {.keepOutput = true, .stopSignal = SIGKILL}) {}
+    std::string readLine() { return ChildProcess::readLine().value_or(""); }
 };
 
 using endtoend::frameTimes;
@@ -327,7 +285,7 @@ TEST_F(DesktopTake, AKilledRecorderLeavesAFileReadableUpToItsLastFragment) {
     ASSERT_EQ(recorder.readLine(), "recording");
     std::this_thread::sleep_for(5500ms);
     recorder.signal(SIGKILL);
-    recorder.wait();
+    recorder.waitForExit();
     const auto times = frameTimes(file);
     ASSERT_GE(times.size(), 60u);          // decoded frames: at least the first two-second fragment
     EXPECT_GE(times.back(), 1.9);

@@ -1,7 +1,7 @@
 #include "Take/Capture/PermissionsManager.h"
 #include "Platform/Accessibility/AccessibilityBus.h"
 
-#include "Take/Capture/Devices/ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "Take/Capture/Devices/QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -201,8 +201,8 @@ TEST(DesktopPermissions, ScreenMicrophoneAndInputOnTheTestDesktop) {
 
 // A session bus of the test's own, with or without an accessibility bus launcher on it.
 struct PrivateSessionBus {
-    testsupport::ChildProcess daemon{{"dbus-daemon", "--session", "--nofork", "--print-address"}, {}, true};
-    std::string address() const { return daemon.firstLine(); }
+    testsupport::ChildProcess daemon{{"dbus-daemon", "--session", "--nofork", "--print-address"}, {.keepOutput = true}};
+    std::string address = daemon.readLine().value_or("");
 };
 
 constexpr const char* launcherPath = "/usr/libexec/at-spi-bus-launcher";
@@ -219,9 +219,9 @@ TEST(DesktopPermissions, AccessibilityFollowsTheBusAndItsSwitch) {
     if (!std::filesystem::exists(launcherPath)) GTEST_SKIP() << "no AT-SPI bus launcher";
     qtApp();
     PrivateSessionBus bus;
-    ASSERT_FALSE(bus.address().empty());
+    ASSERT_FALSE(bus.address.empty());
     ScopedEnvironment env;
-    env.set("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+    env.set("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str());
 
     // No launcher on the bus: not granted, and switching it on cannot help.
     PermissionsManager manager;
@@ -234,15 +234,15 @@ TEST(DesktopPermissions, AccessibilityFollowsTheBusAndItsSwitch) {
     // Without a display: the launcher would otherwise publish its bus on the shared X server's root
     // window, where every other accessibility client of the test desktop would find it.
     testsupport::ChildProcess launcher({launcherPath, "--launch-immediately"},
-                                   {"DBUS_SESSION_BUS_ADDRESS=" + bus.address(), "GSETTINGS_BACKEND=memory", "DISPLAY",
-                                    "WAYLAND_DISPLAY"});
+                                       {.environment = {"DBUS_SESSION_BUS_ADDRESS=" + bus.address, "GSETTINGS_BACKEND=memory",
+                                                        "DISPLAY", "WAYLAND_DISPLAY"}});
     ASSERT_TRUE(launcher.ok());
-    ASSERT_TRUE(waitForBus(bus.address()));
+    ASSERT_TRUE(waitForBus(bus.address));
     manager.checkCurrentPermissions();
     EXPECT_EQ(manager.accessibilityPermission(), Status::denied);
     manager.requestAccessibilityPermission();
     EXPECT_EQ(manager.accessibilityPermission(), Status::granted);
-    EXPECT_TRUE(AccessibilityBus::probe(bus.address()).enabled);
+    EXPECT_TRUE(AccessibilityBus::probe(bus.address).enabled);
 
     // No session bus at all.
     env.set("DBUS_SESSION_BUS_ADDRESS", nullptr);
