@@ -258,6 +258,26 @@ void EditorViewModel::noteExportCompleted(const std::filesystem::path& file) {
     Log::exporting().info("Export completed: %s", file);
 }
 
+std::optional<ActiveRegionSelection> EditorViewModel::activeRegion() const {
+    return activeRegionSelection(m_model->project().timeline, m_model->selection(), m_model->currentTime());
+}
+
+void EditorViewModel::changeActiveRegionBoxes(std::vector<Rect> boxes) {
+    if (const auto active = activeRegion()) m_model->updateRegionBoxes(std::move(boxes), active->segment.id, active->kind);
+}
+
+std::optional<WebcamSettings> EditorViewModel::editableCameraSettings() const {
+    return vorlane::editableCameraSettings(m_model->project(), m_model->currentTime());
+}
+
+void EditorViewModel::setCameraWindowSettings(const WebcamSettings& settings) {
+    RenderSettings changed = m_model->project().renderSettings;
+    changed.webcam = settings;
+    m_model->setRenderSettings(std::move(changed));
+}
+
+double EditorViewModel::previewSpeed() const { return vorlane::previewSpeed(m_model->project().timeline); }
+
 bool EditorViewModel::canSaveAs() const { return !isSaving() && m_model->projectURL().has_value(); }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ViewModels/Editor/EditorScreenRules.h"
 #include "ViewModels/EditorModel.h"
 
 #include <QObject>
@@ -152,6 +153,15 @@ public:
     // Settings changed in the generation settings window for the project `projectId`: another
     // project's settings (a window left open across projects) are ignored.
     void updateGenerationSettings(const Uuid& projectId, GenerationSettings settings);
+
+    // ---- what the preview pane's canvas editors are given (see EditorScreenRules) ----------------
+    std::optional<ActiveRegionSelection> activeRegion() const;
+    // The boxes drawn for the active region; dropped when no region is active.
+    void changeActiveRegionBoxes(std::vector<Rect> boxes);
+    std::optional<WebcamSettings> editableCameraSettings() const;
+    // A camera window drag's value, written as a render-settings edit (its undo grouping and autosave).
+    void setCameraWindowSettings(const WebcamSettings& settings);
+    double previewSpeed() const;
 
     // Saves now. A failure is logged and `done` gets the user's message ("Failed to save project:
     // …"); none when it saved.

@@ -5,7 +5,7 @@
 
 namespace vorlane {
 
-std::optional<ActiveRegion> activeRegionSelection(const Timeline& timeline, const SegmentSelection& selection,
+std::optional<ActiveRegionSelection> activeRegionSelection(const Timeline& timeline, const SegmentSelection& selection,
                                                   double currentTime) {
     const std::optional<SegmentIdentifier> selected = selection.single();
     if (!selected) return std::nullopt;
@@ -17,7 +17,7 @@ std::optional<ActiveRegion> activeRegionSelection(const Timeline& timeline, cons
                                     [&](const RegionSegment& segment) { return segment.id == selected->id; });
     if (found == track->segments.end()) return std::nullopt;
     if (!(found->startTime <= currentTime && currentTime < found->endTime)) return std::nullopt;
-    return ActiveRegion{*found, kind};
+    return ActiveRegionSelection{*found, kind};
 }
 
 bool cameraWindowEditable(const MediaAsset& media, double currentTime) {
@@ -30,6 +30,11 @@ bool cameraWindowEditable(const MediaAsset& media, double currentTime) {
         if (span.start <= currentTime && currentTime < span.end) return false;
     const double cameraTime = currentTime - offset;
     return cameraTime >= 0 && cameraTime < length;
+}
+
+std::optional<WebcamSettings> editableCameraSettings(const VorlaneProject& project, double currentTime) {
+    if (!cameraWindowEditable(project.media, currentTime)) return std::nullopt;
+    return project.renderSettings.webcam;
 }
 
 double previewSpeed(const Timeline& timeline) { return std::clamp(timeline.speed().value_or(1.0), 1.0, 2.0); }

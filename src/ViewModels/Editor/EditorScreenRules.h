@@ -6,6 +6,8 @@
 // does. Main thread (they hold no state).
 
 #include "Project/MediaAsset.h"
+#include "Project/VorlaneProject.h"
+#include "Project/WebcamSettings.h"
 #include "Timeline/Segments.h"
 #include "Timeline/Timeline.h"
 #include "Timeline/TrackType.h"
@@ -17,14 +19,14 @@
 namespace vorlane {
 
 // The region segment whose boxes can be edited on the canvas now.
-struct ActiveRegion {
+struct ActiveRegionSelection {
     RegionSegment segment;
     TrackType kind = TrackType::mask;   // mask or highlight
 };
 
 // Present only while exactly one mask or highlight segment is selected, it is found in the first
 // track of its kind, and the playhead lies in it (start inside, end outside).
-std::optional<ActiveRegion> activeRegionSelection(const Timeline& timeline, const SegmentSelection& selection,
+std::optional<ActiveRegionSelection> activeRegionSelection(const Timeline& timeline, const SegmentSelection& selection,
                                                   double currentTime);
 
 // Whether the camera recording is on screen at the playhead, so that its window can be dragged:
@@ -32,6 +34,10 @@ std::optional<ActiveRegion> activeRegionSelection(const Timeline& timeline, cons
 // (its own, else what the screen video leaves after the offset; above 0) are finite; the playhead is
 // in no hidden span and inside [offset, offset + length).
 bool cameraWindowEditable(const MediaAsset& media, double currentTime);
+
+// The camera window settings the canvas may edit now: the project's, while the camera window is
+// editable at the playhead (cameraWindowEditable); none otherwise.
+std::optional<WebcamSettings> editableCameraSettings(const VorlaneProject& project, double currentTime);
 
 // The speed the preview shows: the timeline's, 1 when absent, held to 1…2.
 double previewSpeed(const Timeline& timeline);

@@ -12,6 +12,7 @@
 #include "Views/Editor/EditorInputFilter.h"
 #include "Views/ProjectTitleField.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QMessageBox>
 #include <QPointer>

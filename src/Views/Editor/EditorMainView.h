@@ -18,6 +18,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAction;
 class QLabel;
 class QMenu;
 class QMessageBox;
