@@ -19,6 +19,9 @@ ProjectTitleField::ProjectTitleField(const QString& name, bool selectOnAppear,
                                      std::function<void(const QString&)> onRename, QWidget* parent)
     : QLineEdit(name, parent), m_name(name), m_selectOnAppear(selectOnAppear), m_onRename(std::move(onRename)) {
     setFrame(false);
+    // Not a tab stop, so that a window opening never gives it the focus by itself (Space would
+    // then type into the name instead of playing); a click or selectOnAppear does.
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setFont(Typography::text(13, QFont::DemiBold));
     setPlaceholderText(localized("Name this recording"));

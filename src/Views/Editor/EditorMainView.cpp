@@ -55,6 +55,7 @@ public:
     PreviewStage(QWidget* preview, AutoZoomProgressBadge* badge, QWidget* parent)
         : QWidget(parent), m_badge(badge) {
         fill(this, DesignColors::studioCanvas());
+        setFocusPolicy(Qt::ClickFocus);   // a click on the picture ends typing in the name field
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         preview->setParent(this);

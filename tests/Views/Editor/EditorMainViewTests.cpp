@@ -360,7 +360,7 @@ TEST(EditorMainView, SaveAsToABareNameWritesAPackage) {
 
 TEST(EditorMainView, AProjectWhoseVideoIsGoneOpensInThePreviewsFailedState) {
     EditorScreenFixture fixture;
-    fs::remove(*fixture.project.media.videoURL);
+    fs::remove(fixture.project.media.videoURL);
     auto view = fixture.screen();
     PreviewEngine* engine = view->viewModel().previewEngine();
     EXPECT_FALSE(engine->errorMessage().isEmpty());
@@ -381,6 +381,8 @@ TEST(EditorMainView, AChangedErrorMessageRaisesTheSaveErrorAlertOnce) {
     ASSERT_EQ(alert->buttons().size(), 1);
     EXPECT_EQ(alert->buttons().front()->text(), "OK");
     alert->buttons().front()->click();
-    QTest::qWait(1500);   // the next autosave fails the same way: the same text raises nothing
-    EXPECT_EQ(view->saveErrorAlert(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->saveErrorAlert() == nullptr; }, 2000));
+    view->viewModel().model().setSpeed(1.5);   // the next autosave fails with the very same text
+    QTest::qWait(1800);
+    EXPECT_EQ(view->saveErrorAlert(), nullptr) << "an unchanged message raises nothing";
 }
