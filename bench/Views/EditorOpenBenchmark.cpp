@@ -8,7 +8,7 @@
 #include "Project/Managers/ProjectRecoveryStore.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Editor/EditorMainView.h"
-#include "support/SyntheticTake.h"
+#include "Views/Editor/EditorSamplePackage.h"
 #include "support/TemporaryFolder.h"
 
 #include <QCoreApplication>
@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 
 using namespace vorlane;
 
@@ -36,26 +35,10 @@ struct TenMinuteProject {
         const std::filesystem::path video =
             bench::testVideo("h264-lowrate", "-c:v libx264 -preset ultrafast -crf 38 -g 60", "1280x720", 30, 60, 10);
         if (video.empty()) return;
-        const MouseRecording take = testsupport::makeSyntheticTake({.durationSeconds = kTakeSeconds});
-        TakePackageRequest request;
-        request.name = "Ten minutes";
-        request.videoURL = video;
-        request.mouseRecording = &take;
-        request.captureMeta = testsupport::syntheticCaptureMeta();
-        request.parentFolder = folder.path();
-        const PackageInfo info = PackageManager::shared().createPackageV4(request);
-        MediaAsset media;
-        media.videoRelativePath = info.videoRelativePath;
-        media.mouseDataRelativePath = info.mouseDataRelativePath;
-        media.pixelSize = {1280, 720};
-        media.frameRate = 30;
-        media.duration = kTakeSeconds;
-        media.resolveURLs(info.packageURL);
-        project = VorlaneProject::make("Ten minutes", media, testsupport::syntheticCaptureMeta(),
-                                       Timeline({}, kTakeSeconds), RenderSettings::newProject());
-        project.interop = info.interop;
-        package = info.packageURL;
-        std::ofstream(package / "project.json") << project.encodeToJSON();
+        auto sample = testsupport::makeEditorSamplePackage(folder.path(), "Ten minutes", video, {1280, 720}, 30,
+                                                           kTakeSeconds);
+        project = std::move(sample.project);
+        package = std::move(sample.package);
         ready = true;
     }
 };

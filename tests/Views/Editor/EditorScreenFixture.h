@@ -1,19 +1,17 @@
 #pragma once
 
-// A small project on disk for the editor screen: a package made from a two-second movie that the
-// ffmpeg program wrote and a synthetic take's recorded input, no sound and no camera; and the
-// editor screen on it with the program's own engines and stores (user defaults, recent list and
+// A small project on disk for the editor screen (a two-second movie the ffmpeg program wrote, in
+// an EditorSamplePackage), and the editor screen on it with the program's own engines and stores (user defaults, recent list and
 // recovery drafts in a private folder).
 
 #include "DesignSystem/DesignTheme.h"
+#include "EditorSamplePackage.h"
 #include "Platform/UserDefaults.h"
-#include "Project/Managers/PackageManager.h"
 #include "Project/Managers/ProjectManager.h"
 #include "Project/Managers/ProjectRecoveryStore.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Editor/EditorMainView.h"
 #include "support/FfmpegProgram.h"
-#include "support/SyntheticTake.h"
 #include "support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -48,43 +46,15 @@ inline std::string fileText(const fs::path& file) {
     return text.str();
 }
 
-// "<name>.vorlane" in `parent`, holding a `seconds`-long 320×180 movie.
-inline std::pair<VorlaneProject, fs::path> makeMoviePackage(const fs::path& parent, const std::string& name,
-                                                            double seconds = 2) {
-    const fs::path sources = parent / "sources";
-    fs::create_directories(sources);
-    const fs::path movie = sources / "screen.mp4";
+// "<name>.vorlane" in `parent`, holding a `seconds`-long 320×180 movie the ffmpeg program made.
+inline EditorSamplePackage makeMoviePackage(const fs::path& parent, const std::string& name, double seconds = 2) {
+    const fs::path movie = parent / "sources" / "screen.mp4";
+    fs::create_directories(movie.parent_path());
     const std::string made = makeMediaWithFfmpeg(
         movie, {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=" + std::to_string(seconds)},
         {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "15"});
     EXPECT_EQ(made, "");
-    const MouseRecording take = makeSyntheticTake({.durationSeconds = seconds});
-    TakePackageRequest request;
-    request.name = name;
-    request.videoURL = movie;
-    request.mouseRecording = &take;
-    request.captureMeta = syntheticCaptureMeta();
-    request.parentFolder = parent;
-    request.appVersion = "0.1.0";
-    const PackageInfo info = PackageManager::shared().createPackageV4(request);
-    MediaAsset media;
-    media.videoRelativePath = info.videoRelativePath;
-    media.mouseDataRelativePath = info.mouseDataRelativePath;
-    media.pixelSize = {320, 180};
-    media.frameRate = 30;
-    media.duration = seconds;
-    media.resolveURLs(info.packageURL);
-    CursorTrackV2 cursor;
-    cursor.id = Uuid::random();
-    cursor.name = "Cursor";
-    Timeline timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, {}}),
-                       AnySegmentTrack::cursor(std::move(cursor)),
-                       AnySegmentTrack::keystroke(KeystrokeTrackV2{Uuid::random(), "Keystroke", true, {}})},
-                      seconds);
-    VorlaneProject project = VorlaneProject::make(name, media, syntheticCaptureMeta(), std::move(timeline),
-                                                  RenderSettings::newProject());
-    project.interop = info.interop;
-    return {project, info.packageURL};
+    return makeEditorSamplePackage(parent, name, movie, {320, 180}, 30, seconds);
 }
 
 struct EditorScreenFixture {
@@ -97,8 +67,9 @@ struct EditorScreenFixture {
 
     explicit EditorScreenFixture(const std::string& name = "Demo") {
         editorApplication();
-        std::tie(project, package) = makeMoviePackage(folder.path(), name);
-        std::ofstream(package / "project.json") << project.encodeToJSON();
+        EditorSamplePackage sample = makeMoviePackage(folder.path(), name);
+        project = std::move(sample.project);
+        package = std::move(sample.package);
     }
 
     std::unique_ptr<EditorViewModel> viewModel(EditorAppState* appState = nullptr) {

@@ -7,20 +7,18 @@
 #include "App/AppNotifications.h"
 #include "App/NavigationState.h"
 #include "DesignSystem/DesignTheme.h"
-#include "Project/Managers/PackageManager.h"
 #include "Project/Managers/ProjectManager.h"
 #include "ViewModels/EditorSession.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Editor/EditorMainView.h"
 #include "support/FfmpegProgram.h"
-#include "support/SyntheticTake.h"
+#include "Views/Editor/EditorSamplePackage.h"
 
 #include <QApplication>
 #include <QShortcut>
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
-#include <fstream>
 
 using namespace vorlane;
 namespace fs = std::filesystem;
@@ -37,33 +35,8 @@ int makeSample(const fs::path& folder) {
         std::fprintf(stderr, "%s\n", made.c_str());
         return 1;
     }
-    const MouseRecording take = testsupport::makeSyntheticTake({.durationSeconds = 10});
-    TakePackageRequest request;
-    request.name = "Sample";
-    request.videoURL = movie;
-    request.mouseRecording = &take;
-    request.captureMeta = testsupport::syntheticCaptureMeta();
-    request.parentFolder = folder;
-    const PackageInfo info = PackageManager::shared().createPackageV4(request);
-    MediaAsset media;
-    media.videoRelativePath = info.videoRelativePath;
-    media.mouseDataRelativePath = info.mouseDataRelativePath;
-    media.pixelSize = {1280, 720};
-    media.frameRate = 30;
-    media.duration = 10;
-    media.resolveURLs(info.packageURL);
-    CursorTrackV2 cursor;
-    cursor.id = Uuid::random();
-    cursor.name = "Cursor";
-    Timeline timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, {}}),
-                       AnySegmentTrack::cursor(std::move(cursor)),
-                       AnySegmentTrack::keystroke(KeystrokeTrackV2{Uuid::random(), "Keystroke", true, {}})},
-                      10);
-    VorlaneProject project = VorlaneProject::make("Sample", media, testsupport::syntheticCaptureMeta(),
-                                                  std::move(timeline), RenderSettings::newProject());
-    project.interop = info.interop;
-    std::ofstream(info.packageURL / "project.json") << project.encodeToJSON();
-    std::printf("%s\n", info.packageURL.c_str());
+    const auto sample = testsupport::makeEditorSamplePackage(folder, "Sample", movie, {1280, 720}, 30, 10);
+    std::printf("%s\n", sample.package.c_str());
     return 0;
 }
 
