@@ -191,6 +191,8 @@ void EditorViewModel::forward(EditorChange change) {
 
 PreviewEngine* EditorViewModel::previewEngine() const { return m_owned ? &m_owned->preview->engine() : nullptr; }
 
+bool EditorViewModel::isExporting() const { return m_exportEngine->isExporting(); }
+
 void EditorViewModel::setup(bool autoGenerateKeyframes, std::function<void()> done) {
     m_model->setup(autoGenerateKeyframes, std::move(done));
 }

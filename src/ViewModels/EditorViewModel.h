@@ -128,6 +128,7 @@ public:
     PreviewEngine* previewEngine() const;
     // The export engine of this editor's project, fixed for the editor's life.
     ExportEngine& exportEngine() { return *m_exportEngine; }
+    bool isExporting() const;
 
     // Prepares the preview (and, for a fresh recording, its automatic zoom); `done` follows.
     void setup(bool autoGenerateKeyframes, std::function<void()> done = {});

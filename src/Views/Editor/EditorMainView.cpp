@@ -102,7 +102,7 @@ EditorMainView* EditorMainView::open(AppState& app, VorlaneProject project,
     auto* screen = new EditorMainView(std::move(viewModel), app.generateRecordingOnOpen(), Context::application(app),
                                       parent);
     QPointer<EditorMainView> alive(screen);
-    app.setOpenEditorExporting([alive] { return alive && alive->viewModel().exportEngine().isExporting(); });
+    app.setOpenEditorExporting([alive] { return alive && alive->viewModel().isExporting(); });
     return screen;
 }
 
