@@ -345,7 +345,7 @@ TEST(EditorMainView, SaveAsToABareNameWritesAPackage) {
         proposed = name->text();
         panel->setDirectory(QString::fromStdString(copies.string()));
         name->setText("Bare");
-        panel->accept();
+        QMetaObject::invokeMethod(panel, "accept");   // the Save button's slot
     });
     view->saveProjectAs();
     EXPECT_EQ(title, "Save a copy of your project");
