@@ -101,13 +101,13 @@ TEST_F(SaveAsTest, WithoutEditsTheEditorEndsSavedOnTheCopy) {
 // the copy's autosave then writes it.
 TEST_F(SaveAsTest, AnEditDuringTheCopyEndsUnsaved) {
     const fs::path destination = copies / "Edited.vorlane";
-    ASSERT_EQ(saveAs(destination, [&] { editor->model().rename("Renamed meanwhile"); }), std::nullopt);
+    ASSERT_EQ(saveAs(destination, [&] { editor->model().setSpeed(1.5); }), std::nullopt);
     EXPECT_EQ(editor->model().projectURL(), destination);
     EXPECT_TRUE(editor->hasUnsavedChanges());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->hasUnsavedChanges(); }, 5000)) << "the copy's autosave";
     const auto reloaded = runTask(manager.load(destination));
     ASSERT_TRUE(reloaded.value);
-    EXPECT_EQ(reloaded.value->project.name, "Renamed meanwhile");
+    EXPECT_EQ(reloaded.value->project.timeline.speed(), 1.5);
 }
 
 TEST_F(SaveAsTest, RefusedDestinationsWriteNothingAndLeaveTheEditor) {
