@@ -1,5 +1,10 @@
 #pragma once
 
+#ifndef Q_MOC_RUN   // moc needs nothing from these
+#include "Core/Uuid.h"
+#include "Generators/GenerationSettings.h"
+#endif
+
 #include <QObject>
 #include <QString>
 
@@ -32,6 +37,14 @@ public:
     void postOpenProjectFile(const QString& file) { emit openProjectFile(file); }
 
 signals:
+    // The generation settings window's: regenerate the open project's camera, cursor and
+    // keystroke tracks; and the settings it changed for the project `projectId` (an editor of
+    // another project ignores them).
+    void regenerateTimeline();
+    void projectGenerationSettingsChanged(const vorlane::Uuid& projectId, const vorlane::GenerationSettings& settings);
+    // The editor toolbar's: show the keyboard-shortcut help.
+    void showKeyboardShortcuts();
+
     void editorSaveAs();
     void editorUndo();
     void editorRedo();

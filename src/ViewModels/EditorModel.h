@@ -203,6 +203,26 @@ public:
     // Writes a draft now; `done` gets the error, if any (no package: file-not-found).
     void writeRecoveryDraft(std::function<void(std::exception_ptr)> done = {});
 
+    // ---- save as: the editor screen's copy into a new package -------------------------------------
+    // The copy holds `isSaving` for its whole run, so that no autosave writes and undo waits.
+    void setSaving(bool saving);
+    // Holds the save guard while the copy is written; throws alreadySaving while another save holds
+    // it. Returns the save revision at the start.
+    int64_t beginCopy();
+    void endCopy() { m_saveTicket.reset(); }
+    // Moves the session onto the copy written at `packageURL`: the location first, then three edits
+    // of the project (its id, its name, its media locations), then the application is told.
+    void moveToCopy(const std::filesystem::path& packageURL, const Uuid& id, const std::string& name);
+    // Ends a save as: the project stays unsaved when edits came in during the copy (a draft and an
+    // autosave of the copy are scheduled); otherwise it is saved. The source project's draft is then
+    // discarded (throws when that fails) and, without edits, the copy's pending draft is cancelled.
+    void finishCopy(bool editedDuringCopy, const Uuid& sourceProjectId);
+
+    // ---- generation settings ----------------------------------------------------------------------
+    // The project's own generation settings, changed in the settings window: one change of the
+    // project, no undo step, marked unsaved.
+    void setGenerationSettings(GenerationSettings settings);
+
 private:
     // A take the model read itself, kept unless it has one (main thread).
     static void keepRecordedTake(EditorModel& model, std::shared_ptr<const RecordedTake> take);
@@ -218,7 +238,6 @@ private:
     void refreshPreviewForTimeline();
     void notify(EditorChange change) const;
     void setErrorMessage(std::optional<std::string> message);
-    void setSaving(bool saving);
 
     // Segments.
     bool addTransformSegment(double t);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ViewModels/Editor/EditorScreenRules.h"
 #include "ViewModels/EditorModel.h"
 
 #include <QObject>
@@ -12,7 +13,11 @@ class QThreadPool;
 namespace vorlane {
 
 class CaptionsController;
+class EnginePreview;
+class ExportEngine;
+class PreviewEngine;
 class ProjectManager;
+class UserDefaults;
 class QtEditorExecutor;
 class VoiceService;
 class QtEditorScheduler;
@@ -81,6 +86,25 @@ public:
         // Makes the voice service client of a feature controller, when the controller is first
         // used; by default a client as the voice service settings say.
         std::function<std::shared_ptr<VoiceService>()> voiceService;
+        // Reads a save as's copy back (and lists it among the recent projects); none: not read.
+        ProjectManager* projectManager = nullptr;
+        // The editor's preferences ("zoomModeForNewRecordings", "studioSidebarVisible"); none:
+        // nothing is stored and the sidebar counts as shown.
+        UserDefaults* userDefaults = nullptr;
+    };
+
+    // What an editor that owns its engines and stores needs from the application.
+    struct Environment {
+        ProjectManager& projectManager;
+        ProjectRecoveryStore recoveryStore;
+        UserDefaults& userDefaults;
+        EditorAppState* appState = nullptr;
+        // Makes the editor's preview; none: the default engine (tests give one whose clock they drive).
+        std::function<std::unique_ptr<EnginePreview>()> makePreview;
+        std::function<std::shared_ptr<VoiceService>()> voiceService;
+        // The application's: the shared project manager, the recovery folder, the standard user
+        // defaults; the application state given by the caller.
+        static Environment application(EditorAppState* appState);
     };
 
     // The project as the project loader opened it, with its recorded take (EditorModel).
@@ -88,6 +112,9 @@ public:
                     QObject* parent = nullptr);
     EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
                     std::optional<int64_t> recoveryRevision, Services services, QObject* parent = nullptr);
+    // The program's editor: it makes and owns its preview engine, its stores and its export engine.
+    EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
+                    std::optional<int64_t> recoveryRevision, Environment environment, QObject* parent = nullptr);
     ~EditorViewModel() override;
 
     EditorModel& model() { return *m_model; }
@@ -107,6 +134,63 @@ public:
     // and kept for the editor's life.
     CaptionsController* captions();
 
+    // The preview engine this editor owns; none when it was given a preview port instead.
+    PreviewEngine* previewEngine() const;
+    // The export engine of this editor's project, fixed for the editor's life.
+    ExportEngine& exportEngine() { return *m_exportEngine; }
+    bool isExporting() const;
+
+    // Prepares the preview (and, for a fresh recording, its automatic zoom); `done` follows.
+    void setup(bool autoGenerateKeyframes, std::function<void()> done = {});
+    // Plays or pauses the preview engine this editor owns.
+    void togglePlayback();
+    // Releases the preview: playback stops, readers and sound shut down. The editor is going away.
+    void cleanupPreview();
+
+    // Undo and redo, ignored while a save runs.
+    void undo();
+    void redo();
+
+    // Backspace or Delete: the selected region box, else each selected segment (an undo step
+    // each). False when nothing was selected, so the key goes on.
+    bool deleteSelection();
+
+    // The zoom mode chosen in the inspector: remembered for new recordings (also when applying it
+    // to this project changes nothing), then applied to this project.
+    void changeZoomMode(ZoomMode mode);
+    // Whether the main window shows its sidebar ("studioSidebarVisible", shown when absent).
+    bool showSidebar() const;
+    void setShowSidebar(bool show);
+    // Settings changed in the generation settings window for the project `projectId`: another
+    // project's settings (a window left open across projects) are ignored.
+    void updateGenerationSettings(const Uuid& projectId, GenerationSettings settings);
+
+    // ---- what the preview pane's canvas editors are given (see EditorScreenRules) ----------------
+    std::optional<ActiveRegionSelection> activeRegion() const;
+    // The boxes drawn for the active region; dropped when no region is active.
+    void changeActiveRegionBoxes(std::vector<Rect> boxes);
+    std::optional<WebcamSettings> editableCameraSettings() const;
+    // A camera window drag's value, written as a render-settings edit (its undo grouping and autosave).
+    void setCameraWindowSettings(const WebcamSettings& settings);
+    double previewSpeed() const;
+
+    // Saves now. A failure is logged and `done` gets the user's message ("Failed to save project:
+    // …"); none when it saved.
+    void saveProject(std::function<void(std::optional<std::string> error)> done);
+    // The export sheet finished a file: logged.
+    void noteExportCompleted(const std::filesystem::path& file);
+
+    // Whether "Save project as…" can start: no save runs and the project has a package.
+    bool canSaveAs() const;
+    // Writes a copy of the project to `destination` and moves the editor onto it. `done` gets the
+    // error's description, or none. Edits made while the copy is written stay, marked unsaved.
+    void saveProjectAs(std::filesystem::path destination, std::function<void(std::optional<std::string> error)> done);
+    // The package a save as writes for the location chosen in the panel: ".vorlane" is added when
+    // the name lacks it (any letter case), since the program opens no other name. A name such as
+    // "a.b" keeps its dot: "a.b.vorlane".
+    static std::filesystem::path copyDestination(std::filesystem::path chosen);
+    static constexpr const char* kSidebarVisibleKey = "studioSidebarVisible";
+
 signals:
     void projectChanged();
     void selectionChanged();
@@ -122,10 +206,23 @@ signals:
 private:
     EditorViewModel(Services& services, QObject* parent);
     EditorPorts portsFor(Services& services);
+    void finishSetUp();
     void forward(EditorChange change);
 
+    struct OwnedServices;
+    // The engines and stores this editor owns (none when given), and the services its model uses.
+    using Parts = std::pair<std::unique_ptr<OwnedServices>, Services>;
+    static Parts ownedParts(Environment& environment);
+    EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
+                    std::optional<int64_t> recoveryRevision, Parts parts, QObject* parent);
+
+    std::unique_ptr<OwnedServices> m_owned;   // before the model that uses them
+    ProjectManager* m_projectManager = nullptr;
+    UserDefaults* m_userDefaults = nullptr;
+    EditorAppState* m_appState = nullptr;
     QtEditorScheduler* m_scheduler;
     QtEditorExecutor* m_executor;
+    std::unique_ptr<ExportEngine> m_exportEngine;
     std::function<std::shared_ptr<VoiceService>()> m_voiceService;
     std::unique_ptr<EditorModel> m_model;
     CaptionsController* m_captions = nullptr;   // a child, made on first use

@@ -1,0 +1,34 @@
+#pragma once
+
+// The views the editor screen hosts but does not make itself: the preview area, the timeline, the
+// inspector, the export sheet, the generator panel and the generation settings window. Each is made
+// here and nowhere else, so that a view arriving later replaces its stand-in with one change. Until
+// then a stand-in is a labelled panel at the size the screen gives the real view. Main thread.
+
+#include <functional>
+
+class QWidget;
+
+namespace vorlane {
+
+class EditorViewModel;
+
+namespace EditorHostedViews {
+
+inline constexpr int kTimelineHeight = 204;   // px
+inline constexpr int kInspectorWidth = 312;   // px; the inspector sets its own width
+
+// The picture of the preview engine (none: the editor was given no engine, a labelled stand-in).
+QWidget* previewArea(EditorViewModel& viewModel, QWidget* parent);
+QWidget* timeline(EditorViewModel& viewModel, QWidget* parent);
+QWidget* inspector(EditorViewModel& viewModel, QWidget* parent);
+// Shows the export sheet over `screen`; `dismissed` follows when it closes.
+void presentExportSheet(EditorViewModel& viewModel, QWidget* screen, std::function<void()> dismissed);
+// The generator panel's content for the "Auto zoom" popover.
+QWidget* generatorPanel(EditorViewModel& viewModel, QWidget* parent);
+// The generation settings window ("Advanced zoom settings").
+void showGenerationSettings(QWidget* screen);
+
+}  // namespace EditorHostedViews
+
+}  // namespace vorlane

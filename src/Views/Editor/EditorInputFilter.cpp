@@ -1,0 +1,93 @@
+#include "Views/Editor/EditorInputFilter.h"
+
+#include "ViewModels/Editor/EditorScreenRules.h"
+#include "ViewModels/EditorViewModel.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace vorlane {
+
+namespace {
+
+bool isTextInput(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+EditorKeyPress::Key keyOf(int key) {
+    switch (key) {
+    case Qt::Key_Space: return EditorKeyPress::Key::space;
+    case Qt::Key_Backspace: return EditorKeyPress::Key::backspace;
+    case Qt::Key_Delete: return EditorKeyPress::Key::forwardDelete;
+    default: return EditorKeyPress::Key::other;
+    }
+}
+
+}  // namespace
+
+EditorInputFilter::EditorInputFilter(QWidget& screen, EditorViewModel& viewModel)
+    : QObject(&screen), m_screen(&screen), m_viewModel(viewModel) {
+    qApp->installEventFilter(this);
+}
+
+EditorInputFilter::~EditorInputFilter() { qApp->removeEventFilter(this); }
+
+bool EditorInputFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_screen || !m_screen->isVisible()) return false;
+    if (blockedWhileSaving(watched, event)) return true;
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) return handleKey(watched, static_cast<QKeyEvent*>(event));
+    return false;
+}
+
+bool EditorInputFilter::handleKey(QObject* receiver, QKeyEvent* event) {
+    // A key goes first to the focused widget (the active window without one), then up its parents
+    // when ignored: judge it once, at its first receiver.
+    QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (receiver != first) return false;
+    EditorKeyPress press;
+    press.key = keyOf(event->key());
+    if (press.key == EditorKeyPress::Key::other) return false;
+    press.ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    press.saving = m_viewModel.isSaving();
+    press.modalOpen = QApplication::activeModalWidget() != nullptr;
+    press.textInputFocused = isTextInput(QApplication::focusWidget());
+    switch (editorKeyAction(press)) {
+    case EditorKeyAction::togglePlayback: m_viewModel.togglePlayback(); return true;
+    case EditorKeyAction::deleteSelection:
+        if (m_viewModel.deleteSelection()) return true;
+        break;
+    case EditorKeyAction::passOn: break;
+    }
+    return false;
+}
+
+bool EditorInputFilter::blockedWhileSaving(QObject* watched, QEvent* event) const {
+    if (!m_viewModel.isSaving() || !watched->isWidgetType()) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        if (isTextInput(static_cast<QWidget*>(watched))) return false;   // typing goes on
+        break;
+    case QEvent::Shortcut:   // Ctrl+S and the like, sent to the action or button itself
+        break;
+    default:
+        return false;
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    return widget == m_screen || m_screen->isAncestorOf(widget);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,272 @@
+#include "Views/Editor/EditorMainView.h"
+
+#include "App/AppNotifications.h"
+#include "Core/L10n.h"
+#include "DesignSystem/Components/VorlaneButtonStyles.h"
+#include "DesignSystem/DesignColors.h"
+#include "DesignSystem/SymbolImage.h"
+#include "DesignSystem/Typography.h"
+#include "ViewModels/EditorViewModel.h"
+#include "Views/Editor/EditorHostedViews.h"
+#include "Views/ProjectTitleField.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vorlane {
+
+namespace {
+
+QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+QString byKey(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
+
+QIcon symbol(const char* name) {
+    QIcon icon;
+    for (const int size : {16, 32}) icon.addPixmap(SymbolImage::pixmap(QString::fromLatin1(name), size, DesignColors::studioText()));
+    return icon;
+}
+
+StudioButton* iconButton(const char* symbolName, QWidget* parent, int iconSize = 14) {
+    auto* button = new StudioButton(QString(), false, true, parent);
+    button->setIcon(symbol(symbolName));
+    button->setIconSize(QSize(iconSize, iconSize));
+    return button;
+}
+
+void describe(QWidget* widget, const QString& tooltip, const QString& accessibleName) {
+    widget->setToolTip(tooltip);
+    widget->setAccessibleName(accessibleName);
+}
+
+// A borderless button that opens its menu at a press.
+QToolButton* menuButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    return button;
+}
+
+}  // namespace
+
+QWidget* EditorMainView::buildToolbar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("EditorToolbar"));
+    bar->setFixedHeight(kToolbarHeight);
+    QPalette colors = bar->palette();
+    colors.setColor(QPalette::Window, DesignColors::studioPanel());
+    bar->setPalette(colors);
+    bar->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(10);
+
+    // 1. The sidebar toggle.
+    m_sidebarButton = iconButton("sidebar.left", bar, 15);
+    m_sidebarButton->setObjectName(QStringLiteral("SidebarToggle"));
+    connect(m_sidebarButton, &QAbstractButton::clicked, this, [this] {
+        const bool show = !m_viewModel->showSidebar();
+        m_viewModel->setShowSidebar(show);
+        refreshSidebarButton();
+        emit sidebarVisibilityChanged(show);
+    });
+    row->addWidget(m_sidebarButton);
+
+    // 2. The title block: the name, and whether it is saved.
+    auto* title = new QWidget(bar);
+    title->setMinimumWidth(110);
+    title->setMaximumWidth(240);
+    auto* titleColumn = new QVBoxLayout(title);
+    titleColumn->setContentsMargins(0, 0, 0, 0);
+    titleColumn->setSpacing(2);
+    EditorViewModel* model = m_viewModel.get();
+    m_titleField = new ProjectTitleField(QString::fromStdString(model->model().project().name), m_autoGenerateKeyframes,
+                                         [model](const QString& name) { model->model().rename(name.toStdString()); },
+                                         title);
+    titleColumn->addWidget(m_titleField);
+    m_saveStatus = new QLabel(title);
+    m_saveStatus->setObjectName(QStringLiteral("SaveStatus"));
+    m_saveStatus->setFont(Typography::text(10));
+    QPalette secondary = m_saveStatus->palette();
+    secondary.setColor(QPalette::WindowText, DesignColors::studioSecondary());
+    m_saveStatus->setPalette(secondary);
+    titleColumn->addWidget(m_saveStatus);
+    row->addWidget(title, 0, Qt::AlignVCenter);
+
+    // 3. Flexible space, at least 16 px.
+    row->addSpacerItem(new QSpacerItem(16, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+    // 4. Undo and redo.
+    auto* history = new QHBoxLayout();
+    history->setSpacing(3);
+    m_undoButton = iconButton("arrow.uturn.backward", bar);
+    m_undoButton->setObjectName(QStringLiteral("Undo"));
+    describe(m_undoButton, localized("Undo \u00B7 Ctrl+Z"), localized("Undo"));
+    connect(m_undoButton, &QAbstractButton::clicked, this, &EditorMainView::undo);
+    m_redoButton = iconButton("arrow.uturn.forward", bar);
+    m_redoButton->setObjectName(QStringLiteral("Redo"));
+    describe(m_redoButton, localized("Redo \u00B7 Ctrl+Shift+Z"), localized("Redo"));
+    connect(m_redoButton, &QAbstractButton::clicked, this, &EditorMainView::redo);
+    history->addWidget(m_undoButton);
+    history->addWidget(m_redoButton);
+    row->addLayout(history);
+
+    // 5. A divider 20 px high with 4 px on each side.
+    auto* padded = new QWidget(bar);
+    auto* paddedRow = new QHBoxLayout(padded);
+    paddedRow->setContentsMargins(4, 0, 4, 0);
+    auto* line = new QFrame(padded);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedSize(1, 20);
+    QPalette stroke = line->palette();
+    stroke.setColor(QPalette::WindowText, DesignColors::studioStroke());
+    line->setPalette(stroke);
+    paddedRow->addWidget(line);
+    row->addWidget(padded, 0, Qt::AlignVCenter);
+
+    // 6. The add-segment menu.
+    m_addSegmentButton = menuButton(bar);
+    m_addSegmentButton->setObjectName(QStringLiteral("AddSegment"));
+    m_addSegmentButton->setText(byKey("editor.segment.add", "Add Segment"));
+    m_addSegmentButton->setIcon(symbol("plus.diamond"));
+    m_addSegmentButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_addSegmentButton->setToolTip(localized("Add a zoom, cursor effect or keystroke"));
+    m_addSegmentButton->setContentsMargins(8, 0, 8, 0);
+    m_addSegmentButton->setMenu(buildAddSegmentMenu(m_addSegmentButton));
+    row->addWidget(m_addSegmentButton);
+
+    // 7. Auto zoom: the platform's own button look.
+    auto* autoZoom = new QPushButton(symbol("sparkles"), localized("Auto zoom"), bar);
+    autoZoom->setObjectName(QStringLiteral("AutoZoom"));
+    m_autoZoomButton = autoZoom;
+    connect(autoZoom, &QPushButton::clicked, this, &EditorMainView::toggleGeneratorPanel);
+    row->addWidget(autoZoom);
+
+    // 8. Save, Ctrl+S, enabled only with unsaved changes.
+    m_saveButton = iconButton("square.and.arrow.down", bar);
+    m_saveButton->setObjectName(QStringLiteral("Save"));
+    describe(m_saveButton, localized("Save project \u00B7 Ctrl+S"), localized("Save project"));
+    m_saveButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(m_saveButton, &QAbstractButton::clicked, this, &EditorMainView::saveProject);
+    row->addWidget(m_saveButton);
+
+    // 9. Project actions.
+    m_actionsButton = menuButton(bar);
+    m_actionsButton->setObjectName(QStringLiteral("ProjectActions"));
+    m_actionsButton->setIcon(symbol("ellipsis"));
+    m_actionsButton->setFixedSize(24, 30);
+    describe(m_actionsButton, localized("Project actions"), localized("Project actions"));
+    m_actionsButton->setMenu(buildProjectActionsMenu(m_actionsButton));
+    row->addWidget(m_actionsButton);
+
+    // 10. Export: always enabled (the save filter still holds clicks while a save runs).
+    m_exportButton = new StudioButton(localized("Export"), true, false, bar);
+    m_exportButton->setObjectName(QStringLiteral("Export"));
+    m_exportButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("square.and.arrow.up"), 32, Qt::white)));
+    m_exportButton->setIconSize(QSize(14, 14));
+    connect(m_exportButton, &QAbstractButton::clicked, this, &EditorMainView::showExportSheet);
+    row->addWidget(m_exportButton);
+
+    refreshSidebarButton();
+    return bar;
+}
+
+QMenu* EditorMainView::buildAddSegmentMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    // Titles are looked up each time the menu opens, in the language of that moment.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        struct Entry {
+            const char* key;
+            const char* english;
+            const char* symbolName;
+            TrackType type;
+        };
+        auto add = [&](const Entry& entry) {
+            QAction* action = menu->addAction(symbol(entry.symbolName), byKey(entry.key, entry.english));
+            const TrackType type = entry.type;
+            connect(action, &QAction::triggered, this, [this, type] { addSegment(type); });
+        };
+        add({"editor.segment.zoom", "Zoom Segment", "arrow.up.left.and.arrow.down.right", TrackType::transform});
+        add({"editor.segment.cursor", "Cursor Segment", "cursorarrow", TrackType::cursor});
+        add({"editor.segment.keystroke", "Keystroke Segment", "keyboard", TrackType::keystroke});
+        menu->addSeparator();
+        add({"editor.segment.mask", "Mask", "eye.slash", TrackType::mask});
+        add({"editor.segment.highlight", "Highlight", "scope", TrackType::highlight});
+        menu->addSeparator();
+        add({"editor.segment.cut", "Cut", "scissors", TrackType::cuts});
+    });
+    return menu;
+}
+
+void EditorMainView::addSegment(TrackType type) {
+    // The playhead as it is now, not when the menu opened (playback may be running).
+    m_viewModel->model().addSegment(type, m_viewModel->currentTime());
+}
+
+QMenu* EditorMainView::buildProjectActionsMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    QAction* record = menu->addAction(symbol("record.circle"), localized("New recording"));
+    connect(record, &QAction::triggered, this, [this] {
+        if (m_context.startNewRecording) m_context.startNewRecording();
+    });
+    QAction* copy = menu->addAction(symbol("doc.on.doc"), localized("Save project as\u2026"));
+    connect(copy, &QAction::triggered, this, &EditorMainView::saveProjectAs);
+    menu->addSeparator();
+    QAction* settings = menu->addAction(symbol("slider.horizontal.3"), localized("Advanced zoom settings"));
+    connect(settings, &QAction::triggered, this, [this] { EditorHostedViews::showGenerationSettings(this); });
+    QAction* shortcuts = menu->addAction(symbol("keyboard"), localized("Keyboard shortcuts"));
+    connect(shortcuts, &QAction::triggered, this, [this] {
+        if (m_context.notifications) emit m_context.notifications->showKeyboardShortcuts();
+    });
+    menu->addSeparator();
+    m_deleteAllAction = menu->addAction(QIcon(SymbolImage::pixmap(QStringLiteral("trash"), 32, DesignColors::destructive())),
+                                        localized("Delete all effects"));
+    m_deleteAllAction->setObjectName(QStringLiteral("DeleteAllEffects"));
+    connect(m_deleteAllAction, &QAction::triggered, this, &EditorMainView::askToDeleteAllEffects);
+    return menu;
+}
+
+void EditorMainView::toggleGeneratorPanel() {
+    if (m_generatorPanel && m_generatorPanel->isVisible()) {
+        m_generatorPanel->hide();
+        return;
+    }
+    if (!m_generatorPanel) {
+        // A popup: a click outside closes it, which is the panel's "closed" state too.
+        m_generatorPanel = new QFrame(this, Qt::Popup);
+        m_generatorPanel->setObjectName(QStringLiteral("GeneratorPanelPopover"));
+        auto* layout = new QVBoxLayout(m_generatorPanel);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->addWidget(EditorHostedViews::generatorPanel(*m_viewModel, m_generatorPanel));
+    }
+    m_generatorPanel->adjustSize();
+    const QPoint below = m_autoZoomButton->mapToGlobal(QPoint(0, m_autoZoomButton->height() + 4));
+    m_generatorPanel->move(below.x() + (m_autoZoomButton->width() - m_generatorPanel->width()) / 2, below.y());
+    m_generatorPanel->show();
+}
+
+void EditorMainView::refreshSidebarButton() {
+    const QString text = m_viewModel->showSidebar() ? localized("Hide the sidebar") : localized("Show the sidebar");
+    describe(m_sidebarButton, text, text);
+}
+
+void EditorMainView::refreshToolbar() {
+    const EditorViewModel& model = *m_viewModel;
+    m_titleField->setName(QString::fromStdString(model.model().project().name));
+    m_saveStatus->setText(model.isSaving()            ? localized("Saving\u2026")
+                          : model.hasUnsavedChanges() ? localized("Unsaved changes")
+                                                      : localized("Saved on this computer"));
+    m_saveButton->setEnabled(model.hasUnsavedChanges());
+    m_undoButton->setEnabled(model.canUndo());
+    m_redoButton->setEnabled(model.canRedo());
+    m_deleteAllAction->setEnabled(model.model().project().timeline.totalSegmentCount() != 0);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,73 @@
+#include "Views/ProjectTitleField.h"
+
+#include "Core/L10n.h"
+#include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Typography.h"
+
+#include <QFocusEvent>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace vorlane {
+
+namespace {
+QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+}  // namespace
+
+ProjectTitleField::ProjectTitleField(const QString& name, bool selectOnAppear,
+                                     std::function<void(const QString&)> onRename, QWidget* parent)
+    : QLineEdit(name, parent), m_name(name), m_selectOnAppear(selectOnAppear), m_onRename(std::move(onRename)) {
+    setFrame(false);
+    // Not a tab stop, so that a window opening never gives it the focus by itself (Space would
+    // then type into the name instead of playing); a click or selectOnAppear does.
+    setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setFont(Typography::text(13, QFont::DemiBold));
+    setPlaceholderText(localized("Name this recording"));
+    setToolTip(localized("Click to rename"));
+    setAccessibleName(localized("Project name"));
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, Qt::transparent);
+    colors.setColor(QPalette::Text, DesignColors::studioText());
+    setPalette(colors);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+
+    // textEdited comes only from the user, never from setText.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& draft) {
+        if (hasFocus() && m_onRename) m_onRename(draft);
+    });
+    connect(this, &QLineEdit::returnPressed, this, &ProjectTitleField::commit);
+}
+
+void ProjectTitleField::setName(const QString& name) {
+    m_name = name;
+    if (!hasFocus()) setText(name);
+}
+
+void ProjectTitleField::showEvent(QShowEvent* event) {
+    QLineEdit::showEvent(event);
+    if (event->spontaneous()) return;
+    setText(m_name);
+    if (m_selectOnAppear) {
+        QPointer<ProjectTitleField> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+void ProjectTitleField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    commit();
+}
+
+void ProjectTitleField::commit() {
+    const QString draft = text();
+    if (m_onRename) m_onRename(draft);
+    // The receiver may have renamed the project (setName) meanwhile; a blank draft shows that name.
+    if (draft.trimmed().isEmpty()) setText(m_name);
+}
+
+}  // namespace vorlane

@@ -1,0 +1,388 @@
+#include "EditorScreenFixture.h"
+
+#include "App/AppNotifications.h"
+#include "App/NavigationState.h"
+#include "Render/Preview/PreviewEngine.h"
+#include "ViewModels/EditorSession.h"
+#include "Views/Editor/AutoZoomProgressBadge.h"
+#include "Views/Editor/EditorHostedViews.h"
+#include "Views/ProjectTitleField.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace vorlane;
+using namespace vorlane::testsupport;
+
+namespace {
+
+QString statusText(EditorMainView& view) { return child<QLabel>(view, "SaveStatus")->text(); }
+
+// The open message box of the screen whose text is `text` (none: not shown).
+QMessageBox* messageBox(EditorMainView& view, const QString& text) {
+    for (QMessageBox* box : view.findChildren<QMessageBox*>())
+        if (box->isVisible() && box->text() == text) return box;
+    return nullptr;
+}
+
+QAbstractButton* buttonLabelled(QMessageBox& box, const QString& label) {
+    for (QAbstractButton* button : box.buttons())
+        if (button->text() == label) return button;
+    return nullptr;
+}
+
+void activate(QWidget& window) {
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+}  // namespace
+
+TEST(EditorMainView, LaysOutTheToolbarPreviewTimelineAndInspectorAtTheirSizes) {
+    EditorScreenFixture fixture;
+    auto view = fixture.screen();
+    EXPECT_EQ(view->minimumSize(), QSize(1000, 650));
+    QWidget* toolbar = child<QWidget>(*view, "EditorToolbar");
+    QWidget* timeline = child<QWidget>(*view, "Timeline");
+    QWidget* inspector = child<QWidget>(*view, "Inspector");
+    QWidget* preview = child<QWidget>(*view, "PreviewArea");
+    EXPECT_EQ(toolbar->geometry(), QRect(0, 0, 1280, 56));
+    EXPECT_EQ(timeline->height(), 204);
+    EXPECT_EQ(inspector->width(), 312);
+    EXPECT_EQ(inspector->mapTo(view.get(), QPoint(0, 0)).x() + 312, 1280);
+    EXPECT_EQ(timeline->mapTo(view.get(), QPoint(0, 0)).y() + 204, 820);
+    EXPECT_GT(preview->height(), 500) << "the preview takes what the timeline leaves";
+    EXPECT_EQ(preview->findChild<AutoZoomProgressBadge*>()->isVisible(), false) << "no generation runs";
+    EXPECT_EQ(statusText(*view), "Saved on this computer");
+    EXPECT_FALSE(child<QAbstractButton>(*view, "Save")->isEnabled());
+    EXPECT_EQ(child<QAbstractButton>(*view, "Save")->toolTip(), QString::fromUtf8("Save project \u00B7 Ctrl+S"));
+    EXPECT_EQ(child<QAbstractButton>(*view, "Save")->accessibleName(), "Save project");
+    EXPECT_FALSE(child<QAbstractButton>(*view, "Undo")->isEnabled());
+}
+
+TEST(EditorMainView, TheAddSegmentMenuAddsAtThePlayheadWithItsEntriesInOrder) {
+    EditorScreenFixture fixture;
+    auto view = fixture.screen();
+    QMenu* menu = child<QToolButton>(*view, "AddSegment")->menu();
+    emit menu->aboutToShow();
+    QStringList titles;
+    for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "—" : action->text());
+    EXPECT_EQ(titles, QStringList({"Zoom Segment", "Cursor Segment", "Keystroke Segment", "—", "Mask", "Highlight",
+                                   "—", "Cut"}));
+    view->viewModel().model().setCurrentTime(0.5);
+    menu->actions().at(0)->trigger();
+    const Timeline& timeline = view->viewModel().model().project().timeline;
+    ASSERT_EQ(timeline.totalSegmentCount(), 1u);
+    EXPECT_EQ(view->viewModel().model().segmentTimeRange(view->viewModel().model().selection().single()->id)->first, 0.5);
+    EXPECT_EQ(statusText(*view), "Unsaved changes");
+
+    view->viewModel().model().setCurrentTime(2.0);   // the very end: nothing is added
+    for (QAction* action : menu->actions()) action->trigger();
+    EXPECT_EQ(view->viewModel().model().project().timeline.totalSegmentCount(), 1u);
+}
+
+// Delete all empties every effect track but keeps cuts and captions; one undo brings all back.
+TEST(EditorMainView, DeleteAllEffectsThenOneUndoRestoresEverything) {
+    EditorScreenFixture fixture;
+    AppNotifications notifications;
+    auto view = fixture.screen({.notifications = &notifications});
+    EditorModel& model = view->viewModel().model();
+    const struct {
+        TrackType type;
+        double time;
+    } additions[] = {{TrackType::transform, 0.1}, {TrackType::cursor, 0.2}, {TrackType::keystroke, 0.3},
+                     {TrackType::mask, 0.4}, {TrackType::highlight, 0.5}, {TrackType::cuts, 1.2}};
+    for (const auto& addition : additions) model.addSegment(addition.type, addition.time);
+    ASSERT_TRUE(model.changeCaptionTrack([](std::optional<CaptionTrack>& track) {
+        track = CaptionTrack::make(Uuid::random(), "Captions", true, CaptionLanguage::english,
+                                   {CaptionSegment{Uuid::random(), 0.0, 1.0, "", "Hello"}});
+    }));
+    const Timeline before = model.project().timeline;
+    ASSERT_EQ(before.totalSegmentCount(), 7u);
+
+    QAction* deleteAll = view->findChild<QAction*>("DeleteAllEffects");
+    ASSERT_TRUE(deleteAll->isEnabled());
+    deleteAll->trigger();
+    QMessageBox* confirmation = messageBox(*view, "Delete all timeline effects?");
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->informativeText(), "Your source recording is kept. You can undo this change.");
+    buttonLabelled(*confirmation, "Delete all effects")->click();
+
+    const Timeline& after = model.project().timeline;
+    EXPECT_EQ(after.totalSegmentCount(), 2u) << "the cut and the caption stay";
+    EXPECT_EQ(after.trackCount(), before.trackCount()) << "no track is removed";
+    EXPECT_TRUE(model.selection().segments.empty());
+    EXPECT_TRUE(deleteAll->isEnabled()) << "the cut and the caption still count";
+
+    emit notifications.editorUndo();
+    EXPECT_EQ(model.project().timeline, before);
+}
+
+TEST(EditorMainView, CtrlSSavesOnlyWhenThereIsSomethingToSave) {
+    EditorScreenFixture fixture;
+    auto view = fixture.screen();
+    activate(*view);
+    QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(view->viewModel().isSaving()) << "nothing unsaved: the save button is disabled";
+
+    view->viewModel().model().rename("Saved by hand");
+    QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(view->viewModel().isSaving()) << "at once, not a second later by autosave";
+    EXPECT_EQ(statusText(*view), QString::fromUtf8("Saving\u2026"));
+    EXPECT_TRUE(child<QAbstractButton>(*view, "Save")->isEnabled()) << "saving with edits outstanding";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->viewModel().isSaving(); }, 5000));
+    EXPECT_EQ(statusText(*view), "Saved on this computer");
+    EXPECT_NE(fileText(fixture.package / "project.json").find("Saved by hand"), std::string::npos);
+}
+
+// What the name field reports and shows, typed as the user types.
+TEST(EditorMainView, TheTitleFieldRenamesAsTypedAndRestoresABlankName) {
+    EditorScreenFixture fixture("Demo");
+    auto view = fixture.screen();
+    activate(*view);
+    auto* field = view->findChild<ProjectTitleField*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), "Name this recording");
+    EXPECT_EQ(field->toolTip(), "Click to rename");
+    EXPECT_EQ(field->accessibleName(), "Project name");
+    const std::string long121(121, 'x');
+    const struct {
+        const char* what;
+        std::string typed;
+        std::string name;    // the project's name afterwards
+        std::string shown;   // the field's text after Return
+    } cases[] = {
+        {"blank", "   ", "Demo", "Demo"},
+        {"surrounding spaces", "  Spaced  ", "Spaced", "  Spaced  "},
+        {"121 characters", long121, std::string(120, 'x'), long121},
+        {"markup", "<b>x</b> & y", "<b>x</b> & y", "<b>x</b> & y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromStdString(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(view->viewModel().model().project().name, c.name);
+        EXPECT_EQ(field->text().toStdString(), c.shown);
+    }
+
+    // A rename from elsewhere shows at once unless the user is typing.
+    field->setFocus();
+    QTest::keyClicks(field, "!");
+    view->viewModel().model().rename("From the sidebar");
+    EXPECT_EQ(field->text().toStdString(), "<b>x</b> & y!") << "typing is not overwritten";
+    view->setFocus();
+    view->viewModel().model().rename("From the sidebar again");
+    EXPECT_EQ(field->text(), "From the sidebar again");
+}
+
+TEST(EditorMainView, ANewRecordingFocusesTheTitleFieldOnAppearing) {
+    for (const bool fresh : {true, false}) {
+        EditorScreenFixture fixture;
+        auto view = fixture.screen({}, fresh);
+        activate(*view);
+        auto* field = view->findChild<ProjectTitleField*>();
+        QTest::qWait(50);
+        EXPECT_EQ(field->hasFocus(), fresh);
+    }
+}
+
+TEST(AutoZoomProgressBadge, ShowsTheRoundedPercentageOnlyWhileAGenerationRuns) {
+    editorApplication();
+    AutoZoomProgressBadge badge;
+    badge.setProgress(std::nullopt);
+    EXPECT_TRUE(badge.isHidden());
+    const struct {
+        double progress;
+        const char* text;
+    } cases[] = {{0, "Making automatic zoom\u2026 0%"}, {0.42, "Making automatic zoom\u2026 42%"},
+                 {0.005, "Making automatic zoom\u2026 1%"}, {1, "Making automatic zoom\u2026 100%"}};
+    for (const auto& c : cases) {
+        badge.setProgress(c.progress);
+        EXPECT_EQ(badge.text(), QString::fromUtf8(c.text));
+        EXPECT_FALSE(badge.isHidden());
+    }
+    badge.setProgress(std::nullopt);
+    EXPECT_TRUE(badge.isHidden());
+}
+
+// A save takes no clicks and no shortcuts, but typing into the focused name goes on.
+TEST(EditorMainView, TypingDuringAnAutosaveKeepsTheFocusAndEveryKey) {
+    EditorScreenFixture fixture("Demo");
+    auto view = fixture.screen();
+    activate(*view);
+    auto* field = view->findChild<ProjectTitleField*>();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "Take");
+    view->saveProject();
+    ASSERT_TRUE(view->viewModel().isSaving());
+    QTest::keyClicks(field, " two");
+    QTest::mouseClick(child<QAbstractButton>(*view, "Export"), Qt::LeftButton);
+    EXPECT_EQ(view->findChild<QDialog*>("Export"), nullptr) << "clicks wait for the save";
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), "Take two");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->viewModel().hasUnsavedChanges(); }, 8000));
+    EXPECT_EQ(view->viewModel().model().project().name, "Take two");
+    EXPECT_NE(fileText(fixture.package / "project.json").find("Take two"), std::string::npos);
+}
+
+TEST(EditorMainView, SpaceAndDeleteActUnlessTypingOrAModalDialogIsUp) {
+    EditorScreenFixture fixture;
+    auto view = fixture.screen();
+    activate(*view);
+    PreviewEngine* engine = view->viewModel().previewEngine();
+    ASSERT_NE(engine, nullptr);
+    view->setFocus();
+
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_TRUE(engine->isPlaying());
+    QTest::keyClick(view.get(), Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_FALSE(engine->isPlaying()) << "Shift+Space toggles too";
+    QTest::keyClick(view.get(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_FALSE(engine->isPlaying()) << "Ctrl+Space passes on";
+
+    auto* field = view->findChild<ProjectTitleField*>();
+    field->setFocus();
+    field->end(false);
+    QTest::keyClick(field, Qt::Key_Space);
+    EXPECT_FALSE(engine->isPlaying());
+    EXPECT_TRUE(field->text().endsWith(' ')) << "the space is typed";
+    QTest::keyClick(field, Qt::Key_Escape);
+    view->setFocus();
+
+    // Three selected segments, three deletions, three undo steps.
+    EditorModel& model = view->viewModel().model();
+    SegmentSelection all;
+    const struct {
+        TrackType type;
+        double time;
+    } additions[] = {{TrackType::transform, 0.1}, {TrackType::keystroke, 0.5}, {TrackType::cursor, 1.0}};
+    for (const auto& addition : additions) {
+        model.addSegment(addition.type, addition.time);
+        all.segments.insert(*model.selection().single());   // a new segment is selected
+    }
+    model.setSelection(all);
+    ASSERT_EQ(all.segments.size(), 3u);
+
+    auto* confirmation = new QMessageBox(QMessageBox::Information, "Modal", "Modal", QMessageBox::Ok, view.get());
+    confirmation->setWindowModality(Qt::ApplicationModal);
+    confirmation->show();
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    EXPECT_EQ(model.project().timeline.totalSegmentCount(), 3u) << "a modal dialog is up";
+    delete confirmation;
+    activate(*view);
+    view->setFocus();
+
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    EXPECT_EQ(model.project().timeline.totalSegmentCount(), 0u);
+    for (std::size_t restored = 1; restored <= 3; ++restored) {
+        view->undo();
+        EXPECT_EQ(model.project().timeline.totalSegmentCount(), restored);
+    }
+    model.setSelection({});
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    EXPECT_EQ(model.project().timeline.totalSegmentCount(), 3u) << "nothing selected: the key passes on";
+}
+
+TEST(EditorMainView, MirrorsUndoForTheMenusAndLetsGoWhenClosed) {
+    EditorScreenFixture fixture;
+    NavigationState navigation;
+    EditorSession session;
+    AppNotifications notifications;
+    auto view = fixture.screen({.navigation = &navigation, .notifications = &notifications, .session = &session});
+    EXPECT_EQ(session.editor(), &view->viewModel().model());
+    view->viewModel().model().setSpeed(1.5);
+    EXPECT_TRUE(navigation.canUndo());
+    emit notifications.editorUndo();
+    EXPECT_FALSE(navigation.canUndo());
+    EXPECT_TRUE(navigation.canRedo());
+
+    // Settings for another project are ignored; this project's are stored without an undo step.
+    GenerationSettings settings = GenerationSettings::defaults();
+    settings.zoom.maxZoom = 2.0;
+    emit notifications.projectGenerationSettingsChanged(Uuid::random(), settings);
+    EXPECT_FALSE(view->viewModel().model().project().generationSettings.has_value());
+    emit notifications.projectGenerationSettingsChanged(view->viewModel().model().project().id, settings);
+    EXPECT_EQ(view->viewModel().model().project().generationSettings, settings);
+    EXPECT_TRUE(view->viewModel().hasUnsavedChanges());
+    EXPECT_FALSE(navigation.canUndo());
+
+    view.reset();
+    EXPECT_FALSE(navigation.canUndo());
+    EXPECT_FALSE(navigation.canRedo());
+    EXPECT_EQ(session.editor(), nullptr);
+}
+
+TEST(EditorMainView, AZoomModeChoiceIsRememberedForNewRecordings) {
+    EditorScreenFixture fixture;
+    auto view = fixture.screen();
+    view->viewModel().changeZoomMode(ZoomMode::pressAndHold);
+    EXPECT_EQ(fixture.defaults.string("zoomModeForNewRecordings"), "pressAndHold");
+}
+
+// The panel proposes "<name>.vorlane"; a bare name typed there still gives a package the program opens.
+TEST(EditorMainView, SaveAsToABareNameWritesAPackage) {
+    EditorScreenFixture fixture("Demo");
+    auto view = fixture.screen();
+    const fs::path copies = fixture.folder.path() / "Copies";
+    fs::create_directories(copies);
+    QString proposed, title;
+    QTimer::singleShot(0, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(panel, nullptr);
+        title = panel->windowTitle();
+        auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+        proposed = name->text();
+        panel->setDirectory(QString::fromStdString(copies.string()));
+        name->setText("Bare");
+        QMetaObject::invokeMethod(panel, "accept");   // the Save button's slot
+    });
+    view->saveProjectAs();
+    EXPECT_EQ(title, "Save a copy of your project");
+    EXPECT_EQ(proposed, "Demo.vorlane");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->viewModel().isSaving(); }, 10000));
+    EXPECT_EQ(view->saveErrorAlert(), nullptr) << view->saveErrorMessage().toStdString();
+    EXPECT_EQ(view->viewModel().model().projectURL(), copies / "Bare.vorlane");
+    EXPECT_EQ(view->viewModel().model().project().name, "Bare");
+    EXPECT_TRUE(fs::exists(copies / "Bare.vorlane" / "project.json"));
+    EXPECT_EQ(statusText(*view), "Saved on this computer");
+}
+
+TEST(EditorMainView, AProjectWhoseVideoIsGoneOpensInThePreviewsFailedState) {
+    EditorScreenFixture fixture;
+    fs::remove(fixture.project.media.videoURL);
+    auto view = fixture.screen();
+    PreviewEngine* engine = view->viewModel().previewEngine();
+    EXPECT_FALSE(engine->errorMessage().isEmpty());
+    EXPECT_TRUE(child<QWidget>(*view, "EditorToolbar")->isVisible());
+    view->viewModel().model().rename("Still editable");
+    EXPECT_EQ(statusText(*view), "Unsaved changes");
+}
+
+TEST(EditorMainView, AChangedErrorMessageRaisesTheSaveErrorAlertOnce) {
+    EditorScreenFixture fixture;
+    auto view = fixture.screen();
+    fs::remove_all(fixture.package);   // the autosave fails: nowhere to write
+    view->viewModel().model().rename("Unsavable");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->saveErrorAlert() != nullptr; }, 5000));
+    QMessageBox* alert = view->saveErrorAlert();
+    EXPECT_EQ(alert->windowTitle(), "Save Error");
+    EXPECT_NE(alert->text().indexOf("Unsavable"), -1) << alert->text().toStdString();
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons().front()->text(), "OK");
+    alert->buttons().front()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->saveErrorAlert() == nullptr; }, 2000));
+    view->viewModel().model().setSpeed(1.5);   // the next autosave fails with the very same text
+    QTest::qWait(1800);
+    EXPECT_EQ(view->saveErrorAlert(), nullptr) << "an unchanged message raises nothing";
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// A take's package as the editor opens it, around a screen video the caller made: the synthetic
+// take's recorded input, no sound and no camera, and a saved project whose timeline holds the empty
+// zoom, cursor and keystroke tracks a new recording starts with. For the editor screen's tests, its
+// window program and its benchmark.
+
+#include "Project/Managers/PackageManager.h"
+#include "Project/VorlaneProject.h"
+#include "support/SyntheticTake.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+
+namespace vorlane::testsupport {
+
+struct EditorSamplePackage {
+    VorlaneProject project;
+    std::filesystem::path package;
+};
+
+inline EditorSamplePackage makeEditorSamplePackage(const std::filesystem::path& parent, const std::string& name,
+                                                   const std::filesystem::path& video, Size pixelSize,
+                                                   double frameRate, double seconds) {
+    const MouseRecording take = makeSyntheticTake({.durationSeconds = seconds});
+    TakePackageRequest request;
+    request.name = name;
+    request.videoURL = video;
+    request.mouseRecording = &take;
+    request.captureMeta = syntheticCaptureMeta();
+    request.parentFolder = parent;
+    request.appVersion = "0.1.0";
+    const PackageInfo info = PackageManager::shared().createPackageV4(request);
+    MediaAsset media;
+    media.videoRelativePath = info.videoRelativePath;
+    media.mouseDataRelativePath = info.mouseDataRelativePath;
+    media.pixelSize = pixelSize;
+    media.frameRate = frameRate;
+    media.duration = seconds;
+    media.resolveURLs(info.packageURL);
+    CursorTrackV2 cursor;
+    cursor.id = Uuid::random();
+    cursor.name = "Cursor";
+    Timeline timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, {}}),
+                       AnySegmentTrack::cursor(std::move(cursor)),
+                       AnySegmentTrack::keystroke(KeystrokeTrackV2{Uuid::random(), "Keystroke", true, {}})},
+                      seconds);
+    VorlaneProject project = VorlaneProject::make(name, media, syntheticCaptureMeta(), std::move(timeline),
+                                                  RenderSettings::newProject());
+    project.interop = info.interop;
+    std::ofstream(info.packageURL / "project.json") << project.encodeToJSON();
+    return {std::move(project), info.packageURL};
+}
+
+}  // namespace vorlane::testsupport

@@ -1,0 +1,83 @@
+// The editor screen in a window of its own, for checking it on the test desktop with xdotool and
+// screenshots until the program's entry opens projects itself:
+//   vorlane-editor-window --make-sample FOLDER   makes FOLDER/Sample.vorlane (a 10 s movie) and prints its path
+//   vorlane-editor-window PACKAGE                shows the editor on PACKAGE in a 1280×820 window "Tessary"
+// Ctrl+Shift+S posts the save-as notification as the program's menu command does.
+
+#include "App/AppNotifications.h"
+#include "App/NavigationState.h"
+#include "DesignSystem/DesignTheme.h"
+#include "Project/Managers/ProjectManager.h"
+#include "ViewModels/EditorSession.h"
+#include "ViewModels/EditorViewModel.h"
+#include "Views/Editor/EditorMainView.h"
+#include "support/FfmpegProgram.h"
+#include "Views/Editor/EditorSamplePackage.h"
+
+#include <QApplication>
+#include <QShortcut>
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+
+using namespace vorlane;
+namespace fs = std::filesystem;
+
+namespace {
+
+int makeSample(const fs::path& folder) {
+    fs::create_directories(folder);
+    const fs::path movie = folder / "sample-source.mp4";
+    const std::string made = testsupport::makeMediaWithFfmpeg(
+        movie, {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=10"},
+        {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "30"});
+    if (!made.empty()) {
+        std::fprintf(stderr, "%s\n", made.c_str());
+        return 1;
+    }
+    const auto sample = testsupport::makeEditorSamplePackage(folder, "Sample", movie, {1280, 720}, 30, 10);
+    std::printf("%s\n", sample.package.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--make-sample") return makeSample(argv[2]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s PACKAGE | --make-sample FOLDER\n", argv[0]);
+        return 2;
+    }
+    QApplication application(argc, argv);
+    DesignTheme::install(application);
+    ProjectManager& manager = ProjectManager::shared();
+    std::optional<LoadedProject> loaded;
+    std::string failure;
+    QCoro::waitFor([&]() -> QCoro::Task<void> {
+        try {
+            loaded = co_await manager.load(argv[1]);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }());
+    if (!loaded) {
+        std::fprintf(stderr, "cannot open %s: %s\n", argv[1], failure.c_str());
+        return 1;
+    }
+    NavigationState navigation;
+    AppNotifications notifications;
+    EditorSession session;
+    EditorMainView::Context context;
+    context.navigation = &navigation;
+    context.notifications = &notifications;
+    context.session = &session;
+    auto viewModel = std::make_unique<EditorViewModel>(loaded->project, loaded->packageURL, std::nullopt,
+                                                       EditorViewModel::Environment::application(nullptr));
+    EditorMainView screen(std::move(viewModel), false, context);
+    screen.setWindowTitle("Tessary");
+    QShortcut saveAs(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &screen);
+    QObject::connect(&saveAs, &QShortcut::activated, &notifications, [&] { notifications.post(AppNotifications::Name::editorSaveAs); });
+    screen.resize(1280, 820);
+    screen.show();
+    return application.exec();
+}
