@@ -79,10 +79,13 @@ ALLOWED_EDGES = {
     "DesignSystem/*": ["Core", "DesignSystem", "DesignSystem/*", "Platform/Imaging"],
     "Views": KIT + RECORDS + ["ViewModels", "ViewModels/*", "DesignSystem", "DesignSystem/*", "Platform/Imaging", "App",
                               "Views/*"],
+    # The canvas editors place their boxes with the composition's own geometry (no engine).
     "Views/*": KIT + RECORDS + ["ViewModels", "ViewModels/*", "DesignSystem", "DesignSystem/*", "Platform/Imaging",
-                                "App", "Views", "Views/*"],
+                                "App", "Views", "Views/*", "Render"],
     # The composition root: everything.
     "App": ["*"],
+    "Application": ["*"],
+    "Entry": ["*"],
     "main.cpp": ["*"],
 }
 WIDGETS = ["Views", "Views/*", "DesignSystem", "DesignSystem/*"]
@@ -90,8 +93,9 @@ ENGINES = ["Render/Preview", "Render/Export", "Render/Audio", "Take/*", "Project
 
 # Includes that break the table today and are on their way out, each with what removes it.
 KNOWN_EXCEPTIONS = {
-    # The preview widget takes a frame source from the editor's view model instead.
-    ("Views/PreviewView.cpp", "Render/Preview/PreviewEngine.h"),
+    # The preview's picture and pane take a frame source from the editor's view model instead.
+    ("Views/Preview/PreviewPictureView.cpp", "Render/Preview/PreviewEngine.h"),
+    ("Views/Preview/PreviewView.cpp", "Render/Preview/PreviewEngine.h"),
     # The camera frame provider and the audio mixer get error types of their own; the camera reader
     # moves out of evaluation.
     ("Render/WebcamFrameProvider.cpp", "Render/Export/ExportEngineError.h"),

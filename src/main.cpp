@@ -11,6 +11,8 @@
 #include "App/ScreenAccessProbe.h"
 #include "Application/VorlaneApp.h"
 #include "Platform/Process/ProcessIdentity.h"
+#include "Views/Editor/EditorMainView.h"
+#include "Views/Studio/ContentView.h"
 #include "Platform/Process/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/X11/GlobalHotkeyManager.h"
@@ -40,6 +42,9 @@ int main(int argc, char** argv) {
     options.quit = [&state] { AppQuit::quit(state); };
     options.restart = [&state] { AppRelauncher::relaunch(false, state, UserDefaults::standard()); };
     options.screenAccessProbe = &ScreenAccessProbe::isGranted;
+    options.makeEditor = [&state](const EditorViewArguments& a) -> QWidget* {
+        return EditorMainView::open(state, a.project, a.projectURL, a.recoveryRevision);
+    };
     VorlaneApp app(application, state, std::move(options));
     AppQuit::setTerminateGuard([&app](std::function<void(bool)> answer) {
         app.terminateGuard().requestTermination(std::move(answer));

@@ -215,6 +215,10 @@ void EditorViewModel::forward(EditorChange change) {
 
 PreviewEngine* EditorViewModel::previewEngine() const { return m_owned ? &m_owned->preview->engine() : nullptr; }
 
+void EditorViewModel::seekPreview(double seconds) {
+    if (PreviewEngine* engine = previewEngine()) engine->seek(seconds);
+}
+
 bool EditorViewModel::isExporting() const { return m_exportEngine->isExporting(); }
 
 void EditorViewModel::setup(bool autoGenerateKeyframes, std::function<void()> done) {

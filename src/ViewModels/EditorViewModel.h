@@ -136,6 +136,7 @@ public:
 
     // The preview engine this editor owns; none when it was given a preview port instead.
     PreviewEngine* previewEngine() const;
+    void seekPreview(double seconds);   // the engine seeks at once; nothing without a preview
     // The export engine of this editor's project, fixed for the editor's life.
     ExportEngine& exportEngine() { return *m_exportEngine; }
     bool isExporting() const;

@@ -3,7 +3,9 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Typography.h"
 #include "ViewModels/EditorViewModel.h"
-#include "Views/PreviewView.h"
+#include "Views/Inspector/InspectorView.h"
+#include "Views/Preview/PreviewPictureView.h"
+#include "Views/Timeline/TimelineView.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -56,20 +58,25 @@ QDialog* standInDialog(const QString& title, QWidget* screen) {
 }  // namespace
 
 QWidget* previewArea(EditorViewModel& viewModel, QWidget* parent) {
-    if (PreviewEngine* engine = viewModel.previewEngine()) return new PreviewView(engine, parent);
+    if (PreviewEngine* engine = viewModel.previewEngine()) return new PreviewPictureView(engine, parent);
     return new StandInPanel(QStringLiteral("Preview"), parent);
 }
 
-QWidget* timeline(EditorViewModel&, QWidget* parent) {
-    auto* panel = new StandInPanel(QStringLiteral("Timeline"), parent);
-    panel->setFixedHeight(kTimelineHeight);
-    return panel;
+QWidget* timeline(EditorViewModel& viewModel, QWidget* parent) {
+    auto* view = new TimelineView(viewModel, parent);
+    // A seek completes at once on the engine; the playhead follows its playback updates.
+    view->setSeek([&viewModel](double seconds) -> QCoro::Task<void> {
+        viewModel.seekPreview(seconds);
+        co_return;
+    });
+    view->setFixedHeight(kTimelineHeight);
+    return view;
 }
 
-QWidget* inspector(EditorViewModel&, QWidget* parent) {
-    auto* panel = new StandInPanel(QStringLiteral("Inspector"), parent);
-    panel->setFixedWidth(kInspectorWidth);
-    return panel;
+QWidget* inspector(EditorViewModel& viewModel, QWidget* parent) {
+    auto* view = new InspectorView(viewModel, parent);
+    view->setFixedWidth(kInspectorWidth);
+    return view;
 }
 
 void presentExportSheet(EditorViewModel&, QWidget* screen, std::function<void()> dismissed) {
