@@ -42,7 +42,7 @@ signals:
     // another project ignores them).
     void regenerateTimeline();
     void projectGenerationSettingsChanged(const vorlane::Uuid& projectId, const vorlane::GenerationSettings& settings);
-    // The editor toolbar's: show the keyboard-shortcut help.
+    // The editor toolbar's and the Help menu's: show the keyboard-shortcut help.
     void showKeyboardShortcuts();
 
     void editorSaveAs();
@@ -51,7 +51,6 @@ signals:
     void editorCopy();
     void editorPaste();
     void editorDuplicate();
-    void showKeyboardShortcuts();
     void openVideoFile(const QString& file);
     void openProjectFile(const QString& file);
 };

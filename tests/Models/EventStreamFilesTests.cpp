@@ -355,7 +355,7 @@ TEST(EventStreamParsing, MemoryFollowsTheRecordsNotTheCommas) {
         return fixtures::measurePeakMemory(
             [&] {
                 try {
-                    parse(commas);
+                    parse(commas, kUnlimitedRecords);
                 } catch (const EventStreamFormatError& error) {
                     return std::string_view(error.what()).find("[0]: expected an object") != std::string_view::npos;
                 }
