@@ -91,7 +91,7 @@ void TakeWithEverySource(benchmark::State& state) {
     Program client({VORLANE_ANIMATED_CLIENT, std::to_string(kClientX), std::to_string(kClientY),
                     std::to_string(kClientWidth), std::to_string(kClientHeight), std::to_string(kClientRate), "tones"});
     client.readLine();
-    const int64_t clientStartNs = std::stoll(client.readLine());
+    const int64_t clientStartNs = std::stoll(client.readLine().value());
     PipeMicrophone microphone;
     SyntheticCameraOptions cameraOptions;
     cameraOptions.name = "Bench Camera";

@@ -26,7 +26,7 @@ constexpr double kTakeSeconds = 600;
 
 // A ten-minute take's package (a 720p screen video at 30 fps and its recorded input), made once.
 struct TenMinuteProject {
-    testsupport::TemporaryFolder folder;
+    TemporaryFolder folder;
     VorlaneProject project;
     std::filesystem::path package;
     bool ready = false;
