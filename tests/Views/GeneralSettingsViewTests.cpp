@@ -10,21 +10,15 @@
 #include <QLabel>
 
 #include <fstream>
+#include "support/WidgetApplication.h"
+
 #include <gtest/gtest.h>
 
 using namespace vorlane;
 
 namespace {
 
-QApplication& settingsApp() {
-    static int argc = 1;
-    static char name[] = "views_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* const application = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                                 : new QApplication(argc, argv);
-    return *application;
-}
+QApplication& settingsApp() { return testsupport::widgetApplication(); }
 
 // A language manager over a bundle with English and German tables.
 struct SettingsHarness {

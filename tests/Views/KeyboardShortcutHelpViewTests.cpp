@@ -6,21 +6,15 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "support/WidgetApplication.h"
+
 #include <gtest/gtest.h>
 
 using namespace vorlane;
 
 namespace {
 
-QApplication& helpApp() {
-    static int argc = 1;
-    static char name[] = "views_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* const application = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                                 : new QApplication(argc, argv);
-    return *application;
-}
+QApplication& helpApp() { return testsupport::widgetApplication(); }
 
 std::vector<std::string> describe(const std::vector<ShortcutCategory>& categories) {
     std::vector<std::string> lines;

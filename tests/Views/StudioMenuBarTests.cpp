@@ -10,21 +10,15 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "support/WidgetApplication.h"
+
 #include <gtest/gtest.h>
 
 using namespace vorlane;
 
 namespace {
 
-QApplication& menuApp() {
-    static int argc = 1;
-    static char name[] = "views_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* const application = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                                 : new QApplication(argc, argv);
-    return *application;
-}
+QApplication& menuApp() { return testsupport::widgetApplication(); }
 
 struct MenuHarness {
     QMainWindow window;
