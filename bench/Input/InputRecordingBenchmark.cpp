@@ -7,10 +7,15 @@
 //   spread of the intervals between the recorded samples around 1/120 s. target: p99 < 3 ms.
 // - AccessibilityQueryLatency: the element under a point of a Qt window (the test fixture) and the
 //   caret of its focused text field, asked over AT-SPI. target: p95 < 30 ms.
+// - PasswordFocusNoticeDelay: the keyboard focus moved by the window manager between two GTK dialogs
+//   (zenity's entry and its password prompt); the time from the focus change to the recorder hearing of
+//   the password field. Keys of that time are withdrawn by the recorder's look-back, so
+//   target: p99 below the look-back (250 ms).
 #include "Take/Recording/MouseDataRecorder.h"
 #include "Take/Recording/RecordingClock.h"
 #include "Take/Tracking/AccessibilityInspector.h"
 #include "Platform/Accessibility/FixtureWindow.h"
+#include "Platform/Accessibility/ThirdPartyApp.h"
 #include "Platform/X11/X11InputMonitor.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +23,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +124,59 @@ void AccessibilityQueryLatency(benchmark::State& state) {
     state.SetLabel("target: element_p95_ms and caret_p95_ms < 30");
 }
 BENCHMARK(AccessibilityQueryLatency)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PasswordFocusNoticeDelay(benchmark::State& state) {
+    if (!haveServices(state, true)) return;
+    scripted::ThirdPartyApp entry({"zenity", "--entry", "--title=Vorlane entry"});
+    scripted::ThirdPartyApp password({"zenity", "--password", "--title=Vorlane password"});
+    const auto entryWindow = entry.waitForWindow();
+    const auto passwordWindow = password.waitForWindow();
+    if (!entryWindow || !passwordWindow) {
+        state.SkipWithError("zenity showed no window");
+        return;
+    }
+    AccessibilityInspector inspector;
+    if (!inspector.isAvailable(5s)) {
+        state.SkipWithError("the accessibility bus did not answer");
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<int64_t> noticedAt;
+    const auto observation = inspector.observePasswordFocus([&](bool focused, int64_t noticedAtNs) {
+        if (!focused) return;
+        std::lock_guard lock(mutex);
+        noticedAt = noticedAtNs;
+        changed.notify_all();
+    });
+    const auto activate = [](const WindowInfo& w) {
+        return "xdotool windowactivate --sync " + std::to_string(w.windowId) + " >/dev/null 2>&1";
+    };
+    std::vector<double> delayMs;
+    int missed = 0;
+    for (auto _ : state) {
+        if (std::system(activate(*entryWindow).c_str()) != 0) break;
+        std::this_thread::sleep_for(400ms);   // the notice of leaving the password field has come
+        {
+            std::lock_guard lock(mutex);
+            noticedAt.reset();
+        }
+        // The focus moves when the command returns (--sync): timing from before it started
+        // overstates the delay by the command's own start-up, never understates it.
+        const int64_t started = HostTime::now().nanoseconds;
+        if (std::system(activate(*passwordWindow).c_str()) != 0) break;
+        std::unique_lock lock(mutex);
+        if (changed.wait_for(lock, 2s, [&] { return noticedAt.has_value(); }))
+            delayMs.push_back(double(*noticedAt - started) / 1e6);
+        else
+            ++missed;
+    }
+    state.counters["notice_p50_ms"] = percentile(delayMs, 0.50);
+    state.counters["notice_p99_ms"] = percentile(delayMs, 0.99);
+    state.counters["unnoticed"] = missed;
+    state.SetLabel("target: notice_p99_ms < 250 (the recorder's look-back)");
+}
+BENCHMARK(PasswordFocusNoticeDelay)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
