@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -321,6 +322,42 @@ TEST(DesktopTakeServer, LosingTheXServerEndsTheTakeWithTheStreamsErrorAndKeepsTh
         ASSERT_TRUE(result && result->videoURL);
         EXPECT_GE(frameTimes(*result->videoURL).size(), 1u);
     }
+}
+
+// Tests on one machine start X servers at the same moment: a private server that loses the race for
+// its display must start again elsewhere, and count as started only once the display is its own.
+TEST(DesktopTakeServer, APrivateServerStartsWhileOtherServersKeepTakingDisplays) {
+    TemporaryFolder folder;
+    std::atomic<bool> racing{true};
+    std::thread racer([&] {
+        for (int round = 0; racing; ++round) {
+            const auto file = folder.path() / ("racer" + std::to_string(round));
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::dup2(fd, 3);
+                ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "320x240x24", "-nolisten", "tcp", nullptr);
+                ::_exit(127);
+            }
+            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    });
+    for (int i = 0; i < 6; ++i) {
+        const auto own = folder.path() / ("own" + std::to_string(i));
+        std::filesystem::create_directory(own);
+        testsupport::PrivateXServer server(own);
+        ASSERT_TRUE(server.running()) << "attempt " << i;
+        // The racers live 150 ms each: a display still answering after that is the server's own.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        xcb_connection_t* connection = xcb_connect(server.name().c_str(), nullptr);
+        EXPECT_EQ(xcb_connection_has_error(connection), 0) << server.name();
+        xcb_disconnect(connection);
+    }
+    racing = false;
+    racer.join();
 }
 
 }  // namespace
