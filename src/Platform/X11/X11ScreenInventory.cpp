@@ -221,8 +221,13 @@ X11CoordinateSpace X11ScreenInventory::coordinateSpace() const { return x11::coo
 std::vector<WindowInfo> X11ScreenInventory::windows() const {
     const Connection& k = *m_connection;
     xcb_connection_t* c = k.connection.get();
-    std::vector<xcb_window_t> clients = propertyWindows(c, k.root, k.clientListStacking);
-    if (clients.empty()) clients = propertyWindows(c, k.root, k.clientList);
+    // The window manager makes its list atoms when it starts: an inventory made before then asks
+    // for them again rather than seeing no windows for ever.
+    const auto atom = [c](xcb_atom_t known, const char* name) {
+        return known != XCB_ATOM_NONE ? known : x11::internAtom(c, name, true);
+    };
+    std::vector<xcb_window_t> clients = propertyWindows(c, k.root, atom(k.clientListStacking, "_NET_CLIENT_LIST_STACKING"));
+    if (clients.empty()) clients = propertyWindows(c, k.root, atom(k.clientList, "_NET_CLIENT_LIST"));
     const X11CoordinateSpace space = coordinateSpace();
 
     std::vector<WindowInfo> windows;

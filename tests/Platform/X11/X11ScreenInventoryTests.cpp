@@ -1,5 +1,8 @@
 #include "Platform/X11/ScriptedInput.h"
 #include "Platform/X11/X11ScreenInventory.h"
+#include "support/ChildProcess.h"
+#include "support/PrivateXServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -23,9 +26,9 @@ void shell(const std::string& command) {
 // A plain top-level window of this process, named and placed by the test.
 class TestWindow {
 public:
-    TestWindow(const char* title, int x, int y, int width, int height) {
+    TestWindow(const char* title, int x, int y, int width, int height, const char* display = nullptr) {
         int screenNumber = 0;
-        m_connection = xcb_connect(nullptr, &screenNumber);
+        m_connection = xcb_connect(display, &screenNumber);
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
         m_window = xcb_generate_id(m_connection);
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(x), int16_t(y),
@@ -103,4 +106,24 @@ TEST(X11ScreenInventory, ListsMappedClientWindowsAndTheProcessAtAPoint) {
     const auto top = inventory.topLevelWindowAt({it->pixelFrame.midX(), it->pixelFrame.midY()});
     ASSERT_TRUE(top);
     EXPECT_EQ(top->processId, getpid());
+}
+
+// The program may look at the windows before the window manager has started (a login session still
+// coming up): the windows it starts later must still be seen.
+TEST(X11ScreenInventory, AnInventoryMadeBeforeTheWindowManagerSeesTheWindowsLater) {
+    TemporaryFolder folder;
+    testsupport::PrivateXServer server(folder.path());
+    ASSERT_TRUE(server.running());
+    X11ScreenInventory inventory(server.name().c_str());
+    EXPECT_TRUE(inventory.windows().empty());
+
+    testsupport::ChildProcess windowManager({"jwm"}, {.environment = {"DISPLAY=" + server.name()}});
+    ASSERT_TRUE(windowManager.ok());
+    TestWindow window("Vorlane Late Manager", 40, 40, 200, 100, server.name().c_str());
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; ++i) {
+        for (const auto& w : inventory.windows()) seen = seen || w.windowId == window.id();
+        if (!seen) pause(50ms);
+    }
+    EXPECT_TRUE(seen);
 }
