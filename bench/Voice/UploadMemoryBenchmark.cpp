@@ -1,6 +1,5 @@
 // Uploading a 50 MB voice sample to the voice service (the in-process fake on 127.0.0.1, which
-// counts the bytes and keeps none): the multipart body is built in memory, as the service's form
-// asks. The figure is the rise of the process's peak resident memory over the upload, measured in
+// counts the bytes and keeps none): the multipart form is read from the file as it is sent. The figure is the rise of the process's peak resident memory over the upload, measured in
 // a child process of its own after one small upload has set up the event loop, the HTTP session
 // and the fake's threads, against the file's size. Target: <= 1 x the file. For scale,
 // one_copy_x_file is what merely holding one copy of the file in memory costs in the same harness

@@ -4,9 +4,14 @@
 #include "Platform/AtomicFile.h"
 #include "Voice/VoiceError.h"
 
+#include <QFile>
+#include <QIODevice>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <limits>
 
 namespace vorlane {
 
@@ -19,6 +24,54 @@ bool isSafeHeaderWord(std::string_view text) {
 }
 
 void append(QByteArray& body, std::string_view text) { body.append(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The head, the open file and the tail read as one device.
+class MultipartBody final : public QIODevice {
+public:
+    MultipartBody(QByteArray head, std::unique_ptr<QFile> file, QByteArray tail)
+        : m_head(std::move(head)), m_file(std::move(file)), m_fileSize(m_file->size()), m_tail(std::move(tail)) {
+        QIODevice::open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_head.size() + m_fileSize + m_tail.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        qint64 at = pos();
+        qint64 done = 0;
+        while (done < maxSize && at < size()) {
+            qint64 n = 0;
+            if (at < m_head.size()) {
+                n = std::min(maxSize - done, m_head.size() - at);
+                std::copy_n(m_head.constData() + at, n, data + done);
+            } else if (at < m_head.size() + m_fileSize) {
+                const qint64 inFile = at - m_head.size();
+                if (m_file->pos() != inFile && !m_file->seek(inFile)) return fail();
+                n = m_file->read(data + done, std::min(maxSize - done, m_fileSize - inFile));
+                if (n <= 0) return fail();   // shorter than when the body was made
+            } else {
+                const qint64 inTail = at - m_head.size() - m_fileSize;
+                n = std::min(maxSize - done, m_tail.size() - inTail);
+                std::copy_n(m_tail.constData() + inTail, n, data + done);
+            }
+            done += n;
+            at += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 fail() {
+        setErrorString(m_file->errorString());
+        return -1;
+    }
+
+    QByteArray m_head;
+    std::unique_ptr<QFile> m_file;
+    qint64 m_fileSize;
+    QByteArray m_tail;
+};
 
 }  // namespace
 
@@ -40,22 +93,19 @@ Multipart Multipart::make(const std::vector<std::pair<std::string, std::string>>
     append(head, "Content-Disposition: form-data; name=\"" + file.partName + "\"; filename=\"" + filename + "\"" +
                      std::string(kCrlf));
     append(head, "Content-Type: " + file.contentType + std::string(kCrlf) + std::string(kCrlf));
-    const std::string tail = std::string(kCrlf) + "--" + boundary + "--" + std::string(kCrlf);
+    QByteArray tail;
+    append(tail, std::string(kCrlf) + "--" + boundary + "--" + std::string(kCrlf));
 
-    std::ifstream in(file.path, std::ios::binary | std::ios::ate);
-    if (!in) throw FileAccessError(file.path, "open", errno ? errno : ENOENT);
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw FileAccessError(file.path, "read", errno ? errno : EIO);
-    const auto total = static_cast<qsizetype>(head.size()) + static_cast<qsizetype>(size) + static_cast<qsizetype>(tail.size());
-    if (size > std::numeric_limits<qsizetype>::max() / 2) throw FileAccessError(file.path, "read", EFBIG);
+    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileAccessError(file.path, "open", errno);
+    auto in = std::make_unique<QFile>();
+    if (!in->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw FileAccessError(file.path, "open", EIO);
+    }
 
     Multipart result;
-    result.body.reserve(total);
-    result.body.append(head);
-    result.body.resize(head.size() + static_cast<qsizetype>(size));
-    in.seekg(0);
-    if (size > 0 && !in.read(result.body.data() + head.size(), size)) throw FileAccessError(file.path, "read", errno ? errno : EIO);
-    append(result.body, tail);
+    result.body = std::make_shared<MultipartBody>(std::move(head), std::move(in), std::move(tail));
     result.contentType = QByteArray("multipart/form-data; boundary=") + QByteArray::fromStdString(boundary);
     return result;
 }

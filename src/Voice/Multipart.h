@@ -1,15 +1,18 @@
 #pragma once
 
-// A "multipart/form-data" request body built in memory: the text fields in order, then one file
-// part holding the whole file. The body is one buffer, allocated once at its final size with the
-// file read straight into it, so an upload costs one copy of the file and no more.
+// A "multipart/form-data" request body: the text fields in order, then one file part. The file is not
+// read into memory: the body is a device that gives the head, the file and the tail in turn as the
+// transfer reads it, so an upload of any length costs a few buffers.
 
 #include <QByteArray>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+class QIODevice;
 
 namespace vorlane {
 
@@ -21,12 +24,14 @@ struct Multipart {
     };
 
     QByteArray contentType;   // "multipart/form-data; boundary=<boundary>"
-    QByteArray body;
+    // Open for reading, random access; size() is the whole body. It holds the file open, so a file
+    // renamed or removed after make() is still sent as it was. Made on and for the main thread.
+    std::shared_ptr<QIODevice> body;
 
     // `boundary` is "Tessary-" followed by a new upper-case UUID unless given. A field name, part
     // name, filename or content type holding a double quote, CR or LF would change the form's
-    // structure: it throws VoiceError::failed and nothing is read. A file that cannot be read
-    // throws FileAccessError. Any thread.
+    // structure: it throws VoiceError::failed and nothing is opened. A file that cannot be opened
+    // throws FileAccessError. A file that shrinks before it is sent ends the transfer with an error.
     static Multipart make(const std::vector<std::pair<std::string, std::string>>& fields, const File& file,
                           std::string boundary = {});
 };

@@ -1,6 +1,5 @@
 #include "Voice/VoiceClient.h"
 
-#include "Core/Async/BackgroundWork.h"
 #include "Core/Json.h"
 #include "Voice/Multipart.h"
 #include "Voice/VoiceError.h"
@@ -83,14 +82,12 @@ QCoro::Task<Outcome<QByteArray>> VoiceClient::send(Call call, std::stop_token st
         request.body = QByteArray::fromStdString(json::dumpCompact(*call.json));
     }
     if (call.upload) {
-        // Reading a long narration takes a while: off the main thread.
-        auto build = [upload = std::move(*call.upload)] {
-            return Multipart::make(upload.fields, Multipart::File{upload.partName, upload.file, upload.contentType});
-        };
-        auto task = inBackground(std::move(build));
-        Multipart multipart = co_await task;
+        // Only opened here: the transfer reads the file as it sends it.
+        const auto& upload = *call.upload;
+        Multipart multipart =
+            Multipart::make(upload.fields, Multipart::File{upload.partName, upload.file, upload.contentType});
         request.headers.emplace_back("Content-Type", multipart.contentType);
-        request.body = std::move(multipart.body);
+        request.bodyDevice = std::move(multipart.body);
     }
     if (stop.stop_requested()) co_return Cancelled{};
 

@@ -1,11 +1,13 @@
 #include "Voice/VoiceClient.h"
 
 #include "Core/Json.h"
+#include "Voice/Multipart.h"
 #include "Platform/Log.h"
 #include "Voice/VoiceTestSupport.h"
 #include "support/FakeVoiceService.h"
 #include "support/TemporaryFolder.h"
 
+#include <QIODevice>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -207,6 +209,32 @@ TEST(VoiceClient, AFileThatCannotBeReadFailsBeforeAnythingIsSent) {
     ASSERT_TRUE(ended.error);
     EXPECT_FALSE(ended.voiceError());
     EXPECT_TRUE(harness.fake.requests().empty());
+}
+
+// The file is read as the body is sent: the device gives the form byte for byte from any position
+// (a resend rewinds), and a file cut short after the form was made fails the read, never sends less.
+TEST(VoiceClient, AnUploadsBodyReadsTheFileAsItIsSent) {
+    TemporaryFolder folder;
+    const std::string audio(200000, 'a');
+    const auto file = writeFile(folder.path() / "speech.m4a", audio);
+    Multipart form = Multipart::make({{"model_id", "m"}}, {"file", file, "audio/mp4"}, "Tessary-B");
+    const std::string head = "--Tessary-B\r\nContent-Disposition: form-data; name=\"model_id\"\r\n\r\nm\r\n"
+                             "--Tessary-B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"speech.m4a\"\r\n"
+                             "Content-Type: audio/mp4\r\n\r\n";
+    const std::string whole = head + audio + "\r\n--Tessary-B--\r\n";
+    ASSERT_EQ(form.body->size(), qint64(whole.size()));
+    EXPECT_EQ(form.body->readAll().toStdString(), whole);
+    ASSERT_TRUE(form.body->seek(qint64(head.size()) - 3));
+    EXPECT_EQ(form.body->read(10).toStdString(), whole.substr(head.size() - 3, 10));
+
+    std::filesystem::resize_file(file, 1000);
+    ASSERT_TRUE(form.body->seek(0));
+    std::string read;
+    qint64 n = 0;
+    char buffer[4096];
+    while ((n = form.body->read(buffer, sizeof buffer)) > 0) read.append(buffer, std::size_t(n));
+    EXPECT_EQ(n, -1);
+    EXPECT_LT(read.size(), whole.size());
 }
 
 TEST(VoiceClient, RewritesSendTheirModeAndLines) {

@@ -84,9 +84,13 @@ QCoro::Task<Outcome<HttpReply>> HttpSession::send(HttpRequest request, std::stop
     network.setTransferTimeout(static_cast<int>(std::max<int64_t>(request.timeout.count(), 1)));
     for (const auto& [name, value] : request.headers) network.setRawHeader(name, value);
 
-    QNetworkReply* raw = request.method == "GET" ? m_manager->get(network)
-                                                 : m_manager->sendCustomRequest(network, request.method, request.body);
+    if (request.bodyDevice) network.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyDevice->size());
+    QNetworkReply* raw = request.method == "GET"  ? m_manager->get(network)
+                         : request.bodyDevice     ? m_manager->sendCustomRequest(network, request.method, request.bodyDevice.get())
+                                                  : m_manager->sendCustomRequest(network, request.method, request.body);
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(raw);
+    // The reply may read its body until it is deleted, which comes later than this frame's end.
+    if (request.bodyDevice) QObject::connect(raw, &QObject::destroyed, [device = request.bodyDevice] {});
     auto transfer = std::make_shared<Transfer>();
     const int64_t cap = request.maxReplyBytes;
 

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace vorlane {
@@ -37,6 +38,10 @@ struct HttpRequest {
     // Sent when the method is not GET (an empty POST body is sent as such). Implicitly shared: the
     // transfer reads it in chunks without copying it whole.
     QByteArray body;
+    // Sent instead of `body` when set: a device open for reading with random access (a resend
+    // rewinds it), read in chunks as the transfer goes, so a long file never sits in memory. Its
+    // size() is the Content-Length. Main thread's device.
+    std::shared_ptr<QIODevice> bodyDevice;
     std::chrono::milliseconds timeout{30'000};   // of the whole transfer
     int64_t maxReplyBytes = 8 << 20;
 };
