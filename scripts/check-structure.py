@@ -101,8 +101,6 @@ KNOWN_EXCEPTIONS = {
     ("Render/WebcamFrameProvider.cpp", "Render/Export/ExportEngineError.h"),
     ("Render/WebcamFrameProvider.cpp", "Platform/Media/CFRFrameReader.h"),
     ("Render/Audio/AudioMixer.cpp", "Render/Export/ExportEngineError.h"),
-    # DesignSystem keeps tokens and controls; the track colours go to the timeline's views.
-    ("DesignSystem/DesignColors.h", "Timeline/TrackType.h"),
 }
 
 

@@ -51,34 +51,12 @@ VORLANE_ADAPTIVE_TOKEN(studioText, 0xF1F1F5, 0x24242C)
 VORLANE_ADAPTIVE_TOKEN(studioSecondary, 0xABABB8, 0x666773)
 VORLANE_ADAPTIVE_TOKEN(studioAccent, 0xA58AF4, 0x7056D9)
 VORLANE_ADAPTIVE_TOKEN(studioAction, 0x7458DC, 0x7056D9)
-VORLANE_ADAPTIVE_TOKEN(trackTransform, 0xA69BDE, 0x8D82C6)
-VORLANE_ADAPTIVE_TOKEN(trackCursor, 0xCEAB85, 0xB78C62)
-VORLANE_ADAPTIVE_TOKEN(trackKeystroke, 0x8AB4C2, 0x668F9E)
-VORLANE_ADAPTIVE_TOKEN(trackAudio, 0x85AF97, 0x648875)
-VORLANE_ADAPTIVE_TOKEN(trackMask, 0xA9AEB7, 0x8A8F98)
-VORLANE_ADAPTIVE_TOKEN(trackHighlight, 0xD2BE6E, 0xB5A04F)
-VORLANE_ADAPTIVE_TOKEN(trackCuts, 0xA3A3AD, 0x8A8A94)
-VORLANE_ADAPTIVE_TOKEN(trackCaptions, 0x5CC2B4, 0x2F8F83)
 // The desktop's usual red, green and orange in their dark and light forms.
 VORLANE_ADAPTIVE_TOKEN(destructive, 0xFF453A, 0xFF3B30)
 VORLANE_ADAPTIVE_TOKEN(success, 0x32D74B, 0x34C759)
 VORLANE_ADAPTIVE_TOKEN(warning, 0xFF9F0A, 0xFF9500)
 
 #undef VORLANE_ADAPTIVE_TOKEN
-
-const AdaptiveColor& DesignColors::trackColor(TrackType type) {
-    switch (type) {
-    case TrackType::transform: return trackTransform();
-    case TrackType::cursor: return trackCursor();
-    case TrackType::keystroke: return trackKeystroke();
-    case TrackType::audio: return trackAudio();
-    case TrackType::mask: return trackMask();
-    case TrackType::highlight: return trackHighlight();
-    case TrackType::cuts: return trackCuts();
-    case TrackType::captions: return trackCaptions();
-    }
-    return trackCuts();
-}
 
 QString hexString(const QColor& color) {
     if (!color.isValid()) return QStringLiteral("#000000");

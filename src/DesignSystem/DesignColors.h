@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DesignSystem/Appearance.h"
-#include "Timeline/TrackType.h"
 
 #include <QColor>
 #include <QString>
@@ -29,8 +28,8 @@ private:
     uint32_t m_light;
 };
 
-// The program's own colours, by name. Views take surfaces, strokes, text, accents and track colours
-// from here instead of writing colour values inline.
+// The program's own colours, by name. Views take surfaces, strokes, text and accents from here
+// instead of writing colour values inline (the timeline's track colours live with its views).
 struct DesignColors {
     DesignColors() = delete;
 
@@ -43,15 +42,6 @@ struct DesignColors {
     static const AdaptiveColor& studioAccent();
     static const AdaptiveColor& studioAction();
 
-    static const AdaptiveColor& trackTransform();
-    static const AdaptiveColor& trackCursor();
-    static const AdaptiveColor& trackKeystroke();
-    static const AdaptiveColor& trackAudio();
-    static const AdaptiveColor& trackMask();
-    static const AdaptiveColor& trackHighlight();
-    static const AdaptiveColor& trackCuts();
-    static const AdaptiveColor& trackCaptions();
-
     // Aliases: the very same token objects.
     static const AdaptiveColor& windowBackground() { return studioPanel(); }
     static const AdaptiveColor& controlBackground() { return studioRaised(); }
@@ -63,8 +53,6 @@ struct DesignColors {
     static const AdaptiveColor& success();
     static const AdaptiveColor& warning();
 
-    // The colour of a timeline track type, for its header and its segment blocks.
-    static const AdaptiveColor& trackColor(TrackType type);
 };
 
 // "#RRGGBB" of a colour's red, green and blue, each component × 255 truncated toward zero (not

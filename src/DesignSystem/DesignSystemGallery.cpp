@@ -73,10 +73,6 @@ void DesignSystemGallery::buildColors() {
         {"studioRaised", &DesignColors::studioRaised()},       {"studioStroke", &DesignColors::studioStroke()},
         {"studioText", &DesignColors::studioText()},           {"studioSecondary", &DesignColors::studioSecondary()},
         {"studioAccent", &DesignColors::studioAccent()},       {"studioAction", &DesignColors::studioAction()},
-        {"trackTransform", &DesignColors::trackTransform()},   {"trackCursor", &DesignColors::trackCursor()},
-        {"trackKeystroke", &DesignColors::trackKeystroke()},   {"trackAudio", &DesignColors::trackAudio()},
-        {"trackMask", &DesignColors::trackMask()},             {"trackHighlight", &DesignColors::trackHighlight()},
-        {"trackCuts", &DesignColors::trackCuts()},             {"trackCaptions", &DesignColors::trackCaptions()},
         {"destructive", &DesignColors::destructive()},         {"success", &DesignColors::success()},
     };
     auto* grid = new QGridLayout;
@@ -155,8 +151,8 @@ void DesignSystemGallery::buildLabels() {
     auto* accent = new SectionHeader(QStringLiteral("Smart generation"), QStringLiteral("sparkles"), nullptr, this);
     accent->setObjectName(QStringLiteral("header.icon"));
     column->addWidget(accent);
-    auto* coloured = new SectionHeader(QStringLiteral("Captions"), QStringLiteral("sparkles"),
-                                       &DesignColors::trackCaptions(), this);
+    auto* coloured = new SectionHeader(QStringLiteral("Exported"), QStringLiteral("sparkles"),
+                                       &DesignColors::success(), this);
     coloured->setObjectName(QStringLiteral("header.coloured"));
     column->addWidget(coloured);
 

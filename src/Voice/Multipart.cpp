@@ -7,9 +7,6 @@
 #include <QFile>
 #include <QIODevice>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -96,13 +93,9 @@ Multipart Multipart::make(const std::vector<std::pair<std::string, std::string>>
     QByteArray tail;
     append(tail, std::string(kCrlf) + "--" + boundary + "--" + std::string(kCrlf));
 
-    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileAccessError(file.path, "open", errno);
-    auto in = std::make_unique<QFile>();
-    if (!in->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw FileAccessError(file.path, "open", EIO);
-    }
+    auto in = std::make_unique<QFile>(QFile::decodeName(file.path.c_str()));
+    errno = 0;
+    if (!in->open(QIODevice::ReadOnly)) throw FileAccessError(file.path, "open", errno ? errno : ENOENT);
 
     Multipart result;
     result.body = std::make_shared<MultipartBody>(std::move(head), std::move(in), std::move(tail));

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 using namespace vorlane;
 
@@ -32,14 +31,6 @@ const TokenCase kTokens[] = {
     {"studioSecondary", &DesignColors::studioSecondary, 0xABABB8, 0x666773},
     {"studioAccent", &DesignColors::studioAccent, 0xA58AF4, 0x7056D9},
     {"studioAction", &DesignColors::studioAction, 0x7458DC, 0x7056D9},
-    {"trackTransform", &DesignColors::trackTransform, 0xA69BDE, 0x8D82C6},
-    {"trackCursor", &DesignColors::trackCursor, 0xCEAB85, 0xB78C62},
-    {"trackKeystroke", &DesignColors::trackKeystroke, 0x8AB4C2, 0x668F9E},
-    {"trackAudio", &DesignColors::trackAudio, 0x85AF97, 0x648875},
-    {"trackMask", &DesignColors::trackMask, 0xA9AEB7, 0x8A8F98},
-    {"trackHighlight", &DesignColors::trackHighlight, 0xD2BE6E, 0xB5A04F},
-    {"trackCuts", &DesignColors::trackCuts, 0xA3A3AD, 0x8A8A94},
-    {"trackCaptions", &DesignColors::trackCaptions, 0x5CC2B4, 0x2F8F83},
 };
 
 }  // namespace
@@ -76,22 +67,6 @@ TEST(DesignColors, AliasesAreTheSameTokens) {
     EXPECT_EQ(&DesignColors::accent(), &DesignColors::studioAccent());
 }
 
-TEST(DesignColors, EveryTrackTypeHasItsOwnColour) {
-    const std::pair<TrackType, const AdaptiveColor& (*)()> expected[] = {
-        {TrackType::transform, &DesignColors::trackTransform}, {TrackType::cursor, &DesignColors::trackCursor},
-        {TrackType::keystroke, &DesignColors::trackKeystroke}, {TrackType::audio, &DesignColors::trackAudio},
-        {TrackType::mask, &DesignColors::trackMask},           {TrackType::highlight, &DesignColors::trackHighlight},
-        {TrackType::cuts, &DesignColors::trackCuts},           {TrackType::captions, &DesignColors::trackCaptions},
-    };
-    std::set<std::pair<uint32_t, uint32_t>> seen;
-    for (const auto& [type, token] : expected) {
-        EXPECT_EQ(&DesignColors::trackColor(type), &token()) << rawValue(type);
-        seen.insert({token().darkValue(), token().lightValue()});
-    }
-    EXPECT_EQ(seen.size(), std::size(expected));
-    EXPECT_EQ(DesignColors::trackColor(TrackType::captions).darkValue(), 0x5CC2B4u);
-    EXPECT_EQ(DesignColors::trackColor(TrackType::captions).lightValue(), 0x2F8F83u);
-}
 
 TEST(DesignColors, HexStringTruncatesEachComponent) {
     const struct {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 using namespace vorlane;
 using namespace vorlane::testsupport;
@@ -137,3 +138,17 @@ TEST_P(TimelinePaint, BlocksHatchingTrimAndPlayheadLandOnTheirPixels) {
 INSTANTIATE_TEST_SUITE_P(AtThreeZooms, TimelinePaint,
                          ::testing::Values(PaintCase{"light", 50}, PaintCase{"light", 500}, PaintCase{"light", 2000},
                                            PaintCase{"dark", 50}, PaintCase{"dark", 500}, PaintCase{"dark", 2000}));
+
+TEST(TrackColors, EveryTrackTypeHasAColourOfItsOwnInEachAppearance) {
+    const TrackType all[] = {TrackType::transform, TrackType::cursor,    TrackType::keystroke, TrackType::audio,
+                             TrackType::mask,      TrackType::highlight, TrackType::cuts,      TrackType::captions};
+    std::set<uint32_t> dark, light;
+    for (TrackType type : all) {
+        dark.insert(TrackColors::color(type).darkValue());
+        light.insert(TrackColors::color(type).lightValue());
+    }
+    EXPECT_EQ(dark.size(), std::size(all));
+    EXPECT_EQ(light.size(), std::size(all));
+    EXPECT_EQ(TrackColors::color(TrackType::captions).darkValue(), 0x5CC2B4u);
+    EXPECT_EQ(TrackColors::color(TrackType::captions).lightValue(), 0x2F8F83u);
+}
