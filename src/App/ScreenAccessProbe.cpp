@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace vorlane::ScreenAccessProbe {
 
@@ -81,8 +84,15 @@ QCoro::Task<std::optional<std::string>> read(std::filesystem::path executable, s
     co_return co_await task;
 }
 
+std::filesystem::path probeExecutable(const std::filesystem::path& running) {
+    if (running.empty()) return {};
+    const std::filesystem::path beside = running.parent_path() / kProbeProgramName;
+    std::error_code error;
+    return std::filesystem::is_regular_file(beside, error) && ::access(beside.c_str(), X_OK) == 0 ? beside : running;
+}
+
 QCoro::Task<bool> isGranted() {
-    const std::filesystem::path& executable = process::executablePath();
+    const std::filesystem::path executable = probeExecutable(process::executablePath());
     if (executable.empty()) co_return false;
     auto task = read(executable, {std::string(kArgument)}, kTimeout);
     const std::optional<std::string> output = co_await task;
