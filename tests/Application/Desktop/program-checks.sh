@@ -123,15 +123,30 @@ timeout 5 xdotool search --sync --name '^Settings$' >/dev/null || fail "English 
 /usr/bin/python3 "$here/program_atspi.py" close "$settings"
 sleep 0.3
 
-# 4. A second launch with a file exits 0 at once; the first window becomes active.
+# 4. A second launch exits 0 at once and the first window, minimized before, becomes the active one;
+# with a file, the file reaches the first program, whose alert (this build opens no videos yet) is
+# then the active window, over the first one.
+ours() {  # ours <window id>: the studio window itself or a window kept over it
+    [ "$1" = "$wid" ] || xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -q "# 0x$(printf %x "$wid")\$"
+}
+second_launch() {  # second_launch [file]
+    xdotool windowminimize --sync "$wid" || true
+    sleep 0.3
+    local start elapsed active=""
+    start=$(date +%s%N)
+    "$program" "$@" || fail "the second launch ended with $?"
+    elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+    echo "second launch $*: ${elapsed} ms"
+    for _ in $(seq 50); do
+        active=$(xdotool getactivewindow 2>/dev/null) && ours "$active" && return 0
+        sleep 0.1
+    done
+    fail "the first window is not active after a second launch $* (active: $active)"
+}
+second_launch
+[ "$(xdotool getactivewindow)" = "$wid" ] || fail "the studio window itself is not active"
 echo x >"$home/clip.mp4"
-xdotool windowminimize --sync "$wid" || true
-start=$(date +%s%N)
-"$program" "$home/clip.mp4" || fail "the second launch ended with $?"
-elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
-echo "second launch: ${elapsed} ms"
-for _ in $(seq 50); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ] && break; sleep 0.1; done
-[ "$(xdotool getactivewindow)" = "$wid" ] || fail "the first window is not active"
+second_launch "$home/clip.mp4"
 sleep 0.5
 shot "$wid" "$shots/after-second-launch.png"
 /usr/bin/python3 "$here/program_atspi.py" names >"$shots/names.txt"
