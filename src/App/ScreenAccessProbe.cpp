@@ -4,15 +4,13 @@
 #include "Platform/Process/ProcessIdentity.h"
 #include "Platform/X11/X11Capabilities.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
-
-#include <unistd.h>
 
 namespace vorlane::ScreenAccessProbe {
 
@@ -87,8 +85,8 @@ QCoro::Task<std::optional<std::string>> read(std::filesystem::path executable, s
 std::filesystem::path probeExecutable(const std::filesystem::path& running) {
     if (running.empty()) return {};
     const std::filesystem::path beside = running.parent_path() / kProbeProgramName;
-    std::error_code error;
-    return std::filesystem::is_regular_file(beside, error) && ::access(beside.c_str(), X_OK) == 0 ? beside : running;
+    const QFileInfo probe(QString::fromStdString(beside.string()));
+    return probe.isFile() && probe.isExecutable() ? beside : running;
 }
 
 QCoro::Task<bool> isGranted() {
