@@ -4,6 +4,7 @@
 #include "Platform/Process/ProcessIdentity.h"
 #include "Platform/X11/X11Capabilities.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringDecoder>
@@ -81,8 +82,15 @@ QCoro::Task<std::optional<std::string>> read(std::filesystem::path executable, s
     co_return co_await task;
 }
 
+std::filesystem::path probeExecutable(const std::filesystem::path& running) {
+    if (running.empty()) return {};
+    const std::filesystem::path beside = running.parent_path() / kProbeProgramName;
+    const QFileInfo probe(QString::fromStdString(beside.string()));
+    return probe.isFile() && probe.isExecutable() ? beside : running;
+}
+
 QCoro::Task<bool> isGranted() {
-    const std::filesystem::path& executable = process::executablePath();
+    const std::filesystem::path executable = probeExecutable(process::executablePath());
     if (executable.empty()) co_return false;
     auto task = read(executable, {std::string(kArgument)}, kTimeout);
     const std::optional<std::string> output = co_await task;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Screen access as a freshly started process sees it: the program runs its own executable with
+// Screen access as a freshly started process sees it: the program runs a probe program with
 // "--screen-access-status" as a short-lived child, which only tries to read the screen, prints
 // "granted" or "denied" and exits. Both sides live here: the answering side, which the entry calls
 // before it makes anything else, and the asking side (the permission wait, the diagnostics summary).
@@ -42,7 +42,18 @@ void answerIfProbing(int argc, const char* const* argv);
 QCoro::Task<std::optional<std::string>> read(std::filesystem::path executable, std::vector<std::string> arguments,
                                              std::chrono::milliseconds timeout);
 
-// True only when this program's executable, run as a probe child, answers "granted" in time.
+// The small probe program built and installed beside the program's executable: it answers like
+// `vorlane --screen-access-status` but loads only libxcb (the program's ~220 libraries take longer
+// to load than the whole question takes to answer).
+inline constexpr std::string_view kProbeProgramName = "vorlane-screen-access";
+
+// What a probe runs for the program at `running`: the probe program beside it when that is an
+// executable file, else `running` itself (it answers the probe before anything else exists).
+// Empty when `running` is.
+std::filesystem::path probeExecutable(const std::filesystem::path& running);
+
+// True only when a probe child (probeExecutable of this program's executable) answers "granted" in
+// time.
 QCoro::Task<bool> isGranted();
 
 }  // namespace vorlane::ScreenAccessProbe

@@ -202,8 +202,7 @@ TEST(SystemPreferredLanguages, ReadTheLocaleVariablesInTheirOrder) {
     }
 }
 
-// Fails since the editor screen, app shell and inspector were merged together; kept off until mended.
-TEST(ShippedStringTables, DISABLED_EveryTranslationKeepsTheEnglishPlaceholders) {
+TEST(ShippedStringTables, EveryTranslationKeepsTheEnglishPlaceholders) {
     const LocalizationBundle bundle = LocalizationBundle::main();
     EXPECT_EQ(AppLanguageManager::supportedAppLanguages(bundle),
               (std::vector{L::systemDefault, L::english, L::korean, L::japanese, L::simplifiedChinese, L::french,

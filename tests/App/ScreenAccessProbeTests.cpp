@@ -69,3 +69,25 @@ TEST(ScreenAccessProbe, TheChildGetsOnlyTheDisplayVariables) {
     ::unsetenv("VORLANE_PROBE_SECRET");
     EXPECT_EQ(answer, "none|:77|none");
 }
+
+// The probe runs the small probe program beside the executable when one is there and may be run;
+// otherwise the executable itself, which answers the probe too.
+TEST(ScreenAccessProbe, RunsTheProbeProgramBesideTheExecutableElseTheExecutableItself) {
+    TemporaryFolder folder;
+    const fs::path program = writeChild(folder, "vorlane", "exit 0");
+    const fs::path beside = folder.path() / std::string(ScreenAccessProbe::kProbeProgramName);
+    EXPECT_EQ(ScreenAccessProbe::probeExecutable(program), program);
+
+    fs::create_directory(beside);
+    EXPECT_EQ(ScreenAccessProbe::probeExecutable(program), program) << "a folder of that name";
+    fs::remove(beside);
+
+    std::ofstream(beside) << "#!/bin/sh\necho granted\n";
+    fs::permissions(beside, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ScreenAccessProbe::probeExecutable(program), program) << "not executable";
+    fs::permissions(beside, fs::perms::owner_all);
+    EXPECT_EQ(ScreenAccessProbe::probeExecutable(program), beside);
+    EXPECT_EQ(readChild(ScreenAccessProbe::probeExecutable(program)), "granted");
+
+    EXPECT_EQ(ScreenAccessProbe::probeExecutable({}), fs::path());
+}

@@ -3,6 +3,7 @@
 #include "Application/VorlaneApp.h"
 #include "Views/MenuBar/StudioMenuBar.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -123,4 +124,27 @@ TEST(VorlaneApp, LaterLaunchIsForwarded) {
     EXPECT_EQ(later.get(), SingleInstance::Role::forwarded);
     EXPECT_TRUE(runUntil([&] { return !first.opened.empty(); }));
     EXPECT_EQ(first.opened, std::vector<std::string>{file.string()});
+}
+
+// The settings window's Theme picker turns the studio and settings windows dark and light at once.
+TEST(VorlaneApp, ThemePickerRepaintsBothWindows) {
+    AppShellHarness a;
+    ASSERT_FALSE(a.shell->start());
+    a.shell->menuBar()->action(MenuCommand::settings)->trigger();
+    QWidget* settings = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QStringLiteral("settings")) settings = window;
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->isVisible());
+    for (const char* theme : {"dark", "light", "dark", "system"}) {
+        SCOPED_TRACE(theme);
+        auto* button = settings->findChild<QAbstractButton*>(QStringLiteral("theme.") + theme);
+        ASSERT_NE(button, nullptr);
+        button->click();
+        drainEvents();
+        EXPECT_EQ(a.h.defaults.string("studioAppearance"), theme);
+        const bool dark = std::string_view(theme) == "dark";
+        for (QWidget* window : {static_cast<QWidget*>(a.shell->studioWindow()), settings})
+            EXPECT_EQ(window->palette().color(QPalette::Window).lightness() < 128, dark) << window->objectName().toStdString();
+    }
 }

@@ -4,6 +4,8 @@
 #include "support/TemporaryFolder.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -95,6 +97,13 @@ TEST(GeneralSettings, ThemeAndAbout) {
     s.view->findChild<QAbstractButton*>(QStringLiteral("theme.dark"))->click();
     EXPECT_EQ(s.appearance, "dark");
     EXPECT_EQ(checked(), QStringLiteral("theme.dark"));
+    // A screen reader toggles the button without clicking it: the choice counts all the same.
+    QAccessibleInterface* light =
+        QAccessible::queryAccessibleInterface(s.view->findChild<QAbstractButton*>(QStringLiteral("theme.light")));
+    ASSERT_TRUE(light && light->actionInterface());
+    light->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(s.appearance, "light");
+    EXPECT_EQ(checked(), QStringLiteral("theme.light"));
     EXPECT_EQ(s.view->findChild<QLabel*>(QStringLiteral("version"))->text(), QStringLiteral("Version 1.2.3"));
     EXPECT_EQ(s.view->tabText(0), QStringLiteral("General"));
     EXPECT_EQ(s.view->tabText(1), QStringLiteral("About"));

@@ -18,15 +18,13 @@ using namespace vorlane;
 
 namespace {
 
-QApplication& menuApp() { return testsupport::widgetApplication(); }
-
 struct MenuHarness {
+    QApplication& app = testsupport::widgetApplication();   // before the first widget
     QMainWindow window;
     UpdateController updates;
     std::vector<MenuCommand> performed;
     std::unique_ptr<StudioMenuBar> bar;
     MenuHarness() {
-        menuApp();
         bar = std::make_unique<StudioMenuBar>(*window.menuBar(), updates, [this](MenuCommand c) { performed.push_back(c); });
         window.show();
     }
@@ -36,8 +34,7 @@ struct MenuHarness {
 
 // The QMenuBar as built: menus, texts with "&" doubled, chords bound as key sequences, and the
 // state's enablement and Start/Stop title.
-// Fails since the editor screen, app shell and inspector were merged together; kept off until mended.
-TEST(StudioMenuBar, DISABLED_BuildsTheMenusFromTheModel) {
+TEST(StudioMenuBar, BuildsTheMenusFromTheModel) {
     MenuHarness h;
     const auto menus = h.window.menuBar()->actions();
     ASSERT_EQ(menus.size(), 3);
@@ -65,13 +62,13 @@ TEST(StudioMenuBar, DISABLED_BuildsTheMenusFromTheModel) {
 
 // Copy and Paste go to a focused text field first and are handed on only without one; Cut and Select
 // All never leave the text field.
-// Fails since the editor screen, app shell and inspector were merged together; kept off until mended.
-TEST(StudioMenuBar, DISABLED_ClipboardCommandsPreferTheFocusedTextField) {
+TEST(StudioMenuBar, ClipboardCommandsPreferTheFocusedTextField) {
     MenuHarness h;
     auto* field = new QLineEdit(QStringLiteral("hello"));
     h.window.setCentralWidget(field);
+    h.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h.window));
     field->setFocus();
-    QApplication::setActiveWindow(&h.window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 1000));
 
     h.bar->action(MenuCommand::selectAll)->trigger();

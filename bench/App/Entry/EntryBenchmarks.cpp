@@ -1,6 +1,7 @@
 // The entry's services as the desktop meets them: a hot-key press (an XTest key event, as a
 // keyboard's) to the callback on the main thread; the screen-access probe's round trip through the
-// built program; and a relaunch's gap between the old process's exit and the new instance's start.
+// probe program beside the built program; and a relaunch's gap between the old process's exit and
+// the new instance's start.
 
 #include "App/ScreenAccessProbe.h"
 #include "Platform/Process/Relauncher.h"
@@ -85,14 +86,16 @@ void BM_HotkeyPressToCallback(benchmark::State& state) {
 }
 BENCHMARK(BM_HotkeyPressToCallback)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
+// The child the program runs (the probe program beside the built program), as isGranted runs it.
 void BM_ScreenAccessProbeRoundTrip(benchmark::State& state) {
     testsupport::ensureCoreApplication();
+    const fs::path child = ScreenAccessProbe::probeExecutable(VORLANE_PROGRAM);
     for (auto _ : state) {
         const auto result = testsupport::runTask(
-            ScreenAccessProbe::read(VORLANE_PROGRAM, {std::string(ScreenAccessProbe::kArgument)}, ScreenAccessProbe::kTimeout));
-        if (result.error || !result.value || !*result.value) state.SkipWithError("the probe gave no answer");
+            ScreenAccessProbe::read(child, {std::string(ScreenAccessProbe::kArgument)}, ScreenAccessProbe::kTimeout));
+        if (result.error || !result.value || *result.value != "granted") state.SkipWithError("the probe did not answer granted");
     }
-    state.SetLabel("the built program, with DISPLAY; target: <= 100 ms");
+    state.SetLabel(child.filename().string() + ", with DISPLAY; target: <= 100 ms");
 }
 BENCHMARK(BM_ScreenAccessProbeRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -33,15 +33,6 @@ bool canCaptureScreen() {
     return c && screen && hasExtension(c.get(), "MIT-SHM");
 }
 
-bool canReadScreenImage() {
-    xcb_screen_t* screen = nullptr;
-    auto c = tryConnect(&screen);
-    if (!c || !screen) return false;
-    auto cookie = xcb_get_image(c.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, 1, 1, ~0u);
-    XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(c.get(), cookie, nullptr));
-    return image && xcb_get_image_data_length(image.get()) > 0;
-}
-
 bool canSelectRawInput() {
     xcb_screen_t* screen = nullptr;
     auto c = tryConnect(&screen);

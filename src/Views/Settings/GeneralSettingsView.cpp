@@ -11,7 +11,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
 
 namespace vorlane {
 
@@ -24,11 +28,9 @@ QLabel* textLabel(const QString& text, bool secondary = false) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
-        label->setPalette(palette);
-    }
+    // The application palette's secondary text colour (placeholder text): it follows a theme change,
+    // where a colour set on the label would stay the one of the theme it was made in.
+    if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -80,7 +82,10 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
         m_themePicker->addButton(button);
         segments->addWidget(button);
         const std::string stored = value;
-        connect(button, &QPushButton::clicked, this, [this, stored] { chooseTheme(stored); });
+        // Toggled, not clicked: assistive technology checks the button without a click.
+        connect(button, &QPushButton::toggled, this, [this, stored](bool checked) {
+            if (checked) chooseTheme(stored);
+        });
     }
     themeRow->addLayout(segments);
     form->addWidget(appearance);
@@ -153,6 +158,9 @@ void GeneralSettingsView::showSelectedLanguage() {
 
 void GeneralSettingsView::showAppearance() {
     const std::string stored = m_services.appearance ? m_services.appearance() : "system";
+    // Showing the stored choice is not choosing it.
+    std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+    for (QAbstractButton* button : m_themePicker->buttons()) quiet.push_back(std::make_unique<QSignalBlocker>(button));
     for (QAbstractButton* button : m_themePicker->buttons()) {
         const QString value = button->objectName().mid(6);
         button->setChecked(value.toStdString() == stored || (value == QStringLiteral("system") && stored != "light" && stored != "dark"));

@@ -1,4 +1,5 @@
 #include "ChordGrabber.h"
+#include "App/ScreenAccessProbe.h"
 #include "support/TemporaryFolder.h"
 
 #include <QProcess>
@@ -86,22 +87,26 @@ int visibleTessaryWindows() {
 
 }  // namespace
 
+// Both answer alike: the program itself and the small probe program the asking side runs.
 TEST(Program, TheScreenAccessProbeAnswersAndStartsNothing) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display";
-    for (bool withDisplay : {true, false}) {
-        SCOPED_TRACE(withDisplay ? "with DISPLAY" : "without DISPLAY");
-        RunningProgram program;
-        const int windowsBefore = visibleTessaryWindows();
-        program.process.setProcessEnvironment(program.environment(withDisplay));
-        program.process.start(VORLANE_PROGRAM, {"--screen-access-status"});
-        ASSERT_TRUE(program.process.waitForFinished(10000));
-        EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.process.exitCode(), 0);
-        EXPECT_EQ(program.process.readAllStandardOutput().toStdString(), withDisplay ? "granted\n" : "denied\n");
-        EXPECT_EQ(visibleTessaryWindows(), windowsBefore);
-        // Nothing of the program ran: no log file, no settings.
-        EXPECT_FALSE(fs::exists(program.home.path() / "data" / "Vorlane" / "Logs"));
-        EXPECT_FALSE(fs::exists(program.home.path() / "config"));
+    EXPECT_EQ(ScreenAccessProbe::probeExecutable(VORLANE_PROGRAM), fs::path(VORLANE_PROBE_PROGRAM));
+    for (const char* executable : {VORLANE_PROGRAM, VORLANE_PROBE_PROGRAM}) {
+        for (bool withDisplay : {true, false}) {
+            SCOPED_TRACE(std::string(executable) + (withDisplay ? " with DISPLAY" : " without DISPLAY"));
+            RunningProgram program;
+            const int windowsBefore = visibleTessaryWindows();
+            program.process.setProcessEnvironment(program.environment(withDisplay));
+            program.process.start(executable, {"--screen-access-status"});
+            ASSERT_TRUE(program.process.waitForFinished(10000));
+            EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.process.exitCode(), 0);
+            EXPECT_EQ(program.process.readAllStandardOutput().toStdString(), withDisplay ? "granted\n" : "denied\n");
+            EXPECT_EQ(visibleTessaryWindows(), windowsBefore);
+            // Nothing of the program ran: no log file, no settings.
+            EXPECT_FALSE(fs::exists(program.home.path() / "data" / "Vorlane" / "Logs"));
+            EXPECT_FALSE(fs::exists(program.home.path() / "config"));
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The running program on the test desktop (Xvfb + jwm, the session bus with AT-SPI), as a user meets
 # it: the window "Tessary" appears, AT-SPI lists the menus with their titles and enabled states,
-# Ctrl+? opens the shortcut help, a second launch with a file exits 0 at once and the first window
+# Ctrl+? opens the shortcut help, the settings window shows light and dark and switches to German
+# without a restart, a second launch with a file exits 0 at once and the first window
 # becomes the active one, a missing file on the command line ends in the error alert, and Ctrl+Q and
 # closing the window both end the program with status 0.
 # Usage: program-checks.sh <vorlane program> <folder for screenshots>
@@ -40,9 +41,25 @@ wait_exit() {  # wait_exit <pid>: the status, or fail after 10 s
     fail "the program did not end"
 }
 
+geometry() {  # geometry <window id>: sets X, Y (the client area's on the screen), WIDTH, HEIGHT
+    # xwininfo, not xdotool getwindowgeometry: under jwm that adds the frame's offset twice.
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/.*Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
+}
+
 shot() {  # shot <window id> <file>
-    eval "$(xdotool getwindowgeometry --shell "$1")"
+    geometry "$1"
     ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -frames:v 1 "$2"
+}
+
+panel_level() {  # panel_level <window id>: the grey level (0-255) of the settings panel near its foot
+    geometry "$1"
+    ffmpeg -loglevel error -f x11grab -video_size 1x1 -i "$DISPLAY+$((X + 40)),$((Y + HEIGHT - 40))" -frames:v 1 \
+        -f rawvideo -pix_fmt gray - | od -An -tu1 | tr -d ' '
 }
 
 # 1. The window, its menus over AT-SPI.
@@ -69,21 +86,73 @@ grep -q '"Play/Pause"' "$shots/names.txt" && fail "the welcome help lists an edi
 xdotool key Escape
 sleep 0.3
 
-# 3. A second launch with a file exits 0 at once; the first window becomes active.
+# 3. The settings window (Ctrl+,) in dark and light, its panel colour probed; then Deutsch retitles
+# the menus and the windows without a restart, and English brings them back.
+xdotool windowactivate --sync "$wid"
+xdotool key --clearmodifiers ctrl+comma
+settings=$(timeout 5 xdotool search --sync --name '^Settings$' | head -1) || fail "Ctrl+, opened no settings"
+sleep 0.5
+for theme in Dark Light; do
+    /usr/bin/python3 "$here/program_atspi.py" press "$theme" || fail "no $theme button"
+    sleep 0.5
+    shot "$settings" "$shots/settings-$theme.png"
+    level=$(panel_level "$settings")
+    echo "settings $theme: panel level $level"
+    if [ "$theme" = Dark ]; then [ "$level" -lt 100 ] || fail "the dark settings panel is light ($level)"
+    else [ "$level" -gt 180 ] || fail "the light settings panel is dark ($level)"; fi
+done
+pick_language() {  # pick_language <keys…>: opens the language picker (the window's one combo box), keys, Return
+    local centre
+    centre=$(/usr/bin/python3 "$here/program_atspi.py" centre '*' "combo box") || fail "no language picker"
+    xdotool windowactivate --sync "$settings"
+    # shellcheck disable=SC2086
+    xdotool mousemove $centre click 1
+    sleep 0.5
+    xdotool key --clearmodifiers "$@" Return
+}
+pick_language End   # the last language: Deutsch
+timeout 5 xdotool search --sync --name '^Einstellungen$' >/dev/null ||
+    { shot "$settings" "$shots/settings-after-End.png"; fail "the settings window kept its English title"; }
+sleep 0.5
+shot "$settings" "$shots/settings-Deutsch.png"
+/usr/bin/python3 "$here/program_atspi.py" menus >"$shots/menus-de.txt"
+grep -q 'menu item "Datei"' "$shots/menus-de.txt" || fail "the File menu was not retitled: $(head -5 "$shots/menus-de.txt")"
+grep -q 'menu item "Video öffnen ..."' "$shots/menus-de.txt" || fail "Open Video... was not retitled"
+pick_language Home Down   # System Default, then English
+timeout 5 xdotool search --sync --name '^Settings$' >/dev/null || fail "English did not come back"
+/usr/bin/python3 "$here/program_atspi.py" close "$settings"
+sleep 0.3
+
+# 4. A second launch exits 0 at once and the first window, minimized before, becomes the active one;
+# with a file, the file reaches the first program, whose alert (this build opens no videos yet) is
+# then the active window, over the first one.
+ours() {  # ours <window id>: the studio window itself or a window kept over it
+    [ "$1" = "$wid" ] || xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -q "# 0x$(printf %x "$wid")\$"
+}
+second_launch() {  # second_launch [file]
+    xdotool windowminimize --sync "$wid" || true
+    sleep 0.3
+    local start elapsed active=""
+    start=$(date +%s%N)
+    "$program" "$@" || fail "the second launch ended with $?"
+    elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+    echo "second launch $*: ${elapsed} ms"
+    for _ in $(seq 50); do
+        active=$(xdotool getactivewindow 2>/dev/null) && ours "$active" && return 0
+        sleep 0.1
+    done
+    fail "the first window is not active after a second launch $* (active: $active)"
+}
+second_launch
+[ "$(xdotool getactivewindow)" = "$wid" ] || fail "the studio window itself is not active"
 echo x >"$home/clip.mp4"
-xdotool windowminimize --sync "$wid" || true
-start=$(date +%s%N)
-"$program" "$home/clip.mp4" || fail "the second launch ended with $?"
-elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
-echo "second launch: ${elapsed} ms"
-for _ in $(seq 50); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ] && break; sleep 0.1; done
-[ "$(xdotool getactivewindow)" = "$wid" ] || fail "the first window is not active"
+second_launch "$home/clip.mp4"
 sleep 0.5
 shot "$wid" "$shots/after-second-launch.png"
 /usr/bin/python3 "$here/program_atspi.py" names >"$shots/names.txt"
 grep -qi "isn’t available\|not built" "$shots/names.txt" || fail "the handed file reached no flow"
 
-# 4. Ctrl+Q ends with status 0.
+# 5. Ctrl+Q ends with status 0.
 for w in $(xdotool search --name "^Error$" 2>/dev/null); do /usr/bin/python3 "$here/program_atspi.py" close "$w" || true; done
 xdotool key --clearmodifiers Escape
 sleep 0.3
@@ -92,7 +161,7 @@ xdotool key --clearmodifiers ctrl+q
 wait_exit "$pid" || fail "Ctrl+Q ended with $?"
 echo "Ctrl+Q: status 0"
 
-# 5. A missing file on the command line: the error alert, nothing opened; closing the window ends
+# 6. A missing file on the command line: the error alert, nothing opened; closing the window ends
 # with status 0.
 start_program "$home/missing.mp4"
 alert=$(timeout 5 xdotool search --sync --name '^Error$' | head -1) || fail "no error alert for a missing file"

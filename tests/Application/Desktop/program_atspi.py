@@ -1,5 +1,5 @@
 # Small AT-SPI and X helper for the running-program checks. Usage: program_atspi.py menus | names |
-# close <window id>
+# close <window id> | press <button name> | centre <name or *> [role] (prints its centre on the screen: "x y")
 import sys, time
 import gi
 gi.require_version('Atspi', '2.0')
@@ -37,6 +37,21 @@ if cmd == 'menus':
 elif cmd == 'names':
     for depth, role, name, node in walk(app()):
         print('%s%s "%s"' % ('  ' * depth, role, name))
+elif cmd in ('press', 'centre'):
+    # The first showing element of that name: a button's own action, or where to click it.
+    for depth, role, name, node in walk(app()):
+        if sys.argv[2] not in (name, '*') or not node.get_state_set().contains(Atspi.StateType.SHOWING):
+            continue
+        if len(sys.argv) > 3 and role != sys.argv[3]:
+            continue
+        if cmd == 'press':
+            Atspi.Action.do_action(node, 0)
+        else:
+            box = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+            print('%d %d' % (box.x + box.width // 2, box.y + box.height // 2))
+        break
+    else:
+        raise SystemExit('nothing named "%s"' % sys.argv[2])
 elif cmd == 'close':
     # What a window manager's close button does: a WM_DELETE_WINDOW client message.
     import ctypes, ctypes.util
