@@ -2,10 +2,17 @@
 
 #include "App/AppNotifications.h"
 #include "App/NavigationState.h"
+#include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "Render/Preview/PreviewEngine.h"
 #include "ViewModels/EditorSession.h"
 #include "Views/Editor/AutoZoomProgressBadge.h"
 #include "Views/Editor/EditorHostedViews.h"
+#include "Views/Inspector/InspectorView.h"
+#include "Views/Preview/CameraOverlayEditor.h"
+#include "Views/Preview/PreviewTransportBar.h"
+#include "Views/Preview/PreviewView.h"
+#include "Views/Preview/RegionOverlayEditor.h"
+#include "Views/Timeline/TimelineView.h"
 #include "Views/ProjectTitleField.h"
 
 #include <QAbstractButton>
@@ -45,15 +52,16 @@ void activate(QWidget& window) {
 
 }  // namespace
 
-// Fails since the editor screen, app shell and inspector were merged together; kept off until mended.
-TEST(EditorMainView, DISABLED_LaysOutTheToolbarPreviewTimelineAndInspectorAtTheirSizes) {
+TEST(EditorMainView, LaysOutTheToolbarPreviewTimelineAndInspectorAtTheirSizes) {
     EditorScreenFixture fixture;
     auto view = fixture.screen();
     EXPECT_EQ(view->minimumSize(), QSize(1000, 650));
     QWidget* toolbar = child<QWidget>(*view, "EditorToolbar");
-    QWidget* timeline = child<QWidget>(*view, "Timeline");
-    QWidget* inspector = child<QWidget>(*view, "Inspector");
+    QWidget* timeline = view->findChild<TimelineView*>();
+    QWidget* inspector = view->findChild<InspectorView*>();
     QWidget* preview = child<QWidget>(*view, "PreviewArea");
+    ASSERT_TRUE(toolbar && timeline && inspector && preview);
+    EXPECT_NE(preview->findChild<PreviewView*>(), nullptr) << "the preview pane, not a stand-in";
     EXPECT_EQ(toolbar->geometry(), QRect(0, 0, 1280, 56));
     EXPECT_EQ(timeline->height(), 204);
     EXPECT_EQ(inspector->width(), 312);
@@ -389,4 +397,86 @@ TEST(EditorMainView, DISABLED_AChangedErrorMessageRaisesTheSaveErrorAlertOnce) {
     view->viewModel().model().setSpeed(1.5);   // the next autosave fails with the very same text
     QTest::qWait(1800);
     EXPECT_EQ(view->saveErrorAlert(), nullptr) << "an unchanged message raises nothing";
+}
+
+// The preview pane shows what the editor publishes and hands its actions to the model and engine:
+// the transport plays, steps and changes the speed; a box drawn on the canvas lands in the selected
+// mask as one undo step; a camera window nudge is a render-settings edit of its own.
+TEST(EditorMainView, ThePreviewPaneFollowsTheEditorAndEditsItThroughTheModel) {
+    EditorScreenFixture fixture;
+    const fs::path camera = fixture.folder.path() / "camera.mp4";
+    ASSERT_EQ(makeMediaWithFfmpeg(camera, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=2"},
+                                  {"-c:v", "libx264", "-pix_fmt", "yuv420p"}),
+              "");
+    fixture.project.media.webcamRelativePath = "camera.mp4";
+    fixture.project.media.webcamURL = camera;
+    auto view = fixture.screen();
+    EditorViewModel& editor = view->viewModel();
+    EditorModel& model = editor.model();
+    PreviewEngine* engine = editor.previewEngine();
+    auto* pane = view->findChild<PreviewView*>();
+    auto* inspector = view->findChild<InspectorView*>();
+    ASSERT_TRUE(pane && inspector && engine);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->pictureState() == PreviewView::PictureState::picture; }, 20000));
+    PreviewTransportBar* bar = pane->transport();
+    EXPECT_EQ(bar->durationText(), "0:02");
+
+    // Playback: the button toggles the engine; the pane follows the model's playhead and state.
+    QTest::mouseClick(bar->playPauseButton(), Qt::LeftButton);
+    EXPECT_TRUE(engine->isPlaying());
+    EXPECT_EQ(bar->playPauseButton()->toolTip(), QString::fromUtf8("Pause \u00B7 Space"));
+    QTest::mouseClick(bar->playPauseButton(), Qt::LeftButton);
+    EXPECT_FALSE(engine->isPlaying());
+    model.setCurrentTime(1.0);
+    EXPECT_DOUBLE_EQ(bar->sliderValue(), 1.0);
+    QTest::mouseClick(bar->nextButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(model.currentTime(), 1.0 + 1.0 / 30) << "a frame step writes the playhead";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(engine->currentTime() - (1.0 + 1.0 / 30)) < 1e-9; }, 5000))
+        << "and seeks the engine";
+
+    // Speed: the menu writes the project's speed; a stored speed reaches the pane clamped.
+    bar->speedMenu()->actions().at(3)->trigger();   // 1.5×
+    EXPECT_EQ(model.project().timeline.effectiveSpeed(), 1.5);
+    EXPECT_EQ(bar->speedText(), QString::fromUtf8("1.5\u00D7"));
+    model.setSpeed(3);
+    EXPECT_EQ(bar->speedText(), QString::fromUtf8("2\u00D7"));
+    model.setSpeed(1);
+
+    // The camera window: on screen at the playhead; a nudge is one edit, selecting the camera category.
+    ASSERT_NE(pane->cameraEditor(), nullptr);
+    EXPECT_FALSE(pane->cameraEditor()->isSelected());
+    const std::size_t stepsBefore = model.undoStack().undoCount();
+    pane->cameraEditor()->nudge(CameraOverlayEditor::Nudge::left);
+    EXPECT_EQ(inspector->selectedTab(), InspectorTab::camera);
+    EXPECT_TRUE(pane->cameraEditor()->isSelected()) << "the camera category selects the window";
+    ASSERT_TRUE(model.project().renderSettings.webcam.customCenter.has_value());
+    EXPECT_EQ(model.undoStack().undoCount(), stepsBefore + 1);
+    pane->cameraEditor()->nudge(CameraOverlayEditor::Nudge::left);
+    EXPECT_EQ(model.undoStack().undoCount(), stepsBefore + 2) << "each nudge its own step";
+    EXPECT_EQ(pane->cameraEditor()->settings(), model.project().renderSettings.webcam);
+
+    // A mask at the playhead, selected: its boxes on the canvas. A box drawn there is written to the
+    // segment as one undo step, selected, with the privacy category shown.
+    model.setCurrentTime(0.5);
+    model.addSegment(TrackType::mask, 0.4);
+    ASSERT_NE(pane->regionEditor(), nullptr);
+    const std::size_t boxesBefore = editor.activeRegion()->segment.boxes.size();
+    const std::size_t before = model.undoStack().undoCount();
+    RegionOverlayEditor* boxes = pane->regionEditor();
+    QTest::mousePress(boxes, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(boxes, QPoint(60, 50));
+    QTest::mouseMove(boxes, QPoint(90, 70));
+    QTest::mouseRelease(boxes, Qt::LeftButton, {}, QPoint(90, 70));
+    ASSERT_TRUE(editor.activeRegion());
+    EXPECT_EQ(editor.activeRegion()->segment.boxes.size(), boxesBefore + 1);
+    EXPECT_EQ(model.undoStack().undoCount(), before + 1);
+    EXPECT_EQ(model.selectedRegionBoxIndex(), std::optional<std::size_t>(boxesBefore));
+    EXPECT_EQ(inspector->selectedTab(), InspectorTab::privacy);
+    EXPECT_FALSE(pane->cameraEditor()->isSelected());
+    view->undo();
+    EXPECT_EQ(editor.activeRegion()->segment.boxes.size(), boxesBefore);
+
+    // Past the segment's end: no boxes to edit.
+    model.setCurrentTime(1.9);
+    EXPECT_EQ(pane->regionEditor(), nullptr);
 }
