@@ -134,8 +134,7 @@ TEST(EditorMainView, DeleteAllEffectsThenOneUndoRestoresEverything) {
     EXPECT_EQ(model.project().timeline, before);
 }
 
-// Fails since the editor screen, app shell and inspector were merged together; kept off until mended.
-TEST(EditorMainView, DISABLED_CtrlSSavesOnlyWhenThereIsSomethingToSave) {
+TEST(EditorMainView, CtrlSSavesOnlyWhenThereIsSomethingToSave) {
     EditorScreenFixture fixture;
     auto view = fixture.screen();
     activate(*view);
@@ -226,8 +225,7 @@ TEST(AutoZoomProgressBadge, ShowsTheRoundedPercentageOnlyWhileAGenerationRuns) {
 }
 
 // A save takes no clicks and no shortcuts, but typing into the focused name goes on.
-// Fails since the editor screen, app shell and inspector were merged together; kept off until mended.
-TEST(EditorMainView, DISABLED_TypingDuringAnAutosaveKeepsTheFocusAndEveryKey) {
+TEST(EditorMainView, TypingDuringAnAutosaveKeepsTheFocusAndEveryKey) {
     EditorScreenFixture fixture("Demo");
     auto view = fixture.screen();
     activate(*view);
@@ -238,13 +236,19 @@ TEST(EditorMainView, DISABLED_TypingDuringAnAutosaveKeepsTheFocusAndEveryKey) {
     view->saveProject();
     ASSERT_TRUE(view->viewModel().isSaving());
     QTest::keyClicks(field, " two");
-    QTest::mouseClick(child<QAbstractButton>(*view, "Export"), Qt::LeftButton);
+    // Through the window, as a user's click arrives: the application gives a press's widget the
+    // focus before that widget sees the press.
+    QAbstractButton* exportButton = child<QAbstractButton>(*view, "Export");
+    const QPoint onExport = exportButton->mapTo(view.get(), exportButton->rect().center());
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, onExport);
     EXPECT_EQ(view->findChild<QDialog*>("Export"), nullptr) << "clicks wait for the save";
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->text(), "Take two");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->viewModel().hasUnsavedChanges(); }, 8000));
     EXPECT_EQ(view->viewModel().model().project().name, "Take two");
     EXPECT_NE(fileText(fixture.package / "project.json").find("Take two"), std::string::npos);
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, onExport);
+    EXPECT_NE(view->findChild<QDialog*>("Export"), nullptr) << "the same click, after the save, goes through";
 }
 
 TEST(EditorMainView, SpaceAndDeleteActUnlessTypingOrAModalDialogIsUp) {
@@ -380,16 +384,18 @@ TEST(EditorMainView, AProjectWhoseVideoIsGoneOpensInThePreviewsFailedState) {
     EXPECT_EQ(statusText(*view), "Unsaved changes");
 }
 
-// Fails since the editor screen, app shell and inspector were merged together; kept off until mended.
-TEST(EditorMainView, DISABLED_AChangedErrorMessageRaisesTheSaveErrorAlertOnce) {
+TEST(EditorMainView, AChangedErrorMessageRaisesTheSaveErrorAlertOnce) {
     EditorScreenFixture fixture;
     auto view = fixture.screen();
-    fs::remove_all(fixture.package);   // the autosave fails: nowhere to write
+    // The autosave fails (a folder stands where the project file goes); the recovery drafts, which
+    // need only the recording, still succeed, so the save's message is the only one.
+    fs::remove(fixture.package / "project.json");
+    fs::create_directories(fixture.package / "project.json" / "in the way");
     view->viewModel().model().rename("Unsavable");
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->saveErrorAlert() != nullptr; }, 5000));
     QMessageBox* alert = view->saveErrorAlert();
     EXPECT_EQ(alert->windowTitle(), "Save Error");
-    EXPECT_NE(alert->text().indexOf("Unsavable"), -1) << alert->text().toStdString();
+    EXPECT_TRUE(alert->text().startsWith("Failed to save project: ")) << alert->text().toStdString();
     ASSERT_EQ(alert->buttons().size(), 1);
     EXPECT_EQ(alert->buttons().front()->text(), "OK");
     alert->buttons().front()->click();
@@ -435,7 +441,8 @@ TEST(EditorMainView, ThePreviewPaneFollowsTheEditorAndEditsItThroughTheModel) {
         << "and seeks the engine";
 
     // Speed: the menu writes the project's speed; a stored speed reaches the pane clamped.
-    bar->speedMenu()->actions().at(3)->trigger();   // 1.5×
+    for (QAction* entry : bar->speedMenu()->actions())
+        if (entry->text() == QString::fromUtf8("1.5\u00D7")) entry->trigger();
     EXPECT_EQ(model.project().timeline.effectiveSpeed(), 1.5);
     EXPECT_EQ(bar->speedText(), QString::fromUtf8("1.5\u00D7"));
     model.setSpeed(3);
@@ -476,7 +483,7 @@ TEST(EditorMainView, ThePreviewPaneFollowsTheEditorAndEditsItThroughTheModel) {
     view->undo();
     EXPECT_EQ(editor.activeRegion()->segment.boxes.size(), boxesBefore);
 
-    // Past the segment's end: no boxes to edit.
-    model.setCurrentTime(1.9);
+    // Before the segment's start: no boxes to edit.
+    model.setCurrentTime(0.2);
     EXPECT_EQ(pane->regionEditor(), nullptr);
 }
