@@ -395,7 +395,7 @@ TEST(EditorMainView, AChangedErrorMessageRaisesTheSaveErrorAlertOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->saveErrorAlert() != nullptr; }, 5000));
     QMessageBox* alert = view->saveErrorAlert();
     EXPECT_EQ(alert->windowTitle(), "Save Error");
-    EXPECT_TRUE(alert->text().startsWith("Failed to save project: ")) << alert->text().toStdString();
+    EXPECT_TRUE(alert->text().contains(QString::fromUtf8("\u201CUnsavable\u201D"))) << alert->text().toStdString();
     ASSERT_EQ(alert->buttons().size(), 1);
     EXPECT_EQ(alert->buttons().front()->text(), "OK");
     alert->buttons().front()->click();
