@@ -2,7 +2,6 @@
 
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Typography.h"
-#include "Render/Preview/PreviewEngine.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Inspector/InspectorView.h"
 #include "Views/Preview/PreviewView.h"
