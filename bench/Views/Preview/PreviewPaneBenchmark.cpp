@@ -99,6 +99,26 @@ void BM_RegionEditorPaintFiftyBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_RegionEditorPaintFiftyBoxes)->Unit(benchmark::kMicrosecond);
 
+// A paint during a drag: one box moved since the last paint, so the boxes are drawn afresh.
+void BM_RegionEditorPaintFiftyBoxesWhileDragging(benchmark::State& state) {
+    RegionOverlayEditor editor;
+    std::vector<Rect> boxes = fiftyBoxes();
+    editor.setTransform(AffineTransform{0.8, 0, 0, 0.8, 0.1, 0.1});
+    editor.setSelectedIndex(7);
+    editor.resize(1280, 720);
+    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        boxes[7].origin.x = 0.3 + 0.001 * (++step % 100);
+        editor.setBoxes(boxes);
+        image.fill(Qt::transparent);
+        editor.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel("target: <= 1 ms");
+}
+BENCHMARK(BM_RegionEditorPaintFiftyBoxesWhileDragging)->Unit(benchmark::kMicrosecond);
+
 void BM_CameraEditorPaint(benchmark::State& state) {
     CameraOverlayEditor editor;
     editor.setSelected(true);

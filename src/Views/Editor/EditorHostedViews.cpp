@@ -4,7 +4,7 @@
 #include "DesignSystem/Typography.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Inspector/InspectorView.h"
-#include "Views/Preview/PreviewPictureView.h"
+#include "Views/Preview/PreviewView.h"
 #include "Views/Timeline/TimelineView.h"
 
 #include <QDialog>
@@ -57,9 +57,63 @@ QDialog* standInDialog(const QString& title, QWidget* screen) {
 
 }  // namespace
 
-QWidget* previewArea(EditorViewModel& viewModel, QWidget* parent) {
-    if (PreviewEngine* engine = viewModel.previewEngine()) return new PreviewPictureView(engine, parent);
-    return new StandInPanel(QStringLiteral("Preview"), parent);
+QWidget* previewArea(EditorViewModel& viewModel, InspectorView* inspector, QWidget* parent) {
+    PreviewEngine* engine = viewModel.previewEngine();
+    if (!engine) return new StandInPanel(QStringLiteral("Preview"), parent);
+    auto* pane = new PreviewView(*engine, {}, parent);
+    EditorViewModel* model = &viewModel;
+    // A drag on the canvas stops playback first, shows the category it edits, and opens the model's
+    // one-step edit; its end closes that edit.
+    const auto editStart = [model, inspector](InspectorTab tab) {
+        return [model, inspector, tab] {
+            if (model->isPlaying()) model->togglePlayback();
+            if (inspector) inspector->setSelectedTab(tab);
+            model->model().beginCameraEdit();
+        };
+    };
+    const auto editEnd = [model] { model->model().endCameraEdit(); };
+    PreviewView::Actions actions;
+    actions.setCurrentTime = [model](double seconds) { model->model().setCurrentTime(seconds); };
+    actions.onPlayPauseToggle = [model] { model->togglePlayback(); };
+    actions.onSeek = [model](double seconds) { model->seekPreview(seconds); };
+    actions.onSpeedChange = [model](double speed) { model->model().setSpeed(speed); };
+    actions.setCameraSettings = [model](const WebcamSettings& settings) { model->setCameraWindowSettings(settings); };
+    actions.onCameraEditStart = editStart(InspectorTab::camera);
+    actions.onCameraEditEnd = editEnd;
+    actions.setSelectedRegionBoxIndex = [model](std::optional<std::size_t> index) {
+        model->model().setSelectedRegionBoxIndex(index);
+    };
+    actions.onRegionBoxesChange = [model](const std::vector<Rect>& boxes) { model->changeActiveRegionBoxes(boxes); };
+    actions.onRegionEditStart = editStart(InspectorTab::privacy);
+    actions.onRegionEditEnd = editEnd;
+    pane->setActions(std::move(actions));
+
+    // What the canvas editors are offered depends on the edit, the selection and the playhead.
+    const auto showEditable = [pane, model] {
+        pane->setSpeed(model->previewSpeed());
+        pane->setCameraSettings(model->editableCameraSettings());
+        const auto region = model->activeRegion();
+        pane->setRegionBoxes(region ? std::optional(region->segment.boxes) : std::nullopt);
+        pane->setSelectedRegionBoxIndex(model->model().selectedRegionBoxIndex());
+    };
+    const auto showPlayback = [pane, model, showEditable] {
+        pane->setCurrentTime(model->currentTime());
+        pane->setPlaying(model->isPlaying());
+        showEditable();
+    };
+    QObject::connect(model, &EditorViewModel::playbackChanged, pane, showPlayback);
+    QObject::connect(model, &EditorViewModel::projectChanged, pane, showEditable);
+    QObject::connect(model, &EditorViewModel::selectionChanged, pane, showEditable);
+    QObject::connect(model, &EditorViewModel::selectedRegionBoxChanged, pane, [pane, model] {
+        pane->setSelectedRegionBoxIndex(model->model().selectedRegionBoxIndex());
+    });
+    if (inspector) {
+        QObject::connect(inspector, &InspectorView::selectedTabChanged, pane,
+                         [pane](InspectorTab tab) { pane->setCameraSelected(tab == InspectorTab::camera); });
+        pane->setCameraSelected(inspector->selectedTab() == InspectorTab::camera);
+    }
+    showPlayback();
+    return pane;
 }
 
 QWidget* timeline(EditorViewModel& viewModel, QWidget* parent) {
@@ -73,7 +127,7 @@ QWidget* timeline(EditorViewModel& viewModel, QWidget* parent) {
     return view;
 }
 
-QWidget* inspector(EditorViewModel& viewModel, QWidget* parent) {
+InspectorView* inspector(EditorViewModel& viewModel, QWidget* parent) {
     auto* view = new InspectorView(viewModel, parent);
     view->setFixedWidth(kInspectorWidth);
     return view;

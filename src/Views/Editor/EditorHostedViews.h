@@ -12,16 +12,20 @@ class QWidget;
 namespace vorlane {
 
 class EditorViewModel;
+class InspectorView;
 
 namespace EditorHostedViews {
 
 inline constexpr int kTimelineHeight = 204;   // px
 inline constexpr int kInspectorWidth = 312;   // px; the inspector sets its own width
 
-// The picture of the preview engine (none: the editor was given no engine, a labelled stand-in).
-QWidget* previewArea(EditorViewModel& viewModel, QWidget* parent);
+// The preview pane on the editor's preview engine (none: the editor was given no engine, a labelled
+// stand-in), wired both ways: the pane shows the playhead, playback, speed, the camera window and the
+// active region's boxes as the model publishes them, and hands every action to the model or the
+// engine. A canvas drag pauses playback and switches `inspector` to the category it edits.
+QWidget* previewArea(EditorViewModel& viewModel, InspectorView* inspector, QWidget* parent);
 QWidget* timeline(EditorViewModel& viewModel, QWidget* parent);
-QWidget* inspector(EditorViewModel& viewModel, QWidget* parent);
+InspectorView* inspector(EditorViewModel& viewModel, QWidget* parent);
 // Shows the export sheet over `screen`; `dismissed` follows when it closes.
 void presentExportSheet(EditorViewModel& viewModel, QWidget* screen, std::function<void()> dismissed);
 // The generator panel's content for the "Auto zoom" popover.

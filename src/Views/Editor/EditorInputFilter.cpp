@@ -6,6 +6,9 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWindow>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -68,7 +71,9 @@ bool EditorInputFilter::handleKey(QObject* receiver, QKeyEvent* event) {
 }
 
 bool EditorInputFilter::blockedWhileSaving(QObject* watched, QEvent* event) const {
-    if (!m_viewModel.isSaving() || !watched->isWidgetType()) return false;
+    if (!m_viewModel.isSaving()) return false;
+    if (watched->isWindowType()) return pointerBlockedAtWindow(static_cast<QWindow*>(watched), event);
+    if (!watched->isWidgetType()) return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -88,6 +93,27 @@ bool EditorInputFilter::blockedWhileSaving(QObject* watched, QEvent* event) cons
     }
     auto* widget = static_cast<QWidget*>(watched);
     return widget == m_screen || m_screen->isAncestorOf(widget);
+}
+
+
+// A press reaches the screen's window before any widget, and the application hands the focus to the
+// widget under it before that widget's filters run: a click that is to do nothing must stop at the
+// window, or it would take the focus from the field the user is typing in.
+bool EditorInputFilter::pointerBlockedAtWindow(QWindow* window, QEvent* event) const {
+    QPointF position;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        position = static_cast<QMouseEvent*>(event)->position();
+        break;
+    case QEvent::Wheel: position = static_cast<QWheelEvent*>(event)->position(); break;
+    default: return false;
+    }
+    QWidget* top = m_screen->window();
+    if (top->windowHandle() != window) return false;
+    QWidget* target = top->childAt(position.toPoint());
+    return target && (target == m_screen || m_screen->isAncestorOf(target));
 }
 
 }  // namespace vorlane

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QKeyEvent;
+class QWindow;
 class QWidget;
 
 namespace vorlane {
@@ -32,6 +33,7 @@ protected:
 private:
     bool handleKey(QObject* receiver, QKeyEvent* event);
     bool blockedWhileSaving(QObject* watched, QEvent* event) const;
+    bool pointerBlockedAtWindow(QWindow* window, QEvent* event) const;
 
     QPointer<QWidget> m_screen;
     EditorViewModel& m_viewModel;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -152,8 +153,14 @@ QWidget* EditorMainView::buildToolbar() {
     m_saveButton = iconButton("square.and.arrow.down", bar);
     m_saveButton->setObjectName(QStringLiteral("Save"));
     describe(m_saveButton, localized("Save project \u00B7 Ctrl+S"), localized("Save project"));
-    m_saveButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(m_saveButton, &QAbstractButton::clicked, this, &EditorMainView::saveProject);
+    // Ctrl+S saves at once: a shortcut on the button itself would click it only when its pressed look
+    // ends, a tenth of a second later. Like the button, it needs unsaved changes; while a save runs
+    // it waits, as every other input does.
+    auto* saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    connect(saveShortcut, &QShortcut::activated, this, [this] {
+        if (m_saveButton->isEnabled() && !m_viewModel->isSaving()) saveProject();
+    });
     row->addWidget(m_saveButton);
 
     // 9. Project actions.

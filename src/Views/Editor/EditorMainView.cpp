@@ -10,6 +10,7 @@
 #include "Views/Editor/AutoZoomProgressBadge.h"
 #include "Views/Editor/EditorHostedViews.h"
 #include "Views/Editor/EditorInputFilter.h"
+#include "Views/Inspector/InspectorView.h"
 #include "Views/ProjectTitleField.h"
 
 #include <QDialog>
@@ -128,18 +129,19 @@ EditorMainView::EditorMainView(std::unique_ptr<EditorViewModel> viewModel, bool 
     auto* stack = new QVBoxLayout(left);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
+    m_split = new QSplitter(Qt::Horizontal, this);
+    InspectorView* inspector = EditorHostedViews::inspector(*m_viewModel, m_split);
     m_badge = new AutoZoomProgressBadge(left);
-    m_previewArea = new PreviewStage(EditorHostedViews::previewArea(*m_viewModel, left), m_badge, left);
+    m_previewArea = new PreviewStage(EditorHostedViews::previewArea(*m_viewModel, inspector, left), m_badge, left);
     m_previewArea->setObjectName(QStringLiteral("PreviewArea"));
     stack->addWidget(m_previewArea, 1);
     stack->addWidget(divider(Qt::Horizontal, left));
     stack->addWidget(EditorHostedViews::timeline(*m_viewModel, left));
 
-    m_split = new QSplitter(Qt::Horizontal, this);
     m_split->setChildrenCollapsible(false);
     m_split->setHandleWidth(1);
     m_split->addWidget(left);
-    m_split->addWidget(EditorHostedViews::inspector(*m_viewModel, m_split));
+    m_split->addWidget(inspector);
     m_split->setStretchFactor(0, 1);
     m_split->setStretchFactor(1, 0);
     column->addWidget(m_split, 1);

@@ -15,7 +15,10 @@
 
 #include "Core/Geometry.h"
 #include "Project/WebcamSettings.h"
+#include "Views/Preview/CameraOverlayEditor.h"
 #include "Views/Preview/CanvasEditing.h"
+#include "Views/Preview/RegionOverlayEditor.h"
+#include "Views/Preview/SplitDividerEditor.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,12 +32,9 @@ class QLabel;
 
 namespace vorlane {
 
-class CameraOverlayEditor;
 class PreviewEngine;
 class PreviewPictureView;
 class PreviewTransportBar;
-class RegionOverlayEditor;
-class SplitDividerEditor;
 
 class PreviewView : public QWidget {
     Q_OBJECT

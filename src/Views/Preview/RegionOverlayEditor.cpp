@@ -4,6 +4,8 @@
 #include "DesignSystem/DesignColors.h"
 #include "Timeline/Segments.h"
 
+#include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 
@@ -25,6 +27,37 @@ QRectF drawnRect(const Rect& view) {
 
 QRectF square(Point centre, double side) { return {centre.x - side / 2, centre.y - side / 2, side, side}; }
 
+// A dashed border inside `box`, filled dash by dash (a dashed pen costs far more).
+void drawDashedBorder(QPainter& painter, const QRectF& box, const QColor& colour) {
+    constexpr double kWidth = 1.5, kOn = 5, kOff = 3;
+    const QRectF line = box.adjusted(kWidth / 2, kWidth / 2, -kWidth / 2, -kWidth / 2);
+    // The four sides in drawing order, each as a start point and a unit direction.
+    const struct {
+        QPointF from;
+        QPointF direction;
+        double length;
+    } sides[] = {{line.topLeft(), {1, 0}, line.width()},
+                 {line.topRight(), {0, 1}, line.height()},
+                 {line.bottomRight(), {-1, 0}, line.width()},
+                 {line.bottomLeft(), {0, -1}, line.height()}};
+    double phase = 0;   // distance into the current on-off period
+    for (const auto& side : sides) {
+        double along = 0;
+        while (along < side.length) {
+            const bool on = phase < kOn;
+            const double step = std::min(on ? kOn - phase : kOn + kOff - phase, side.length - along);
+            if (on) {
+                const QPointF a = side.from + side.direction * along;
+                const QPointF b = side.from + side.direction * (along + step);
+                painter.fillRect(QRectF(a, b).normalized().adjusted(-kWidth / 2, -kWidth / 2, kWidth / 2, kWidth / 2),
+                                 colour);
+            }
+            along += step;
+            phase = std::fmod(phase + step, kOn + kOff);
+        }
+    }
+}
+
 }  // namespace
 
 RegionOverlayEditor::RegionOverlayEditor(QWidget* parent) : CanvasDragWidget(parent) {
@@ -38,19 +71,19 @@ RegionOverlayEditor::~RegionOverlayEditor() { cancelDrag(); }
 void RegionOverlayEditor::setBoxes(std::vector<Rect> boxes) {
     if (boxes == m_boxes) return;
     m_boxes = std::move(boxes);
-    update();
+    invalidateLayer();
 }
 
 void RegionOverlayEditor::setTransform(const AffineTransform& transform) {
     if (transform == m_transform) return;
     m_transform = transform;
-    update();
+    invalidateLayer();
 }
 
 void RegionOverlayEditor::setSelectedIndex(std::optional<std::size_t> index) {
     if (index == m_selectedIndex) return;
     m_selectedIndex = index;
-    update();
+    invalidateLayer();
 }
 
 void RegionOverlayEditor::select(std::optional<std::size_t> index) {
@@ -121,31 +154,65 @@ void RegionOverlayEditor::clicked(const Grab& grab, QPointF) {
     }
 }
 
-void RegionOverlayEditor::paintEvent(QPaintEvent*) {
+void RegionOverlayEditor::invalidateLayer() {
+    m_layer = QImage();
+    update();
+}
+
+void RegionOverlayEditor::changeEvent(QEvent* event) {
+    CanvasDragWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) invalidateLayer();
+}
+
+void RegionOverlayEditor::paintEvent(QPaintEvent* event) {
+    const qreal scale = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(width() * scale)), int(std::ceil(height() * scale)));
+    if (m_layer.isNull() || m_layer.size() != pixels || m_layer.devicePixelRatio() != scale) {
+        m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(scale);
+        m_layer.fill(Qt::transparent);
+        QPainter layer(&m_layer);
+        drawBoxes(layer);
+    }
+    const QRectF area(event->rect());
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawImage(area, m_layer, QRectF(area.topLeft() * scale, area.size() * scale));
+}
+
+void RegionOverlayEditor::drawBoxes(QPainter& painter) const {
     const QColor accent = DesignColors::studioAccent();
-    QPen selectedPen(accent, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    selectedPen.setMiterLimit(10);
-    QPen otherPen(QColor(255, 255, 255, int(std::lround(0.85 * 255))), 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    otherPen.setMiterLimit(10);
-    otherPen.setDashPattern({5 / 1.5, 3 / 1.5});   // in pen widths: 5 on, 3 off
-    QPen handlePen(accent, 1.5);
+    const QColor dashColour(255, 255, 255, int(std::lround(0.85 * 255)));
+    // One corner handle, drawn once and stamped on every corner.
+    const qreal scale = painter.device()->devicePixelRatioF();
+    const int handlePixels = int(std::ceil(kCornerHandleSide * scale));
+    QImage handle(handlePixels, handlePixels, QImage::Format_ARGB32_Premultiplied);
+    handle.setDevicePixelRatio(scale);
+    handle.fill(Qt::transparent);
+    {
+        QPainter stamp(&handle);
+        stamp.setRenderHint(QPainter::Antialiasing);
+        stamp.setPen(QPen(accent, 1.5));
+        stamp.setBrush(Qt::white);
+        stamp.drawRoundedRect(QRectF(0, 0, kCornerHandleSide, kCornerHandleSide).adjusted(0.75, 0.75, -0.75, -0.75), 2, 2);
+    }
+    // Straight borders need no antialiasing. The border lies inside the box's edge: the selected
+    // box's solid 2 px, the others' 1.5 px dashes of 5 on and 3 off, laid out clockwise from the
+    // top-left corner as one line around the box.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {
         const Rect view = viewRect(i);
-        const QPen& pen = m_selectedIndex == i ? selectedPen : otherPen;
-        const double inset = pen.widthF() / 2;   // the border lies inside the box's edge
-        // Straight borders need no antialiasing, and dashes drawn with it cost ~0.4 ms a box.
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(drawnRect(view).adjusted(inset, inset, -inset, -inset));
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(handlePen);
-        painter.setBrush(Qt::white);
+        const QRectF drawn = drawnRect(view);
+        if (m_selectedIndex == i) {
+            QPen pen(accent, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(drawn.adjusted(1, 1, -1, -1));
+        } else {
+            drawDashedBorder(painter, drawn, dashColour);
+        }
         for (const Corner corner : kAllCorners) {
-            const QRectF handle = square(cornerPoint(view, corner), kCornerHandleSide).adjusted(0.75, 0.75, -0.75, -0.75);
-            painter.drawRoundedRect(handle, 2, 2);
+            const Point centre = cornerPoint(view, corner);
+            painter.drawImage(QPointF(centre.x - kCornerHandleSide / 2, centre.y - kCornerHandleSide / 2), handle);
         }
     }
 }

@@ -15,10 +15,14 @@
 #include "Views/Preview/CanvasDragWidget.h"
 #include "Views/Preview/CanvasEditing.h"
 
+#include <QImage>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace vorlane {
 
@@ -58,17 +62,23 @@ protected:
     void dragEnded(const Grab& grab) override;
     void clicked(const Grab& grab, QPointF point) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum Part { background, box, handle };
     Size canvas() const { return {double(width()), double(height())}; }
     const std::vector<Rect>& openEdit();
     void select(std::optional<std::size_t> index);
+    // The boxes are drawn once into a layer, kept until they, the transform, the selection, the size
+    // or the colours change; a paint over a new picture (each playback frame) only blends the layer.
+    void invalidateLayer();
+    void drawBoxes(QPainter& painter) const;
 
     std::vector<Rect> m_boxes;
     AffineTransform m_transform;
     std::optional<std::size_t> m_selectedIndex;
     std::optional<std::vector<Rect>> m_gestureBoxes;   // the list at drag start; present: an edit is open
+    QImage m_layer;   // null: to be drawn again
 };
 
 }  // namespace vorlane

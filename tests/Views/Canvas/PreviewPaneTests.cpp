@@ -18,6 +18,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSlider>
@@ -517,6 +518,60 @@ TEST(CanvasEditors, TheSplitLineFollowsThePointerAndShowsItsShare) {
     EXPECT_EQ(split->settings().splitRatio, 0.3);
     EXPECT_EQ(host.cameraStarts, 3);
     EXPECT_EQ(host.cameraEnds, 3);
+}
+
+// A frame that fails to render (here a camera that cannot be read) shows a banner over the last
+// picture naming the frame; a later failure replaces the text; dismissing clears the engine's error.
+TEST(PreviewPane, ARenderErrorShowsItsFrameOverTheLastPictureUntilDismissed) {
+    app();
+    Host host;
+    host.open(movie().project());
+    EXPECT_EQ(host.pane->renderErrorBanner(), nullptr);
+    struct UnreadableCamera : PreviewFrameSource {
+        bool renderFrame(PreviewFrameKind, double, Image&) override {
+            throw std::runtime_error("The camera recording cannot be read.");
+        }
+    };
+    host.engine.coordinator().configure(std::make_shared<UnreadableCamera>(), {320, 180}, 30);
+    const auto failAt = [&](double seconds) {
+        const int before = host.engine.displayGeneration();
+        const std::optional<RenderError> previous = host.engine.lastRenderError();
+        host.engine.seek(seconds);
+        EXPECT_TRUE(pumpUntil([&] { return host.engine.lastRenderError() && host.engine.lastRenderError() != previous; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(host.engine.displayGeneration(), before) << "no new picture";
+    };
+    const auto bannerText = [&] {
+        QWidget* banner = host.pane->renderErrorBanner();
+        if (!banner) return QString();
+        for (QLabel* label : banner->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) return label->text();
+        return QString();
+    };
+
+    failAt(0.5);
+    QWidget* banner = host.pane->renderErrorBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(bannerText(), "Render error at frame 15");
+    EXPECT_EQ(host.pane->pictureState(), PreviewView::PictureState::picture) << "the last picture stays";
+    EXPECT_EQ(banner->geometry().topLeft(), QPoint(12, 8));
+    EXPECT_EQ(banner->width(), host.pane->canvasSize().width() - 24);
+    const QImage image = shot(*host.pane, "render-error-banner");
+    const QPoint inBanner = host.pane->canvas()->geometry().topLeft() + banner->geometry().topLeft() + QPoint(4, banner->height() / 2);
+    const double scale = image.width() / double(host.pane->width());
+    const QColor red = image.pixelColor(int(inBanner.x() * scale), int(inBanner.y() * scale));
+    EXPECT_GT(red.red(), red.green() + 60) << "the banner's red row";
+
+    failAt(0.9);
+    EXPECT_EQ(bannerText(), "Render error at frame 27") << "the newer error replaces the text";
+
+    QToolButton* dismiss = nullptr;
+    for (QToolButton* button : banner->findChildren<QToolButton*>())
+        if (button->accessibleName() == "Dismiss error") dismiss = button;
+    ASSERT_NE(dismiss, nullptr);
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_FALSE(host.engine.lastRenderError().has_value());
+    EXPECT_EQ(host.pane->renderErrorBanner(), nullptr);
 }
 
 TEST(PreviewTransport, FrameStepsScrubAndSpeed) {

@@ -2,10 +2,17 @@
 
 #include "App/AppNotifications.h"
 #include "App/NavigationState.h"
+#include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "Render/Preview/PreviewEngine.h"
 #include "ViewModels/EditorSession.h"
 #include "Views/Editor/AutoZoomProgressBadge.h"
 #include "Views/Editor/EditorHostedViews.h"
+#include "Views/Inspector/InspectorView.h"
+#include "Views/Preview/CameraOverlayEditor.h"
+#include "Views/Preview/PreviewTransportBar.h"
+#include "Views/Preview/PreviewView.h"
+#include "Views/Preview/RegionOverlayEditor.h"
+#include "Views/Timeline/TimelineView.h"
 #include "Views/ProjectTitleField.h"
 
 #include <QAbstractButton>
@@ -45,15 +52,16 @@ void activate(QWidget& window) {
 
 }  // namespace
 
-// Fails since the editor screen, app shell and inspector were merged together; kept off until mended.
-TEST(EditorMainView, DISABLED_LaysOutTheToolbarPreviewTimelineAndInspectorAtTheirSizes) {
+TEST(EditorMainView, LaysOutTheToolbarPreviewTimelineAndInspectorAtTheirSizes) {
     EditorScreenFixture fixture;
     auto view = fixture.screen();
     EXPECT_EQ(view->minimumSize(), QSize(1000, 650));
     QWidget* toolbar = child<QWidget>(*view, "EditorToolbar");
-    QWidget* timeline = child<QWidget>(*view, "Timeline");
-    QWidget* inspector = child<QWidget>(*view, "Inspector");
+    QWidget* timeline = view->findChild<TimelineView*>();
+    QWidget* inspector = view->findChild<InspectorView*>();
     QWidget* preview = child<QWidget>(*view, "PreviewArea");
+    ASSERT_TRUE(toolbar && timeline && inspector && preview);
+    EXPECT_NE(preview->findChild<PreviewView*>(), nullptr) << "the preview pane, not a stand-in";
     EXPECT_EQ(toolbar->geometry(), QRect(0, 0, 1280, 56));
     EXPECT_EQ(timeline->height(), 204);
     EXPECT_EQ(inspector->width(), 312);
@@ -126,8 +134,7 @@ TEST(EditorMainView, DeleteAllEffectsThenOneUndoRestoresEverything) {
     EXPECT_EQ(model.project().timeline, before);
 }
 
-// Fails since the editor screen, app shell and inspector were merged together; kept off until mended.
-TEST(EditorMainView, DISABLED_CtrlSSavesOnlyWhenThereIsSomethingToSave) {
+TEST(EditorMainView, CtrlSSavesOnlyWhenThereIsSomethingToSave) {
     EditorScreenFixture fixture;
     auto view = fixture.screen();
     activate(*view);
@@ -218,8 +225,7 @@ TEST(AutoZoomProgressBadge, ShowsTheRoundedPercentageOnlyWhileAGenerationRuns) {
 }
 
 // A save takes no clicks and no shortcuts, but typing into the focused name goes on.
-// Fails since the editor screen, app shell and inspector were merged together; kept off until mended.
-TEST(EditorMainView, DISABLED_TypingDuringAnAutosaveKeepsTheFocusAndEveryKey) {
+TEST(EditorMainView, TypingDuringAnAutosaveKeepsTheFocusAndEveryKey) {
     EditorScreenFixture fixture("Demo");
     auto view = fixture.screen();
     activate(*view);
@@ -230,13 +236,19 @@ TEST(EditorMainView, DISABLED_TypingDuringAnAutosaveKeepsTheFocusAndEveryKey) {
     view->saveProject();
     ASSERT_TRUE(view->viewModel().isSaving());
     QTest::keyClicks(field, " two");
-    QTest::mouseClick(child<QAbstractButton>(*view, "Export"), Qt::LeftButton);
+    // Through the window, as a user's click arrives: the application gives a press's widget the
+    // focus before that widget sees the press.
+    QAbstractButton* exportButton = child<QAbstractButton>(*view, "Export");
+    const QPoint onExport = exportButton->mapTo(view.get(), exportButton->rect().center());
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, onExport);
     EXPECT_EQ(view->findChild<QDialog*>("Export"), nullptr) << "clicks wait for the save";
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->text(), "Take two");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->viewModel().hasUnsavedChanges(); }, 8000));
     EXPECT_EQ(view->viewModel().model().project().name, "Take two");
     EXPECT_NE(fileText(fixture.package / "project.json").find("Take two"), std::string::npos);
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, onExport);
+    EXPECT_NE(view->findChild<QDialog*>("Export"), nullptr) << "the same click, after the save, goes through";
 }
 
 TEST(EditorMainView, SpaceAndDeleteActUnlessTypingOrAModalDialogIsUp) {
@@ -372,16 +384,18 @@ TEST(EditorMainView, AProjectWhoseVideoIsGoneOpensInThePreviewsFailedState) {
     EXPECT_EQ(statusText(*view), "Unsaved changes");
 }
 
-// Fails since the editor screen, app shell and inspector were merged together; kept off until mended.
-TEST(EditorMainView, DISABLED_AChangedErrorMessageRaisesTheSaveErrorAlertOnce) {
+TEST(EditorMainView, AChangedErrorMessageRaisesTheSaveErrorAlertOnce) {
     EditorScreenFixture fixture;
     auto view = fixture.screen();
-    fs::remove_all(fixture.package);   // the autosave fails: nowhere to write
+    // The autosave fails (a folder stands where the project file goes); the recovery drafts, which
+    // need only the recording, still succeed, so the save's message is the only one.
+    fs::remove(fixture.package / "project.json");
+    fs::create_directories(fixture.package / "project.json" / "in the way");
     view->viewModel().model().rename("Unsavable");
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->saveErrorAlert() != nullptr; }, 5000));
     QMessageBox* alert = view->saveErrorAlert();
     EXPECT_EQ(alert->windowTitle(), "Save Error");
-    EXPECT_NE(alert->text().indexOf("Unsavable"), -1) << alert->text().toStdString();
+    EXPECT_TRUE(alert->text().contains(QString::fromUtf8("\u201CUnsavable\u201D"))) << alert->text().toStdString();
     ASSERT_EQ(alert->buttons().size(), 1);
     EXPECT_EQ(alert->buttons().front()->text(), "OK");
     alert->buttons().front()->click();
@@ -389,4 +403,87 @@ TEST(EditorMainView, DISABLED_AChangedErrorMessageRaisesTheSaveErrorAlertOnce) {
     view->viewModel().model().setSpeed(1.5);   // the next autosave fails with the very same text
     QTest::qWait(1800);
     EXPECT_EQ(view->saveErrorAlert(), nullptr) << "an unchanged message raises nothing";
+}
+
+// The preview pane shows what the editor publishes and hands its actions to the model and engine:
+// the transport plays, steps and changes the speed; a box drawn on the canvas lands in the selected
+// mask as one undo step; a camera window nudge is a render-settings edit of its own.
+TEST(EditorMainView, ThePreviewPaneFollowsTheEditorAndEditsItThroughTheModel) {
+    EditorScreenFixture fixture;
+    const fs::path camera = fixture.folder.path() / "camera.mp4";
+    ASSERT_EQ(makeMediaWithFfmpeg(camera, {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30:duration=2"},
+                                  {"-c:v", "libx264", "-pix_fmt", "yuv420p"}),
+              "");
+    fixture.project.media.webcamRelativePath = "camera.mp4";
+    fixture.project.media.webcamURL = camera;
+    auto view = fixture.screen();
+    EditorViewModel& editor = view->viewModel();
+    EditorModel& model = editor.model();
+    PreviewEngine* engine = editor.previewEngine();
+    auto* pane = view->findChild<PreviewView*>();
+    auto* inspector = view->findChild<InspectorView*>();
+    ASSERT_TRUE(pane && inspector && engine);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->pictureState() == PreviewView::PictureState::picture; }, 20000));
+    PreviewTransportBar* bar = pane->transport();
+    EXPECT_EQ(bar->durationText(), "0:02");
+
+    // Playback: the button toggles the engine; the pane follows the model's playhead and state.
+    QTest::mouseClick(bar->playPauseButton(), Qt::LeftButton);
+    EXPECT_TRUE(engine->isPlaying());
+    EXPECT_EQ(bar->playPauseButton()->toolTip(), QString::fromUtf8("Pause \u00B7 Space"));
+    QTest::mouseClick(bar->playPauseButton(), Qt::LeftButton);
+    EXPECT_FALSE(engine->isPlaying());
+    model.setCurrentTime(1.0);
+    EXPECT_DOUBLE_EQ(bar->sliderValue(), 1.0);
+    QTest::mouseClick(bar->nextButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(model.currentTime(), 1.0 + 1.0 / 30) << "a frame step writes the playhead";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(engine->currentTime() - (1.0 + 1.0 / 30)) < 1e-9; }, 5000))
+        << "and seeks the engine";
+
+    // Speed: the menu writes the project's speed; a stored speed reaches the pane clamped.
+    for (QAction* entry : bar->speedMenu()->actions())
+        if (entry->text() == QString::fromUtf8("1.5\u00D7")) entry->trigger();
+    EXPECT_EQ(model.project().timeline.effectiveSpeed(), 1.5);
+    EXPECT_EQ(bar->speedText(), QString::fromUtf8("1.5\u00D7"));
+    model.setSpeed(3);
+    EXPECT_EQ(bar->speedText(), QString::fromUtf8("2\u00D7"));
+    model.setSpeed(1);
+
+    // The camera window: on screen at the playhead; a nudge is one edit, selecting the camera category.
+    ASSERT_NE(pane->cameraEditor(), nullptr);
+    EXPECT_FALSE(pane->cameraEditor()->isSelected());
+    const std::size_t stepsBefore = model.undoStack().undoCount();
+    pane->cameraEditor()->nudge(CameraOverlayEditor::Nudge::left);
+    EXPECT_EQ(inspector->selectedTab(), InspectorTab::camera);
+    EXPECT_TRUE(pane->cameraEditor()->isSelected()) << "the camera category selects the window";
+    ASSERT_TRUE(model.project().renderSettings.webcam.customCenter.has_value());
+    EXPECT_EQ(model.undoStack().undoCount(), stepsBefore + 1);
+    pane->cameraEditor()->nudge(CameraOverlayEditor::Nudge::left);
+    EXPECT_EQ(model.undoStack().undoCount(), stepsBefore + 2) << "each nudge its own step";
+    EXPECT_EQ(pane->cameraEditor()->settings(), model.project().renderSettings.webcam);
+
+    // A mask at the playhead, selected: its boxes on the canvas. A box drawn there is written to the
+    // segment as one undo step, selected, with the privacy category shown.
+    model.setCurrentTime(0.5);
+    model.addSegment(TrackType::mask, 0.4);
+    ASSERT_NE(pane->regionEditor(), nullptr);
+    const std::size_t boxesBefore = editor.activeRegion()->segment.boxes.size();
+    const std::size_t before = model.undoStack().undoCount();
+    RegionOverlayEditor* boxes = pane->regionEditor();
+    QTest::mousePress(boxes, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseMove(boxes, QPoint(60, 50));
+    QTest::mouseMove(boxes, QPoint(90, 70));
+    QTest::mouseRelease(boxes, Qt::LeftButton, {}, QPoint(90, 70));
+    ASSERT_TRUE(editor.activeRegion());
+    EXPECT_EQ(editor.activeRegion()->segment.boxes.size(), boxesBefore + 1);
+    EXPECT_EQ(model.undoStack().undoCount(), before + 1);
+    EXPECT_EQ(model.selectedRegionBoxIndex(), std::optional<std::size_t>(boxesBefore));
+    EXPECT_EQ(inspector->selectedTab(), InspectorTab::privacy);
+    EXPECT_FALSE(pane->cameraEditor()->isSelected());
+    view->undo();
+    EXPECT_EQ(editor.activeRegion()->segment.boxes.size(), boxesBefore);
+
+    // Before the segment's start: no boxes to edit.
+    model.setCurrentTime(0.2);
+    EXPECT_EQ(pane->regionEditor(), nullptr);
 }

@@ -1,8 +1,9 @@
 // The editor screen in a window of its own, for checking it on the test desktop with xdotool and
 // screenshots until the program's entry opens projects itself:
-//   vorlane-editor-window --make-sample FOLDER   makes FOLDER/Sample.vorlane (a 10 s movie) and prints its path
+//   vorlane-editor-window --make-sample FOLDER [--camera]   makes FOLDER/Sample.vorlane (a 10 s movie, with
+//                                                           --camera also a camera recording) and prints its path
 //   vorlane-editor-window PACKAGE                shows the editor on PACKAGE in a 1280×820 window "Tessary"
-// Ctrl+Shift+S posts the save-as notification as the program's menu command does.
+// Ctrl+Shift+S and Ctrl+Z post the save-as and undo notifications as the program's menu commands do.
 
 #include "App/AppNotifications.h"
 #include "App/NavigationState.h"
@@ -19,13 +20,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <fstream>
 
 using namespace vorlane;
 namespace fs = std::filesystem;
 
 namespace {
 
-int makeSample(const fs::path& folder) {
+int makeSample(const fs::path& folder, bool withCamera) {
     fs::create_directories(folder);
     const fs::path movie = folder / "sample-source.mp4";
     const std::string made = testsupport::makeMediaWithFfmpeg(
@@ -35,7 +37,19 @@ int makeSample(const fs::path& folder) {
         std::fprintf(stderr, "%s\n", made.c_str());
         return 1;
     }
-    const auto sample = testsupport::makeEditorSamplePackage(folder, "Sample", movie, {1280, 720}, 30, 10);
+    auto sample = testsupport::makeEditorSamplePackage(folder, "Sample", movie, {1280, 720}, 30, 10);
+    if (withCamera) {
+        const std::string camera = testsupport::makeMediaWithFfmpeg(
+            sample.package / "camera.mp4", {"-f", "lavfi", "-i", "smptebars=size=320x240:rate=30:duration=10"},
+            {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+        if (!camera.empty()) {
+            std::fprintf(stderr, "%s\n", camera.c_str());
+            return 1;
+        }
+        sample.project.media.webcamRelativePath = "camera.mp4";
+        sample.project.media.resolveURLs(sample.package);
+        std::ofstream(sample.package / "project.json") << sample.project.encodeToJSON();
+    }
     std::printf("%s\n", sample.package.c_str());
     return 0;
 }
@@ -43,9 +57,10 @@ int makeSample(const fs::path& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--make-sample") return makeSample(argv[2]);
+    if ((argc == 3 || (argc == 4 && std::string(argv[3]) == "--camera")) && std::string(argv[1]) == "--make-sample")
+        return makeSample(argv[2], argc == 4);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PACKAGE | --make-sample FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PACKAGE | --make-sample FOLDER [--camera]\n", argv[0]);
         return 2;
     }
     QApplication application(argc, argv);
@@ -77,6 +92,8 @@ int main(int argc, char** argv) {
     screen.setWindowTitle("Tessary");
     QShortcut saveAs(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &screen);
     QObject::connect(&saveAs, &QShortcut::activated, &notifications, [&] { notifications.post(AppNotifications::Name::editorSaveAs); });
+    QShortcut undo(QKeySequence(Qt::CTRL | Qt::Key_Z), &screen);
+    QObject::connect(&undo, &QShortcut::activated, &notifications, [&] { notifications.post(AppNotifications::Name::editorUndo); });
     screen.resize(1280, 820);
     screen.show();
     return application.exec();
