@@ -75,6 +75,10 @@ void BM_SettingsSliderTick(benchmark::State& state) {
         padding = padding >= 100 ? 0 : padding + 4;
         emit slider->doubleValueMoved(padding);
     }
+    // The tick went all the way: stored in the project and shown by the page.
+    if (edit.editor->model().project().renderSettings.padding != padding ||
+        settings->frame().padding->control()->value() != padding)
+        state.SkipWithError("the padding did not reach the project and the page");
     state.SetLabel("target: <= 3 ms");
 }
 BENCHMARK(BM_SettingsSliderTick)->Unit(benchmark::kMillisecond);
