@@ -5,6 +5,8 @@
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Inspector/InspectorView.h"
+#include "Views/Inspector/SettingsControls.h"
+#include "Views/Inspector/SettingsInspector.h"
 #include "Views/Inspector/ZoomSegmentEditor.h"
 
 #include <QApplication>
@@ -59,6 +61,27 @@ void BM_InspectorSliderTick(benchmark::State& state) {
     state.SetLabel("target: <= 3 ms");
 }
 BENCHMARK(BM_InspectorSliderTick)->Unit(benchmark::kMillisecond);
+
+// One step of the padding slider on the Appearance page: the settings written into the editor model
+// (one undo burst, the preview told), the editor screen told, and the page refreshed in place.
+void BM_SettingsSliderTick(benchmark::State& state) {
+    LongEdit edit;
+    edit.view->setSelectedTab(InspectorTab::appearance);
+    QApplication::processEvents();
+    auto* settings = qobject_cast<SettingsInspector*>(edit.view->pageWidget(InspectorPageElement::projectSettings));
+    DoubleSlider* slider = settings->frame().padding->control()->slider();
+    double padding = 0;
+    for (auto _ : state) {
+        padding = padding >= 100 ? 0 : padding + 4;
+        emit slider->doubleValueMoved(padding);
+    }
+    // The tick went all the way: stored in the project and shown by the page.
+    if (edit.editor->model().project().renderSettings.padding != padding ||
+        settings->frame().padding->control()->value() != padding)
+        state.SkipWithError("the padding did not reach the project and the page");
+    state.SetLabel("target: <= 3 ms");
+}
+BENCHMARK(BM_SettingsSliderTick)->Unit(benchmark::kMillisecond);
 
 // Choosing another category and back: each builds its page anew.
 void BM_InspectorTabSwitch(benchmark::State& state) {

@@ -419,9 +419,9 @@ void EditorModel::refillSpringCacheIfCameraChanged() {
 }
 
 void EditorModel::notifySegmentChanged() {
-    m_springCache->invalidate();
-    m_springSourceSet = false;
-    populateSpringCacheIfNeeded();
+    // The camera paths depend on the camera track alone: a change elsewhere (a setting, the cursor
+    // track, a caption) keeps them, so a slider tick there costs no simulation.
+    refillSpringCacheIfCameraChanged();
     refreshPreviewForTimeline();
 }
 

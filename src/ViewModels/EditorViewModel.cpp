@@ -4,6 +4,7 @@
 #include "Core/ErrorText.h"
 #include "Core/L10n.h"
 #include "Project/Managers/GenerationSettingsManager.h"
+#include "Project/Managers/PresetManager.h"
 #include "Project/Managers/ProjectCopy.h"
 #include "Project/Managers/ProjectManager.h"
 #include "Platform/Log.h"
@@ -101,7 +102,7 @@ void BackgroundDraftStore::waitForWrites() {
 // ---- the view model --------------------------------------------------------------------------------
 
 EditorViewModel::EditorViewModel(Services& services, QObject* parent)
-    : QObject(parent), m_projectManager(services.projectManager), m_userDefaults(services.userDefaults),
+    : QObject(parent), m_projectManager(services.projectManager), m_userDefaults(services.userDefaults), m_presets(services.presets),
       m_appState(services.appState), m_scheduler(new QtEditorScheduler(this)),
       m_executor(new QtEditorExecutor(this)), m_voiceService(std::move(services.voiceService)) {}
 
@@ -138,7 +139,7 @@ struct EditorViewModel::OwnedServices {
 
 EditorViewModel::Environment EditorViewModel::Environment::application(EditorAppState* appState) {
     return Environment{ProjectManager::shared(), ProjectRecoveryStore::shared(), UserDefaults::standard(), appState,
-                       {}, {}};
+                       {}, {}, &PresetManager::shared()};
 }
 
 EditorViewModel::EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
@@ -167,7 +168,8 @@ EditorViewModel::Parts EditorViewModel::ownedParts(Environment& environment) {
                       std::move(features),
                       environment.voiceService,
                       &environment.projectManager,
-                      defaults};
+                      defaults,
+                      environment.presets};
     return Parts{std::move(owned), std::move(services)};
 }
 

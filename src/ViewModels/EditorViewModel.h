@@ -17,6 +17,7 @@ class EnginePreview;
 class ExportEngine;
 class PreviewEngine;
 class ProjectManager;
+class PresetManager;
 class UserDefaults;
 class QtEditorExecutor;
 class VoiceService;
@@ -91,6 +92,8 @@ public:
         // The editor's preferences ("zoomModeForNewRecordings", "studioSidebarVisible"); none:
         // nothing is stored and the sidebar counts as shown.
         UserDefaults* userDefaults = nullptr;
+        // The user's render presets, offered by the inspector; none: no presets.
+        PresetManager* presets = nullptr;
     };
 
     // What an editor that owns its engines and stores needs from the application.
@@ -102,6 +105,7 @@ public:
         // Makes the editor's preview; none: the default engine (tests give one whose clock they drive).
         std::function<std::unique_ptr<EnginePreview>()> makePreview;
         std::function<std::shared_ptr<VoiceService>()> voiceService;
+        PresetManager* presets = nullptr;
         // The application's: the shared project manager, the recovery folder, the standard user
         // defaults; the application state given by the caller.
         static Environment application(EditorAppState* appState);
@@ -133,6 +137,8 @@ public:
     // The editor's captions controller, made on first use with a voice service client of its own
     // and kept for the editor's life.
     CaptionsController* captions();
+    // The user's render presets; none when the editor was given none.
+    PresetManager* presets() const { return m_presets; }
 
     // The preview engine this editor owns; none when it was given a preview port instead.
     PreviewEngine* previewEngine() const;
@@ -220,6 +226,7 @@ private:
     std::unique_ptr<OwnedServices> m_owned;   // before the model that uses them
     ProjectManager* m_projectManager = nullptr;
     UserDefaults* m_userDefaults = nullptr;
+    PresetManager* m_presets = nullptr;
     EditorAppState* m_appState = nullptr;
     QtEditorScheduler* m_scheduler;
     QtEditorExecutor* m_executor;

@@ -21,6 +21,7 @@
 namespace vorlane {
 
 class CaptionsController;
+class PresetManager;
 // The audio feature controllers the project settings host (voice clean-up, filler removal, new
 // voice); the panel only hands them on.
 class VoiceProcessingController;
@@ -45,6 +46,8 @@ struct InspectorInputs {
     std::function<void()> onAddZoom;
     std::function<void(ZoomMode)> onZoomModeChange;
     CaptionsController* captions = nullptr;
+    // The render presets the appearance settings offer; none: no presets row.
+    PresetManager* presets = nullptr;
     std::function<std::optional<std::size_t>()> selectedRegionBoxIndex;
     std::function<void()> onRemoveRegionBox;
     std::function<void(TrackType)> onAddRegion;

@@ -13,6 +13,7 @@
 #include "Views/Inspector/InspectorCategoryButton.h"
 #include "Views/Inspector/InspectorGuidance.h"
 #include "Views/Inspector/SegmentEditors.h"
+#include "Views/Inspector/SettingsInspector.h"
 #include "Views/Inspector/ZoomSegmentEditor.h"
 #include "Views/Inspector/InspectorStyle.h"
 
@@ -131,6 +132,7 @@ InspectorInputs inputsOf(EditorViewModel& editor) {
     inputs.onAddZoom = [&model] { addAndSelect(model, TrackType::transform); };
     inputs.onZoomModeChange = [&model](ZoomMode mode) { model.applyZoomMode(mode); };
     inputs.captions = editor.captions();
+    inputs.presets = editor.presets();
     inputs.selectedRegionBoxIndex = [&model] { return model.selectedRegionBoxIndex(); };
     inputs.onRemoveRegionBox = [&model] { model.deleteSelectedRegionBox(); };
     inputs.onAddRegion = [&model](TrackType kind) { addAndSelect(model, kind); };
@@ -168,6 +170,7 @@ InspectorView::InspectorView(InspectorInputs inputs, QWidget* parent) : QWidget(
 }
 
 InspectorView::InspectorView(EditorViewModel& editor, QWidget* parent) : InspectorView(inputsOf(editor), parent) {
+    setProjectSettingsFactory(&makeSettingsInspector);
     // The take's plain values can change with the project (a new voice); the bindings read live.
     auto follow = [this, &editor] {
         InspectorInputs next = inputsOf(editor);
