@@ -53,12 +53,12 @@ ALLOWED_EDGES = {
     "Platform": KIT + ["Platform/*"],
     "Platform/*": KIT + ["Platform", "Platform/*"],
     # Records: standard C++ over Core; Platform only for the huge-page hint and the text layer.
-    "Models": ["Core", "Platform"],
+    "Models": ["Core", "Platform/Memory", "Platform/Text"],
     "Timeline": ["Core"],
     "Timeline/*": ["Core", "Timeline"],
-    "Generators": ["Core", "Models", "Timeline", "Generators/*"],
-    "Generators/*": ["Core", "Models", "Timeline", "Platform", "Generators", "Generators/*"],
-    "Project": ["Core", "Models", "Timeline", "Generators", "Platform/Text"],
+    "Generators": ["Core", "Models", "Timeline", "Platform/Memory", "Platform/Text", "Generators/*"],
+    "Generators/*": ["Core", "Models", "Timeline", "Platform/Memory", "Platform/Text", "Generators", "Generators/*"],
+    "Project": ["Core", "Models", "Timeline", "Platform/Text"],
     # Engines and stores.
     "Project/Managers": KIT + RECORDS + ["Platform", "Platform/*"],
     "Analysis": KIT + RECORDS + ["Platform/Imaging", "Platform/Media"],

@@ -9,7 +9,7 @@
 #include "Project/RenderSettings.h"
 #include "Project/VorlaneProject.h"
 #include "Timeline/Timeline.h"
-#include "Generators/GenerationSettings.h"
+#include "Models/GenerationSettings.h"
 #include "Timeline/ZoomMode.h"
 
 #include <cstdint>
