@@ -53,19 +53,20 @@ ALLOWED_EDGES = {
     "Platform": KIT + ["Platform/*"],
     "Platform/*": KIT + ["Platform", "Platform/*"],
     # Records: standard C++ over Core; Platform only for the huge-page hint and the text layer.
-    "Models": ["Core", "Platform"],
+    "Models": ["Core", "Platform/Memory", "Platform/Text"],
     "Timeline": ["Core"],
     "Timeline/*": ["Core", "Timeline"],
-    "Generators": ["Core", "Models", "Timeline", "Generators/*"],
-    "Generators/*": ["Core", "Models", "Timeline", "Platform", "Generators", "Generators/*"],
-    "Project": ["Core", "Models", "Timeline", "Generators", "Platform/Text"],
+    "Generators": ["Core", "Models", "Timeline", "Platform/Memory", "Platform/Text", "Generators/*"],
+    "Generators/*": ["Core", "Models", "Timeline", "Platform/Memory", "Platform/Text", "Generators", "Generators/*"],
+    "Project": ["Core", "Models", "Timeline", "Platform/Text"],
     # Engines and stores.
     "Project/Managers": KIT + RECORDS + ["Platform", "Platform/*"],
     "Analysis": KIT + RECORDS + ["Platform/Imaging", "Platform/Media"],
     "Render": ["Core"] + RECORDS + ["Platform/Imaging"],
     "Render/Audio": KIT + RECORDS + ["Render", "Platform", "Platform/*"],
-    "Render/Preview": KIT + RECORDS + ["Render", "Render/Audio", "Platform", "Platform/*"],
-    "Render/Export": KIT + RECORDS + ["Render", "Render/Audio", "Platform", "Platform/*"],
+    "Render/Camera": KIT + RECORDS + ["Render", "Platform/Imaging", "Platform/Media"],
+    "Render/Preview": KIT + RECORDS + ["Render", "Render/Audio", "Render/Camera", "Platform", "Platform/*"],
+    "Render/Export": KIT + RECORDS + ["Render", "Render/Audio", "Render/Camera", "Platform", "Platform/*"],
     "Take/*": KIT + RECORDS + ["Take/*", "Platform", "Platform/*"],
     "Voice": KIT + RECORDS + ["Render/Audio", "Platform", "Platform/*"],
     # View models: Qt Core over the engines and stores.
@@ -89,18 +90,13 @@ ALLOWED_EDGES = {
     "main.cpp": ["*"],
 }
 WIDGETS = ["Views", "Views/*", "DesignSystem", "DesignSystem/*"]
-ENGINES = ["Render/Preview", "Render/Export", "Render/Audio", "Take/*", "Project/Managers", "Voice", "Analysis"]
+ENGINES = ["Render/Preview", "Render/Export", "Render/Audio", "Render/Camera", "Take/*", "Project/Managers", "Voice", "Analysis"]
 
 # Includes that break the table today and are on their way out, each with what removes it.
 KNOWN_EXCEPTIONS = {
     # The preview's picture and pane take a frame source from the editor's view model instead.
     ("Views/Preview/PreviewPictureView.cpp", "Render/Preview/PreviewEngine.h"),
     ("Views/Preview/PreviewView.cpp", "Render/Preview/PreviewEngine.h"),
-    # The camera frame provider and the audio mixer get error types of their own; the camera reader
-    # moves out of evaluation.
-    ("Render/WebcamFrameProvider.cpp", "Render/Export/ExportEngineError.h"),
-    ("Render/WebcamFrameProvider.cpp", "Platform/Media/CFRFrameReader.h"),
-    ("Render/Audio/AudioMixer.cpp", "Render/Export/ExportEngineError.h"),
 }
 
 

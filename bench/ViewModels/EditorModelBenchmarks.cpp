@@ -1,4 +1,4 @@
-// The editor model on a 30-minute take: a continuous camera path sampled at 60 Hz (108,000
+// The editor model on a 30-minute take (and, for the main thread's share, a one-hour take): a continuous camera path sampled at 60 Hz (108,000
 // transforms) and 2,000 other segments. Undo snapshots, binding edits, drafts and the camera path
 // cache, each timed on the path the editor really takes (fake preview and stores that do nothing).
 
@@ -39,16 +39,17 @@ namespace {
 
 constexpr double kTakeSeconds = 30 * 60;
 
-VorlaneProject thirtyMinuteProject(int manualZooms = 0) {
+// A take of `takeSeconds` with its camera path, 500 segments on each of four tracks and 500 cuts.
+VorlaneProject projectOfTake(double takeSeconds, int manualZooms = 0) {
     std::vector<TimedTransform> path;
-    path.reserve(static_cast<std::size_t>(kTakeSeconds * 60) + 1);
-    for (int i = 0; i <= kTakeSeconds * 60; ++i)
+    path.reserve(static_cast<std::size_t>(takeSeconds * 60) + 1);
+    for (int i = 0; i <= takeSeconds * 60; ++i)
         path.push_back({i / 60.0, TransformValue{1.5 + 0.3 * std::sin(i / 600.0), {0.5 + 0.1 * std::cos(i / 900.0), 0.5}}});
     CameraTrack camera{Uuid::random(), "Zoom", true, {}};
     if (manualZooms == 0) {
-        camera.segments.push_back({Uuid::random(), 0, kTakeSeconds, CameraSegmentKind::continuous(std::move(path))});
+        camera.segments.push_back({Uuid::random(), 0, takeSeconds, CameraSegmentKind::continuous(std::move(path))});
     } else {
-        const double spacing = kTakeSeconds / manualZooms;
+        const double spacing = takeSeconds / manualZooms;
         for (int i = 0; i < manualZooms; ++i)
             camera.segments.push_back({Uuid::random(), i * spacing, i * spacing + spacing * 0.6,
                                        CameraSegmentKind::manual({2, {0.3, 0.4}}, {1.6, {0.6, 0.5}})});
@@ -58,7 +59,7 @@ VorlaneProject thirtyMinuteProject(int manualZooms = 0) {
     RegionTrack masks = RegionTrack::make(Uuid::random(), TrackType::mask);
     std::vector<CutSegment> cuts;
     for (int i = 0; i < 500; ++i) {
-        const double t = i * (kTakeSeconds / 500);
+        const double t = i * (takeSeconds / 500);
         cursor.segments.push_back({Uuid::random(), t, t + 1});
         keys.segments.push_back({Uuid::random(), t + 1, t + 2, "\u2318S", {0.5, 0.95}, 0.15, 0.3});
         masks.segments.push_back({Uuid::random(), t, t + 2, {{{0.1, 0.1}, {0.2, 0.2}}}, RegionStyle::blur, 0.7});
@@ -67,11 +68,13 @@ VorlaneProject thirtyMinuteProject(int manualZooms = 0) {
     Timeline timeline({AnySegmentTrack::camera(std::move(camera)), AnySegmentTrack::cursor(std::move(cursor)),
                        AnySegmentTrack::keystroke(std::move(keys)), AnySegmentTrack::mask(std::move(masks)),
                        AnySegmentTrack::cuts(CutTrack::make(std::move(cuts)))},
-                      kTakeSeconds);
+                      takeSeconds);
     VorlaneProject project = sampleProject(std::move(timeline));
-    project.media.duration = kTakeSeconds;
+    project.media.duration = takeSeconds;
     return project;
 }
+
+VorlaneProject thirtyMinuteProject(int manualZooms = 0) { return projectOfTake(kTakeSeconds, manualZooms); }
 
 void BM_SnapshotPush(benchmark::State& state) {
     EditorHarness editor(thirtyMinuteProject());
@@ -180,6 +183,96 @@ void BM_SpringCacheFill300ManualZooms(benchmark::State& state) {
     state.SetLabel("target: < 30 ms");
 }
 BENCHMARK(BM_SpringCacheFill300ManualZooms)->Unit(benchmark::kMillisecond);
+
+// ---- the main thread's share on a one-hour take ----------------------------------------------------
+
+// Saving as the program does it: the project store's file work and the draft's removal run on
+// workers, so on the main thread a save is the project's copy and the hand-over of both.
+struct HandOverProjectStore : EditorProjectStore {
+    std::vector<std::function<void()>> pending;   // what the worker would answer, run after timing
+    void save(VorlaneProject project, std::optional<std::filesystem::path> url,
+              std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)> done) override {
+        pending.push_back([project = std::move(project), url, done = std::move(done)] { done(url, nullptr); });
+    }
+};
+struct HandOverDraftStore : EditorDraftStore {
+    std::vector<std::function<void()>> pending;
+    int64_t latestRevision(const Uuid&) override { return 0; }
+    void write(ProjectRecoveryStore::Draft draft, std::function<void(std::exception_ptr)> done) override {
+        pending.push_back([draft = std::move(draft), done = std::move(done)] { done(nullptr); });
+    }
+    void discard(const Uuid&, std::function<void(std::exception_ptr)> done) override {
+        pending.push_back([done = std::move(done)] { done(nullptr); });
+    }
+};
+
+constexpr double kHourSeconds = 60 * 60;
+
+struct HourEditor {
+    RecordingPreview preview;
+    VirtualScheduler scheduler;
+    HandOverProjectStore projects;
+    HandOverDraftStore drafts;
+    DeferredExecutor executor;
+    EditorModel model;
+    HourEditor()
+        : model(projectOfTake(kHourSeconds), std::filesystem::path("/tmp/Demo.vorlane"), std::nullopt,
+                EditorPorts{preview, scheduler, projects, drafts, nullptr, {}, &executor}) {}
+    // What the workers answer, on the main thread once they are done; not part of the figure.
+    void answer() {
+        while (!projects.pending.empty() || !drafts.pending.empty() || !executor.works.empty() ||
+               !executor.mainQueue.empty()) {
+            executor.finishAll();
+            auto jobs = std::move(projects.pending);
+            projects.pending.clear();
+            for (auto& d : drafts.pending) jobs.push_back(std::move(d));
+            drafts.pending.clear();
+            for (auto& job : jobs) job();
+        }
+    }
+};
+
+// A segment moved on the timeline: the undo snapshot, the change, its hooks and the preview call.
+void BM_HourTakeEditOnMainThread(benchmark::State& state) {
+    HourEditor editor;
+    const Uuid cursor = editor.model.project().timeline.cursorTrackV2()->segments[10].id;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        editor.model.updateSegmentTimeRange(cursor, flip ? 80 : 80.5, flip ? 80.5 : 81);
+    }
+    state.SetLabel("target: <= 16 ms on the main thread (1-hour take)");
+}
+BENCHMARK(BM_HourTakeEditOnMainThread)->Unit(benchmark::kMillisecond);
+
+void BM_HourTakeDraftWriteOnMainThread(benchmark::State& state) {
+    HourEditor editor;
+    for (auto _ : state) {
+        editor.model.writeRecoveryDraft();
+        state.PauseTiming();
+        editor.answer();
+        state.ResumeTiming();
+    }
+    state.SetLabel("target: <= 16 ms on the main thread (1-hour take)");
+}
+BENCHMARK(BM_HourTakeDraftWriteOnMainThread)->Unit(benchmark::kMillisecond);
+
+// The save and, when the file is written, the draft's removal handed to the draft writer (the
+// main thread no longer waits for it).
+void BM_HourTakeSaveOnMainThread(benchmark::State& state) {
+    HourEditor editor;
+    for (auto _ : state) {
+        editor.model.saveProject();
+        auto written = std::move(editor.projects.pending);   // the store's answer: the file is written
+        editor.projects.pending.clear();
+        for (auto& answer : written) answer();
+        state.PauseTiming();
+        editor.answer();
+        state.ResumeTiming();
+    }
+    state.SetLabel("target: <= 16 ms on the main thread (1-hour take)");
+}
+BENCHMARK(BM_HourTakeSaveOnMainThread)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

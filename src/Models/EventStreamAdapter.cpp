@@ -1,6 +1,6 @@
 #include "Models/EventStreamAdapter.h"
 
-#include "Platform/MemoryAdvice.h"
+#include "Platform/Memory/MemoryAdvice.h"
 #include "Models/NormalizedAppIdentifier.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "Core/Json.h"
 #include "Core/JsonText.h"
 #include "Core/Utf8.h"
-#include "Platform/MemoryAdvice.h"
+#include "Platform/Memory/MemoryAdvice.h"
 
 #include <algorithm>
 #include <atomic>

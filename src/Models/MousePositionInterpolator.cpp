@@ -1,6 +1,6 @@
 #include "Models/MousePositionInterpolator.h"
 
-#include "Platform/MemoryAdvice.h"
+#include "Platform/Memory/MemoryAdvice.h"
 
 #include <algorithm>
 #include <cmath>

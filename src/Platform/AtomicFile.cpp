@@ -1,6 +1,6 @@
 #include "Platform/AtomicFile.h"
 
-#include "Platform/MemoryAdvice.h"
+#include "Platform/Memory/MemoryAdvice.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include "Core/JsonFwd.h"
 #include "Core/Timestamp.h"
 #include "Core/Uuid.h"
-#include "Generators/GenerationSettings.h"
+#include "Models/GenerationSettings.h"
 #include "Models/CaptureMeta.h"
 #include "Models/FrameAnalysis.h"
 #include "Project/InteropBlock.h"

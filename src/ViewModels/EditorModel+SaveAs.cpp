@@ -1,5 +1,9 @@
 #include "ViewModels/EditorModel.h"
 
+#include "Core/ErrorText.h"
+#include "Core/L10n.h"
+#include "Platform/Log.h"
+
 namespace vorlane {
 
 int64_t EditorModel::beginCopy() {
@@ -23,7 +27,15 @@ void EditorModel::finishCopy(bool editedDuringCopy, const Uuid& sourceProjectId)
         m_hasUnsavedChanges = false;
         notify(EditorChange::unsavedChanges);
     }
-    m_ports.drafts.discard(sourceProjectId);
+    std::weak_ptr<EditorModel*> self = m_self;
+    m_ports.drafts.discard(sourceProjectId, [self](std::exception_ptr error) {
+        auto alive = self.lock();
+        if (!error || !alive || !*alive) return;
+        // The copy is written; only the original's stale draft stays.
+        Log::project().error("Recovery draft not removed after a save as: %s", describeError(error));
+        (**alive).setErrorMessage(L10n::format("editor.error.recovery_copy_not_removed",
+                                               "Recovery copy could not be removed: %@", describeError(error)));
+    });
     if (!editedDuringCopy) {
         m_ports.scheduler.cancel(m_recoveryTask);
         m_recoveryTask = 0;

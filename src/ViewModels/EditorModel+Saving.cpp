@@ -56,28 +56,32 @@ void EditorModel::saveProject(std::function<void(SaveOutcome)> done) {
         model.m_projectURL = *saved;
         if (model.m_ports.appState && model.m_ports.appState->isOpenEditor(model))
             model.m_ports.appState->publishSavedProject(*saved, copy);
-        const bool complete = model.m_saveGuard.revision() == startRevision;
-        if (complete) {
-            const bool was = model.m_hasUnsavedChanges;
-            model.m_hasUnsavedChanges = false;
-            if (was) model.notify(EditorChange::unsavedChanges);
-        } else {
+        if (model.m_saveGuard.revision() != startRevision) {
             model.markUnsaved();   // edits came in while it ran: they are scheduled again
+            model.setSaving(false);
+            if (done) done(SaveOutcome{false, nullptr, nullptr});
+            return;
         }
-        SaveOutcome outcome{complete, nullptr, nullptr};
-        if (complete) {
-            model.m_ports.scheduler.cancel(model.m_recoveryTask);
-            model.m_recoveryTask = 0;
-            try {
-                model.m_ports.drafts.discard(model.m_project.id);
-            } catch (...) {
+        model.m_ports.scheduler.cancel(model.m_recoveryTask);
+        model.m_recoveryTask = 0;
+        // The save ends once the stale draft is gone; the main thread does not wait for the draft writer.
+        model.m_ports.drafts.discard(model.m_project.id, [self, done, startRevision](std::exception_ptr draftError) {
+            auto alive = self.lock();
+            if (!alive || !*alive) return;
+            EditorModel& model = **alive;
+            if (draftError) {
                 // The project is saved; only the stale draft stays. Said on its own, not as a failed save.
-                outcome.draftError = std::current_exception();
-                Log::project().error("Recovery draft not removed after a save: %s", describeError(outcome.draftError));
+                Log::project().error("Recovery draft not removed after a save: %s", describeError(draftError));
             }
-        }
-        model.setSaving(false);
-        if (done) done(outcome);
+            // An edit made while the draft was removed keeps the project unsaved (it scheduled itself).
+            const bool complete = model.m_saveGuard.revision() == startRevision;
+            if (complete && model.m_hasUnsavedChanges) {
+                model.m_hasUnsavedChanges = false;
+                model.notify(EditorChange::unsavedChanges);
+            }
+            model.setSaving(false);
+            if (done) done(SaveOutcome{complete, nullptr, draftError});
+        });
     });
 }
 

@@ -9,7 +9,7 @@
 #include "Project/RenderSettings.h"
 #include "Project/VorlaneProject.h"
 #include "Timeline/Timeline.h"
-#include "Generators/GenerationSettings.h"
+#include "Models/GenerationSettings.h"
 #include "Timeline/ZoomMode.h"
 
 #include <cstdint>
@@ -77,8 +77,9 @@ public:
     virtual int64_t latestRevision(const Uuid& projectId) = 0;
     // Writes the draft (a stored draft of a higher revision stays); `done` gets the error, if any.
     virtual void write(ProjectRecoveryStore::Draft draft, std::function<void(std::exception_ptr error)> done) = 0;
-    // Deletes the project's draft; throws when the deletion fails.
-    virtual void discard(const Uuid& projectId) = 0;
+    // Deletes the project's draft after every draft asked for before it, without waiting for them;
+    // `done` gets the error, if any, on the caller's thread.
+    virtual void discard(const Uuid& projectId, std::function<void(std::exception_ptr error)> done) = 0;
 };
 
 // The application state the editor reports its saves to.

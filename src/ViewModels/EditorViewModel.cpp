@@ -67,14 +67,27 @@ BackgroundDraftStore::~BackgroundDraftStore() {
 }
 
 void BackgroundDraftStore::write(ProjectRecoveryStore::Draft draft, std::function<void(std::exception_ptr)> done) {
+    onWriter(
+        [this, draft = std::move(draft)] {
+            // The take stands for the streams only when the draft is of the package it was read from.
+            m_store.write(draft, draft.packageURL == m_takePackage ? m_take.get() : nullptr);
+        },
+        std::move(done));
+}
+
+void BackgroundDraftStore::discard(const Uuid& projectId, std::function<void(std::exception_ptr)> done) {
+    // Queued behind the drafts asked for before it, so none of them lands after the removal.
+    onWriter([this, projectId] { m_store.discard(projectId); }, std::move(done));
+}
+
+void BackgroundDraftStore::onWriter(std::function<void()> work, std::function<void(std::exception_ptr)> done) {
     QPointer<BackgroundDraftStore> self(this);
     handoff::release(this);
-    m_worker->start([this, self, draft = std::move(draft), done = std::move(done)]() mutable {
+    m_worker->start([this, self, work = std::move(work), done = std::move(done)]() mutable {
         handoff::acquire(this);
         std::exception_ptr error;
         try {
-            // The take stands for the streams only when the draft is of the package it was read from.
-            m_store.write(draft, draft.packageURL == m_takePackage ? m_take.get() : nullptr);
+            work();
         } catch (...) {
             error = std::current_exception();
         }
@@ -86,12 +99,6 @@ void BackgroundDraftStore::write(ProjectRecoveryStore::Draft draft, std::functio
             },
             Qt::QueuedConnection);
     });
-}
-
-void BackgroundDraftStore::discard(const Uuid& projectId) {
-    m_worker->waitForDone();   // a queued draft of this project must not land after its removal
-    handoff::acquire(this);
-    m_store.discard(projectId);
 }
 
 void BackgroundDraftStore::waitForWrites() {

@@ -50,11 +50,15 @@ public:
         return m_store.latestRevision(projectId, m_take.get(), m_takePackage);
     }
     void write(ProjectRecoveryStore::Draft draft, std::function<void(std::exception_ptr)> done) override;
-    void discard(const Uuid& projectId) override;
+    void discard(const Uuid& projectId, std::function<void(std::exception_ptr)> done) override;
     // Waits until every queued draft is written (tests, and before the program exits).
     void waitForWrites();
 
 private:
+    // Runs `work` on the writer after everything queued before it; `done` gets its error on the
+    // main thread (not when this store is gone by then).
+    void onWriter(std::function<void()> work, std::function<void(std::exception_ptr)> done);
+
     ProjectRecoveryStore m_store;
     std::shared_ptr<const RecordedTake> m_take;   // the open project's, read from m_takePackage
     std::filesystem::path m_takePackage;

@@ -1,9 +1,9 @@
-#include "Render/WebcamFrameProvider.h"
+#include "Render/Camera/WebcamFrameProvider.h"
 
 #include "Platform/Media/Fixtures/TestMovieWriter.h"
 #include "Platform/Media/MediaError.h"
 #include "Project/MediaAsset.h"
-#include "Render/Export/ExportEngineError.h"
+#include "Render/Camera/WebcamFrameError.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,14 +54,14 @@ protected:
         return media;
     }
 
-    static ExportEngineError::Reason makeFailure(const MediaAsset& media) {
+    static WebcamFrameError::Reason makeFailure(const MediaAsset& media) {
         try {
             WebcamFrameProvider::make(media);
-        } catch (const ExportEngineError& error) {
+        } catch (const WebcamFrameError& error) {
             return error.reason();
         }
         ADD_FAILURE() << "made";
-        return ExportEngineError::Reason::renderFailed;
+        return WebcamFrameError::Reason::stopped;
     }
 
     static inline TemporaryFolder* folder = nullptr;
@@ -70,10 +70,10 @@ protected:
 TEST_F(WebcamFrameProviderTest, MakesAProviderOnlyForSoundTiming) {
     EXPECT_EQ(WebcamFrameProvider::make(MediaAsset{}), nullptr);   // no camera: no provider, no error
 
-    EXPECT_EQ(makeFailure(asset(-0.5, std::nullopt)), ExportEngineError::Reason::noFrames);
-    EXPECT_EQ(makeFailure(asset(std::nan(""), std::nullopt)), ExportEngineError::Reason::noFrames);
-    EXPECT_EQ(makeFailure(asset(0, 0.0)), ExportEngineError::Reason::noFrames);
-    EXPECT_EQ(makeFailure(asset(0, std::nan(""))), ExportEngineError::Reason::noFrames);
+    EXPECT_EQ(makeFailure(asset(-0.5, std::nullopt)), WebcamFrameError::Reason::noFrames);
+    EXPECT_EQ(makeFailure(asset(std::nan(""), std::nullopt)), WebcamFrameError::Reason::noFrames);
+    EXPECT_EQ(makeFailure(asset(0, 0.0)), WebcamFrameError::Reason::noFrames);
+    EXPECT_EQ(makeFailure(asset(0, std::nan(""))), WebcamFrameError::Reason::noFrames);
     EXPECT_NE(WebcamFrameProvider::make(asset(-0.0, std::nullopt)), nullptr);
 
     EXPECT_NEAR(WebcamFrameProvider::make(asset(0, 60.0))->duration(), 4.0, 0.01);   // longer than the file
@@ -131,8 +131,8 @@ TEST_F(WebcamFrameProviderTest, StoppingIsForGood) {
         try {
             provider->frame(t);
             ADD_FAILURE() << "a picture after stopping";
-        } catch (const ExportEngineError& error) {
-            EXPECT_EQ(error.reason(), ExportEngineError::Reason::cancelled);
+        } catch (const WebcamFrameError& error) {
+            EXPECT_EQ(error.reason(), WebcamFrameError::Reason::stopped);
         }
     }
 }
@@ -149,8 +149,8 @@ TEST_F(WebcamFrameProviderTest, AStopFromAnotherThreadEndsEveryLaterRequest) {
                 const auto picture = provider->frame(t);
                 if (!picture || numberIn(*picture) != i * 7 % 110) ++wrong;
                 ++pictures;
-            } catch (const ExportEngineError& error) {
-                if (error.reason() != ExportEngineError::Reason::cancelled) ++wrong;
+            } catch (const WebcamFrameError& error) {
+                if (error.reason() != WebcamFrameError::Reason::stopped) ++wrong;
                 sawCancel = true;
                 return;
             }

@@ -109,10 +109,11 @@ struct FakeDraftStore : EditorDraftStore {
         storedRevision = std::max(storedRevision, draft.revision);
         done(nullptr);
     }
-    void discard(const Uuid&) override {
+    void discard(const Uuid&, std::function<void(std::exception_ptr)> done) override {
         ++discards;
-        if (failDiscard) throw std::runtime_error("Permission denied");
+        if (failDiscard) return done(std::make_exception_ptr(std::runtime_error("Permission denied")));
         storedRevision = 0;
+        done(nullptr);
     }
 };
 

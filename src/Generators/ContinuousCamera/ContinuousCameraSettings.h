@@ -2,7 +2,7 @@
 
 #include "Core/NormalizedPoint.h"
 #include "Generators/ContinuousCamera/ShotSettings.h"
-#include "Generators/GenerationSettings.h"
+#include "Models/GenerationSettings.h"
 #include "Generators/SmartGeneration/Emission/CursorTrackEmitter.h"
 #include "Generators/SmartGeneration/Emission/KeystrokeTrackEmitter.h"
 #include "Timeline/SegmentTracks.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Generators/GenerationSettings.h"
+#include "Models/GenerationSettings.h"
 
 namespace vorlane {
 

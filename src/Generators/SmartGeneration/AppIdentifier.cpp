@@ -1,7 +1,8 @@
 #include "Generators/SmartGeneration/AppIdentifier.h"
 
 #include "Generators/SmartGeneration/Types/UnifiedEvent.h"
-#include "Generators/SmartGeneration/UnicodeScalars.h"
+#include "Core/Utf8.h"
+#include "Platform/Text/UnicodeText.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ namespace {
 constexpr std::size_t kShortestCandidate = 3;    // scalars
 constexpr std::size_t kShortestContained = 5;    // scalars of the shorter compact form
 
-std::size_t scalarCount(std::string_view text) { return UnicodeScalars::decode(text).size(); }
+std::size_t scalarCount(std::string_view text) { return utf8::decode(text).size(); }
 
 std::vector<std::string> splitAtDots(std::string_view id) {
     std::vector<std::string> parts;
@@ -31,9 +32,9 @@ std::vector<std::string> splitAtDots(std::string_view id) {
 std::vector<std::string> tokens(std::string_view id) {
     std::vector<std::string> result;
     std::string current;
-    for (const char32_t c : UnicodeScalars::decode(id)) {
-        if (UnicodeScalars::isLetter(c) || UnicodeScalars::isNumber(c)) {
-            UnicodeScalars::append(current, c);
+    for (const char32_t c : utf8::decode(id)) {
+        if (UnicodeText::isLetter(c) || UnicodeText::isNumber(c)) {
+            utf8::append(current, c);
         } else if (!current.empty()) {
             result.push_back(std::move(current));
             current.clear();
@@ -70,8 +71,8 @@ std::optional<std::string> eventAppIdentifier(const UnifiedEvent& event) {
 std::string compactIdentifier(std::string_view identifier) {
     std::string out;
     out.reserve(identifier.size());
-    for (const char32_t c : UnicodeScalars::decode(identifier))
-        if (UnicodeScalars::isAlphanumeric(c)) UnicodeScalars::append(out, UnicodeScalars::toLower(c));
+    for (const char32_t c : utf8::decode(identifier))
+        if (UnicodeText::isAlphanumeric(c)) utf8::append(out, UnicodeText::toLower(c));
     return out;
 }
 

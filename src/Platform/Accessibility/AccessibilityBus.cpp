@@ -1,5 +1,6 @@
 #include "Platform/Accessibility/AccessibilityBus.h"
 
+#include "Platform/Accessibility/GErrorSlot.h"
 #include "Platform/Log.h"
 
 #include <gio/gio.h>
@@ -30,15 +31,14 @@ Connection connect(const std::optional<std::string>& address) {
         where = env;
     }
     if (where.empty()) return nullptr;
-    GError* error = nullptr;
+    GErrorSlot error;
     GDBusConnection* c = g_dbus_connection_new_for_address_sync(
         where.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+        nullptr, nullptr, error.out());
     if (!c) {
-        Log::permissions().info("Session bus not reachable: %s", error ? error->message : "unknown");
-        if (error) g_error_free(error);
+        Log::permissions().info("Session bus not reachable: %s", error.message());
         return nullptr;
     }
     g_dbus_connection_set_exit_on_close(c, FALSE);
@@ -46,10 +46,9 @@ Connection connect(const std::optional<std::string>& address) {
 }
 
 Variant call(GDBusConnection* c, const char* interface, const char* method, GVariant* parameters) {
-    GError* error = nullptr;
+    GErrorSlot error;
     GVariant* reply = g_dbus_connection_call_sync(c, "org.a11y.Bus", "/org/a11y/bus", interface, method, parameters,
-                                                  nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, &error);
-    if (error) g_error_free(error);
+                                                  nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, callTimeoutMs, nullptr, error.out());
     return Variant(reply);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Core/HostTime.h"
 #include "Platform/Accessibility/AtspiRoles.h"
+#include "Platform/Accessibility/GErrorSlot.h"
 #include "Platform/Log.h"
 #include "Platform/X11/XcbHandles.h"
 
@@ -56,24 +57,6 @@ public:
 
 private:
     T* m_object = nullptr;
-};
-
-// Frees a GError on scope exit; `failed()` after a call tells whether it set one.
-class GErrorSlot {
-public:
-    ~GErrorSlot() { clear(); }
-    GError** out() {
-        clear();
-        return &m_error;
-    }
-    bool failed() const { return m_error != nullptr; }
-    void clear() {
-        if (m_error) g_error_free(m_error);
-        m_error = nullptr;
-    }
-
-private:
-    GError* m_error = nullptr;
 };
 
 // Owns what GLib hands over with a release function of its own: memory from g_malloc (strings,

@@ -1,5 +1,7 @@
 #include "Platform/Text/UnicodeText.h"
 
+#include "Core/Utf8.h"
+
 #include <unicode/ubrk.h>
 #include <unicode/unorm2.h>
 #include <unicode/uchar.h>
@@ -42,8 +44,6 @@ std::string toUtf8(std::u16string_view text) {
     return out;
 }
 
-bool isSpace(UChar32 c) { return u_isUWhiteSpace(c) != 0; }
-
 bool isAscii(std::string_view text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -55,6 +55,51 @@ bool isAscii(std::string_view text) {
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
+
+bool isWhiteSpace(char32_t c) { return c < 0x80 ? isAsciiSpace(static_cast<char>(c)) : u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
+
+bool isLetter(char32_t c) {
+    if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    return u_isUAlphabetic(static_cast<UChar32>(c)) != 0;
+}
+
+bool isNumber(char32_t c) {
+    if (c < 0x80) return c >= U'0' && c <= U'9';
+    return u_isdigit(static_cast<UChar32>(c)) != 0;
+}
+
+bool isMark(char32_t c) {
+    if (c < 0x80) return false;
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
+}
+
+bool isAlphanumeric(char32_t c) { return isLetter(c) || isNumber(c) || isMark(c); }
+
+char32_t toLower(char32_t c) {
+    if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+}
+
+char32_t toUpper(char32_t c) {
+    if (c < 0x80) return (c >= U'a' && c <= U'z') ? c - 32 : c;
+    return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+}
+
+namespace {
+
+template <class Mapping> std::string mapped(std::string_view text, Mapping mapping) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) utf8::append(out, mapping(utf8::next(text, at)));
+    return out;
+}
+
+}  // namespace
+
+std::string lowercased(std::string_view text) { return mapped(text, toLower); }
+
+std::string uppercased(std::string_view text) { return mapped(text, toUpper); }
 
 std::string trimmed(std::string_view text) {
     if (isAscii(text)) {
@@ -70,14 +115,14 @@ std::string trimmed(std::string_view text) {
         UChar32 c = 0;
         std::size_t next = begin;
         U16_NEXT(wide.data(), next, end, c);
-        if (!isSpace(c)) break;
+        if (!u_isUWhiteSpace(c)) break;
         begin = next;
     }
     while (end > begin) {
         UChar32 c = 0;
         std::size_t previous = end;
         U16_PREV(wide.data(), begin, previous, c);
-        if (!isSpace(c)) break;
+        if (!u_isUWhiteSpace(c)) break;
         end = previous;
     }
     return toUtf8(std::u16string_view(wide).substr(begin, end - begin));

@@ -7,7 +7,7 @@
 #include "Core/Json.h"
 #include "Core/Timestamp.h"
 #include "Core/Uuid.h"
-#include "Generators/GenerationSettings.h"
+#include "Models/GenerationSettings.h"
 #include "Project/Managers/StoreFiles.h"
 
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/SystemAudioWriter.h"
 #include "Render/Audio/AudioGain.h"
-#include "Render/Export/ExportEngineError.h"
+#include "Render/Audio/AudioWorkCancelled.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -100,7 +100,7 @@ struct AudioMixdown::State {
     std::size_t fifoOffset = 0;
 
     void checkStop() const {
-        if (stop.stop_requested()) throw ExportEngineError(ExportEngineError::Reason::cancelled);
+        throwIfStopped(stop);
     }
 
     Lane openLane(const MixSource& source) const {

@@ -1,34 +1,21 @@
 #include "Render/Audio/FillerPlan.h"
 
 #include "Core/Utf8.h"
+#include "Platform/Text/UnicodeText.h"
 #include "Timeline/CutTrack.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cwctype>
-#include <locale.h>
 #include <regex>
 
 namespace vorlane {
 
 namespace {
 
-// Unicode character classes, independent of the process's locale.
-locale_t utf8Classes() {
-    static const locale_t locale = [] {
-        locale_t made = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-        return made ? made : ::newlocale(LC_CTYPE_MASK, "C", locale_t{});
-    }();
-    return locale;
-}
-
-bool isLetter(char32_t c) { return ::iswalpha_l(static_cast<wint_t>(c), utf8Classes()) != 0; }
-bool isLetterOrDigit(char32_t c) { return ::iswalnum_l(static_cast<wint_t>(c), utf8Classes()) != 0; }
-
 std::size_t letterOrDigitCount(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t at = 0; at < text.size();)
-        if (isLetterOrDigit(utf8::next(text, at))) ++count;
+        if (const char32_t c = utf8::next(text, at); UnicodeText::isLetter(c) || UnicodeText::isNumber(c)) ++count;
     return count;
 }
 
@@ -81,8 +68,8 @@ bool FillerPlan::isFiller(std::string_view word) {
     std::string letters;
     for (std::size_t at = 0; at < word.size();) {
         const char32_t c = utf8::next(word, at);
-        if (!isLetter(c)) continue;
-        const auto lower = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8Classes()));
+        if (!UnicodeText::isLetter(c)) continue;
+        const char32_t lower = UnicodeText::toLower(c);
         if (lower >= 0x80) return false;   // a letter the pattern has no room for
         letters.push_back(static_cast<char>(lower));
     }

@@ -10,16 +10,17 @@
 #include "Platform/Media/FFmpegLog.h"
 #include "Platform/Media/GifPaletteStage.h"
 #include "Platform/Media/SequentialFrameReader.h"
+#include "Render/Audio/AudioWorkCancelled.h"
 #include "Render/Audio/VoiceCache.h"
+#include "Render/Camera/WebcamFrameError.h"
+#include "Render/Camera/WebcamFrameProvider.h"
 #include "Render/Export/ExportEngineError.h"
 #include "Render/Export/ExportFramePipeline.h"
 #include "Render/Export/ExportSoundtrack.h"
 #include "Render/Export/VideoOutputSettings.h"
-#include "Render/FrameEvaluator.h"
-#include "Render/MouseDataConverter.h"
+#include "Render/FrameEvaluatorSetup.h"
 #include "Render/RenderContext.h"
 #include "Render/Renderer.h"
-#include "Render/WebcamFrameProvider.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,26 @@
 #include <chrono>
 
 namespace vorlane {
+
+namespace {
+
+// Whether a run ended because it was asked to stop (the export's own cancel, or the audio mix or
+// the camera reader meeting the same stop) rather than on a failure of its own.
+bool isStopOnRequest(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ExportEngineError& e) {
+        return e.reason() == ExportEngineError::Reason::cancelled;
+    } catch (const WebcamFrameError& e) {
+        return e.reason() == WebcamFrameError::Reason::stopped;
+    } catch (const AudioWorkCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
 
 // ---- the engine ------------------------------------------------------------------------------------
 
@@ -117,15 +138,10 @@ struct ExportEngine::Run {
         if (!(outputDuration > 0)) throw ExportEngineError(ExportEngineError::Reason::noFrames);
 
         engine.publish(ExportProgress::loadingMouseData());
-        static const RecordedTake noInput{};
-        const RecordedTake& recorded = take ? *take : noInput;
-        RenderMouseData raw = MouseDataConverter::convert(recorded);
-        const std::optional<SpringCursorConfig> spring =
-            timeline.cursorTrackV2() ? std::optional(timeline.cursorTrackV2()->springConfig) : std::nullopt;
-        RenderMouseData smoothed = MouseDataConverter::convertWithInterpolation(recorded, timeline, sourceRate, spring);
+        const PointerPaths paths = FrameEvaluatorSetup::pointerPaths(take.get(), timeline, sourceRate);
         Log::exporting().info("Export: Loaded mouse data - %ld raw, %ld smoothed positions, %ld button events",
-                              static_cast<long>(raw.positions.size()), static_cast<long>(smoothed.positions.size()),
-                              static_cast<long>(raw.mouseButtonEvents.size()));
+                              static_cast<long>(paths.raw->size()), static_cast<long>(paths.smoothed->size()),
+                              static_cast<long>(paths.buttons->size()));
 
         const Size sourceSize{static_cast<double>(videoSize.width), static_cast<double>(videoSize.height)};
         Size outputSize = project.renderSettings.outputSize(sourceSize);
@@ -134,14 +150,8 @@ struct ExportEngine::Run {
         const double fps = gif ? static_cast<double>(project.renderSettings.gifSettings.frameRate)
                                : VideoOutputSettings::frameRate(project.renderSettings, sourceRate);
 
-        const CaptureMeta& capture = project.captureMeta;
-        const FrameEvaluator evaluator(
-            timeline, std::make_shared<const std::vector<RenderMousePosition>>(std::move(raw.positions)),
-            std::make_shared<const std::vector<RenderMousePosition>>(std::move(smoothed.positions)),
-            std::make_shared<const std::vector<RenderMouseButtonEvent>>(std::move(raw.mouseButtonEvents)), sourceRate,
-            capture.scaleFactor,
-            Size{capture.boundsPt.size.width * capture.scaleFactor, capture.boundsPt.size.height * capture.scaleFactor},
-            RenderPipelineFactory::isWindowRecording(capture), engine.springCache);
+        const std::shared_ptr<const FrameEvaluator> evaluator =
+            FrameEvaluatorSetup::make(timeline, paths, sourceRate, project.captureMeta, engine.springCache);
 
         std::unique_ptr<WebcamFrameProvider> camera = WebcamFrameProvider::make(project.media);
 
@@ -190,9 +200,9 @@ struct ExportEngine::Run {
         if (video) stages.encoderFormat = video->format();
         try {
             ExportFramePipeline pipeline(
-                {&frames, &evaluator, camera.get(), &timeline, fps, total}, stages, [&] {
-                    return RenderPipelineFactory::createExportRenderer(project.renderSettings, capture, sourceSize,
-                                                                       outputSize);
+                {&frames, evaluator.get(), camera.get(), &timeline, fps, total}, stages, [&] {
+                    return RenderPipelineFactory::createExportRenderer(project.renderSettings, project.captureMeta,
+                                                                       sourceSize, outputSize);
                 });
             for (int64_t i = 0; i < total; ++i) {
                 checkCancelled(stop);
@@ -259,22 +269,10 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
                     ExportStatistics{frames, frames, run->startTime, std::chrono::system_clock::now()});
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            bool cancelled = m_cancelRequested.load();
-            try {
-                std::rethrow_exception(error);
-            } catch (const ExportEngineError& e) {
-                cancelled = cancelled || e.reason() == ExportEngineError::Reason::cancelled;
-            } catch (...) {
-            }
             // A real failure keeps its own text even when a cancel came meanwhile.
-            bool failedOnItsOwn = true;
-            try {
-                std::rethrow_exception(error);
-            } catch (const ExportEngineError& e) {
-                failedOnItsOwn = e.reason() != ExportEngineError::Reason::cancelled;
-            } catch (...) {
-            }
-            if (cancelled && !failedOnItsOwn) {
+            const bool stoppedOnRequest = isStopOnRequest(error);
+            const bool cancelled = m_cancelRequested.load() || stoppedOnRequest;
+            if (cancelled && stoppedOnRequest) {
                 result.cancelled = true;
                 publish(ExportProgress::cancelled());
             } else {

@@ -8,7 +8,7 @@
 
 namespace vorlane {
 
-// The error of an export run; also thrown by the camera frame provider and the audio mix-down.
+// The error of an export run.
 // `errorDescription()` is worked out when asked, in the in-app language resolved at that moment;
 // `userDescription()` is the same text as it read when the error was made.
 class ExportEngineError : public VorlaneError {

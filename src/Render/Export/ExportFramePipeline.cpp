@@ -6,7 +6,7 @@
 #include "Render/Export/ExportEngineError.h"
 #include "Render/FrameEvaluator.h"
 #include "Render/Renderer.h"
-#include "Render/WebcamFrameProvider.h"
+#include "Render/Camera/WebcamFrameProvider.h"
 #include "Timeline/Timeline.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "Platform/Media/ExportEncoders.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/StandardFolders.h"
+#include "Render/Audio/AudioWorkCancelled.h"
 #include "Render/Audio/VoiceCache.h"
 #include "Render/Export/ExportEngineError.h"
 
@@ -128,6 +129,8 @@ void ExportSoundtrack::run(std::vector<MixSource> sources, std::vector<TimeRange
     } catch (const AudioMixerError& error) {
         if (error.reason() != AudioMixerError::Reason::noSamples) throw;
         Log::exporting().warning("No audio source can be heard in the exported range; the soundtrack is silent");
+    } catch (const AudioWorkCancelled&) {
+        throwCancelled();
     }
     constexpr int64_t kChunk = 4096;
     std::vector<float> chunk;
@@ -135,7 +138,12 @@ void ExportSoundtrack::run(std::vector<MixSource> sources, std::vector<TimeRange
     while (written < frames) {
         if (stop.stop_requested()) throwCancelled();
         const int64_t want = std::min(kChunk, frames - written);
-        int64_t got = mix ? mix->read(chunk, want) : 0;
+        int64_t got = 0;
+        try {
+            got = mix ? mix->read(chunk, want) : 0;
+        } catch (const AudioWorkCancelled&) {
+            throwCancelled();   // the mix saw the same stop first
+        }
         if (got < want) {
             // The mix ends a little before the picture (rounding): the rest is silence.
             chunk.resize(static_cast<std::size_t>(want * AudioMixdown::kChannels), 0.0f);

@@ -6,14 +6,14 @@
 #include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/SequentialFrameReader.h"
 #include "Platform/Media/VideoFrameExtractor.h"
-#include "Render/MouseDataConverter.h"
+#include "Render/FrameEvaluatorSetup.h"
 #include "Render/Preview/DevicePreviewAudioPlayer.h"
 #include "Render/Preview/DisplayRefreshTicker.h"
 #include "Render/Preview/MainThreadQueue.h"
 #include "Render/Preview/PreviewRenderQueue.h"
 #include "Render/Preview/RecordingFrameSource.h"
 #include "Render/Renderer.h"
-#include "Render/WebcamFrameProvider.h"
+#include "Render/Camera/WebcamFrameProvider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +22,6 @@
 namespace vorlane {
 
 namespace {
-
-std::optional<SpringCursorConfig> springOf(const Timeline& timeline) {
-    if (const CursorTrackV2* cursor = timeline.cursorTrackV2()) return cursor->springConfig;
-    return std::nullopt;
-}
 
 PlaybackAudioLevels levelsOf(const Timeline& timeline) {
     PlaybackAudioLevels levels;
@@ -152,21 +147,14 @@ void PreviewEngine::setup(VorlaneProject project, TakeLoader loadTake) {
             } catch (const std::exception& error) {
                 Log::exporting().error("Preview: the recorded input cannot be read, no cursor is shown: %s", error);
             }
-            static const RecordedTake noInput{};
-            const RecordedTake& input = result->take ? *result->take : noInput;
-            RenderMouseData raw = MouseDataConverter::convert(input);
-            RenderMouseData smoothed =
-                MouseDataConverter::convertWithInterpolation(input, timeline, result->frameRate, springOf(timeline));
-            result->raw = std::make_shared<const std::vector<RenderMousePosition>>(std::move(raw.positions));
-            result->buttons = std::make_shared<const std::vector<RenderMouseButtonEvent>>(std::move(raw.mouseButtonEvents));
-            result->smoothed = std::make_shared<const std::vector<RenderMousePosition>>(std::move(smoothed.positions));
+            PointerPaths paths = FrameEvaluatorSetup::pointerPaths(result->take.get(), timeline, result->frameRate);
+            result->raw = paths.raw;
+            result->buttons = paths.buttons;
+            result->smoothed = paths.smoothed;
             result->hasMouseData = true;
 
             const CaptureMeta& capture = loading.captureMeta;
-            result->evaluator = std::make_shared<const FrameEvaluator>(
-                timeline, result->raw, result->smoothed, result->buttons, result->frameRate, capture.scaleFactor,
-                Size{capture.boundsPt.size.width * capture.scaleFactor, capture.boundsPt.size.height * capture.scaleFactor},
-                RenderPipelineFactory::isWindowRecording(capture), springCache);
+            result->evaluator = FrameEvaluatorSetup::make(timeline, paths, result->frameRate, capture, springCache);
             result->renderer = RenderPipelineFactory::createPreviewRenderer(result->settings, capture,
                                                                             sizeOf(result->videoSize), previewScale);
 
@@ -332,12 +320,8 @@ void PreviewEngine::resyncAudio() { m_audio->play(m_driver->playbackStartVideoTi
 // ---- edits ---------------------------------------------------------------------------------------
 
 FrameEvaluator::Positions PreviewEngine::smoothedPositions(const Timeline& timeline) const {
-    static const RecordedTake noInput{};
-    const RecordedTake& input = m_take ? *m_take : noInput;
     try {
-        RenderMouseData smoothed =
-            MouseDataConverter::convertWithInterpolation(input, timeline, m_frameRate, springOf(timeline));
-        return std::make_shared<const std::vector<RenderMousePosition>>(std::move(smoothed.positions));
+        return FrameEvaluatorSetup::smoothedPath(m_take.get(), timeline, m_frameRate);
     } catch (const std::exception& error) {
         Log::exporting().error("Preview: the pointer path cannot be smoothed: %s", error);
         return m_smoothedPositions;   // the last good path
@@ -354,11 +338,8 @@ std::optional<AffineTransform> PreviewEngine::sourceToOutputTransform(double sec
 }
 
 std::shared_ptr<const FrameEvaluator> PreviewEngine::makeEvaluator(const Timeline& timeline) const {
-    const CaptureMeta& capture = m_project->captureMeta;
-    return std::make_shared<const FrameEvaluator>(
-        timeline, m_rawPositions, m_smoothedPositions, m_buttonEvents, m_frameRate, capture.scaleFactor,
-        Size{capture.boundsPt.size.width * capture.scaleFactor, capture.boundsPt.size.height * capture.scaleFactor},
-        RenderPipelineFactory::isWindowRecording(capture), m_springCache);
+    return FrameEvaluatorSetup::make(timeline, {m_rawPositions, m_smoothedPositions, m_buttonEvents}, m_frameRate,
+                                     m_project->captureMeta, m_springCache);
 }
 
 std::shared_ptr<Renderer> PreviewEngine::makeRenderer(const RenderSettings& settings) const {

@@ -3,7 +3,7 @@
 #include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/VideoFrameExtractor.h"
-#include "Render/WebcamFrameProvider.h"
+#include "Render/Camera/WebcamFrameProvider.h"
 
 #include <cmath>
 #include <optional>

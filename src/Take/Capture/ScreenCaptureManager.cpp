@@ -1,5 +1,6 @@
 #include "Take/Capture/ScreenCaptureManager.h"
 
+#include "Core/ErrorText.h"
 #include "Platform/Capture/PulseAudioCaptureStream.h"
 #include "Platform/Capture/X11ScreenCapture.h"
 #include "Platform/Log.h"
@@ -10,22 +11,6 @@
 #include <variant>
 
 namespace vorlane {
-
-namespace {
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const VorlaneError& e) {
-        return e.userDescription();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "Unknown error";
-}
-
-}  // namespace
 
 ScreenCaptureManager::ScreenCaptureManager(std::string displayName) : m_displayName(std::move(displayName)) {
     writerFactory = [](const std::filesystem::path& url, const VideoWriterConfiguration& configuration) {
@@ -132,7 +117,7 @@ void ScreenCaptureManager::startRecording(const CaptureTarget& target, const Cap
             Log::capture().error("System audio capture failed to start: %s", e);
             if (onInputWarning)
                 onInputWarning("System audio could not start. The screen recording continues. " +
-                               describe(std::current_exception()));
+                               describeError(std::current_exception()));
         }
     }
     Log::capture().info("VFR recording started (%ldfps target): %s", configuration.frameRate, outputURL);

@@ -1,7 +1,8 @@
 #include "Take/Capture/VFRRecordingManager.h"
 
-#include "Take/Capture/RecordingSampleRetimer.h"
+#include "Core/ErrorText.h"
 #include "Core/L10n.h"
+#include "Take/Capture/RecordingSampleRetimer.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
@@ -10,18 +11,6 @@ namespace vorlane {
 
 namespace {
 constexpr int32_t nanoTimescale = 1'000'000'000;
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const VorlaneError& e) {
-        return e.userDescription();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "Unknown error";
-}
 }  // namespace
 
 VFRRecordingError::VFRRecordingError()
@@ -86,7 +75,7 @@ void VFRRecordingManager::startRecording(const std::filesystem::path& outputURL,
             } catch (...) {
                 if (onFailure)
                     onFailure("System audio could not start. The screen recording continues. " +
-                              describe(std::current_exception()));
+                              describeError(std::current_exception()));
             }
         }
         m_isRecording = true;
@@ -179,7 +168,7 @@ void VFRRecordingManager::failRecording(std::exception_ptr error) {
         m_acceptsFrames = false;
     }
     m_clock.stop(m_now());
-    Log::capture().error("Screen recording failed: %s", describe(m_fatalFailure));
+    Log::capture().error("Screen recording failed: %s", describeError(m_fatalFailure));
     if (onFatalFailure) onFatalFailure(m_fatalFailure);
 }
 
@@ -188,7 +177,7 @@ void VFRRecordingManager::receiveAudioSample(const AudioSampleBuffer& sample, co
     try {
         buffers = RecordingSampleRetimer::audioBuffers(sample, sourceClock, m_clock);
     } catch (...) {
-        if (onFailure) onFailure("System audio could not be synchronized. " + describe(std::current_exception()));
+        if (onFailure) onFailure("System audio could not be synchronized. " + describeError(std::current_exception()));
         return;
     }
     if (buffers.empty()) return;
@@ -231,7 +220,7 @@ CFRRecordingResult VFRRecordingManager::stopRecording() {
         try {
             result.videoURL = h.video->finishWriting(MediaTime{h.stopTimeNs, nanoTimescale});
         } catch (...) {
-            const std::string reason = describe(std::current_exception());
+            const std::string reason = describeError(std::current_exception());
             h.video->cancelWriting(true);
             if (onFailure)
                 onFailure("Screen recording could not be finalized. Its source has been kept at " +

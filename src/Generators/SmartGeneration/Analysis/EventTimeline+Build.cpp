@@ -1,4 +1,4 @@
-#include "Platform/MemoryAdvice.h"
+#include "Platform/Memory/MemoryAdvice.h"
 #include "Generators/SmartGeneration/AppIdentifier.h"
 #include "Generators/SmartGeneration/Types/EventTimeline.h"
 

@@ -1,7 +1,7 @@
 #include "Generators/SmartGeneration/Analysis/IntentClassifier.h"
 
 #include "Generators/SmartGeneration/AppIdentifier.h"
-#include "Generators/SmartGeneration/UnicodeScalars.h"
+#include "Platform/Text/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
@@ -102,13 +102,13 @@ bool containsAnyKeyword(std::initializer_list<const std::string*> texts, std::sp
 TypingContext inferTypingContext(double typingStart, double typingEnd, const EventTimeline& timeline,
                                  const UIStateSample* nearest) {
     const auto lowered = [](const std::optional<std::string>& text) {
-        return text ? UnicodeScalars::lowercased(*text) : std::string();
+        return text ? UnicodeText::lowercased(*text) : std::string();
     };
     std::string role;
     std::string subrole;
     std::string applicationName;
     if (nearest && nearest->elementInfo) {
-        role = UnicodeScalars::lowercased(nearest->elementInfo->role);
+        role = UnicodeText::lowercased(nearest->elementInfo->role);
         subrole = lowered(nearest->elementInfo->subrole);
         applicationName = lowered(nearest->elementInfo->applicationName);
     }
@@ -117,7 +117,7 @@ TypingContext inferTypingContext(double typingStart, double typingEnd, const Eve
     for (const UnifiedEvent& event : timeline.events(std::max(0.0, typingStart - kTypingAppMargin),
                                                      std::min(typingEnd + kTypingAppMargin, timeline.duration()))) {
         if (event.metadata.appBundleID) {
-            bundle = UnicodeScalars::lowercased(*event.metadata.appBundleID);
+            bundle = UnicodeText::lowercased(*event.metadata.appBundleID);
             break;
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Generators/GenerationSettings.h"
+#include "Models/GenerationSettings.h"
 #include "Generators/SmartGeneration/Types/EventTimeline.h"
 #include "Generators/SmartGeneration/Types/IntentSpan.h"
 

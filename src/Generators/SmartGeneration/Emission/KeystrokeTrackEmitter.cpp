@@ -2,7 +2,8 @@
 
 #include "Core/L10n.h"
 #include "Generators/SmartGeneration/Types/EventTimeline.h"
-#include "Generators/SmartGeneration/UnicodeScalars.h"
+#include "Core/Utf8.h"
+#include "Platform/Text/UnicodeText.h"
 
 #include <algorithm>
 
@@ -63,14 +64,14 @@ std::optional<std::optional<std::string>> namedKey(uint16_t keyCode) {
 std::optional<std::string> displayName(uint16_t keyCode, const std::optional<std::string>& character) {
     if (auto named = namedKey(keyCode)) return *named;
     if (!character || character->empty()) return std::nullopt;
-    const std::vector<char32_t> scalars = UnicodeScalars::decode(*character);
-    if (scalars.front() < 32) {
+    std::size_t at = 0;
+    if (const char32_t first = utf8::next(*character, at); first < 32) {
         // A control character, as typed with Control held: 1 → "A" … 26 → "Z".
         std::string name;
-        UnicodeScalars::append(name, (scalars.front() & 31) | 64);
+        utf8::append(name, (first & 31) | 64);
         return name;
     }
-    return UnicodeScalars::uppercased(*character);
+    return UnicodeText::uppercased(*character);
 }
 
 KeystrokeTrackV2 makeTrack(const EventTimeline& timeline, double durationSeconds,

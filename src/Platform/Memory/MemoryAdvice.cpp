@@ -1,4 +1,4 @@
-#include "Platform/MemoryAdvice.h"
+#include "Platform/Memory/MemoryAdvice.h"
 
 #include <sys/mman.h>
 

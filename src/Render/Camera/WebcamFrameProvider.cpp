@@ -1,8 +1,8 @@
-#include "Render/WebcamFrameProvider.h"
+#include "Render/Camera/WebcamFrameProvider.h"
 
 #include "Platform/Media/CFRFrameReader.h"
 #include "Project/MediaAsset.h"
-#include "Render/Export/ExportEngineError.h"
+#include "Render/Camera/WebcamFrameError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +20,12 @@ std::unique_ptr<WebcamFrameProvider> WebcamFrameProvider::make(const MediaAsset&
     if (!asset.webcamURL) return nullptr;
     auto source = std::make_unique<SequentialFrameReader>(*asset.webcamURL);
     const double offset = asset.webcamStartOffset;
-    if (!isValidOffset(offset)) throw ExportEngineError(ExportEngineError::Reason::noFrames);
+    if (!isValidOffset(offset)) throw WebcamFrameError(WebcamFrameError::Reason::noFrames);
     const double fileDuration = source->duration().seconds();
     const double duration = std::min(fileDuration, asset.webcamDuration.value_or(fileDuration));
     // std::min keeps a NaN stored length out only when it comes second; test both.
     if (!isValidDuration(duration) || (asset.webcamDuration && !isValidDuration(*asset.webcamDuration))) {
-        throw ExportEngineError(ExportEngineError::Reason::noFrames);
+        throw WebcamFrameError(WebcamFrameError::Reason::noFrames);
     }
     source->startReading(MediaTime{0, 1});
     auto reader = std::make_unique<CFRFrameReader>(std::move(source));
@@ -41,7 +41,7 @@ WebcamFrameProvider::~WebcamFrameProvider() = default;
 
 std::optional<Image> WebcamFrameProvider::frame(double recordingSeconds) {
     std::lock_guard lock(m_lock);
-    if (m_stopped) throw ExportEngineError(ExportEngineError::Reason::cancelled);
+    if (m_stopped) throw WebcamFrameError(WebcamFrameError::Reason::stopped);
     if (!std::isfinite(recordingSeconds)) return std::nullopt;
     for (const RecordingSpan& span : m_hidden) {
         if (span.start <= recordingSeconds && recordingSeconds < span.end) return std::nullopt;
@@ -60,7 +60,7 @@ std::optional<Image> WebcamFrameProvider::frame(double recordingSeconds) {
 
     std::optional<TimedImage> picture = m_reader->frame(cameraTime);
     if (const auto& error = m_reader->source().readerError()) throw *error;
-    if (!picture) throw ExportEngineError(ExportEngineError::Reason::noFrames);
+    if (!picture) throw WebcamFrameError(WebcamFrameError::Reason::noFrames);
     return std::move(picture->image);
 }
 

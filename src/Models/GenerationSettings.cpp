@@ -1,4 +1,4 @@
-#include "Generators/GenerationSettings.h"
+#include "Models/GenerationSettings.h"
 
 #include "Core/Json.h"
 

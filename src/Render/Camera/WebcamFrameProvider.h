@@ -24,7 +24,7 @@ struct MediaAsset;
 class WebcamFrameProvider {
 public:
     // nullptr when the project has no camera file. Opens the camera file and starts reading it from
-    // its beginning. Throws MediaError (the file cannot be read) and ExportEngineError(noFrames)
+    // its beginning. Throws MediaError (the file cannot be read) and WebcamFrameError(noFrames)
     // when the start offset is negative or not finite, or the usable length is not above 0.
     static std::unique_ptr<WebcamFrameProvider> make(const MediaAsset& asset);
 
@@ -34,11 +34,11 @@ public:
 
     // The camera picture for a recording time (shared with the provider: read it, never write
     // into it); nullopt when none belongs there (not finite, hidden, before the camera started or
-    // after it ended). Throws ExportEngineError(cancelled) once stopped, the camera file's reading
-    // error when decoding failed, and ExportEngineError(noFrames) when no picture was decoded at or
+    // after it ended). Throws WebcamFrameError(stopped) once stopped, the camera file's reading
+    // error when decoding failed, and WebcamFrameError(noFrames) when no picture was decoded at or
     // before that camera time.
     std::optional<Image> frame(double recordingSeconds);
-    // Stops for good; every later request throws cancelled. Harmless twice.
+    // Stops for good; every later request throws WebcamFrameError(stopped). Harmless twice.
     void stopReading();
 
     double offset() const { return m_offset; }
