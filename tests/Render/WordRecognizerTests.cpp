@@ -1,6 +1,5 @@
 #include "Render/Audio/WordRecognizer.h"
 
-#include "Platform/Media/AudioFileReader.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Speech/SpeechDecoder.h"
 #include "Render/Audio/AudioWorkCancelled.h"
@@ -49,38 +48,6 @@ TEST(WordRecognizer, SpeechGivesMostOfTheSpokenWordsInTimeOrder) {
         heard += expected.count(word.text) ? 1 : 0;
     }
     EXPECT_GE(heard * 2, static_cast<int>(expected.size())) << "heard " << heardText;
-}
-
-// The words after a long silence keep their place on the recording's clock: the decoder must not
-// drop the silent frames it counts times in.
-TEST(WordRecognizer, WordsAfterALongSilenceStartWhereTheyAreSpoken) {
-    TemporaryFolder folder;
-    const auto first = folder.path() / "first.wav";
-    const auto second = folder.path() / "second.wav";
-    const auto joined = folder.path() / "joined.wav";
-    auto say = [](const std::filesystem::path& file, const std::string& text) {
-        const std::string command = "espeak-ng -v en-us -s 130 -g 5 -w '" + file.string() + "' '" + text + "'";
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("espeak-ng failed");
-    };
-    say(first, "open the settings window");
-    say(second, "then press the green button");
-    // The second phrase starts 3 s after the end of the first.
-    const auto late = folder.path() / "late.wav";
-    ASSERT_EQ(std::system(("sox '" + second.string() + "' '" + late.string() + "' pad 3 0").c_str()), 0);
-    ASSERT_EQ(std::system(("sox '" + first.string() + "' '" + late.string() + "' '" + joined.string() + "'").c_str()), 0);
-    AudioFileReader reader(first);
-    const double firstLength = static_cast<double>(reader.readAllMono().size()) / reader.sampleRate();
-    const double secondStart = firstLength + 3.0;
-
-    const auto words = SpeechWordRecognizer("en_US.UTF-8").words(joined);
-    ASSERT_TRUE(words.has_value());
-    const auto later = std::ranges::find_if(*words, [&](const RecognizedWord& w) { return w.start > firstLength; });
-    ASSERT_NE(later, words->end()) << "no word after the silence";
-    // espeak-ng starts its phrase with a little silence of its own.
-    EXPECT_GE(later->start, secondStart - 0.05);
-    EXPECT_LE(later->start, secondStart + 0.6);
-    for (const RecognizedWord& word : *words)
-        EXPECT_FALSE(word.start > firstLength - 0.05 && word.start < secondStart - 0.05) << word.text << " at " << word.start;
 }
 
 TEST(WordRecognizer, SilenceGivesNoWordsAndAMissingModelGivesNothing) {

@@ -1,5 +1,6 @@
 #include "EditorFakes.h"
 #include "Render/Audio/EnergyProfile.h"
+#include "Platform/Speech/SpeechDecoder.h"
 #include "Render/Audio/WordRecognizer.h"
 #include "support/FfmpegProgram.h"
 #include "support/SpeechFixtures.h"
@@ -379,6 +380,24 @@ TEST(FillerRemoval, WithTheRealRecogniserWordsStayAndTheSilenceIsShortened) {
             EXPECT_FALSE(c.endTime > voice.lower + 0.05 && c.startTime < voice.upper - 0.05) << spoken.text;
         }
     }
+}
+
+// The recogniser's word times after a long silence: PocketSphinx drops silent frames by default and
+// counts its times in the frames it kept, so every word after a pause came out early by the pause.
+TEST(FillerRemoval, RecognisedWordsAfterALongSilenceKeepTheirPlace) {
+    if (!installedSpeechModel("en-US")) GTEST_SKIP() << "no US English speech model installed";
+    TemporaryFolder folder;
+    const auto file = folder.path() / "narration.wav";
+    const auto spans = joinSpeech(file, {{"open the settings window"}, {"", 3.0}, {"then press the green button"}});
+    const auto words = SpeechWordRecognizer("en_US.UTF-8").words(file);
+    ASSERT_TRUE(words.has_value());
+    const auto later = std::ranges::find_if(*words, [&](const RecognizedWord& w) { return w.start > spans[0].end; });
+    ASSERT_NE(later, words->end()) << "no word after the silence";
+    // espeak-ng starts a phrase with a little silence of its own.
+    EXPECT_GE(later->start, spans[1].start - 0.05);
+    EXPECT_LE(later->start, spans[1].start + 0.6);
+    for (const RecognizedWord& word : *words)
+        EXPECT_FALSE(word.start > spans[0].end && word.start < spans[1].start - 0.05) << word.text << " at " << word.start;
 }
 
 // ---- cut operations ----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -158,15 +159,18 @@ struct VoiceFixture {
         controller = std::make_unique<VoiceProcessingController>(cleaning.function());
     }
     ~VoiceFixture() {
-        // Whatever still waits ends, so that the pool's threads come back.
-        std::lock_guard lock(cleaning.mutex);
-        for (auto& call : cleaning.calls) {
-            if (!call->released) {
-                call->error = std::make_exception_ptr(std::runtime_error("test over"));
-                call->released = true;
+        // Whatever still waits ends, and the pool's threads are back before the cleaning goes.
+        {
+            std::lock_guard lock(cleaning.mutex);
+            for (auto& call : cleaning.calls) {
+                if (!call->released) {
+                    call->error = std::make_exception_ptr(std::runtime_error("test over"));
+                    call->released = true;
+                }
             }
+            cleaning.changed.notify_all();
         }
-        cleaning.changed.notify_all();
+        QThreadPool::globalInstance()->waitForDone();
     }
 };
 
