@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 namespace vorlane {
-namespace {
+namespace editor_voice_tests {
 
 using testsupport::EditorHarness;
 
@@ -335,6 +335,8 @@ TEST(FillerRemoval, AModelGoneMeanwhileGetsAnEmptyLine) {
 }
 
 // With PocketSphinx itself: the words of espeak-ng's speech, an "umm" and a two-second silence.
+// (Sentences that PocketSphinx hears without a filler-like word in them: on synthetic speech it
+// mishears many.)
 TEST(FillerRemoval, WithTheRealRecogniserWordsStayAndTheSilenceIsShortened) {
     if (!installedSpeechModel("en-US")) GTEST_SKIP() << "no US English speech model installed";
     TemporaryFolder folder;
@@ -343,7 +345,7 @@ TEST(FillerRemoval, WithTheRealRecogniserWordsStayAndTheSilenceIsShortened) {
                                          {"", 2.0},
                                          {"Umm"},
                                          {"", 0.4},
-                                         {"Then we press the button."}});
+                                         {"Then we choose a new color."}});
     VorlaneProject project = testsupport::sampleProject(Timeline({}, 12));
     project.media.micAudioURL = file;
     EditorHarness editor(project);
@@ -351,34 +353,35 @@ TEST(FillerRemoval, WithTheRealRecogniserWordsStayAndTheSilenceIsShortened) {
     const auto cuts = cutsOf(*editor);
     ASSERT_FALSE(cuts.empty()) << line;
 
-    // The first sentence's speech ends a little before its span (espeak-ng's trailing pad): the
-    // pause cut starts 0.2 s after the voice and ends before the next sound.
-    const TimeRange firstVoice = EnergyProfile::measure(file, 0.02).voicedRuns().front();
-    (void)firstVoice;
+    // Where each piece is really voiced (espeak-ng pads its phrases with silence).
+    const std::vector<TimeRange> runs = EnergyProfile::measure(file, 0.02).voicedRuns();
+    auto voiceOf = [&](const Span& spoken) {
+        TimeRange found{spoken.end, spoken.start};
+        for (const TimeRange& run : runs) {
+            if (run.upper <= spoken.start || run.lower >= spoken.end) continue;
+            found.lower = std::min(found.lower, std::max(run.lower, spoken.start));
+            found.upper = std::max(found.upper, std::min(run.upper, spoken.end));
+        }
+        return found;
+    };
+    const TimeRange first = voiceOf(spans[0]), umm = voiceOf(spans[1]), last = voiceOf(spans[2]);
+
+    // The silence is shortened to the plan's margin after the first sentence's voice.
     const CutSegment& pause = cuts.front();
     EXPECT_EQ(pause.reason, CutReason::pause);
-    EXPECT_GE(pause.startTime, spans[0].start);
-    EXPECT_LE(pause.startTime, spans[0].end + 0.05);
-    EXPECT_LE(pause.endTime, spans[1].start + 0.05);
-    EXPECT_GT(pause.endTime - pause.startTime, 1.2);
+    EXPECT_NEAR(pause.startTime, first.upper + 0.2, 0.05);
+    EXPECT_GE(pause.endTime, spans[0].end + 2.0 - 0.25);
+    // The "umm" goes with the silences around it (the plan fuses its filler cut into the pause).
+    EXPECT_TRUE(std::ranges::any_of(cuts, [&](const CutSegment& c) {
+        return c.startTime <= umm.lower + 0.05 && c.endTime >= umm.upper - 0.05;
+    })) << line;
+    EXPECT_TRUE(line.ends_with(" s shorter")) << line;
 
-    // No cut reaches into a spoken sentence (the "umm" may be cut).
+    // No cut reaches into a spoken sentence.
     for (const CutSegment& c : cuts) {
-        SCOPED_TRACE(testing::Message() << c.startTime << "…" << c.endTime);
-        for (const Span& spoken : {spans[0], spans[2]}) {
-            const double spokenStart = spoken.start + 0.05, spokenEnd = spoken.end - 0.05;
-            // The spans include espeak-ng's own silence at their ends, which a cut may take.
-            const TimeRange voice = [&] {
-                TimeRange found{spokenEnd, spokenStart};
-                for (const TimeRange& run : EnergyProfile::measure(file, 0.02).voicedRuns()) {
-                    if (run.upper <= spokenStart || run.lower >= spokenEnd) continue;
-                    found.lower = std::min(found.lower, std::max(run.lower, spokenStart));
-                    found.upper = std::max(found.upper, std::min(run.upper, spokenEnd));
-                }
-                return found;
-            }();
-            EXPECT_FALSE(c.endTime > voice.lower + 0.05 && c.startTime < voice.upper - 0.05) << spoken.text;
-        }
+        SCOPED_TRACE(testing::Message() << c.startTime << "…" << c.endTime << " reason " << static_cast<int>(c.reason));
+        for (const TimeRange& voice : {first, last})
+            EXPECT_FALSE(c.endTime > voice.lower + 0.05 && c.startTime < voice.upper - 0.05);
     }
 }
 
@@ -443,8 +446,11 @@ TEST(CutOperations, AddingPlacesAManualCutOfUpToTwoSeconds) {
         EXPECT_EQ(editor->project().timeline.cuts()->name, "Cuts");
         const CutSegment& selected = cuts[static_cast<std::size_t>(c.selectedIndex)];
         EXPECT_EQ(editor->selection(), SegmentSelection::just(selected.id, TrackType::cuts));
-        if (c.keepsOlderId) EXPECT_EQ(selected.id, c.existing.front().id);
-        else if (!c.existing.empty()) EXPECT_NE(selected.id, c.existing.front().id);
+        if (c.keepsOlderId) {
+            EXPECT_EQ(selected.id, c.existing.front().id);
+        } else if (!c.existing.empty()) {
+            EXPECT_NE(selected.id, c.existing.front().id);
+        }
         editor->undo();
         EXPECT_EQ(editor->project().timeline, before);
     }
@@ -489,5 +495,5 @@ TEST(CutOperations, RestoringAllRemovesEveryCutAndDeselectsThemInOneStep) {
     EXPECT_FALSE(editor->undoStack().canUndo());
 }
 
-}  // namespace
+}  // namespace editor_voice_tests
 }  // namespace vorlane

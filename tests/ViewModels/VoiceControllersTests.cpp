@@ -19,7 +19,7 @@
 #include <mutex>
 
 namespace vorlane {
-namespace {
+namespace voice_controllers_tests {
 
 using FillerState = FillerRemovalController::State;
 using VoiceState = VoiceProcessingController::State;
@@ -345,5 +345,5 @@ TEST(VoiceProcessingController, TheEditorNeverCleansANewVoiceAndPlaysWhatItChose
     EXPECT_EQ(preview.microphones.back(), *project.media.micAudioURL);
 }
 
-}  // namespace
+}  // namespace voice_controllers_tests
 }  // namespace vorlane

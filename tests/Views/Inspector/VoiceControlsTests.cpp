@@ -18,7 +18,7 @@
 #include <cstdlib>
 
 namespace vorlane {
-namespace {
+namespace voice_controls_tests {
 
 using VoiceState = VoiceProcessingController::State;
 
@@ -218,5 +218,5 @@ TEST(AudioVoiceRows, HostsBothRowsAndFollowsTheCuts) {
     EXPECT_TRUE(withNewVoice.fillerControls());
 }
 
-}  // namespace
+}  // namespace voice_controls_tests
 }  // namespace vorlane
