@@ -4,14 +4,11 @@
 // microphone track: a sentence, two seconds of silence, another sentence (espeak-ng), in AAC.
 // Prints the silence's start and end (seconds) on a second line.
 
-#include "Project/Managers/PackageManager.h"
-#include "Project/VorlaneProject.h"
+#include "Views/Editor/EditorSamplePackage.h"
 #include "support/FfmpegProgram.h"
 #include "support/SpeechFixtures.h"
-#include "support/SyntheticTake.h"
 
 #include <cstdio>
-#include <fstream>
 
 using namespace vorlane;
 namespace fs = std::filesystem;
@@ -61,37 +58,9 @@ int main(int argc, char** argv) {
                                                     "-b:a", "128k"});
         if (!failure.empty()) throw std::runtime_error(failure);
 
-        const MouseRecording take = testsupport::makeSyntheticTake({.durationSeconds = 10});
-        TakePackageRequest request;
-        request.name = "Voice";
-        request.videoURL = movie;
-        request.micAudioURL = microphone;
-        request.mouseRecording = &take;
-        request.captureMeta = testsupport::syntheticCaptureMeta();
-        request.parentFolder = folder;
-        request.appVersion = "0.1.0";
-        const PackageInfo info = PackageManager::shared().createPackageV4(request);
-        MediaAsset media;
-        media.videoRelativePath = info.videoRelativePath;
-        media.mouseDataRelativePath = info.mouseDataRelativePath;
-        media.micAudioRelativePath = info.micAudioRelativePath;
-        media.pixelSize = Size{1280, 720};
-        media.frameRate = 30;
-        media.duration = 10;
-        media.resolveURLs(info.packageURL);
-        CursorTrackV2 cursor;
-        cursor.id = Uuid::random();
-        cursor.name = "Cursor";
-        Timeline timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, {}}),
-                           AnySegmentTrack::cursor(std::move(cursor)),
-                           AnySegmentTrack::keystroke(KeystrokeTrackV2{Uuid::random(), "Keystroke", true, {}})},
-                          10);
-        VorlaneProject project = VorlaneProject::make("Voice", media, testsupport::syntheticCaptureMeta(),
-                                                      std::move(timeline), RenderSettings::newProject());
-        project.interop = info.interop;
-        std::ofstream(info.packageURL / "project.json") << project.encodeToJSON();
+        const auto sample = testsupport::makeEditorSamplePackage(folder, "Voice", movie, {1280, 720}, 30, 10, microphone);
         fs::remove_all(sources);
-        std::printf("%s\n%.3f %.3f\n", info.packageURL.c_str(), firstLength, firstLength + 2.0);
+        std::printf("%s\n%.3f %.3f\n", sample.package.c_str(), firstLength, firstLength + 2.0);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

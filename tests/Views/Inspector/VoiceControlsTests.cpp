@@ -6,6 +6,7 @@
 #include "Views/Inspector/AudioVoiceRows.h"
 #include "Views/Inspector/FillerRemovalControls.h"
 #include "Views/Inspector/VoiceProcessingControls.h"
+#include "Views/Inspector/ViewPictures.h"
 #include "support/WidgetApplication.h"
 
 #include <QAbstractButton>
@@ -30,32 +31,8 @@ void application() {
     (void)themed;
 }
 
-// The widget laid out at the inspector's content width and drawn; saved for a person to look at
-// when VORLANE_SCREENSHOT_DIR is set.
-QImage picture(QWidget& widget, const std::string& name) {
-    const int width = 280;
-    const int height = widget.hasHeightForWidth() ? widget.heightForWidth(width) : widget.sizeHint().height();
-    widget.resize(width, std::max(height, widget.sizeHint().height()));
-    QApplication::processEvents();
-    QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (const char* folder = std::getenv("VORLANE_SCREENSHOT_DIR"))
-        image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-    return image;
-}
-
-// Pixels of `child`'s area in the picture of `top` within `tolerance` of `color`, per channel.
-int pixelsNear(const QImage& image, QWidget& top, QWidget& child, const QColor& color, int tolerance = 30) {
-    const QRect area(child.mapTo(&top, QPoint(0, 0)), child.size());
-    int count = 0;
-    for (int y = std::max(0, area.top()); y <= area.bottom() && y < image.height(); ++y)
-        for (int x = std::max(0, area.left()); x <= area.right() && x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - color.red()) <= tolerance && std::abs(pixel.green() - color.green()) <= tolerance &&
-                std::abs(pixel.blue() - color.blue()) <= tolerance)
-                ++count;
-        }
-    return count;
-}
+using testsupport::picture;
+using testsupport::pixelsNear;
 
 // ---- filler removal ------------------------------------------------------------------------------------
 
@@ -66,6 +43,7 @@ TEST(FillerRemovalControls, ShowEachStateOfTheController) {
     FillerRemovalController controller([&](std::function<void(std::string)> done) { pending = std::move(done); },
                                        [&] { ++restored; });
     FillerRemovalControls view(controller, false);
+    view.resize(280, 100);
     view.show();
 
     picture(view, "filler-idle");
