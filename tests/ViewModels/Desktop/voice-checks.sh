@@ -2,10 +2,11 @@
 # The voice features in the running program on the test desktop (Xvfb + jwm, the session bus with
 # AT-SPI, PulseAudio), as a user meets them: a project with a narration (a sentence, 2 s of silence,
 # a sentence) opens; in the inspector's Audio category "Remove filler sounds" cuts the silence (the
-# result line read over AT-SPI, "Restore all cuts" appears); one Ctrl+Z takes the cuts away again;
-# picking "Noise reduction" ends in "Voice cleaned on this computer." with the cleaned file in the
+# result line read over AT-SPI, "Restore all cuts" appears); one undo takes the cuts away again;
+# the voice clean-up (Noise reduction, a new project's mode) ends in "Voice cleaned on this computer." with the cleaned file in the
 # package's "voice" folder (AAC, the recording's length within 0.025 s).
-# Usage: voice-checks.sh <vorlane program> <vorlane-voice-sample program> <folder for screenshots>
+# Usage: voice-checks.sh <editor program> <vorlane-voice-sample program> <folder for screenshots>, the
+# editor program being vorlane-editor-window until the program opens projects itself.
 set -euo pipefail
 program=$1
 sample=$2
@@ -61,17 +62,15 @@ atspi wait "Restore all cuts" 5 >/dev/null || fail "no Restore all cuts after th
 sleep 0.5
 shot "$shots/voice-cut.png"
 
-# 2. One Ctrl+Z removes the cuts again.
-xdotool key --clearmodifiers ctrl+z
+# 2. One undo (the toolbar's) removes the cuts again.
+click "Undo"
 sleep 1
 atspi names >"$shots/after-undo.txt"
-grep -q '"Restore all cuts"' "$shots/after-undo.txt" && fail "the cuts are still there after Ctrl+Z"
+grep -q '"Restore all cuts"' "$shots/after-undo.txt" && fail "the cuts are still there after one undo"
 shot "$shots/voice-undone.png"
 
-# 3. Noise reduction: the clean-up runs and its file lands in the package.
-click "Voice"
-sleep 0.5
-xdotool key Down Return
+# 3. Noise reduction, a new project's mode: the clean-up started when the editor opened ends in
+# "Voice cleaned on this computer." and its file lands in the package.
 status=$(atspi wait "Voice cleaned on this computer." 120) || fail "no clean-up: $(atspi names | grep -i -e voice -e clean)"
 echo "voice: $status"
 shot "$shots/voice-cleaned.png"

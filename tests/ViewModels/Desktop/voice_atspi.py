@@ -10,7 +10,7 @@ def app():
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         a = desktop.get_child_at_index(i)
-        if a and a.get_name() == 'vorlane':
+        if a and a.get_name() in ("vorlane", "vorlane-editor-window"):
             return a
     raise SystemExit('no vorlane on the bus')
 
