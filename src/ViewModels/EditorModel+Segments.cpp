@@ -225,8 +225,10 @@ bool EditorModel::addCutSegment(double seconds) {
     cut.startTime = seconds;
     cut.endTime = end;
     cut.reason = CutReason::manual;
-    std::vector<CutSegment> cuts = track.segments;
-    cuts.push_back(cut);
+    // The new cut goes first, so that a cut starting where it starts is fused into it (its id and
+    // selection are the new cut's).
+    std::vector<CutSegment> cuts{cut};
+    cuts.insert(cuts.end(), track.segments.begin(), track.segments.end());
     track.segments = CutTrack::merged(std::move(cuts));
     saveUndoSnapshot();
     changeProject([&](VorlaneProject& p) { p.timeline.setCutTrack(std::move(track)); });

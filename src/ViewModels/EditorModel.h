@@ -23,6 +23,8 @@
 
 namespace vorlane {
 
+class WordRecognizing;
+
 // The springs of the manual zooms when no generation says otherwise.
 SegmentSpringSimulator::Config editorDefaultSpringConfig();
 
@@ -133,6 +135,9 @@ public:
     // 0.05 s. Records one undo step; the caller marks and refreshes.
     bool addCutSegment(double seconds);
     void deleteCutSegment(const Uuid& id);
+    // Removes every cut, detected and manual, keeping the (empty) track: one undo step, selected
+    // cuts deselected, marked unsaved, the preview refreshed. Nothing without a cut.
+    void restoreAllCuts();
 
     // ---- clipboard ----------------------------------------------------------------------------------
     // Copies the selection, visited in track order and then by start time, so results are stable.
@@ -167,6 +172,13 @@ public:
     // it has none) and may change, replace or remove it. Refused (false, nothing recorded) while a
     // generation runs, like every other edit.
     bool changeCaptionTrack(const std::function<void(std::optional<CaptionTrack>&)>& edit);
+    // Cuts the narration's filler sounds and shortens its long pauses inside the trim window: the
+    // words are recognised and the audio measured off the main thread; the plan then replaces the
+    // detected cuts of the cut track (manual cuts stay) as one undo step, read against the project
+    // as it is when the work is done. `done` always gets the line for the user, on the main
+    // thread (an empty line when the model went meanwhile). The recogniser may throw or give none:
+    // then only long pauses are cut.
+    void removeFillerSounds(std::shared_ptr<const WordRecognizing> recognizer, std::function<void(std::string)> done);
 
     // ---- playback speed -------------------------------------------------------------------------
     void setSpeed(double speed);

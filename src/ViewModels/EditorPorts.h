@@ -48,6 +48,9 @@ public:
     virtual void invalidateRange(const Timeline& timeline, double from, double to) = 0;
     virtual void updateRenderSettings(const RenderSettings& settings) = 0;
     virtual void updateTrimRange(double start, std::optional<double> end) = 0;
+    // Plays this file as the microphone from now on (the cleaned-up voice, or the recording as it
+    // is), in step with the playhead.
+    virtual void setMicrophoneAudioURL(const std::filesystem::path& file) { (void)file; }
 };
 
 // One-shot timers on the monotonic clock, run on the main thread.

@@ -10,11 +10,15 @@
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Render/Export/ExportEngine.h"
+#include "Render/Audio/WordRecognizer.h"
 #include "ViewModels/Editor/CaptionsController.h"
+#include "ViewModels/Editor/FillerRemovalController.h"
+#include "ViewModels/Editor/VoiceProcessingController.h"
 #include "ViewModels/EnginePreview.h"
 #include "ViewModels/QtEditorScheduler.h"
 #include "Voice/VoiceServiceSettings.h"
 
+#include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -111,9 +115,16 @@ void BackgroundDraftStore::waitForWrites() {
 EditorViewModel::EditorViewModel(Services& services, QObject* parent)
     : QObject(parent), m_projectManager(services.projectManager), m_userDefaults(services.userDefaults), m_presets(services.presets),
       m_appState(services.appState), m_scheduler(new QtEditorScheduler(this)),
-      m_executor(new QtEditorExecutor(this)), m_voiceService(std::move(services.voiceService)) {}
+      m_executor(new QtEditorExecutor(this)), m_voiceService(std::move(services.voiceService)),
+      m_preview(&services.preview), m_wordRecognizer(std::move(services.wordRecognizer)),
+      m_voiceProcessing(new VoiceProcessingController(this)) {}
 
 EditorPorts EditorViewModel::portsFor(Services& services) {
+    if (!services.features.updateVoiceProcessing) {
+        services.features.updateVoiceProcessing = [this](const VorlaneProject& project, bool force) {
+            updateVoiceProcessing(project, force);
+        };
+    }
     return EditorPorts{services.preview, *m_scheduler,           services.projects, services.drafts,
                        services.appState, std::move(services.features), m_executor};
 }
@@ -174,6 +185,7 @@ EditorViewModel::Parts EditorViewModel::ownedParts(Environment& environment) {
                       environment.appState,
                       std::move(features),
                       environment.voiceService,
+                      {},
                       &environment.projectManager,
                       defaults,
                       environment.presets};
@@ -191,6 +203,7 @@ EditorViewModel::EditorViewModel(VorlaneProject project, std::optional<std::file
 
 EditorViewModel::~EditorViewModel() {
     delete m_captions;   // before the model it edits
+    delete m_fillerRemoval;
     m_exportEngine.reset();   // a run still going is cancelled and waited for
     m_model->onChange = nullptr;
     m_model.reset();   // before the scheduler it cancels its timers on
@@ -203,6 +216,33 @@ CaptionsController* EditorViewModel::captions() {
         m_captions = new CaptionsController(*m_model, std::move(service), this);
     }
     return m_captions;
+}
+
+FillerRemovalController* EditorViewModel::fillerRemoval() {
+    if (!m_fillerRemoval) {
+        std::weak_ptr<EditorModel*> editor = m_model->handle();
+        auto recognizer = m_wordRecognizer ? m_wordRecognizer : [] {
+            return std::shared_ptr<const WordRecognizing>(
+                std::make_shared<SpeechWordRecognizer>(QLocale::system().name().toStdString()));
+        };
+        auto perform = [editor, recognizer](std::function<void(std::string)> finished) {
+            auto alive = editor.lock();
+            if (!alive || !*alive) return finished({});
+            (*alive)->removeFillerSounds(recognizer(), std::move(finished));
+        };
+        auto restoreAll = [editor] {
+            if (auto alive = editor.lock(); alive && *alive) (*alive)->restoreAllCuts();
+        };
+        m_fillerRemoval = new FillerRemovalController(std::move(perform), std::move(restoreAll), this);
+    }
+    return m_fillerRemoval;
+}
+
+void EditorViewModel::updateVoiceProcessing(const VorlaneProject& project, bool force) {
+    RenderSettings settings = project.renderSettings;
+    if (project.usesNewVoice()) settings.microphoneProcessing = MicrophoneProcessing::standard;
+    m_voiceProcessing->update(project.playbackMicrophoneURL(), settings, force,
+                              [preview = m_preview](const std::filesystem::path& file) { preview->setMicrophoneAudioURL(file); });
 }
 
 void EditorViewModel::forward(EditorChange change) {

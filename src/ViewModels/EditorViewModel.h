@@ -13,6 +13,9 @@ class QThreadPool;
 namespace vorlane {
 
 class CaptionsController;
+class FillerRemovalController;
+class VoiceProcessingController;
+class WordRecognizing;
 class EnginePreview;
 class ExportEngine;
 class PreviewEngine;
@@ -91,6 +94,9 @@ public:
         // Makes the voice service client of a feature controller, when the controller is first
         // used; by default a client as the voice service settings say.
         std::function<std::shared_ptr<VoiceService>()> voiceService;
+        // The word recogniser of filler removal, made for each run; by default PocketSphinx for the
+        // user's locale.
+        std::function<std::shared_ptr<const WordRecognizing>()> wordRecognizer;
         // Reads a save as's copy back (and lists it among the recent projects); none: not read.
         ProjectManager* projectManager = nullptr;
         // The editor's preferences ("zoomModeForNewRecordings", "studioSidebarVisible"); none:
@@ -143,6 +149,15 @@ public:
     CaptionsController* captions();
     // The user's render presets; none when the editor was given none.
     PresetManager* presets() const { return m_presets; }
+    // The editor's filler-removal controller, made on first use and kept; its run and its
+    // "Restore all cuts" reach this editor while it exists.
+    FillerRemovalController* fillerRemoval();
+    // The editor's voice clean-up, made with the editor; the model drives it on every change of the
+    // narration or its render settings (updateVoiceProcessing).
+    VoiceProcessingController& voiceProcessing() { return *m_voiceProcessing; }
+    // Hands the narration heard (the new voice's file, else the recording) to the voice clean-up;
+    // never cleans a new voice. The chosen file goes to the preview's microphone.
+    void updateVoiceProcessing(const VorlaneProject& project, bool force);
 
     // The preview engine this editor owns; none when it was given a preview port instead.
     PreviewEngine* previewEngine() const;
@@ -236,8 +251,12 @@ private:
     QtEditorExecutor* m_executor;
     std::unique_ptr<ExportEngine> m_exportEngine;
     std::function<std::shared_ptr<VoiceService>()> m_voiceService;
+    EditorPreview* m_preview;
+    std::function<std::shared_ptr<const WordRecognizing>()> m_wordRecognizer;
+    VoiceProcessingController* m_voiceProcessing;   // a child, before the model that drives it
     std::unique_ptr<EditorModel> m_model;
     CaptionsController* m_captions = nullptr;   // a child, made on first use
+    FillerRemovalController* m_fillerRemoval = nullptr;   // a child, made on first use
 };
 
 }  // namespace vorlane

@@ -42,6 +42,7 @@ public:
     void invalidateRange(const Timeline& timeline, double from, double to) override;
     void updateRenderSettings(const RenderSettings& settings) override;
     void updateTrimRange(double start, std::optional<double> end) override;
+    void setMicrophoneAudioURL(const std::filesystem::path& file) override { m_engine->setMicrophoneAudioURL(file); }
 
 private:
     std::unique_ptr<PreviewEngine> m_engine;

@@ -85,9 +85,14 @@ ps_decoder_t* makeDecoder(const SpeechModel& model) {
     const std::string lm = model.languageModel.string();
     const std::string dict = model.dictionary.string();
     // One forward pass without the flat-lexicon rescoring, with the search bounded per frame:
-    // about twice as fast as the defaults, with nearly the same words.
+    // about twice as fast as the defaults, with nearly the same words. Silent frames are kept: the
+    // library's default drops them before the search, and every word after a pause then came out
+    // earlier by the silence it skipped (word times are frame counts from the utterance's start).
+    // Kept silence needs a little dither (seeded, so a file always gives the same words): on exact
+    // digital silence the decoder otherwise hears words.
     std::vector<std::string> args{"-hmm", hmm, "-lm", lm, "-dict", dict, "-samprate", "16000", "-frate", "100",
-                                  "-fwdflat", "no", "-maxhmmpf", "3000", "-maxwpf", "10"};
+                                  "-fwdflat", "no", "-maxhmmpf", "3000", "-maxwpf", "10", "-remove_silence", "no",
+                                  "-dither", "yes", "-seed", "1"};
     std::vector<char*> argv{const_cast<char*>("vorlane")};
     for (std::string& arg : args) argv.push_back(arg.data());
     cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);

@@ -9,6 +9,7 @@
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Inspector/CaptionSection.h"
 #include "Views/Inspector/CaptionTextEditor.h"
+#include "Views/Inspector/AudioVoiceRows.h"
 #include "Views/Inspector/CaptionsControls.h"
 #include "Views/Inspector/InspectorCategoryButton.h"
 #include "Views/Inspector/InspectorGuidance.h"
@@ -133,6 +134,8 @@ InspectorInputs inputsOf(EditorViewModel& editor) {
     inputs.onZoomModeChange = [&model](ZoomMode mode) { model.applyZoomMode(mode); };
     inputs.captions = editor.captions();
     inputs.presets = editor.presets();
+    inputs.voiceProcessing = &editor.voiceProcessing();
+    inputs.fillerRemoval = editor.fillerRemoval();
     inputs.selectedRegionBoxIndex = [&model] { return model.selectedRegionBoxIndex(); };
     inputs.onRemoveRegionBox = [&model] { model.deleteSelectedRegionBox(); };
     inputs.onAddRegion = [&model](TrackType kind) { addAndSelect(model, kind); };
@@ -317,7 +320,9 @@ QWidget* InspectorView::makeElement(InspectorPageElement element, InspectorTab t
     case E::selectedSegment: return makeSelectedSegmentControls(*selection.single());
     case E::multipleSelection: return new MultipleSelectionControls(m_inputs);
     case E::divider: return inspectorDivider(nullptr);
-    case E::projectSettings: return m_projectSettings ? m_projectSettings(tab, m_inputs) : nullptr;
+    case E::projectSettings:
+        if (m_projectSettings) return m_projectSettings(tab, m_inputs);
+        return tab == InspectorTab::audio ? new AudioVoiceRows(m_inputs) : nullptr;
     case E::zoomGuidance: return new ZoomGuidance(m_inputs);
     case E::captionsControls: return m_inputs.captions ? new CaptionsTab(m_inputs, nullptr) : nullptr;
     case E::privacyGuidance: return new PrivacyGuidance(m_inputs);

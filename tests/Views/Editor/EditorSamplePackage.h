@@ -1,7 +1,7 @@
 #pragma once
 
 // A take's package as the editor opens it, around a screen video the caller made: the synthetic
-// take's recorded input, no sound and no camera, and a saved project whose timeline holds the empty
+// take's recorded input, no camera, no sound unless a microphone file is given, and a saved project whose timeline holds the empty
 // zoom, cursor and keystroke tracks a new recording starts with. For the editor screen's tests, its
 // window program and its benchmark.
 
@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,11 +24,13 @@ struct EditorSamplePackage {
 
 inline EditorSamplePackage makeEditorSamplePackage(const std::filesystem::path& parent, const std::string& name,
                                                    const std::filesystem::path& video, Size pixelSize,
-                                                   double frameRate, double seconds) {
+                                                   double frameRate, double seconds,
+                                                   std::optional<std::filesystem::path> microphone = std::nullopt) {
     const MouseRecording take = makeSyntheticTake({.durationSeconds = seconds});
     TakePackageRequest request;
     request.name = name;
     request.videoURL = video;
+    request.micAudioURL = std::move(microphone);
     request.mouseRecording = &take;
     request.captureMeta = syntheticCaptureMeta();
     request.parentFolder = parent;
@@ -36,6 +39,7 @@ inline EditorSamplePackage makeEditorSamplePackage(const std::filesystem::path& 
     MediaAsset media;
     media.videoRelativePath = info.videoRelativePath;
     media.mouseDataRelativePath = info.mouseDataRelativePath;
+    media.micAudioRelativePath = info.micAudioRelativePath;
     media.pixelSize = pixelSize;
     media.frameRate = frameRate;
     media.duration = seconds;

@@ -6,6 +6,7 @@
 #include "Views/Inspector/CaptionTextEditor.h"
 #include "Views/Inspector/CaptionsControls.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
+#include "Views/Inspector/ViewPictures.h"
 #include "support/SpeechFixtures.h"
 #include "support/TemporaryFolder.h"
 
@@ -127,32 +128,8 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000) {
     return QTest::qWaitFor(condition, milliseconds);
 }
 
-// The view drawn, saved for a person to look at when VORLANE_SCREENSHOT_DIR is set.
-QImage picture(QWidget& widget, const std::string& name) {
-    // The inspector's width; the height the content needs at it.
-    const int width = std::max(widget.width(), 280);
-    const int height = widget.hasHeightForWidth() ? widget.heightForWidth(width) : widget.sizeHint().height();
-    widget.resize(width, std::max(height, widget.sizeHint().height()));
-    QApplication::processEvents();
-    QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (const char* folder = std::getenv("VORLANE_SCREENSHOT_DIR"))
-        image.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-    return image;
-}
-
-// Pixels of `child`'s area in the picture of `top` within `tolerance` of `color`, per channel.
-int pixelsNear(const QImage& image, QWidget& top, QWidget& child, const QColor& color, int tolerance = 40) {
-    const QRect area(child.mapTo(&top, QPoint(0, 0)), child.size());
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
-        for (int x = area.left(); x <= area.right() && x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - color.red()) <= tolerance && std::abs(pixel.green() - color.green()) <= tolerance &&
-                std::abs(pixel.blue() - color.blue()) <= tolerance)
-                ++count;
-        }
-    return count;
-}
+using testsupport::picture;
+using testsupport::pixelsNear;
 
 struct Shown {
     bool progress, make, track, failure;

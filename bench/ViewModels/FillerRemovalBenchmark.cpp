@@ -1,0 +1,130 @@
+// "Remove filler sounds" on fifteen minutes of narration (espeak-ng speech with a long pause every
+// half minute), run the way the program runs it: the editor's filler-removal controller, the
+// model's background work, the plan applied on the main thread. Compared with the engines called
+// one after the other on the same file (recognition, energy profile, held sounds); and the longest
+// gap between 1 ms main-thread timer ticks while the action runs.
+// Targets: wall time <= 1.1 x the engines alone; longest main-thread stall <= 16 ms.
+
+#include "Render/Audio/EnergyProfile.h"
+#include "Render/Audio/HeldSounds.h"
+#include "Render/Audio/WordRecognizer.h"
+#include "ViewModels/Editor/FillerRemovalController.h"
+#include "ViewModels/EditorFakes.h"
+#include "ViewModels/EditorViewModel.h"
+#include "support/TemporaryFolder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocale>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+using namespace vorlane;
+
+namespace {
+
+constexpr double kNarrationSeconds = 15 * 60;
+
+const std::filesystem::path& narration() {
+    static TemporaryFolder folder;
+    static const std::filesystem::path file = [] {
+        // One 28 s block of speech and 2 s of silence, repeated to 15 minutes.
+        const auto text = folder.path() / "speech.txt";
+        {
+            std::ofstream out(text);
+            for (int i = 0; i < 5; ++i)
+                out << "today we record a short demonstration of the editor and show how the timeline works. ";
+        }
+        const auto block = folder.path() / "block.wav";
+        const auto wav = folder.path() / "narration.wav";
+        const std::string make = "espeak-ng -v en-us -s 150 -w '" + block.string() + "' -f '" + text.string() +
+                                 "' && sox '" + block.string() + "' -r 48000 '" + (folder.path() / "padded.wav").string() +
+                                 "' trim 0 28 pad 0 2 && sox '" + (folder.path() / "padded.wav").string() + "' '" +
+                                 wav.string() + "' repeat " + std::to_string(static_cast<int>(kNarrationSeconds / 30) - 1);
+        if (std::system(make.c_str()) != 0) throw std::runtime_error("espeak-ng or sox failed");
+        return wav;
+    }();
+    return file;
+}
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_viewmodels";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    return *app;
+}
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_FillerRemoval_15min(benchmark::State& state) {
+    application();
+    const auto& file = narration();
+    double engines = 0, action = 0, stall = 0;
+    std::size_t cuts = 0;
+    for (auto _ : state) {
+        engines += secondsOf([&] {
+            benchmark::DoNotOptimize(SpeechWordRecognizer(QLocale::system().name().toStdString()).words(file));
+            benchmark::DoNotOptimize(EnergyProfile::measure(file, 0.02).voicedRuns());
+            benchmark::DoNotOptimize(HeldSounds::measure(file));
+        });
+
+        testsupport::RecordingPreview preview;
+        testsupport::FakeProjectStore projects;
+        testsupport::FakeDraftStore drafts;
+        VorlaneProject project = testsupport::sampleProject(Timeline({}, kNarrationSeconds));
+        project.media.duration = kNarrationSeconds;
+        project.media.micAudioURL = file;
+        EditorViewModel editor(project, std::nullopt, std::nullopt,
+                               EditorViewModel::Services{preview, projects, drafts, nullptr, {}});
+        FillerRemovalController& filler = *editor.fillerRemoval();
+
+        QEventLoop loop;
+        QObject::connect(&filler, &FillerRemovalController::stateChanged, &loop, [&] {
+            if (filler.state().phase == FillerRemovalController::Phase::finished) loop.quit();
+        });
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        ticks.setInterval(1);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        action += secondsOf([&] {
+            sinceTick.start();
+            ticks.start();
+            filler.run();
+            if (filler.state().phase != FillerRemovalController::Phase::finished) loop.exec();
+            longest = std::max(longest, sinceTick.nsecsElapsed());
+            ticks.stop();
+        });
+        stall = std::max(stall, static_cast<double>(longest) / 1e6);
+        const CutTrack* track = editor.model().project().timeline.cuts();
+        cuts = track ? track->segments.size() : 0;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["engines_s"] = engines / runs;
+    state.counters["action_s"] = action / runs;
+    state.counters["ratio"] = action / engines;
+    state.counters["ratio_target"] = 1.1;
+    state.counters["longest_stall_ms"] = stall;
+    state.counters["stall_target_ms"] = 16;
+    state.counters["cuts"] = static_cast<double>(cuts);
+    state.SetLabel("targets: ratio <= 1.1, longest_stall_ms <= 16");
+}
+
+}  // namespace
+
+BENCHMARK(BM_FillerRemoval_15min)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

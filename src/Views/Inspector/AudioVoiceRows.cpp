@@ -1,0 +1,48 @@
+#include "Views/Inspector/AudioVoiceRows.h"
+
+#include "Views/Inspector/FillerRemovalControls.h"
+#include "Views/Inspector/VoiceProcessingControls.h"
+
+#include <QVBoxLayout>
+
+namespace vorlane {
+
+AudioVoiceRows::AudioVoiceRows(const InspectorInputs& inputs, QWidget* parent) : InspectorSection(inputs, parent) {
+    setObjectName(QStringLiteral("audioVoiceRows"));
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(14);
+    const bool newVoiceHeard = inputs.voiceOver && inputs.voiceOver->isActive;
+    if (inputs.hasMicrophoneAudio && !newVoiceHeard) {
+        ValueBinding<MicrophoneProcessing> mode{
+            [settings = inputs.renderSettings] {
+                return settings.get ? settings.get().microphoneProcessing : MicrophoneProcessing::standard;
+            },
+            [settings = inputs.renderSettings](const MicrophoneProcessing& chosen) {
+                if (!settings.get || !settings.set) return;
+                RenderSettings changed = settings.get();
+                changed.microphoneProcessing = chosen;
+                settings.set(changed);
+            }};
+        m_voice = new VoiceProcessingControls(std::move(mode), inputs.voiceProcessing, {}, this);
+        stack->addWidget(m_voice);
+    }
+    if (inputs.fillerRemoval) {
+        m_filler = new FillerRemovalControls(*inputs.fillerRemoval, hasCuts(), this);
+        stack->addWidget(m_filler);
+    }
+}
+
+bool AudioVoiceRows::hasCuts() const {
+    if (!inputs().timeline.get) return false;
+    const Timeline timeline = inputs().timeline.get();
+    const CutTrack* cuts = timeline.cuts();
+    return cuts && !cuts->segments.empty();
+}
+
+void AudioVoiceRows::refresh() {
+    if (m_voice) m_voice->refresh();
+    if (m_filler) m_filler->setHasCuts(hasCuts());
+}
+
+}  // namespace vorlane

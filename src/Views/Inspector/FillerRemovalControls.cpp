@@ -1,0 +1,88 @@
+#include "Views/Inspector/FillerRemovalControls.h"
+
+#include "Core/L10n.h"
+#include "DesignSystem/Components/VorlaneButtonStyles.h"
+#include "DesignSystem/DesignColors.h"
+#include "DesignSystem/SymbolImage.h"
+#include "DesignSystem/Typography.h"
+#include "ViewModels/Editor/FillerRemovalController.h"
+#include "Views/Inspector/VoiceProcessingControls.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vorlane {
+
+namespace {
+QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+}  // namespace
+
+FillerRemovalControls::FillerRemovalControls(FillerRemovalController& controller, bool hasCuts, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_hasCuts(hasCuts) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(6);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    m_remove = new StudioButton(localized("Remove filler sounds"), false, false, this);
+    m_remove->setObjectName(QStringLiteral("removeFillerSounds"));
+    m_remove->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("scissors"), 14, DesignColors::studioText())));
+    connect(m_remove, &QAbstractButton::clicked, this, [this] { m_controller.run(); });
+    row->addWidget(m_remove, 0, Qt::AlignVCenter);
+
+    // A link: plain text in the accent colour, no plate.
+    auto* restore = new QPushButton(localized("Restore all cuts"), this);
+    restore->setObjectName(QStringLiteral("restoreAllCuts"));
+    restore->setFlat(true);
+    restore->setCursor(Qt::PointingHandCursor);
+    restore->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
+                               .arg(QColor(DesignColors::studioAccent()).name()));
+    connect(restore, &QAbstractButton::clicked, this, [this] { m_controller.restoreAllCuts(); });
+    m_restore = restore;
+    row->addWidget(m_restore, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    stack->addLayout(row);
+
+    auto* status = new QHBoxLayout;
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(4);
+    m_statusIcon = new QLabel(this);
+    m_statusIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("waveform"), 11, DesignColors::studioSecondary()));
+    m_status = VoiceProcessingStatus::statusLabel(this);
+    m_status->setObjectName(QStringLiteral("fillerRemovalStatus"));
+    status->addWidget(m_statusIcon, 0, Qt::AlignTop);
+    status->addWidget(m_status, 1);
+    stack->addLayout(status);
+
+    connect(&m_controller, &FillerRemovalController::stateChanged, this, &FillerRemovalControls::refresh);
+    refresh();
+}
+
+void FillerRemovalControls::setHasCuts(bool hasCuts) {
+    if (hasCuts == m_hasCuts) return;
+    m_hasCuts = hasCuts;
+    refresh();
+}
+
+void FillerRemovalControls::refresh() {
+    const FillerRemovalController::State& state = m_controller.state();
+    const bool working = state.phase == FillerRemovalController::Phase::working;
+    switch (state.phase) {
+    case FillerRemovalController::Phase::idle:
+        m_status->setText(localized("Cuts um, uh and hmm and shortens long pauses. Runs on this computer."));
+        break;
+    case FillerRemovalController::Phase::working: m_status->setText(localized("Finding filler sounds…")); break;
+    case FillerRemovalController::Phase::finished: m_status->setText(QString::fromStdString(state.text)); break;
+    }
+    m_status->setAccessibleName(m_status->text());
+    m_statusIcon->setVisible(working);
+    m_remove->setEnabled(!working);
+    m_restore->setVisible(m_hasCuts);
+}
+
+}  // namespace vorlane
