@@ -60,8 +60,9 @@ GenerationSettingsView::GenerationSettingsView(std::unique_ptr<GenerationSetting
     auto* stack = new QVBoxLayout(stackHolder);
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(12);
-    auto addSection = [&](const QString& title, QWidget* content) {
-        auto* section = new SettingsSection(title, content, stackHolder);
+    auto addSection = [&](QString title, QWidget* content) {
+        // The disclosure button reads "&" as a mnemonic marker ("Cursor & Keystroke").
+        auto* section = new SettingsSection(title.replace(QLatin1Char('&'), QStringLiteral("&&")), content, stackHolder);
         stack->addWidget(section);
         m_sections.push_back(section);
     };
@@ -85,23 +86,30 @@ GenerationSettingsView::~GenerationSettingsView() = default;
 QWidget* GenerationSettingsView::buildTopBar() {
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 8, 16, 8);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(6);
 
     m_scopePicker = new SegmentedPicker({text("generation_settings.scope.app_defaults", "App Defaults"),
                                          text("generation_settings.scope.this_project", "This Project")},
                                         bar);
     m_scopePicker->setObjectName(QStringLiteral("ScopePicker"));
-    m_scopePicker->setFixedWidth(240);
+    // 240 px; narrower only when the window is too narrow for the whole bar.
+    m_scopePicker->setMaximumWidth(240);
+    m_scopePicker->setMinimumWidth(160);
+    m_scopePicker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_scopePicker->setCurrentIndex(static_cast<int>(m_viewModel->scope()));
     connect(m_scopePicker, &SegmentedPicker::chosen, this,
             [this](int index) { m_viewModel->setScope(static_cast<GenerationSettingsScope>(index)); });
-    row->addWidget(m_scopePicker);
+    row->addWidget(m_scopePicker, 100);   // up to its 240 px before the spacer takes the rest
 
     m_presetsButton = new QToolButton(bar);
     m_presetsButton->setText(text("generation_settings.menu.presets", "Presets"));
     m_presetsButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("archivebox"), 32, DesignColors::studioText().current())));
     m_presetsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_presetsButton->setPopupMode(QToolButton::InstantPopup);
+    m_presetsButton->setFont(Typography::text(12));
+    m_presetsButton->setIconSize(QSize(14, 14));
+    m_presetsButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_presetsMenu = new QMenu(m_presetsButton);
     m_presetsButton->setMenu(m_presetsMenu);
     rebuildPresetsMenu();
@@ -115,6 +123,7 @@ QWidget* GenerationSettingsView::buildTopBar() {
 
     auto* regenerate = new StudioButton(text("generation_settings.action.regenerate", "Regenerate"), true, false, bar);
     regenerate->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("arrow.clockwise"), 32, Qt::white)));
+    regenerate->setIconSize(QSize(12, 12));
     connect(regenerate, &QAbstractButton::clicked, this, [this] { m_viewModel->regenerate(); });
     m_regenerate = regenerate;
     row->addWidget(regenerate);

@@ -23,8 +23,11 @@ struct SectionsHarness : GenerationSettingsFixture {
 
     template <class Row>
     Row* row(const QString& label) {
-        for (Row* candidate : view.findChildren<Row*>())
-            if (candidate->findChild<TokenLabel*>() && candidate->findChild<TokenLabel*>()->text() == label) return candidate;
+        for (Row* candidate : view.findChildren<Row*>()) {
+            const QObject* object = candidate;
+            const auto* name = object->findChild<TokenLabel*>();
+            if (name && name->text() == label) return candidate;
+        }
         ADD_FAILURE() << "no row " << label.toStdString();
         return nullptr;
     }
