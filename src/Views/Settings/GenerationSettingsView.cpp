@@ -174,6 +174,19 @@ QWidget* GenerationSettingsView::buildModeContent() {
     return content;
 }
 
+template <class Value, class Control, class Changed, class Show, class Field>
+void GenerationSettingsView::bindField(Control* control, Changed changed, Show show, Field& (*field)(GenerationSettings&)) {
+    GenerationSettingsViewModel* model = m_viewModel.get();
+    connect(control, changed, this, [model, field](Value value) {
+        model->edit([&](GenerationSettings& s) { field(s) = static_cast<Field>(value); });
+    });
+    m_refreshers.push_back([model, control, show, field] {
+        GenerationSettings settings = model->editingSettings();
+        const QSignalBlocker quiet(control);
+        (control->*show)(static_cast<Value>(field(settings)));
+    });
+}
+
 QWidget* GenerationSettingsView::buildSectionContent(size_t sectionIndex) {
     const GenerationSettingSection& section = generationSettingSections()[sectionIndex];
     auto* content = new QWidget;
@@ -188,12 +201,7 @@ QWidget* GenerationSettingsView::buildSectionContent(size_t sectionIndex) {
         case SettingRowKind::slider: {
             auto* slider = new SettingSlider(label, row.numberIn(shown), row.lower, row.upper, row.resetValue,
                                              QString::fromUtf8(row.unit), content);
-            connect(slider, &SettingSlider::valueChanged, this,
-                    [model, &row](double value) { model->edit([&](GenerationSettings& s) { row.number(s) = value; }); });
-            m_refreshers.push_back([model, slider, &row] {
-                const QSignalBlocker quiet(slider);
-                slider->setValue(row.numberIn(model->editingSettings()));
-            });
+            bindField<double>(slider, &SettingSlider::valueChanged, &SettingSlider::setValue, row.number);
             stack->addWidget(slider);
             break;
         }
@@ -220,12 +228,7 @@ QWidget* GenerationSettingsView::buildSectionContent(size_t sectionIndex) {
         case SettingRowKind::stepper: {
             auto* stepper = new SettingStepper(label, row.integerIn(shown), static_cast<long long>(row.lower),
                                                static_cast<long long>(row.upper), static_cast<long long>(row.resetValue), content);
-            connect(stepper, &SettingStepper::valueChanged, this,
-                    [model, &row](long long value) { model->edit([&](GenerationSettings& s) { row.integer(s) = value; }); });
-            m_refreshers.push_back([model, stepper, &row] {
-                const QSignalBlocker quiet(stepper);
-                stepper->setValue(row.integerIn(model->editingSettings()));
-            });
+            bindField<long long>(stepper, &SettingStepper::valueChanged, &SettingStepper::setValue, row.integer);
             stack->addWidget(stepper);
             break;
         }
@@ -233,12 +236,7 @@ QWidget* GenerationSettingsView::buildSectionContent(size_t sectionIndex) {
             auto* toggle = new QCheckBox(label, content);
             toggle->setFont(Typography::text(11));
             toggle->setChecked(row.flagIn(shown));
-            connect(toggle, &QCheckBox::toggled, this,
-                    [model, &row](bool on) { model->edit([&](GenerationSettings& s) { row.flag(s) = on; }); });
-            m_refreshers.push_back([model, toggle, &row] {
-                const QSignalBlocker quiet(toggle);
-                toggle->setChecked(row.flagIn(model->editingSettings()));
-            });
+            bindField<bool>(toggle, &QCheckBox::toggled, &QCheckBox::setChecked, row.flag);
             stack->addWidget(toggle);
             break;
         }

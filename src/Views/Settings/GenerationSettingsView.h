@@ -16,6 +16,7 @@ class QToolButton;
 
 namespace vorlane {
 
+struct GenerationSettings;
 class GenerationSettingsViewModel;
 class SegmentedPicker;
 class SettingsSection;
@@ -53,6 +54,10 @@ private:
     QWidget* buildTopBar();
     QWidget* buildModeContent();
     QWidget* buildSectionContent(size_t sectionIndex);
+    // A one-value control bound to one field: its changes are edits of the field, and it shows the
+    // field's current value without writing it back.
+    template <class Value, class Control, class Changed, class Show, class Field>
+    void bindField(Control* control, Changed changed, Show show, Field& (*field)(GenerationSettings&));
     void rebuildPresetsMenu();
     void showSettings();
 
