@@ -2,9 +2,12 @@
 
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Typography.h"
+#include "App/AppLanguageManager.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Inspector/InspectorView.h"
 #include "Views/Preview/PreviewView.h"
+#include "Views/Settings/GenerationSettingsWindow.h"
+#include "Views/Settings/GeneratorPanelView.h"
 #include "Views/Timeline/TimelineView.h"
 
 #include <QDialog>
@@ -142,16 +145,10 @@ void presentExportSheet(EditorViewModel&, QWidget* screen, std::function<void()>
     sheet->open();
 }
 
-QWidget* generatorPanel(EditorViewModel&, QWidget* parent) {
-    auto* panel = new StandInPanel(QStringLiteral("Generator panel"), parent);
-    panel->setFixedSize(300, 220);
-    return panel;
-}
+QWidget* generatorPanel(EditorViewModel& viewModel, QWidget* parent) { return new GeneratorPanelView(viewModel, parent); }
 
-void showGenerationSettings(QWidget* screen) {
-    QDialog* window = standInDialog(QStringLiteral("Generation settings"), screen);
-    window->setWindowFlag(Qt::Window);
-    window->show();
+void showGenerationSettings(NavigationState* navigation, AppNotifications* notifications) {
+    GenerationSettingsWindowController::shared({&AppLanguageManager::shared(), nullptr, navigation, notifications}).showWindow();
 }
 
 }  // namespace vorlane::EditorHostedViews

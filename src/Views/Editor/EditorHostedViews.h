@@ -11,8 +11,10 @@ class QWidget;
 
 namespace vorlane {
 
+class AppNotifications;
 class EditorViewModel;
 class InspectorView;
+class NavigationState;
 
 namespace EditorHostedViews {
 
@@ -30,8 +32,9 @@ InspectorView* inspector(EditorViewModel& viewModel, QWidget* parent);
 void presentExportSheet(EditorViewModel& viewModel, QWidget* screen, std::function<void()> dismissed);
 // The generator panel's content for the "Auto zoom" popover.
 QWidget* generatorPanel(EditorViewModel& viewModel, QWidget* parent);
-// The generation settings window ("Advanced zoom settings").
-void showGenerationSettings(QWidget* screen);
+// The generation settings window ("Advanced zoom settings"), posting on `notifications` for the
+// project `navigation` shows.
+void showGenerationSettings(NavigationState* navigation, AppNotifications* notifications);
 
 }  // namespace EditorHostedViews
 

@@ -227,7 +227,9 @@ QMenu* EditorMainView::buildProjectActionsMenu(QWidget* parent) {
     connect(copy, &QAction::triggered, this, &EditorMainView::saveProjectAs);
     menu->addSeparator();
     QAction* settings = menu->addAction(symbol("slider.horizontal.3"), localized("Advanced zoom settings"));
-    connect(settings, &QAction::triggered, this, [this] { EditorHostedViews::showGenerationSettings(this); });
+    connect(settings, &QAction::triggered, this, [this] {
+        EditorHostedViews::showGenerationSettings(m_context.navigation, m_context.notifications);
+    });
     QAction* shortcuts = menu->addAction(symbol("keyboard"), localized("Keyboard shortcuts"));
     connect(shortcuts, &QAction::triggered, this, [this] {
         if (m_context.notifications) emit m_context.notifications->showKeyboardShortcuts();

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     NavigationState navigation;
+    navigation.openProject(loaded->project, loaded->packageURL);   // what the generation settings window edits
     AppNotifications notifications;
     EditorSession session;
     EditorMainView::Context context;
