@@ -113,6 +113,8 @@ void CaptureToolbarCoordinator::subscribeToTake() {
     connect(&take, &RecordingState::recordingDurationChanged, this, copyDuration);
 }
 
+AppState* CaptureToolbarCoordinator::appState() const { return m_appState.data(); }
+
 bool CaptureToolbarCoordinator::isReel() const {
     return m_appState && m_appState->capture().projectFormat() == ProjectVideoFormat::reel;
 }

@@ -90,7 +90,7 @@ public:
     bool hasSetupPanel() const { return m_setupPanel != nullptr; }
     bool hasToolbarPanel() const { return m_toolbarPanel != nullptr; }
     MicrophoneLevelMonitor& microphoneMeter() { return m_microphoneMeter; }
-    AppState* appState() const { return m_appState; }
+    AppState* appState() const;
 
     // ---- operations -----------------------------------------------------------------------------
     QCoro::Task<void> showToolbar() override;

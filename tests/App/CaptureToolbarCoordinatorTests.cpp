@@ -153,6 +153,13 @@ struct FlowHarness {
         return s;
     }
 
+    // The coordinator goes before the fakes it drives.
+    ~FlowHarness() {
+        if (auto* open = flow()) open->cancel();
+        drainEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     CaptureToolbarCoordinator* flow() { return static_cast<CaptureToolbarCoordinator*>(app->captureToolbarCoordinator()); }
     void open(ProjectVideoFormat format = ProjectVideoFormat::studio) {
         runTask(app->showCaptureToolbarFlow(format));
@@ -342,7 +349,7 @@ TEST(CaptureToolbarCoordinator, RestartRecordsANewTakeWithoutACountdownAndThenTr
     FlowHarness h;
     h.open();
     h.recordScreen();
-    const Path first = h.app.take.screen->url;
+    const Path first = static_cast<FakeTake::Screen*>(h.app.take.screen)->url;
     h.flow()->restartRecording();
     ASSERT_TRUE(runUntil([&] { return h.app.take.count("screen start") == 2 && h.app->recording().isRecording(); }));
     drainEvents();
@@ -359,7 +366,7 @@ TEST(CaptureToolbarCoordinator, ARestartThatCannotStartKeepsTheOldTakeAsAProject
     FlowHarness h;
     h.open();
     h.recordScreen();
-    const Path first = h.app.take.screen->url;
+    const Path first = static_cast<FakeTake::Screen*>(h.app.take.screen)->url;
     h.app.take.screenStartFailure = std::make_exception_ptr(std::runtime_error("display gone"));
     h.flow()->restartRecording();
     ASSERT_TRUE(runUntil([&] { return h.closed(); }));

@@ -316,8 +316,8 @@ void CaptureOverlayController::showRecordOverlay(const Rect& centredIn) {
             },
             Qt::QueuedConnection);
     });
-    const QRect area = m_desktop->qtFromGlobal(centredIn);
-    m_recordButton->move(area.center().x() - 36, area.center().y() - 36);
+    const QRectF area(m_desktop->qtFromGlobal(centredIn));
+    m_recordButton->move(qRound(area.center().x() - 36), qRound(area.center().y() - 36));
     m_recordButton->show();
     m_recordButton->raise();
 }

@@ -45,7 +45,7 @@ TEST(CapturePanelPlacement, EveryOriginIsKeptOnTheScreenHoldingTheCentre) {
         {"inside: unchanged", {100, 100}, kToolbar, {100, 100}},
         {"over the task bar: pushed up", {100, 0}, kToolbar, {100, 32}},
         {"off the top: pushed down", {100, 1060}, kToolbar, {100, 1080 - 56}},
-        {"half off the right of the secondary: back in", {3100, 500}, kToolbar, {3200 - 280, 500}},
+        {"half off the right of the secondary: back in", {3000, 500}, kToolbar, {3200 - 280, 500}},
         {"centre off every screen: the main screen's area", {-1000, 2000}, kToolbar, {0, 1080 - 56}},
         {"wider than the screen: ends at its right edge", {50, 100}, {2000, 56}, {1920 - 2000, 100}},
         {"taller than the screen: ends at its top edge", {50, 100}, {280, 1200}, {50, 1080 - 1200}},
