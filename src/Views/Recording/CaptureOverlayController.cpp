@@ -249,12 +249,14 @@ void CaptureOverlayController::trackPointer() {
 }
 
 void CaptureOverlayController::pointerMoved(Point point) {
-    const bool ours = (ignoresPointer && ignoresPointer(point)) ||
-                      (recordButtonFrame() && recordButtonFrame()->contains(point));
+    const bool panel = ignoresPointer && ignoresPointer(point);
+    if (!panel) {
+        if (m_mode == CaptureMode::window) handleWindowHover(point);
+        else handleScreenHover(point);
+    }
+    // After the hover: the ring that takes the grab may have just appeared.
+    const bool ours = panel || (recordButtonFrame() && recordButtonFrame()->contains(point));
     holdPointerFor(ours ? std::nullopt : std::optional<Point>(point));
-    if (ignoresPointer && ignoresPointer(point)) return;
-    if (m_mode == CaptureMode::window) handleWindowHover(point);
-    else handleScreenHover(point);
 }
 
 void CaptureOverlayController::handleScreenHover(Point point) {
