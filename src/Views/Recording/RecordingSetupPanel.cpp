@@ -34,6 +34,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     auto* title = new QLabel(text("capture.setup.what", "What to record"), this);
+    title->setStyleSheet("color: white;");
     layout->addWidget(title);
     auto* modes = new QHBoxLayout;
     m_screen = new QPushButton(text("capture.toolbar.screen", "Screen"), this);
