@@ -99,9 +99,15 @@ bool GlobalHotkeyManager::nativeEventFilter(const QByteArray& eventType, void* m
     const uint8_t type = event->response_type & 0x7f;
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key->detail != m_keycode ||
-        std::find(m_grabbedRoots.begin(), m_grabbedRoots.end(), key->event) == m_grabbedRoots.end())
-        return false;
+    if (key->detail != m_keycode) return false;
+    // The grab reports to this program's own window when one of them has the focus (a panel that
+    // took it while the chord was held): the release still ends the hold.
+    if (type == XCB_KEY_RELEASE && m_held) {
+        m_held = false;
+        m_lastReleaseTime = key->time;
+        return true;
+    }
+    if (std::find(m_grabbedRoots.begin(), m_grabbedRoots.end(), key->event) == m_grabbedRoots.end()) return false;
     if (type == XCB_KEY_RELEASE) {
         if (!m_held) return false;
         m_held = false;
