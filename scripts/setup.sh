@@ -34,6 +34,8 @@ packages=(
   libxtst-dev
   # third-party applications the input and accessibility tests drive
   zenity gtk-3-examples
+  # a compositing manager: the capture flow's translucent overlays are tested with and without one
+  xcompmgr
 )
 
 missing=()

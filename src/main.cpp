@@ -7,11 +7,13 @@
 #include "App/AppRelauncher.h"
 #include "App/AppState.h"
 #include "App/AppTermination.h"
+#include "App/CaptureToolbarCoordinator.h"
 #include "App/GlobalHotkey.h"
 #include "App/ScreenAccessProbe.h"
 #include "Application/VorlaneApp.h"
 #include "Platform/Process/ProcessIdentity.h"
 #include "Views/Editor/EditorMainView.h"
+#include "Views/Recording/CaptureFlowViews.h"
 #include "Views/Studio/ContentView.h"
 #include "Platform/Process/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
@@ -34,7 +36,15 @@ int main(int argc, char** argv) {
 
     // From here a logout's SIGTERM or a terminal's Ctrl+C finishes the take and the edits first.
     TerminationSignals terminationSignals;
-    AppState state(AppState::Services::desktop());
+    AppState::Services services = AppState::Services::desktop();
+    // The capture flow: its coordinator over this desktop's panels and overlays.
+    services.makeCaptureFlow = [](AppState& appState) -> std::shared_ptr<CaptureFlow> {
+        CaptureToolbarCoordinator::Services flow;
+        flow.desktop = CaptureDesktop::x11(static_cast<int>(process::currentProcessId()));
+        flow.panels = captureFlowViews(flow.desktop);
+        return CaptureToolbarCoordinator::make(appState, std::move(flow));
+    };
+    AppState state(std::move(services));
     AppTermination termination(state, terminationSignals);
     GlobalHotkeyManager hotkey;
     installGlobalHotkey(hotkey, state);

@@ -231,6 +231,11 @@ void RecordingState::moveToTrash(const std::filesystem::path& file) {
         throw std::runtime_error("could not move " + file.string() + " to the Trash");
 }
 
+void RecordingState::restoreFinishedTake(const std::filesystem::path& screenVideo) {
+    if (hasTake()) return;
+    setLastRecordingURL(screenVideo);
+}
+
 void RecordingState::discardLastTake(const RemoveFile& remove) {
     for (const auto* url : {&m_lastRecordingURL, &m_lastMicAudioURL, &m_lastSystemAudioURL, &m_lastWebcamURL}) {
         if (!*url || !remove) continue;

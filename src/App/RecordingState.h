@@ -81,6 +81,9 @@ public:
     // ignored) and forgets them with the recorded input and spans; the start date, host-clock start,
     // camera timing, target and format stay.
     void discardLastTake(const RemoveFile& remove = moveToTrash);
+    // A restart whose new take could not start hands the take before it back: its screen video
+    // becomes the last recording again (its other files and recorded input are still the last ones).
+    void restoreFinishedTake(const std::filesystem::path& screenVideo);
     // Moves a file into the desktop's Trash; throws when it cannot.
     static void moveToTrash(const std::filesystem::path& file);
 

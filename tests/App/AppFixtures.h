@@ -246,7 +246,8 @@ DisplayInfo inline fakeDisplay(uint32_t id, Rect frame, double scale = 1, bool p
 
 // The application state over fakes, with a studio display chosen as the target.
 struct AppHarness {
-    AppHarness() {
+    // `makeFlow`: the capture flow to open; the noting fake when empty.
+    explicit AppHarness(AppState::MakeCaptureFlow makeFlow = {}) {
         application();
         ::setenv("XDG_VIDEOS_DIR", (folder.path() / "takes").c_str(), 1);
         content.displays = {fakeDisplay(1, {{0, 0}, {1920, 1080}}, 1, true)};
@@ -273,8 +274,9 @@ struct AppHarness {
         services.permissionProbes.inputDeviceAccess = [] { return PermissionsManager::DeviceAccess::unknown; };
         services.permissionProbes.accessibilityTrusted = [] { return true; };
         services.makeCoordinator = take.makeCoordinator();
-        services.makeCaptureFlow = [this](AppState& a) {
+        services.makeCaptureFlow = [this, makeFlow](AppState& a) -> std::shared_ptr<CaptureFlow> {
             ++flowsMade;
+            if (makeFlow) return makeFlow(a);
             auto made = std::make_shared<FakeFlow>(a, flowCalls);
             flow = made.get();
             return made;

@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace vorlane {
 
 namespace {
@@ -98,6 +100,17 @@ void CameraDevices::removeSyntheticCamera(const std::string& uniqueID) {
         e.second.connected->store(false);
         return true;
     });
+}
+
+bool CameraDevices::mayOpen(const CameraDeviceInfo& device) {
+    if (device.uniqueID.starts_with(syntheticPrefix)) return true;
+    // The stored name is only compared with the enumerated ones, never opened as given.
+    for (const CameraDeviceInfo& known : devices())
+        if (known.uniqueID == device.uniqueID && known.uniqueID.find('/') == std::string::npos) {
+            const std::filesystem::path node = std::filesystem::path(byIdFolder) / known.uniqueID;
+            return ::access(node.c_str(), R_OK | W_OK) == 0;
+        }
+    return true;   // not connected: the start says so
 }
 
 }  // namespace vorlane

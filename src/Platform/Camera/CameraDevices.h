@@ -22,6 +22,10 @@ public:
     // A capture of an enumerated camera. Throws CameraError when it is not connected any more.
     static std::unique_ptr<CameraCapture> open(const CameraDeviceInfo& device);
 
+    // Whether this user may open the camera's device node (a V4L2 node usually belongs to the
+    // "video" group); a synthetic camera always opens.
+    static bool mayOpen(const CameraDeviceInfo& device);
+
     // Registers a synthetic camera under "synthetic:" + options.name.
     static CameraDeviceInfo addSyntheticCamera(const SyntheticCameraOptions& options);
     // Unplugs it: its running captures end as disconnected, and it leaves the list.

@@ -1,6 +1,7 @@
 #include "Platform/X11/GlobalHotkeyManager.h"
 
 #include "Platform/Log.h"
+#include "Platform/X11/X11Keyboard.h"
 #include "Platform/X11/XcbHandles.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,6 @@
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
-#include <xkbcommon/xkbcommon-keysyms.h>
-#include <xkbcommon/xkbcommon-x11.h>
 
 #include <algorithm>
 #include <array>
@@ -23,51 +22,6 @@ namespace {
 // evdev's code of the "2" key plus 8: AE02 where the keymap cannot be read.
 constexpr uint8_t kFallbackKeycode = 11;
 constexpr uint16_t kChordModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
-
-struct KeyboardFacts {
-    uint8_t keycode = kFallbackKeycode;
-    uint16_t numLockMask = XCB_MOD_MASK_2;
-};
-
-// The keycode of AE02 and the modifier bit Num Lock sets, read from the server's keymap.
-KeyboardFacts readKeyboard(xcb_connection_t* c) {
-    KeyboardFacts facts;
-    if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
-        return facts;
-    const int32_t device = xkb_x11_get_core_keyboard_device_id(c);
-    if (device < 0) return facts;
-    x11::XkbContextPtr context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
-    if (!context) return facts;
-    x11::XkbKeymapPtr keymap(xkb_x11_keymap_new_from_device(context.get(), c, device, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    if (!keymap) return facts;
-    const xkb_keycode_t keycode = xkb_keymap_key_by_name(keymap.get(), "AE02");
-    if (keycode != XKB_KEYCODE_INVALID && keycode <= 255) facts.keycode = uint8_t(keycode);
-
-    // The core modifier row that holds a Num Lock key.
-    xkb_keycode_t numLock = XKB_KEYCODE_INVALID;
-    for (xkb_keycode_t k = xkb_keymap_min_keycode(keymap.get()); k <= xkb_keymap_max_keycode(keymap.get()); ++k) {
-        const xkb_keysym_t* syms = nullptr;
-        const int count = xkb_keymap_key_get_syms_by_level(keymap.get(), k, 0, 0, &syms);
-        if (count > 0 && syms[0] == XKB_KEY_Num_Lock) {
-            numLock = k;
-            break;
-        }
-    }
-    if (numLock == XKB_KEYCODE_INVALID) return facts;
-    x11::XcbReply<xcb_get_modifier_mapping_reply_t> mapping(
-        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
-    if (!mapping) return facts;
-    const xcb_keycode_t* keys = xcb_get_modifier_mapping_keycodes(mapping.get());
-    const int perModifier = mapping->keycodes_per_modifier;
-    for (int modifier = 0; modifier < 8; ++modifier)
-        for (int i = 0; i < perModifier; ++i)
-            if (keys[modifier * perModifier + i] == numLock) {
-                facts.numLockMask = uint16_t(1u << modifier);
-                return facts;
-            }
-    return facts;
-}
 
 bool enableDetectableAutoRepeat(xcb_connection_t* c) {
     const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
@@ -92,7 +46,7 @@ bool GlobalHotkeyManager::registerHotkey(xcb_connection_t* connection) {
     m_connection = connection;
     QCoreApplication::instance()->installNativeEventFilter(this);
 
-    const KeyboardFacts keyboard = readKeyboard(connection);
+    const x11::KeyboardFacts keyboard = x11::readKeyboard(connection, "AE02", kFallbackKeycode);
     m_keycode = keyboard.keycode;
     m_detectableAutoRepeat = enableDetectableAutoRepeat(connection);
     const std::array<uint16_t, 4> variants{
@@ -145,9 +99,15 @@ bool GlobalHotkeyManager::nativeEventFilter(const QByteArray& eventType, void* m
     const uint8_t type = event->response_type & 0x7f;
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (key->detail != m_keycode ||
-        std::find(m_grabbedRoots.begin(), m_grabbedRoots.end(), key->event) == m_grabbedRoots.end())
-        return false;
+    if (key->detail != m_keycode) return false;
+    // The grab reports to this program's own window when one of them has the focus (a panel that
+    // took it while the chord was held): the release still ends the hold.
+    if (type == XCB_KEY_RELEASE && m_held) {
+        m_held = false;
+        m_lastReleaseTime = key->time;
+        return true;
+    }
+    if (std::find(m_grabbedRoots.begin(), m_grabbedRoots.end(), key->event) == m_grabbedRoots.end()) return false;
     if (type == XCB_KEY_RELEASE) {
         if (!m_held) return false;
         m_held = false;

@@ -182,6 +182,8 @@ struct X11ScreenInventory::Connection {
     xcb_atom_t utf8String = XCB_ATOM_NONE;
     xcb_atom_t netWmPid = XCB_ATOM_NONE;
     xcb_atom_t netWmWindowType = XCB_ATOM_NONE;
+    xcb_atom_t netWmState = XCB_ATOM_NONE;
+    xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
     std::vector<std::pair<xcb_atom_t, WindowType>> windowTypes;   // the types the server knows
 
     std::optional<WindowType> typeOf(xcb_window_t window) const {
@@ -203,6 +205,8 @@ X11ScreenInventory::X11ScreenInventory(const char* displayName) : m_connection(s
     m_connection->utf8String = x11::internAtom(c, "UTF8_STRING");
     m_connection->netWmPid = x11::internAtom(c, "_NET_WM_PID");
     m_connection->netWmWindowType = x11::internAtom(c, "_NET_WM_WINDOW_TYPE");
+    m_connection->netWmState = x11::internAtom(c, "_NET_WM_STATE");
+    m_connection->skipTaskbar = x11::internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR", true);
     for (const auto& [type, name] : kWindowTypeAtoms)
         if (const xcb_atom_t atom = x11::internAtom(c, name); atom != XCB_ATOM_NONE)
             m_connection->windowTypes.emplace_back(atom, type);
@@ -246,6 +250,10 @@ std::vector<WindowInfo> X11ScreenInventory::windows() const {
         const std::string wmClass = propertyText(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
         info.hasClass = !wmClass.empty();
         info.type = k.typeOf(w);
+        if (k.skipTaskbar != XCB_ATOM_NONE) {
+            const std::vector<xcb_atom_t> state = propertyAtoms(c, w, k.netWmState);
+            info.skipsTaskbar = std::find(state.begin(), state.end(), k.skipTaskbar) != state.end();
+        }
         if (const auto split = wmClass.find('\0'); split != std::string::npos) {
             info.applicationName = wmClass.substr(split + 1);
             if (const auto end = info.applicationName.find('\0'); end != std::string::npos)

@@ -43,6 +43,9 @@ struct WindowInfo {
     // The first of its _NET_WM_WINDOW_TYPE entries that the EWMH defines, as a window manager reads
     // them; none when the window names none (a normal window, or a dialog when it is transient).
     std::optional<WindowType> type;
+    // _NET_WM_STATE_SKIP_TASKBAR: a helper window of its program (a palette, a floating panel), not
+    // one the user would call the program's window.
+    bool skipsTaskbar = false;
     Rect pixelFrame;                // root-window pixels, top-left origin, without decorations
     Rect frame;                     // global points, bottom-left origin
     bool operator==(const WindowInfo&) const = default;
