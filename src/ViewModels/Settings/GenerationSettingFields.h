@@ -5,7 +5,7 @@
 // which unit. The window builds its controls from it; nothing else lists the fields. The four
 // anticipation times of clicks, drags, scrolls and switches have no row: no control touches them.
 
-#include "Generators/GenerationSettings.h"
+#include "Models/GenerationSettings.h"
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 
 #ifndef Q_MOC_RUN   // moc needs nothing from these
 #include "Core/Uuid.h"
-#include "Generators/GenerationSettings.h"
+#include "Models/GenerationSettings.h"
 #include "Project/Managers/GenerationSettingsManager.h"
 #endif
 

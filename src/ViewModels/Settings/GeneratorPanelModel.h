@@ -1,7 +1,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN   // moc needs nothing from these
-#include "Generators/GenerationSettings.h"
+#include "Models/GenerationSettings.h"
 #include "Timeline/TrackType.h"
 #include "ViewModels/EditorModel.h"
 #endif
