@@ -81,6 +81,10 @@ public:
     // ignored) and forgets them with the recorded input and spans; the start date, host-clock start,
     // camera timing, target and format stay.
     void discardLastTake(const RemoveFile& remove = moveToTrash);
+    // The last take became a project: its recorded input, media files, camera timing and target
+    // are let go (so nothing of it reaches the next take's project). The screen video, the spans,
+    // the start date and the host-clock start stay.
+    void releaseLastTakeResults();
     // Moves a file into the desktop's Trash; throws when it cannot.
     static void moveToTrash(const std::filesystem::path& file);
 
@@ -109,6 +113,8 @@ public:
     const std::optional<MouseRecording>& lastMouseRecording() const { return m_lastMouseRecording; }
     const std::optional<CaptureTarget>& lastCaptureTarget() const { return m_lastCaptureTarget; }
     ProjectVideoFormat lastProjectFormat() const { return m_lastProjectFormat; }
+    // The frame rate the last take was asked to capture at (frames per second; 0 before any take).
+    int lastRequestedFrameRate() const { return m_lastRequestedFrameRate; }
     const std::optional<std::chrono::system_clock::time_point>& lastRecordingStartDate() const {
         return m_lastRecordingStartDate;
     }
@@ -194,6 +200,7 @@ private:
     std::optional<MouseRecording> m_lastMouseRecording;
     std::optional<CaptureTarget> m_lastCaptureTarget;
     ProjectVideoFormat m_lastProjectFormat = ProjectVideoFormat::studio;
+    int m_lastRequestedFrameRate = 0;
     std::optional<std::chrono::system_clock::time_point> m_lastRecordingStartDate;
     int64_t m_lastProcessTimeStartMs = 0;
     std::optional<std::filesystem::path> m_lastMicAudioURL;
