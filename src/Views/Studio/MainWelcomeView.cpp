@@ -155,7 +155,7 @@ void MainWelcomeView::setDragging(bool dragging) {
 
 void MainWelcomeView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    m_outline->setGeometry(rect());
+    if (m_outline) m_outline->setGeometry(rect());
 }
 
 void MainWelcomeView::dragEnterEvent(QDragEnterEvent* event) {

@@ -62,7 +62,6 @@ ReelSetupView::ReelSetupView(ChooseVideo chooseVideo, QString requirementsURL, Q
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(24);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
