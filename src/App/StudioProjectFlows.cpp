@@ -1,6 +1,7 @@
 #include "App/StudioProjectFlows.h"
 
 #include "App/AppState.h"
+#include "App/LeaveGuardAnswer.h"
 #include "Core/Async/BackgroundWork.h"
 #include "Core/ErrorText.h"
 #include "Core/L10n.h"
@@ -105,38 +106,14 @@ StudioContentModel::Flows StudioProjectFlows::flows() {
 }
 
 QCoro::Task<bool> StudioProjectFlows::leaveAndClaim() {
-    // The guard answers through a callback, at once when nothing is unsaved; the flag is taken in
-    // that same call, and the caller resumes on a later turn like any await.
-    struct Answer {
-        std::optional<bool> proceed;
-        std::coroutine_handle<> waiting;
-    };
-    auto answer = std::make_shared<Answer>();
+    // The flag is taken in the very call that answers, before any other request can run.
     QPointer<StudioProjectFlows> self(this);
-    const auto resumeLater = [self](std::coroutine_handle<> handle) {
-        if (self) QMetaObject::invokeMethod(self, [handle] { handle.resume(); }, Qt::QueuedConnection);
-    };
-    m_app.editorSession().confirmLeaving([this, self, answer, resumeLater](bool leave) {
-        bool proceed = false;
-        if (self && leave && !m_app.isCreatingProject()) {
-            m_app.setCreatingProject(true);
-            proceed = true;
-        }
-        answer->proceed = proceed;
-        if (answer->waiting) resumeLater(answer->waiting);
+    auto asking = awaitLeaveAnswer(m_app.editorSession(), this, [this, self](bool leave) {
+        if (!self || !leave || m_app.isCreatingProject()) return false;
+        m_app.setCreatingProject(true);
+        return true;
     });
-    struct Awaiter {
-        std::shared_ptr<Answer> answer;
-        std::function<void(std::coroutine_handle<>)> resume;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) {
-            answer->waiting = handle;
-            if (answer->proceed) resume(handle);
-        }
-        bool await_resume() const { return *answer->proceed; }
-    };
-    auto waiting = Awaiter{answer, resumeLater};
-    co_return co_await waiting;
+    co_return co_await asking;
 }
 
 void StudioProjectFlows::becomeCurrent(VorlaneProject project, fs::path packageURL, std::optional<int64_t> revision,
@@ -305,18 +282,16 @@ std::size_t StudioProjectFlows::refreshRecovery() {
 }
 
 void StudioProjectFlows::discard(const Uuid& projectID) {
-    try {
-        m_store.discard(projectID);
-    } catch (...) {
-        m_model.showError(describeError(std::current_exception()));
-        return;
-    }
-    refreshRecovery();
+    discardWith([&] { m_store.discard(projectID); });
 }
 
 void StudioProjectFlows::discardUnreadable(const std::string& fileName) {
+    discardWith([&] { m_store.discardUnreadable(fileName); });
+}
+
+void StudioProjectFlows::discardWith(const std::function<void()>& removal) {
     try {
-        m_store.discardUnreadable(fileName);
+        removal();
     } catch (...) {
         m_model.showError(describeError(std::current_exception()));
         return;

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstddef>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -89,6 +90,8 @@ private:
     // The leave guard; on a yes it sets AppState.isCreatingProject in the same turn. Answers
     // whether this flow may go on (false also when another flow took the flag meanwhile).
     QCoro::Task<bool> leaveAndClaim();
+    // Runs a draft's removal; on success the listing is read again, a failure is said in the alert.
+    void discardWith(const std::function<void()>& removal);
     void becomeCurrent(VorlaneProject project, std::filesystem::path packageURL, std::optional<int64_t> revision,
                        bool generate);
 

@@ -5,6 +5,7 @@
 #include "Views/Studio/KeyboardShortcutHelpView.h"
 #include "Views/Studio/ReelSetupView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -18,6 +19,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vorlane {
 

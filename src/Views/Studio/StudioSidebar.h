@@ -5,6 +5,8 @@
 #include "Views/Studio/StudioWidgets.h"
 #endif
 
+#include "Views/Studio/ReelSetupView.h"
+
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +23,7 @@ class QVBoxLayout;
 
 namespace vorlane {
 
-class ReelSetupView;
+
 class ShortcutHelpButton;
 
 // One recent project in the sidebar: the film symbol, the name over its date, tinted and semibold
