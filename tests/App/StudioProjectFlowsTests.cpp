@@ -302,12 +302,14 @@ TEST(StudioProjectFlows, RecoveryListsDiscardsAndRestoresSafely) {
     EXPECT_NE(f.alerts[0].find("Another project"), std::string::npos) << f.alerts[0];
     EXPECT_FALSE(f.navigation().currentProject());
 
-    // A package whose screen video is gone.
+    // A package whose screen video is gone: the package check or the video test says so.
     ProjectRecoveryStore::Draft older = f.flows.recovery().drafts[1];
-    fs::remove(a.info.videoURL);
+    const Path aside = f.folder() / "aside.mov";
+    fs::rename(a.info.videoURL, aside);
     EXPECT_FALSE(f.flows.restore(older));
     ASSERT_EQ(f.alerts.size(), 2u);
-    EXPECT_NE(f.alerts[1].find("there is no such file"), std::string::npos) << f.alerts[1];
+    EXPECT_NE(f.alerts[1].find("recording.mov"), std::string::npos) << f.alerts[1];
+    EXPECT_FALSE(f.navigation().currentProject());
 
     // A package moved away entirely.
     ProjectRecoveryStore::Draft moved = older;
@@ -315,7 +317,7 @@ TEST(StudioProjectFlows, RecoveryListsDiscardsAndRestoresSafely) {
     EXPECT_FALSE(f.flows.restore(moved));
     EXPECT_EQ(f.alerts.size(), 3u);
 
-    fs::copy_file(stillScreenVideo(), a.info.videoURL);
+    fs::rename(aside, a.info.videoURL);
     EXPECT_TRUE(f.flows.restore(older));
     EXPECT_EQ(f.navigation().currentProjectURL(), a.info.packageURL);
     EXPECT_EQ(f.model.recoveryRevision(), 3);

@@ -61,18 +61,13 @@ struct StudioHarness {
         p.chooseVideo = p.chooseReelVideo = p.chooseProject = [this] { return picked; };
         return p;
     }
-    // Two recent projects (the package folders need not exist for the list).
+    // Two recent projects, packages made as a take leaves them, opened once each ("Second" first
+    // in the list).
     void addRecents() {
-        VorlaneProject one = testsupport::sampleProject();
-        one.name = "First";
-        VorlaneProject two = testsupport::sampleProject();
-        two.id = Uuid::random();
-        two.name = "Second";
-        for (auto [project, folder] : {std::pair{one, "one"}, std::pair{two, "two"}}) {
-            const Path package = h.folder.path() / folder / (project.name + ".vorlane");
-            fs::create_directories(package);
-            auto saved = runTask(projects.save(project, package));
-            ASSERT_FALSE(saved.error);
+        for (const char* name : {"First", "Second"}) {
+            const auto sample = testsupport::makeSamplePackage(h.folder.path() / name, {.name = name});
+            auto opened = runTask(projects.load(sample.info.packageURL));
+            ASSERT_FALSE(opened.error);
         }
     }
 };
@@ -128,7 +123,9 @@ TEST(WelcomeDrop, WhatEachDropOpens) {
         const auto outcome = MainWelcomeView::decideDrop(*data);
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->kind, c.kind);
-        if (c.kind != Kind::refused) EXPECT_EQ(outcome->file, fs::canonical(c.file));
+        if (c.kind != Kind::refused) {
+            EXPECT_EQ(outcome->file, fs::canonical(c.file));
+        }
         EXPECT_EQ(outcome->message, c.message);
     }
     QMimeData empty;
@@ -191,7 +188,7 @@ TEST(StudioSidebar, RecentRowsAndTheOpenProject) {
 
     // The editor has "two/./x/../Second.vorlane/" open: the same package.
     s.h->navigation().openProject(testsupport::sampleProject(),
-                                  second.packageURL.parent_path() / "." / "x" / ".." / "Second.vorlane" / "");
+                                  second.packageURL.parent_path() / "." / "x" / ".." / second.packageURL.filename() / "");
     drainEvents();
     std::vector<RecentProjectRow*> rows = sidebar.projectRows();
     ASSERT_EQ(rows.size(), 2u);
@@ -214,7 +211,7 @@ TEST(StudioSidebar, RecentRowsAndTheOpenProject) {
     otherMenu->actions()[2]->trigger();
     drainEvents();
     EXPECT_EQ(s.projects.recentProjects().size(), 1u);
-    EXPECT_TRUE(fs::exists(s.h.folder.path() / "one" / "First.vorlane")) << "the package stays on disk";
+    EXPECT_TRUE(fs::exists(s.h.folder.path() / "First" / "First.vorlane")) << "the package stays on disk";
 }
 
 // Renaming from the sidebar: a project that is not open is renamed in its "project.json"; blank
