@@ -295,6 +295,7 @@ void ContentView::showRecovery() {
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setFixedWidth(540);
+    sheet->setWindowTitle(uiText("Recover unfinished edits"));
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(20);
@@ -328,7 +329,12 @@ void ContentView::fillRecovery() {
     if (!m_recovery || !m_recoveryRows) return;
     QLayout* rows = m_recoveryRows->layout();
     while (QLayoutItem* item = rows->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            // A row may be the sender of the click that refreshed the list: it goes once that is over.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
         delete item;
     }
     if (!m_services.projects) return;
