@@ -106,6 +106,8 @@ StudioContentModel::Flows StudioProjectFlows::flows() {
 }
 
 QCoro::Task<bool> StudioProjectFlows::leaveAndClaim() {
+    // Another project operation runs: dropped without a word, before the guard is asked.
+    if (m_app.isCreatingProject()) co_return false;
     // The flag is taken in the very call that answers, before any other request can run.
     QPointer<StudioProjectFlows> self(this);
     auto asking = awaitLeaveAnswer(m_app.editorSession(), this, [this, self](bool leave) {
@@ -126,11 +128,9 @@ void StudioProjectFlows::becomeCurrent(VorlaneProject project, fs::path packageU
 // MARK: - Import and open
 
 QCoro::Task<void> StudioProjectFlows::openVideo(fs::path url, std::optional<RenderSettings> renderSettings) {
-    if (m_app.isCreatingProject()) co_return;
     QPointer<StudioProjectFlows> self(this);
-    auto asking = leaveAndClaim();
-    const bool go = co_await asking;
-    if (!self || !go) co_return;
+    auto claiming = leaveAndClaim();
+    if (!co_await claiming || !self) co_return;
 
     std::exception_ptr failure;
     try {
@@ -158,11 +158,9 @@ QCoro::Task<void> StudioProjectFlows::openVideo(fs::path url, std::optional<Rend
 }
 
 QCoro::Task<void> StudioProjectFlows::openProject(fs::path url) {
-    if (m_app.isCreatingProject()) co_return;
     QPointer<StudioProjectFlows> self(this);
-    auto asking = leaveAndClaim();
-    const bool go = co_await asking;
-    if (!self || !go) co_return;
+    auto claiming = leaveAndClaim();
+    if (!co_await claiming || !self) co_return;
 
     std::exception_ptr failure;
     try {

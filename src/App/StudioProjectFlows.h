@@ -87,8 +87,9 @@ signals:
     void renameFailed(const QString& message);
 
 private:
-    // The leave guard; on a yes it sets AppState.isCreatingProject in the same turn. Answers
-    // whether this flow may go on (false also when another flow took the flag meanwhile).
+    // False at once while AppState.isCreatingProject is set; otherwise the leave guard, and on a
+    // yes the flag is set in the same turn. Answers whether this flow may go on (false also when
+    // another flow took the flag meanwhile).
     QCoro::Task<bool> leaveAndClaim();
     // Runs a draft's removal; on success the listing is read again, a failure is said in the alert.
     void discardWith(const std::function<void()>& removal);
