@@ -207,3 +207,6 @@ void BM_TenMinuteTakeToEditor(benchmark::State& state) {
 BENCHMARK(BM_TenMinuteTakeToEditor)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
+
+// Its own main: a library the application state links brings a main of its own.
+BENCHMARK_MAIN();
