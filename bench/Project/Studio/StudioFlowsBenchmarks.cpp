@@ -86,6 +86,14 @@ struct Studio {
             content.displays = {display};
             return content;
         };
+        services.sources.microphone = [](const std::string&) { return std::optional<AudioInputDevice>{}; };
+        services.sources.camera = [](const std::string&) { return std::optional<CameraDeviceInfo>{}; };
+        services.permissionProbes.screenCapturePreflight = [] { return true; };
+        services.permissionProbes.microphoneAccess = [] { return PermissionsManager::MicrophoneAccess::authorized; };
+        services.permissionProbes.listenEventPreflight = [] { return true; };
+        services.permissionProbes.testEventTap = [] { return true; };
+        services.permissionProbes.inputDeviceAccess = [] { return PermissionsManager::DeviceAccess::unknown; };
+        services.permissionProbes.accessibilityTrusted = [] { return true; };
         services.editorSession = &session;
         app = std::make_unique<AppState>(std::move(services));
         projects = std::make_unique<ProjectManager>(defaults, PackageManager::shared());
@@ -96,14 +104,14 @@ struct Studio {
     }
 };
 
-// A 1 GB QuickTime movie of raw 1080p frames, made once.
+// A 1 GB QuickTime movie of raw 1080p frames (4:2:2, about 4 MB each), made once.
 const fs::path& gigabyteMovie() {
     static TemporaryFolder* const folder = new TemporaryFolder;
     static const fs::path made = [] {
         const fs::path file = folder->path() / "Big.mov";
         const std::string error = testsupport::makeMediaWithFfmpeg(
-            file, {"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=30", "-frames:v", "345"},
-            {"-c:v", "rawvideo", "-pix_fmt", "yuv420p"});
+            file, {"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=30", "-frames:v", "243"},
+            {"-c:v", "rawvideo", "-pix_fmt", "uyvy422"});
         if (!error.empty()) throw std::runtime_error(error);
         return file;
     }();
