@@ -17,6 +17,9 @@
 #include "Views/Studio/ContentView.h"
 #include "Platform/Process/TerminationSignals.h"
 #include "Platform/UserDefaults.h"
+#include "Project/Managers/PackageManager.h"
+#include "Project/Managers/ProjectManager.h"
+#include "Project/Managers/ProjectRecoveryStore.h"
 #include "Platform/X11/GlobalHotkeyManager.h"
 
 #include <QApplication>
@@ -55,6 +58,9 @@ int main(int argc, char** argv) {
     options.makeEditor = [&state](const EditorViewArguments& a) -> QWidget* {
         return EditorMainView::open(state, a.project, a.projectURL, a.recoveryRevision);
     };
+    options.projectManager = &ProjectManager::shared();
+    options.packageManager = &PackageManager::shared();
+    options.recoveryStore = ProjectRecoveryStore::shared();
     VorlaneApp app(application, state, std::move(options));
     AppQuit::setTerminateGuard([&app](std::function<void(bool)> answer) {
         app.terminateGuard().requestTermination(std::move(answer));

@@ -93,8 +93,11 @@ QCoro::Task<std::optional<CaptureMeta>> AppState::buildCaptureMeta(std::filesyst
 QCoro::Task<std::optional<VorlaneProject>> AppState::createProject(PackageInfo packageInfo) {
     QPointer<AppState> self(this);
     auto probing = extractVideoMetadata(packageInfo.videoURL);
-    const std::optional<ImportedVideoInfo> video = co_await probing;
+    std::optional<ImportedVideoInfo> video = co_await probing;
     if (!video || !self) co_return std::nullopt;
+    // A take writes frames only when the screen changes, so a still screen's file declares a rate
+    // of a few frames a second. The project runs at the rate the take was asked to capture at.
+    if (const int requested = m_recording.lastRequestedFrameRate(); requested > 0) video->frameRate = requested;
 
     auto building = buildCaptureMeta(packageInfo.videoURL);
     std::optional<CaptureMeta> captureMeta = co_await building;

@@ -1,5 +1,7 @@
 #include "App/AppState.h"
 
+#include "App/LeaveGuardAnswer.h"
+
 #include "App/ScreenAccessWait.h"
 #include "Core/ErrorText.h"
 #include "Core/L10n.h"
@@ -97,32 +99,8 @@ std::optional<std::string> AppState::navigationBlockedReason() const {
 }
 
 QCoro::Task<bool> AppState::confirmLeaving() {
-    // The guard's answer resumes the caller on a later turn of the event loop, also when it is given
-    // at once: other commands run in between, as they would during any await.
-    struct Answer {
-        std::optional<bool> leave;
-        std::coroutine_handle<> waiting;
-    };
-    const auto resumeLater = [context = QPointer<AppState>(this)](std::coroutine_handle<> handle) {
-        if (context) QMetaObject::invokeMethod(context, [handle] { handle.resume(); }, Qt::QueuedConnection);
-    };
-    struct Awaiter {
-        std::shared_ptr<Answer> answer;
-        std::function<void(std::coroutine_handle<>)> resume;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) {
-            answer->waiting = handle;
-            if (answer->leave) resume(handle);
-        }
-        bool await_resume() const { return *answer->leave; }
-    };
-    auto answer = std::make_shared<Answer>();
-    m_editorSession->confirmLeaving([answer, resumeLater](bool leave) {
-        answer->leave = leave;
-        if (answer->waiting) resumeLater(answer->waiting);
-    });
-    auto waiting = Awaiter{answer, resumeLater};
-    co_return co_await waiting;
+    auto asking = awaitLeaveAnswer(*m_editorSession, this);
+    co_return co_await asking;
 }
 
 // MARK: - The capture flow

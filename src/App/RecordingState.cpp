@@ -45,6 +45,7 @@ QCoro::Task<void> RecordingState::startRecording(RecordingAppState* appState) {
     setLastRecordingURL(std::nullopt);
     m_lastCaptureTarget = target;
     m_lastProjectFormat = settings.projectFormat();
+    m_lastRequestedFrameRate = settings.captureFrameRate();
 
     m_coordinator = m_makeCoordinator();
     RecordingCoordinator* const coordinator = m_coordinator.get();
@@ -252,6 +253,17 @@ void RecordingState::discardLastTake(const RemoveFile& remove) {
     m_lastMouseRecording.reset();
     m_lastWebcamHiddenSpans.clear();
     m_lastToggleSpans.clear();
+    emit changed();
+}
+
+void RecordingState::releaseLastTakeResults() {
+    m_lastMouseRecording.reset();
+    m_lastMicAudioURL.reset();
+    m_lastSystemAudioURL.reset();
+    m_lastWebcamURL.reset();
+    m_lastWebcamStartOffset = 0;
+    m_lastWebcamDuration = 0;
+    m_lastCaptureTarget.reset();
     emit changed();
 }
 

@@ -84,6 +84,10 @@ public:
     // A restart whose new take could not start hands the take before it back: its screen video
     // becomes the last recording again (its other files and recorded input are still the last ones).
     void restoreFinishedTake(const std::filesystem::path& screenVideo);
+    // The last take became a project: its recorded input, media files, camera timing and target
+    // are let go (so nothing of it reaches the next take's project). The screen video, the spans,
+    // the start date and the host-clock start stay.
+    void releaseLastTakeResults();
     // Moves a file into the desktop's Trash; throws when it cannot.
     static void moveToTrash(const std::filesystem::path& file);
 
@@ -112,6 +116,8 @@ public:
     const std::optional<MouseRecording>& lastMouseRecording() const { return m_lastMouseRecording; }
     const std::optional<CaptureTarget>& lastCaptureTarget() const { return m_lastCaptureTarget; }
     ProjectVideoFormat lastProjectFormat() const { return m_lastProjectFormat; }
+    // The frame rate the last take was asked to capture at (frames per second; 0 before any take).
+    int lastRequestedFrameRate() const { return m_lastRequestedFrameRate; }
     const std::optional<std::chrono::system_clock::time_point>& lastRecordingStartDate() const {
         return m_lastRecordingStartDate;
     }
@@ -197,6 +203,7 @@ private:
     std::optional<MouseRecording> m_lastMouseRecording;
     std::optional<CaptureTarget> m_lastCaptureTarget;
     ProjectVideoFormat m_lastProjectFormat = ProjectVideoFormat::studio;
+    int m_lastRequestedFrameRate = 0;
     std::optional<std::chrono::system_clock::time_point> m_lastRecordingStartDate;
     int64_t m_lastProcessTimeStartMs = 0;
     std::optional<std::filesystem::path> m_lastMicAudioURL;

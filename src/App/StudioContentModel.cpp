@@ -200,7 +200,20 @@ bool StudioContentModel::takeResumeStamp(UserDefaults& defaults, double now) {
     return stamp > 0 && now - stamp <= kResumeWindowSeconds;
 }
 
-void StudioContentModel::showError(const std::string& message) { emit errorAlertRequested(QString::fromStdString(message)); }
+void StudioContentModel::showError(const std::string& message, std::function<void()> retry) {
+    if (retry)
+        emit retryableErrorRequested(QString::fromStdString(message), std::move(retry));
+    else
+        emit errorAlertRequested(QString::fromStdString(message));
+}
+
+void StudioContentModel::setFlows(Flows flows) { m_flows = withPlaceholders(std::move(flows), this); }
+
+void StudioContentModel::setRecoveryDraftCount(std::size_t count) {
+    if (count == m_recoveryDrafts) return;
+    m_recoveryDrafts = count;
+    emit changed();
+}
 
 void StudioContentModel::takeErrorMessage() {
     const auto message = m_app.navigation().errorMessage();

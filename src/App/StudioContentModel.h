@@ -106,13 +106,21 @@ public:
     // Runs a task started from a slot: whatever it throws is logged and shown in the alert.
     void run(QCoro::Task<void> task, const char* what);
 
-    // An error for this window's alert (the flows' and the shared state's).
-    void showError(const std::string& message);
+    // An error for this window's alert (the flows' and the shared state's). With `retry`, the
+    // alert also offers "Try again", which calls it.
+    void showError(const std::string& message, std::function<void()> retry = {});
+
+    // The flows, once their owner exists (they report to this model).
+    void setFlows(Flows flows);
+    // How many recovery drafts the sheet lists now (the banner shows while any).
+    void setRecoveryDraftCount(std::size_t count);
 
 signals:
     // Anything the layout reads may have changed.
     void changed();
     void errorAlertRequested(const QString& message);
+    // An error whose alert offers "Try again" besides "OK".
+    void retryableErrorRequested(const QString& message, std::function<void()> retry);
     void keyboardShortcutsRequested();
     void recoveryRequested();
     void recordingSetupRequested(bool show);

@@ -190,7 +190,19 @@ void VorlaneApp::buildStudioWindow() {
         m_studio->setCentralWidget(label);
     } else {
         m_model = std::make_unique<StudioContentModel>(m_app, m_defaults, m_options.flows);
-        auto* root = new LocalizedRootView(m_languageManager, [this] { return new ContentView(*m_model, m_options.makeEditor); });
+        StudioServices services;
+        services.makeEditor = m_options.makeEditor;
+        if (m_options.projectManager && m_options.packageManager && m_options.recoveryStore) {
+            m_projectFlows = std::make_unique<StudioProjectFlows>(m_app, *m_options.projectManager, *m_options.packageManager,
+                                                                  *m_options.recoveryStore, *m_model, BuildInfo::current().version);
+            m_model->setFlows(m_projectFlows->flows());
+            services.projects = m_projectFlows.get();
+        }
+        services.pickers = studioPickers();
+        services.showSettings = [this] { showSettings(false); };
+        services.mirroringRequirementsURL = QString::fromStdString(
+            m_defaults.string(kMirroringRequirementsKey).value_or(kDefaultMirroringRequirements));
+        auto* root = new LocalizedRootView(m_languageManager, [this, services] { return new ContentView(*m_model, services); });
         m_studio->setCentralWidget(root);
     }
     new EditorWindowProtection(*m_studio, m_app.editorSession());
@@ -246,6 +258,27 @@ void VorlaneApp::perform(MenuCommand command) {
     case MenuCommand::selectAll:
     case MenuCommand::checkForUpdates: return;   // the menu bar and the update item act themselves
     }
+}
+
+studio::StudioPickers VorlaneApp::studioPickers() {
+    studio::StudioPickers pickers;
+    const auto pickVideo = [this](bool reel) -> std::optional<std::filesystem::path> {
+        std::unique_ptr<QFileDialog> dialog(makeOpenVideoDialog(m_studio));
+        if (reel) {
+            dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Create Reel"));
+            dialog->setWindowTitle(QStringLiteral("Choose a phone video or screen recording saved on this computer."));
+        }
+        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+        return std::filesystem::path(dialog->selectedFiles().front().toStdString());
+    };
+    pickers.chooseVideo = [pickVideo] { return pickVideo(false); };
+    pickers.chooseReelVideo = [pickVideo] { return pickVideo(true); };
+    pickers.chooseProject = [this]() -> std::optional<std::filesystem::path> {
+        OpenProjectDialog dialog(m_studio);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.chosenPackage();
+    };
+    return pickers;
 }
 
 void VorlaneApp::openVideoFile() {

@@ -3,6 +3,7 @@
 #include "App/MenuCommands.h"
 #include "App/OpenRequests.h"
 #include "App/StudioContentModel.h"
+#include "App/StudioProjectFlows.h"
 #include "App/TerminateGuard.h"
 #include "Platform/Instance/SingleInstance.h"
 #include "Views/Studio/ContentView.h"
@@ -75,6 +76,11 @@ public:
         UserDefaults* userDefaults = nullptr;       // the standard defaults when none
         AppLanguageManager* languageManager = nullptr;   // the shared manager when none
         StudioContentModel::Flows flows;            // placeholders where empty
+        // The stores behind the studio's project flows, recent list and recovery; with all three
+        // the studio uses the real flows (over `flows`), without them placeholders.
+        ProjectManager* projectManager = nullptr;
+        const PackageManager* packageManager = nullptr;
+        std::optional<ProjectRecoveryStore> recoveryStore;
         EditorViewFactory makeEditor;               // a placeholder editor when empty
         // AppQuit's road: the alert when busy, dialogs closed, then requestTermination() on the
         // next turn. Empty: that road as written here.
@@ -99,6 +105,9 @@ public:
     static constexpr const char* kTestHostVariable = "VORLANE_TEST_HOST";
     static constexpr const char* kSupportAddressKey = "supportEmailAddress";
     static constexpr const char* kFirstPaintVariable = "VORLANE_BENCH_FIRST_PAINT";
+    // The reel sheet's link to the phone-mirroring requirements (a setting; https only).
+    static constexpr const char* kMirroringRequirementsKey = "iPhoneMirroringRequirementsURL";
+    static constexpr const char* kDefaultMirroringRequirements = "https://support.apple.com/en-us/120421";
 
     VorlaneApp(QApplication& application, AppState& app, Options options, QObject* parent = nullptr);
     ~VorlaneApp() override;
@@ -115,6 +124,7 @@ public:
 
     StudioMainWindow* studioWindow() const { return m_studio; }
     StudioContentModel* contentModel() const { return m_model.get(); }
+    StudioProjectFlows* projectFlows() const { return m_projectFlows.get(); }
     StudioMenuBar* menuBar() const { return m_menuBar; }
     QWidget* settingsWindow() const { return m_settings; }
     TerminateGuard& terminateGuard() { return *m_terminateGuard; }
@@ -138,6 +148,7 @@ public:
 private:
     void buildStudioWindow();
     void openVideoFile();
+    studio::StudioPickers studioPickers();
     void openProjectFile();
     void contactSupport();
     void installQtTranslations();
@@ -150,6 +161,7 @@ private:
     AppLanguageManager& m_languageManager;
     std::unique_ptr<UpdateController> m_updateController;
     std::unique_ptr<StudioContentModel> m_model;
+    std::unique_ptr<StudioProjectFlows> m_projectFlows;
     std::unique_ptr<TerminateGuard> m_terminateGuard;
     std::unique_ptr<DiagnosticsExporter> m_diagnostics;
     QPointer<StudioMainWindow> m_studio;

@@ -92,6 +92,7 @@ struct FakeTake {
     bool microphoneFinishesFile = true;
     int screenStops = 0;
     std::optional<std::string> microphoneWarning;   // reported while the microphone starts
+    std::optional<Path> screenVideo;                 // copied as the screen's file; else a small text
     TakeScreenCapture* screen = nullptr;             // the running take's
     Rect lastScreenBounds;
 
@@ -172,7 +173,12 @@ struct FakeTake {
             co_await QCoro::sleepFor(1ms);
             if (!take.screenFinishesVideo) co_return std::nullopt;
             const Path system = RecordingSession::siblingFile(url, "system.m4a");
-            writeSmallFile(url);
+            if (take.screenVideo) {
+                std::filesystem::create_directories(url.parent_path());
+                std::filesystem::copy_file(*take.screenVideo, url, std::filesystem::copy_options::overwrite_existing);
+            } else {
+                writeSmallFile(url);
+            }
             writeSmallFile(system);
             co_return CFRRecordingResult{url, system};
         }

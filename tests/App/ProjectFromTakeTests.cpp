@@ -137,7 +137,8 @@ TEST(ProjectFromTake, TheProjectOfATakesPackage) {
         EXPECT_EQ(project.name, "Demo Take");
         EXPECT_EQ(project.version, 5);
         EXPECT_EQ(project.media.pixelSize, (Size{1280, 720}));
-        EXPECT_DOUBLE_EQ(project.media.frameRate, 30);
+        // The rate the take was asked to capture at, not the file's own (a still screen writes few frames).
+        EXPECT_DOUBLE_EQ(project.media.frameRate, h->capture().captureFrameRate());
         EXPECT_NEAR(project.media.duration, 1, 0.05);
         EXPECT_EQ(project.media.micAudioURL, package.packageURL / "recording/recording_mic.m4a");
         EXPECT_FALSE(project.media.systemAudioURL);

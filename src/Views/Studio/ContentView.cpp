@@ -7,7 +7,10 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "App/StudioProjectFlows.h"
 #include "Views/Studio/KeyboardShortcutHelpView.h"
+#include "Views/Studio/MainWelcomeView.h"
+#include "Views/Studio/StudioSidebar.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -19,20 +22,19 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QDateTime>
+#include <QLocale>
+#include <QApplication>
+
+#include <chrono>
+#include <ctime>
 
 namespace vorlane {
 
+using studio::plainLabel;
+using studio::uiText;
+
 namespace {
-
-// Plain English texts of this window are their own keys.
-QString uiText(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
-
-QLabel* plainLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 void paintBackground(QWidget* widget, const QColor& base, qreal opacity) {
     QColor color = base;
@@ -105,17 +107,25 @@ QWidget* ContentView::placeholder(const QString& objectName, const QString& titl
 }
 
 ContentView::ContentView(StudioContentModel& model, EditorViewFactory makeEditor, QWidget* parent)
-    : QWidget(parent), m_model(model), m_makeEditor(std::move(makeEditor)) {
+    : ContentView(model, StudioServices{std::move(makeEditor), nullptr, {}, {}, {}}, parent) {}
+
+ContentView::ContentView(StudioContentModel& model, StudioServices services, QWidget* parent)
+    : QWidget(parent), m_model(model), m_services(std::move(services)) {
     setObjectName(QStringLiteral("content"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_sidebar = placeholder(QStringLiteral("sidebar"), uiText("Recent projects"), uiText("The studio sidebar is not built yet."));
-    m_sidebar->setFixedWidth(240);
-    paintBackground(m_sidebar, DesignColors::controlBackground().current(), 1);
-    auto* help = new ShortcutHelpButton(ShortcutContext::welcome, m_sidebar);
-    static_cast<QVBoxLayout*>(m_sidebar->layout())->addWidget(help, 0, Qt::AlignLeft);
+    StudioSidebar::Actions sidebarActions;
+    sidebarActions.onNewRecording = [this] { m_model.newRecording(); };
+    sidebarActions.onStartReelRecording = [this] { m_model.startReelRecording(); };
+    sidebarActions.onOpenVideo = [this](std::filesystem::path file, std::optional<RenderSettings> settings) {
+        m_model.openVideo(std::move(file), std::move(settings));
+    };
+    sidebarActions.onOpenProject = [this](std::filesystem::path package) { m_model.openProject(std::move(package)); };
+    sidebarActions.onShowSettings = m_services.showSettings;
+    m_sidebar = new StudioSidebar(m_services.projects, m_services.pickers, std::move(sidebarActions),
+                                  m_services.mirroringRequirementsURL);
     row->addWidget(m_sidebar);
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
@@ -138,10 +148,11 @@ ContentView::ContentView(StudioContentModel& model, EditorViewFactory makeEditor
     column->addWidget(m_recoveryBanner);
 
     m_main = new QStackedWidget;
-    m_welcome = placeholder(QStringLiteral("welcome"), uiText("Welcome to Tessary"), uiText("The welcome screen is not built yet."));
-    auto* record = new StudioButton(QString::fromStdString(L10n::string("app.menu.new_recording", "New Recording...")), true);
-    connect(record, &QAbstractButton::clicked, this, [this] { m_model.newRecording(); });
-    static_cast<QVBoxLayout*>(m_welcome->layout())->insertWidget(3, record, 0, Qt::AlignCenter);
+    MainWelcomeView::Actions welcomeActions;
+    welcomeActions.onStartRecording = [this] { m_model.newRecording(); };
+    welcomeActions.onOpenVideo = [this](std::filesystem::path file) { m_model.openVideo(std::move(file)); };
+    welcomeActions.onOpenProject = [this](std::filesystem::path package) { m_model.openProject(std::move(package)); };
+    m_welcome = new MainWelcomeView(m_services.projects, m_services.pickers.chooseVideo, std::move(welcomeActions));
     m_main->addWidget(m_welcome);
 
     m_progress = new QWidget;
@@ -169,9 +180,15 @@ ContentView::ContentView(StudioContentModel& model, EditorViewFactory makeEditor
 
     connect(&m_model, &StudioContentModel::changed, this, &ContentView::refresh);
     connect(&m_model, &StudioContentModel::errorAlertRequested, this, [this](const QString& message) {
-        m_errors.push_back(message);
+        m_errors.push_back({message, {}});
         showNextError();
     });
+    connect(&m_model, &StudioContentModel::retryableErrorRequested, this,
+            [this](const QString& message, std::function<void()> retry) {
+                m_errors.push_back({message, std::move(retry)});
+                showNextError();
+            });
+    if (m_services.projects) connect(m_services.projects, &StudioProjectFlows::recoveryChanged, this, &ContentView::fillRecovery);
     connect(&m_model, &StudioContentModel::keyboardShortcutsRequested, this, &ContentView::showShortcutHelp);
     connect(&m_model, &StudioContentModel::recoveryRequested, this, &ContentView::showRecovery);
     connect(&m_model, &StudioContentModel::recordingSetupRequested, this, &ContentView::showRecordingSetup);
@@ -179,6 +196,8 @@ ContentView::ContentView(StudioContentModel& model, EditorViewFactory makeEditor
 }
 
 ContentView::~ContentView() = default;
+
+QWidget* ContentView::sidebar() const { return m_sidebar; }
 
 QWidget* ContentView::currentMainContent() const { return m_main->currentWidget(); }
 
@@ -193,6 +212,7 @@ void ContentView::refresh() {
     AppState& app = m_model.app();
     const bool sidebar = m_model.isSidebarShown();
     m_sidebar->setVisible(sidebar);
+    m_sidebar->setProjectOpen(app.navigation().currentProject().has_value());
     m_divider->setVisible(sidebar);
 
     const auto warning = m_model.inputWarningBanner();
@@ -212,7 +232,7 @@ void ContentView::refresh() {
             }
             EditorViewArguments arguments{*navigation.currentProject(), navigation.currentProjectURL(),
                                           m_model.recoveryRevision(), app.generateRecordingOnOpen()};
-            m_editor = m_makeEditor ? m_makeEditor(arguments) : nullptr;
+            m_editor = m_services.makeEditor ? m_services.makeEditor(arguments) : nullptr;
             if (!m_editor)
                 m_editor = placeholder(QStringLiteral("editor"),
                                        QString::fromStdString(arguments.project.name),
@@ -232,12 +252,22 @@ void ContentView::refresh() {
 
 void ContentView::showNextError() {
     if (m_errorAlert || m_errors.empty()) return;
-    const QString message = m_errors.front();
+    const PendingError pending = m_errors.front();
     m_errors.pop_front();
+    const QString& message = pending.message;
     auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromStdString(L10n::string("common.error.title", "Error")),
                                   message, QMessageBox::NoButton, window());
     alert->setObjectName(QStringLiteral("errorAlert"));
     alert->setTextFormat(Qt::PlainText);
+    if (pending.retry) {
+        QPushButton* retry = alert->addButton(QString::fromStdString(L10n::string("content.error.try_again", "Try again")),
+                                              QMessageBox::AcceptRole);
+        retry->setObjectName(QStringLiteral("tryAgain"));
+        connect(retry, &QPushButton::clicked, this, [action = pending.retry] {
+            // After the alert has gone, so the new attempt's own alert can show.
+            QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
+        });
+    }
     alert->addButton(QString::fromStdString(L10n::string("common.ok", "OK")), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
@@ -264,14 +294,93 @@ void ContentView::showRecovery() {
     sheet->setObjectName(QStringLiteral("recovery"));
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setFixedWidth(540);
+    sheet->setWindowTitle(uiText("Recover unfinished edits"));
     auto* column = new QVBoxLayout(sheet);
-    column->addWidget(placeholder(QStringLiteral("recoveryPlaceholder"), uiText("Unfinished edits"),
-                                  uiText("Reviewing recovery drafts is not built yet.")));
-    auto* close = new QPushButton(uiText("Close"));
-    connect(close, &QPushButton::clicked, sheet, &QDialog::reject);
-    column->addWidget(close, 0, Qt::AlignRight);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(20);
+    QFont titleFont = font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::DemiBold);
+    auto* title = plainLabel(uiText("Recover unfinished edits"));
+    title->setFont(titleFont);
+    column->addWidget(title);
+    auto* lead = plainLabel(uiText("Your last explicitly saved projects are unchanged."));
+    QPalette secondary = lead->palette();
+    secondary.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
+    lead->setPalette(secondary);
+    column->addWidget(lead);
+    m_recoveryRows = new QWidget;
+    m_recoveryRows->setObjectName(QStringLiteral("recoveryRows"));
+    new QVBoxLayout(m_recoveryRows);
+    m_recoveryRows->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_recoveryRows);
+    auto* later = new QPushButton(uiText("Later"));
+    later->setObjectName(QStringLiteral("later"));
+    later->setAutoDefault(false);
+    connect(later, &QPushButton::clicked, sheet, &QDialog::reject);   // Escape too
+    column->addWidget(later, 0, Qt::AlignRight);
     m_recovery = sheet;
+    fillRecovery();
     sheet->open();
+}
+
+void ContentView::fillRecovery() {
+    if (!m_recovery || !m_recoveryRows) return;
+    QLayout* rows = m_recoveryRows->layout();
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // A row may be the sender of the click that refreshed the list: it goes once that is over.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (!m_services.projects) return;
+    StudioProjectFlows* projects = m_services.projects;
+    const auto addRow = [&](const QString& name, const QString& detail, QPushButton* discard, QAbstractButton* restore) {
+        auto* line = new QWidget;
+        line->setObjectName(QStringLiteral("recoveryRow"));
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* texts = new QVBoxLayout;
+        auto* nameLabel = plainLabel(name);
+        nameLabel->setFont(Typography::heading());
+        texts->addWidget(nameLabel);
+        auto* detailLabel = plainLabel(detail);
+        QPalette secondary = detailLabel->palette();
+        secondary.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
+        detailLabel->setPalette(secondary);
+        texts->addWidget(detailLabel);
+        layout->addLayout(texts, 1);
+        discard->setObjectName(QStringLiteral("discard"));
+        discard->setAutoDefault(false);
+        layout->addWidget(discard);
+        if (restore) {
+            restore->setObjectName(QStringLiteral("restore"));
+            layout->addWidget(restore);
+        }
+        rows->addWidget(line);
+    };
+    for (const ProjectRecoveryStore::Draft& draft : projects->recovery().drafts) {
+        const std::time_t saved = std::chrono::system_clock::to_time_t(draft.savedAt);
+        const QString date = QLocale().toString(QDateTime::fromSecsSinceEpoch(saved).date(), QLocale::ShortFormat);
+        auto* discard = new QPushButton(uiText("Discard"));
+        auto* restoreButton = new StudioButton(uiText("Restore"), true);
+        const Uuid id = draft.id();
+        connect(discard, &QPushButton::clicked, this, [projects, id] { projects->discard(id); });
+        connect(restoreButton, &QAbstractButton::clicked, this, [this, projects, draft] {
+            if (projects->restore(draft) && m_recovery) m_recovery->accept();
+        });
+        addRow(QString::fromStdString(draft.project.name), date, discard, restoreButton);
+    }
+    for (const ProjectRecoveryStore::UnreadableDraft& broken : projects->recovery().unreadable) {
+        auto* discard = new QPushButton(uiText("Discard"));
+        const std::string file = broken.fileName;
+        connect(discard, &QPushButton::clicked, this, [projects, file] { projects->discardUnreadable(file); });
+        addRow(QString::fromStdString(broken.fileName), QString::fromStdString(broken.userDescription), discard, nullptr);
+    }
 }
 
 void ContentView::showRecordingSetup(bool show) {

@@ -3,6 +3,7 @@
 #ifndef Q_MOC_RUN
 #include "Core/Uuid.h"
 #include "Project/VorlaneProject.h"
+#include "Views/Studio/StudioWidgets.h"
 #endif
 
 #include <QDialog>
@@ -21,7 +22,10 @@ class QStackedWidget;
 
 namespace vorlane {
 
+class MainWelcomeView;
 class StudioContentModel;
+class StudioProjectFlows;
+class StudioSidebar;
 
 // What the editor screen is built from, anew for every editor session.
 struct EditorViewArguments {
@@ -32,6 +36,15 @@ struct EditorViewArguments {
 };
 // Makes the editor screen (parentless; the content view owns it).
 using EditorViewFactory = std::function<QWidget*(const EditorViewArguments&)>;
+
+// What the studio window's content is built with besides its model.
+struct StudioServices {
+    EditorViewFactory makeEditor;                 // a labelled placeholder editor when empty
+    StudioProjectFlows* projects = nullptr;       // recent projects and recovery; none: empty lists
+    studio::StudioPickers pickers;                // the modal file choosers
+    std::function<void()> showSettings;           // the sidebar's Settings
+    QString mirroringRequirementsURL;             // the reel sheet's link (https only)
+};
 
 // The studio window's content: the sidebar (always without a project, else as the preference
 // says), the main area (the editor, "Creating project..." or the welcome screen), the input-warning
@@ -44,12 +57,16 @@ class ContentView : public QWidget {
 public:
     // `model` outlives the view. Without `makeEditor` the editor is a labelled placeholder.
     explicit ContentView(StudioContentModel& model, EditorViewFactory makeEditor = {}, QWidget* parent = nullptr);
+    ContentView(StudioContentModel& model, StudioServices services, QWidget* parent = nullptr);
     ~ContentView() override;
 
     // The placeholder of a screen not built yet: its name and a line under it.
     static QWidget* placeholder(const QString& objectName, const QString& title, const QString& detail);
 
-    QWidget* sidebar() const { return m_sidebar; }
+    QWidget* sidebar() const;
+    StudioSidebar* studioSidebar() const { return m_sidebar; }
+    MainWelcomeView* welcome() const { return m_welcome; }
+    QDialog* recoverySheet() const { return m_recovery; }
     QWidget* currentMainContent() const;
     QWidget* editor() const { return m_editor; }
     QWidget* inputWarningBanner() const { return m_inputWarning; }
@@ -68,24 +85,30 @@ private:
     void showNextError();
     void showShortcutHelp();
     void showRecovery();
+    void fillRecovery();
     void showRecordingSetup(bool show);
 
     StudioContentModel& m_model;
-    EditorViewFactory m_makeEditor;
-    QWidget* m_sidebar = nullptr;
+    StudioServices m_services;
+    StudioSidebar* m_sidebar = nullptr;
     QWidget* m_divider = nullptr;
     QWidget* m_inputWarning = nullptr;
     QLabel* m_inputWarningText = nullptr;
     QWidget* m_recoveryBanner = nullptr;
     QStackedWidget* m_main = nullptr;
-    QWidget* m_welcome = nullptr;
+    MainWelcomeView* m_welcome = nullptr;
     QWidget* m_progress = nullptr;
     QPointer<QWidget> m_editor;
     std::optional<Uuid> m_editorSession;
-    std::deque<QString> m_errors;
+    struct PendingError {
+        QString message;
+        std::function<void()> retry;
+    };
+    std::deque<PendingError> m_errors;
     QPointer<QDialog> m_errorAlert;
     QPointer<QDialog> m_shortcutHelp;
     QPointer<QDialog> m_recovery;
+    QWidget* m_recoveryRows = nullptr;
     QPointer<QDialog> m_recordingSetup;
     int m_errorAlertsShown = 0;
 };

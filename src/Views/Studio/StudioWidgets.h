@@ -1,0 +1,51 @@
+#pragma once
+
+// Small pieces the studio window's views share: their literal-key texts and plain labels.
+
+#include "Core/L10n.h"
+#include "DesignSystem/DesignColors.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace vorlane::studio {
+
+// Plain English texts of the studio are their own keys.
+inline QString uiText(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+
+// A label that shows its text as written (never as rich text), wrapped.
+inline QLabel* plainLabel(const QString& text, const QFont& font = QFont(), bool secondary = false) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    if (secondary) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+inline QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+// The modal file choosers of the studio: each answers the chosen file, or none when cancelled.
+struct StudioPickers {
+    using Picker = std::function<std::optional<std::filesystem::path>()>;
+    Picker chooseVideo;       // one movie file
+    Picker chooseProject;     // one ".vorlane" package
+    Picker chooseReelVideo;   // one movie file, for a reel ("Create Reel")
+};
+
+}  // namespace vorlane::studio

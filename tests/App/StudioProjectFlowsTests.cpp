@@ -1,0 +1,330 @@
+#include "App/StudioContentModel.h"
+#include "App/StudioProjectFlows.h"
+#include "AppFixtures.h"
+
+#include "Project/Managers/ProjectManager.h"
+#include "support/FfmpegMovie.h"
+#include "support/SamplePackage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+using namespace vorlane;
+using namespace vorlane::apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A video made once for the whole test program (ffmpeg takes its time on a busy machine): 2 s at
+// 2 fps, as a take of a still screen declares itself.
+const Path& stillScreenVideo() {
+    static TemporaryFolder* const folder = new TemporaryFolder;
+    static const Path made = [] {
+        const Path file = folder->path() / "still.mp4";
+        testsupport::FfmpegMovie movie;
+        movie.frameRate = 2;
+        testsupport::makeFfmpegMovie(file, movie);
+        return file;
+    }();
+    return made;
+}
+
+// The flows over real storage in a temporary folder: the project manager's recent list, the
+// package manager and a recovery folder, with every alert noted.
+struct FlowsHarness {
+    AppHarness h;
+    ProjectManager projects{h.defaults, PackageManager::shared()};
+    Path recoveryFolder = h.folder.path() / "Recovery";
+    StudioContentModel model{*h, h.defaults, {}};
+    StudioProjectFlows flows{*h, projects, PackageManager::shared(), ProjectRecoveryStore(recoveryFolder), model, "9.9"};
+    std::vector<std::string> alerts;
+    std::function<void()> retry;
+
+    FlowsHarness() {
+        model.setFlows(flows.flows());
+        QObject::connect(&model, &StudioContentModel::errorAlertRequested,
+                         [this](const QString& message) { alerts.push_back(message.toStdString()); });
+        QObject::connect(&model, &StudioContentModel::retryableErrorRequested,
+                         [this](const QString& message, std::function<void()> again) {
+                             alerts.push_back(message.toStdString());
+                             retry = std::move(again);
+                         });
+    }
+    NavigationState& navigation() { return h->navigation(); }
+    Path folder() const { return h.folder.path(); }
+    // Runs a flow to its end.
+    void run(QCoro::Task<void> task) {
+        auto result = runTask(std::move(task));
+        ASSERT_FALSE(result.error);
+        runUntil([this] { return !h->isCreatingProject(); });
+    }
+    // A take of the still-screen video (or, without `realVideo`, of a file no decoder reads) is
+    // stopped; the window's trigger makes its project at once, and this waits for the end.
+    void finishTake(bool realVideo = true, const std::function<void()>& during = {}) {
+        h.take.screenVideo = realVideo ? std::optional<Path>(stillScreenVideo()) : std::nullopt;
+        h.startTake();
+        if (during) during();
+        runTask(h->stopRecording());
+        ASSERT_TRUE(h->recording().lastRecordingURL());
+        waitForProject();
+    }
+    void waitForProject() {
+        ASSERT_TRUE(runUntil([this] { return !h->isCreatingProject() && !navigation().showEditor(); }, 20s));
+        drainEvents();
+    }
+};
+
+std::vector<std::string> packagesIn(const Path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".vorlane") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool startsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+}  // namespace
+
+// MARK: - Importing and opening
+
+// An import next to an existing package takes the next free name, leaves the old package alone and
+// opens the new one in a fresh session; a file that is no video leaves nothing behind.
+TEST(StudioProjectFlows, ImportMakesThePackageBesideTheVideoOrNothing) {
+    FlowsHarness f;
+    const Path videos = f.folder() / "videos";
+    fs::create_directories(videos / "Clip.vorlane");
+    std::ofstream(videos / "Clip.vorlane" / "keep") << "old";
+    fs::copy_file(stillScreenVideo(), videos / "Clip.mp4");
+    f.model.setRecoveryRevision(7);
+    f.h->setGenerateRecordingOnOpen(true);
+    const Uuid before = f.navigation().editorSessionID();
+
+    f.run(f.flows.openVideo(videos / "Clip.mp4", std::nullopt));
+    EXPECT_TRUE(f.alerts.empty()) << f.alerts.front();
+    EXPECT_EQ(packagesIn(videos), (std::vector<std::string>{"Clip (2).vorlane", "Clip.vorlane"}));
+    EXPECT_TRUE(fs::exists(videos / "Clip.vorlane" / "keep"));
+    EXPECT_TRUE(fs::exists(videos / "Clip (2).vorlane" / "project.json"));
+    ASSERT_TRUE(f.navigation().currentProject());
+    EXPECT_EQ(f.navigation().currentProjectURL(), videos / "Clip (2).vorlane");
+    EXPECT_NE(f.navigation().editorSessionID(), before);
+    EXPECT_EQ(f.model.recoveryRevision(), std::nullopt);
+    EXPECT_FALSE(f.h->generateRecordingOnOpen());
+    EXPECT_FALSE(f.h->isCreatingProject());
+    ASSERT_EQ(f.projects.recentProjects().size(), 1u);
+
+    // A text file dressed as a video: the import's alert, no package, the open project stays.
+    std::ofstream(videos / "notes.mp4") << "not a movie";
+    const auto open = f.navigation().currentProjectURL();
+    f.run(f.flows.openVideo(videos / "notes.mp4", std::nullopt));
+    ASSERT_EQ(f.alerts.size(), 1u);
+    EXPECT_TRUE(startsWith(f.alerts[0], "Failed to open video: ")) << f.alerts[0];
+    EXPECT_EQ(packagesIn(videos), (std::vector<std::string>{"Clip (2).vorlane", "Clip.vorlane"}));
+    EXPECT_EQ(f.navigation().currentProjectURL(), open);
+    EXPECT_FALSE(f.h->isCreatingProject());
+}
+
+// Opening: any letter case of the extension; another format version and another extension are said
+// with the loader's own words; a pending request for a text file is tried as a video.
+TEST(StudioProjectFlows, OpenProjectAndItsErrors) {
+    FlowsHarness f;
+    const testsupport::SamplePackage sample = testsupport::makeSamplePackage(f.folder() / "p", {.name = "X"});
+    const Path upper = f.folder() / "p" / "X.VORLANE";
+    fs::rename(sample.info.packageURL, upper);
+
+    f.run(f.flows.openProject(upper));
+    EXPECT_TRUE(f.alerts.empty()) << f.alerts.front();
+    EXPECT_EQ(f.navigation().currentProjectURL(), upper);
+    ASSERT_TRUE(f.navigation().currentProject());
+    EXPECT_EQ(f.navigation().currentProject()->id, sample.project.id);
+
+    // The same package again: a new session.
+    const Uuid first = f.navigation().editorSessionID();
+    f.run(f.flows.openProject(upper));
+    EXPECT_NE(f.navigation().editorSessionID(), first);
+
+    const Path old = f.folder() / "old.vorlane";
+    fs::create_directories(old);
+    std::ofstream(old / "project.json") << R"({"version": 4, "name": "Old"})";
+    f.run(f.flows.openProject(old));
+    ASSERT_EQ(f.alerts.size(), 1u);
+    EXPECT_EQ(f.alerts[0], "Failed to open project: Unsupported project version: 4. Please create a new project.");
+    EXPECT_EQ(f.navigation().currentProjectURL(), upper) << "the open project stays";
+
+    std::ofstream(f.folder() / "readme.txt") << "text";
+    f.h->setPendingOpenURL(f.folder() / "readme.txt");
+    ASSERT_TRUE(runUntil([&] { return f.alerts.size() == 2 && !f.h->isCreatingProject(); }, 10s));
+    EXPECT_TRUE(startsWith(f.alerts[1], "Failed to open video: ")) << f.alerts[1];
+    EXPECT_EQ(f.h->pendingOpenURL(), std::nullopt);
+    EXPECT_EQ(f.alerts.size(), 2u) << "the pending file is handled once";
+}
+
+// Two requests in one turn: the first takes the flag as the guard answers, the second is dropped.
+TEST(StudioProjectFlows, TwoQuickOpensRunOne) {
+    FlowsHarness f;
+    const testsupport::SamplePackage sample = testsupport::makeSamplePackage(f.folder(), {.name = "Quick"});
+    int sessions = 0;
+    QObject::connect(&f.navigation(), &NavigationState::editorSessionIDChanged, [&] { ++sessions; });
+    f.model.openProject(sample.info.packageURL);
+    f.model.openProject(sample.info.packageURL);
+    f.model.openVideo(stillScreenVideo());
+    EXPECT_TRUE(f.h->isCreatingProject());
+    ASSERT_TRUE(runUntil([&] { return !f.h->isCreatingProject(); }, 10s));
+    drainEvents();
+    EXPECT_EQ(sessions, 1);
+    EXPECT_TRUE(f.alerts.empty());
+    EXPECT_TRUE(f.h.dialogs.pleaseWait.empty()) << "dropped without a message";
+}
+
+// MARK: - The project of a take
+
+// The package lands beside the take with its event files; the cursor's spans are applied, the
+// microphone's are dropped (no microphone file); the project runs at the requested rate, not at the
+// 2 fps the still screen's file declares; the take's results are let go afterwards.
+TEST(StudioProjectFlows, TakeBecomesAProjectBesideItsVideo) {
+    FlowsHarness f;
+    f.finishTake(true, [&] {
+        RecordingCoordinator* take = f.h->recording().recordingCoordinator();
+        ASSERT_NE(take, nullptr);
+        take->setToggle(RecordingToggle::microphone, true);
+        take->setToggle(RecordingToggle::cursor, true);
+        std::this_thread::sleep_for(250ms);
+        take->setToggle(RecordingToggle::microphone, false);
+        take->setToggle(RecordingToggle::cursor, false);
+    });
+    RecordingState& recording = f.h->recording();
+    const Path video = *recording.lastRecordingURL();
+    ASSERT_TRUE(f.alerts.empty()) << f.alerts.front();
+    ASSERT_TRUE(recording.lastToggleSpans().count(RecordingToggle::microphone)) << "spans were recorded";
+    const Path package = video.parent_path() / (video.stem().string() + ".vorlane");
+    EXPECT_EQ(f.navigation().currentProjectURL(), package);
+    EXPECT_TRUE(fs::exists(package / "project.json"));
+    EXPECT_TRUE(fs::exists(package / "recording" / "recording.mouse.json") ||
+                !fs::is_empty(package / "recording"));
+    EXPECT_TRUE(fs::exists(video)) << "the take's own video stays";
+    const VorlaneProject& project = *f.navigation().currentProject();
+    EXPECT_EQ(project.media.frameRate, 60);
+    EXPECT_EQ(project.timeline.micAudioTrack(), nullptr) << "no microphone: its spans were dropped";
+    const CursorTrackV2* cursor = project.timeline.cursorTrackV2();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_TRUE(std::any_of(cursor->segments.begin(), cursor->segments.end(),
+                            [](const CursorSegment& s) { return !s.visible; }));
+    EXPECT_TRUE(f.h->generateRecordingOnOpen());
+    EXPECT_EQ(f.model.recoveryRevision(), std::nullopt);
+
+    EXPECT_FALSE(recording.lastMouseRecording());
+    EXPECT_FALSE(recording.lastSystemAudioURL());
+    EXPECT_FALSE(recording.lastCaptureTarget());
+    EXPECT_EQ(recording.lastRecordingURL(), video) << "the video, spans and dates stay";
+    EXPECT_FALSE(recording.lastToggleSpans().empty());
+}
+
+// A project that cannot be built removes its package, keeps the take's files and results, and
+// "Try again" runs the same take once more.
+TEST(StudioProjectFlows, AFailedTakeKeepsEverythingAndTryAgainSucceeds) {
+    FlowsHarness f;
+    f.finishTake(false);   // the probe of the package's copy fails
+    RecordingState& recording = f.h->recording();
+    const Path video = *recording.lastRecordingURL();
+    ASSERT_EQ(f.alerts.size(), 1u);
+    EXPECT_TRUE(startsWith(f.alerts[0], "Failed to create project: ")) << f.alerts[0];
+    EXPECT_TRUE(packagesIn(video.parent_path()).empty()) << "the half-made package is gone";
+    EXPECT_TRUE(fs::exists(video));
+    EXPECT_TRUE(recording.lastMouseRecording()) << "the recorded input is still there to retry";
+    EXPECT_TRUE(recording.lastSystemAudioURL());
+    EXPECT_FALSE(f.navigation().currentProject());
+    ASSERT_TRUE(f.retry);
+
+    fs::copy_file(stillScreenVideo(), video, fs::copy_options::overwrite_existing);
+    f.retry();
+    ASSERT_TRUE(runUntil([&] { return f.navigation().currentProject().has_value() && !f.h->isCreatingProject(); }, 20s));
+    EXPECT_EQ(f.alerts.size(), 1u);
+    EXPECT_EQ(packagesIn(video.parent_path()), std::vector<std::string>{video.stem().string() + ".vorlane"});
+    EXPECT_FALSE(recording.lastMouseRecording());
+}
+
+// A second take after a successful first one shares nothing with it.
+TEST(StudioProjectFlows, NothingOfAFirstTakeReachesTheSecond) {
+    FlowsHarness f;
+    f.h->capture().setMicrophoneEnabled(true);
+    f.finishTake();
+    ASSERT_TRUE(f.alerts.empty()) << f.alerts.front();
+    EXPECT_TRUE(f.navigation().currentProject()->media.micAudioURL);
+
+    f.h->capture().setMicrophoneEnabled(false);
+    f.finishTake();
+    ASSERT_TRUE(f.alerts.empty()) << f.alerts.front();
+    EXPECT_FALSE(f.navigation().currentProject()->media.micAudioURL);
+    EXPECT_EQ(packagesIn(f.h->recording().lastRecordingURL()->parent_path()).size(), 2u);
+}
+
+// MARK: - Recovery
+
+// No folder: nothing listed, no alert. Drafts come newest first; an unreadable one is listed apart
+// with its reason and can be discarded; a draft whose package now holds another project, or whose
+// package is gone, is refused without touching anything; a sound one opens with its revision.
+TEST(StudioProjectFlows, RecoveryListsDiscardsAndRestoresSafely) {
+    FlowsHarness f;
+    EXPECT_EQ(f.flows.refreshRecovery(), 0u);
+    EXPECT_TRUE(f.alerts.empty());
+    EXPECT_FALSE(fs::exists(f.recoveryFolder));
+
+    const ProjectRecoveryStore store(f.recoveryFolder);
+    const auto a = testsupport::makeSamplePackage(f.folder() / "a", {.name = "Older"});
+    const auto b = testsupport::makeSamplePackage(f.folder() / "b", {.name = "Newer"});
+    const auto now = currentTimestamp();
+    store.write({a.project, a.info.packageURL, 3, now - std::chrono::hours(2)});
+    store.write({b.project, b.info.packageURL, 5, now});
+    fs::create_directories(f.recoveryFolder);
+    std::ofstream(f.recoveryFolder / (Uuid::random().toString() + ".json")) << "{broken";
+
+    EXPECT_EQ(f.flows.refreshRecovery(), 3u);
+    EXPECT_TRUE(f.alerts.empty()) << f.alerts.front();
+    ASSERT_EQ(f.flows.recovery().drafts.size(), 2u);
+    EXPECT_EQ(f.flows.recovery().drafts[0].project.name, "Newer");
+    ASSERT_EQ(f.flows.recovery().unreadable.size(), 1u);
+    EXPECT_FALSE(f.flows.recovery().unreadable[0].userDescription.empty());
+    EXPECT_TRUE(f.model.showsRecoveryBanner());
+
+    f.flows.discardUnreadable(f.flows.recovery().unreadable[0].fileName);
+    EXPECT_TRUE(f.flows.recovery().unreadable.empty());
+    EXPECT_EQ(f.model.recoveryDraftCount(), 2u);
+
+    // Another project now lives where "Newer" was.
+    const auto foreign = testsupport::makeSamplePackage(f.folder() / "c", {.name = "Foreign"});
+    const ProjectRecoveryStore::Draft newer = f.flows.recovery().drafts[0];
+    fs::remove_all(b.info.packageURL);
+    fs::rename(foreign.info.packageURL, b.info.packageURL);
+    EXPECT_FALSE(f.flows.restore(newer));
+    ASSERT_EQ(f.alerts.size(), 1u);
+    EXPECT_NE(f.alerts[0].find("Another project"), std::string::npos) << f.alerts[0];
+    EXPECT_FALSE(f.navigation().currentProject());
+
+    // A package whose screen video is gone: the package check or the video test says so.
+    ProjectRecoveryStore::Draft older = f.flows.recovery().drafts[1];
+    const Path aside = f.folder() / "aside.mov";
+    fs::rename(a.info.videoURL, aside);
+    EXPECT_FALSE(f.flows.restore(older));
+    ASSERT_EQ(f.alerts.size(), 2u);
+    EXPECT_NE(f.alerts[1].find("recording.mov"), std::string::npos) << f.alerts[1];
+    EXPECT_FALSE(f.navigation().currentProject());
+
+    // A package moved away entirely.
+    ProjectRecoveryStore::Draft moved = older;
+    moved.packageURL = f.folder() / "nowhere.vorlane";
+    EXPECT_FALSE(f.flows.restore(moved));
+    EXPECT_EQ(f.alerts.size(), 3u);
+
+    fs::rename(aside, a.info.videoURL);
+    EXPECT_TRUE(f.flows.restore(older));
+    EXPECT_EQ(f.navigation().currentProjectURL(), a.info.packageURL);
+    EXPECT_EQ(f.model.recoveryRevision(), 3);
+    EXPECT_FALSE(f.h->generateRecordingOnOpen());
+    EXPECT_FALSE(f.model.showsRecoveryBanner()) << "a project is open";
+    EXPECT_EQ(f.flows.recovery().drafts.size(), 2u) << "restoring deletes no draft";
+
+    f.flows.discard(newer.id());
+    EXPECT_EQ(f.flows.recovery().drafts.size(), 1u);
+}
