@@ -154,6 +154,7 @@ struct TenMinuteTake {
     MouseRecording input;
     TenMinuteTake() {
         video = folder.path() / "takes" / "Take 10 min.mp4";
+        fs::create_directories(video.parent_path());
         const std::string error = testsupport::makeMediaWithFfmpeg(
             video, {"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=30:duration=600"},
             {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});

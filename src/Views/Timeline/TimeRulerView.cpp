@@ -90,7 +90,11 @@ void TimeRulerView::drawRuler(QPainter& painter, double fromX, double toX) const
 
 void TimeRulerView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect exposed = event->rect();
+    paintStrip(painter, event->rect());
+}
+
+void TimeRulerView::paintStrip(QPainter& painter, const QRect& exposed) const {
+    painter.save();
     painter.fillRect(exposed, DesignColors::controlBackground());
     drawRuler(painter, exposed.left(), exposed.right() + 1);
 
@@ -106,6 +110,7 @@ void TimeRulerView::paintEvent(QPaintEvent* event) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(triangle, QColor(DesignColors::accent()));
     }
+    painter.restore();
 }
 
 void TimeRulerView::mousePressEvent(QMouseEvent* event) {

@@ -36,6 +36,9 @@ public:
     // Draws the ruler's ticks and labels, for the stretch [fromX, toX] of the strip, into `painter`.
     // The paint event calls it with the exposed stretch; benchmarks call it directly.
     void drawRuler(QPainter& painter, double fromX, double toX) const;
+    // The whole strip over `exposed` (its own coordinates): background, ticks, labels and the
+    // playhead marker. What paintEvent draws; a host drawing the strip itself calls it directly.
+    void paintStrip(QPainter& painter, const QRect& exposed) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -768,7 +768,12 @@ void TimelineCanvas::paintRuler(QPainter& painter, const QRect& area) {
     m_ruler->setPixelsPerSecond(m_pixelsPerSecond);
     m_ruler->setScrollOffset(m_scrollX);
     m_ruler->setCurrentTime(m_currentTime);
-    m_ruler->render(&painter, band.topLeft(), QRegion(exposed.translated(-band.topLeft())), QWidget::DrawChildren);
+    // Drawn straight onto this canvas: rendering the hidden strip widget drew nothing on a real screen.
+    painter.save();
+    painter.translate(band.topLeft());
+    painter.setClipRect(exposed.translated(-band.topLeft()));
+    m_ruler->paintStrip(painter, exposed.translated(-band.topLeft()));
+    painter.restore();
 }
 
 void TimelineCanvas::paintRow(QPainter& painter, std::size_t rowIndex, double top, double fromX, double toX) {

@@ -208,8 +208,9 @@ TEST(TakesOnTheDesktop, RealTakesOfEachKindOfTargetBecomeProjects) {
         const VorlaneProject& project = **made.value;
         EXPECT_EQ(project.captureMeta, c.meta);
         EXPECT_EQ(project.media.pixelSize, c.pixels);
-        // A still screen gives few frames: the rate is the one the file declares.
-        EXPECT_DOUBLE_EQ(project.media.frameRate, probeImportedVideo(package.videoURL).frameRate);
+        // A still screen gives few frames, so the file declares a low rate: the project keeps the rate
+        // the take asked for.
+        EXPECT_DOUBLE_EQ(project.media.frameRate, take.lastRequestedFrameRate());
         EXPECT_NEAR(project.media.duration, take.recordingDuration(), 0.15);
         // System audio is written only once the sound server delivered some.
         if (!c.systemAudio) {

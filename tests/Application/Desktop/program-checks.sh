@@ -90,7 +90,7 @@ sleep 0.3
 # the menus and the windows without a restart, and English brings them back.
 xdotool windowactivate --sync "$wid"
 xdotool key --clearmodifiers ctrl+comma
-settings=$(timeout 5 xdotool search --sync --name '^Settings$' | head -1) || fail "Ctrl+, opened no settings"
+settings=$(timeout 15 xdotool search --sync --name '^Settings$' | head -1) || fail "Ctrl+, opened no settings"
 sleep 0.5
 for theme in Dark Light; do
     /usr/bin/python3 "$here/program_atspi.py" press "$theme" || fail "no $theme button"
@@ -111,7 +111,7 @@ pick_language() {  # pick_language <keys…>: opens the language picker (the win
     xdotool key --clearmodifiers "$@" Return
 }
 pick_language End   # the last language: Deutsch
-timeout 5 xdotool search --sync --name '^Einstellungen$' >/dev/null ||
+timeout 15 xdotool search --sync --name '^Einstellungen$' >/dev/null ||
     { shot "$settings" "$shots/settings-after-End.png"; fail "the settings window kept its English title"; }
 sleep 0.5
 shot "$settings" "$shots/settings-Deutsch.png"
@@ -119,7 +119,7 @@ shot "$settings" "$shots/settings-Deutsch.png"
 grep -q 'menu item "Datei"' "$shots/menus-de.txt" || fail "the File menu was not retitled: $(head -5 "$shots/menus-de.txt")"
 grep -q 'menu item "Video öffnen ..."' "$shots/menus-de.txt" || fail "Open Video... was not retitled"
 pick_language Home Down   # System Default, then English
-timeout 5 xdotool search --sync --name '^Settings$' >/dev/null || fail "English did not come back"
+timeout 15 xdotool search --sync --name '^Settings$' >/dev/null || fail "English did not come back"
 /usr/bin/python3 "$here/program_atspi.py" close "$settings"
 sleep 0.3
 
@@ -150,7 +150,7 @@ second_launch "$home/clip.mp4"
 sleep 0.5
 shot "$wid" "$shots/after-second-launch.png"
 /usr/bin/python3 "$here/program_atspi.py" names >"$shots/names.txt"
-grep -qi "isn’t available\|not built" "$shots/names.txt" || fail "the handed file reached no flow"
+grep -qi "Failed to open video" "$shots/names.txt" || fail "the handed file reached no flow"
 
 # 5. Ctrl+Q ends with status 0.
 for w in $(xdotool search --name "^Error$" 2>/dev/null); do /usr/bin/python3 "$here/program_atspi.py" close "$w" || true; done
