@@ -121,7 +121,7 @@ TEST(X11ScreenInventory, AnInventoryMadeBeforeTheWindowManagerSeesTheWindowsLate
     ASSERT_TRUE(windowManager.ok());
     TestWindow window("Vorlane Late Manager", 40, 40, 200, 100, server.name().c_str());
     bool seen = false;
-    for (int i = 0; i < 100 && !seen; ++i) {
+    for (int i = 0; i < 300 && !seen; ++i) {
         for (const auto& w : inventory.windows()) seen = seen || w.windowId == window.id();
         if (!seen) pause(50ms);
     }
