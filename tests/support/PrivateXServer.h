@@ -21,7 +21,8 @@ namespace vorlane::testsupport {
 // An X server of the test's own, started with -displayfd so that it picks a free display. Another
 // server starting at the same moment on the machine can take the display this one picked ("server
 // already running", then nothing answers there): then it starts again, on another display. It counts
-// as started only once it answers and is still running.
+// as started only once it answers and is still running. It never resets when its last client leaves
+// (-noreset): the check's own connection would otherwise make the next one fail during the reset.
 class PrivateXServer {
 public:
     // `folder`: where the server writes its display number (a private temporary folder).
@@ -51,7 +52,7 @@ private:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(fd, 3);   // dup2 clears close-on-exec on the copy
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr);
             ::_exit(127);
         }
         ::close(fd);
