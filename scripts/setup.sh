@@ -30,6 +30,8 @@ packages=(
   fonts-inter fonts-dejavu-core fonts-wqy-microhei
   # headless test services and fixtures
   xvfb xauth xdotool x11-utils x11-xserver-utils jwm sox espeak-ng ffmpeg unzip
+  # the running-program checks read the accessibility tree with Python's AT-SPI bindings
+  python3-gi gir1.2-atspi-2.0
   # key presses of the hot-key benchmark (XTest)
   libxtst-dev
   # third-party applications the input and accessibility tests drive
