@@ -1,5 +1,6 @@
 #include "Views/Inspector/AudioVoiceRows.h"
 
+#include "ViewModels/Inspector/SettingsRules.h"
 #include "Views/Inspector/FillerRemovalControls.h"
 #include "Views/Inspector/VoiceProcessingControls.h"
 
@@ -34,10 +35,7 @@ AudioVoiceRows::AudioVoiceRows(const InspectorInputs& inputs, QWidget* parent) :
 }
 
 bool AudioVoiceRows::hasCuts() const {
-    if (!inputs().timeline.get) return false;
-    const Timeline timeline = inputs().timeline.get();
-    const CutTrack* cuts = timeline.cuts();
-    return cuts && !cuts->segments.empty();
+    return inputs().timeline.get && timelineHasCuts(inputs().timeline.get());
 }
 
 void AudioVoiceRows::refresh() {

@@ -1,5 +1,7 @@
 #include "Views/Inspector/SettingsInspector.h"
 
+#include "Views/Inspector/FillerRemovalControls.h"
+
 #include "DesignSystem/Components/DoubleSlider.h"
 #include "DesignSystem/Components/SectionHeaders.h"
 #include "DesignSystem/Components/SettingControls.h"
@@ -747,6 +749,10 @@ QWidget* SettingsInspector::buildAudio() {
             editSettings([index](RenderSettings& s) { s.microphoneProcessing = static_cast<MicrophoneProcessing>(index); });
         });
         block->addWidget(m_audio.voiceCleanUp);
+        if (in.fillerRemoval) {
+            m_audio.fillerRemoval = new FillerRemovalControls(*in.fillerRemoval, hasCuts(), m_audio.microphoneBlock);
+            block->addWidget(m_audio.fillerRemoval);
+        }
         layout->addWidget(m_audio.microphoneBlock);
     }
     if (rows.fillerHint) {
@@ -770,6 +776,11 @@ void SettingsInspector::refreshAudio(const RenderSettings& s) {
         m_audio.voiceCleanUp->setVisible(s.includeMicrophoneAudio && !newVoice);
         m_audio.voiceCleanUp->setCurrentIndex(static_cast<int>(s.microphoneProcessing));
     }
+    if (m_audio.fillerRemoval) m_audio.fillerRemoval->setHasCuts(hasCuts());
+}
+
+bool SettingsInspector::hasCuts() const {
+    return inputs().timeline.get && timelineHasCuts(inputs().timeline.get());
 }
 
 // ---- refreshing ---------------------------------------------------------------------------------------------------

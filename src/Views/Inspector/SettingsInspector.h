@@ -33,6 +33,8 @@ class QToolButton;
 
 namespace vorlane {
 
+class FillerRemovalControls;
+
 class BoundSlider;
 class CameraSettingsControls;
 class DoubleSlider;
@@ -153,6 +155,7 @@ public:
         QCheckBox* microphone = nullptr;
         BoundSlider* microphoneVolume = nullptr;
         QComboBox* voiceCleanUp = nullptr;
+        FillerRemovalControls* fillerRemoval = nullptr;   // with a microphone and the editor's controller
         TokenLabel* fillerHint = nullptr;
     };
     const Canvas& canvas() const { return m_canvas; }
@@ -190,6 +193,7 @@ private:
     void refreshAppearance(const RenderSettings& settings);
     void refreshCursor();
     void refreshAudio(const RenderSettings& settings);
+    bool hasCuts() const;
     void openColorDialog();
 
     InspectorTab m_category;

@@ -13,18 +13,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$shots"
 [ -n "${DISPLAY:-}" ] || { echo "needs the test desktop (scripts/test-services.sh)"; exit 77; }
 
-home=$(mktemp -d)
-run=$(mktemp -d)
-chmod 700 "$run"
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
-export XDG_RUNTIME_DIR=$run QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$home" "$run"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+# shellcheck source=../../support/program-session.sh
+source "$here/../../support/program-session.sh"
 
 start_program() {  # start_program [args…]: sets $pid and $wid
     "$program" "$@" >"$home/out.log" 2>&1 &
