@@ -21,18 +21,10 @@ using namespace std::chrono_literals;
 
 std::string run(const std::string& command) { return testsupport::commandOutput(command); }
 
-std::optional<WindowGeometry> placeWindow(const std::string& title, int x, int y) {
-    std::string id;
-    for (int attempt = 0; attempt < 100 && id.empty(); ++attempt) {
-        std::istringstream found(run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
-        std::getline(found, id);
-        if (id.empty()) std::this_thread::sleep_for(100ms);
-    }
-    if (id.empty()) return std::nullopt;
-    run("xdotool windowmove --sync " + id + " " + std::to_string(x) + " " + std::to_string(y) + " 2>/dev/null");
-    std::this_thread::sleep_for(300ms);   // the toolkit repaints at its new place
+namespace {
+std::optional<WindowGeometry> geometryOf(const std::string& id) {
     // WINDOW=…, X=…, Y=…, WIDTH=…, HEIGHT=…, SCREEN=…
-    std::istringstream shell(run("xdotool getwindowgeometry --shell " + id));
+    std::istringstream shell(run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
     WindowGeometry g;
     for (std::string line; std::getline(shell, line);) {
         const auto eq = line.find('=');
@@ -46,6 +38,26 @@ std::optional<WindowGeometry> placeWindow(const std::string& title, int x, int y
     }
     if (g.width <= 0 || g.height <= 0) return std::nullopt;
     return g;
+}
+}   // namespace
+
+std::optional<WindowGeometry> placeWindow(const std::string& title, int x, int y) {
+    // A toolkit may map a window of that title and replace it while it starts (a busy machine
+    // shows this): a window that is gone by the time it is moved or measured is searched again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::istringstream found(run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+        std::string id, line;
+        while (std::getline(found, line))
+            if (!line.empty()) id = line;   // the newest
+        if (id.empty()) {
+            std::this_thread::sleep_for(100ms);
+            continue;
+        }
+        run("xdotool windowmove --sync " + id + " " + std::to_string(x) + " " + std::to_string(y) + " 2>/dev/null");
+        std::this_thread::sleep_for(300ms);   // the toolkit repaints at its new place
+        if (auto g = geometryOf(id)) return g;
+    }
+    return std::nullopt;
 }
 
 PipeMicrophone::PipeMicrophone() {
