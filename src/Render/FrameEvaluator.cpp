@@ -188,7 +188,7 @@ TransformState FrameEvaluator::evaluateTransform(double t) const {
         // One snapshot for this evaluation: the editor may republish the cache meanwhile.
         const auto entries = m_springCache->snapshot();
         const auto it = entries->paths.find(segment.id);
-        if (it != entries->paths.end() && !it->second.empty()) return evaluateContinuousTransform(t, it->second);
+        if (it != entries->paths.end() && !it->second->empty()) return evaluateContinuousTransform(t, *it->second);
     }
     return evaluateManualTransform(t, segment, manual->startTransform, manual->endTransform);
 }

@@ -18,7 +18,8 @@ namespace vorlane {
 class SpringSimulationCache {
 public:
     struct Entries {
-        std::unordered_map<Uuid, std::vector<TimedTransform>> paths;   // by manual segment id
+        // By manual segment id; shared between snapshots, so a republish copies only what changed.
+        std::unordered_map<Uuid, std::shared_ptr<const std::vector<TimedTransform>>> paths;
         bool isValid = false;   // the paths match the current camera track
     };
 
@@ -29,6 +30,11 @@ public:
     // counterpart continuous, the counterpart's samples are kept under the given segment's id (a later
     // pair with the same id wins). Marks the cache valid.
     void populate(std::span<const CameraSegment> segments, std::span<const CameraSegment> simulated);
+    // Main thread. The same, where only the pairs at `changed` (ascending indices) differ from what the
+    // cache was last filled with: the other manual segments keep their entries. Entries of segments no
+    // longer in `segments` go.
+    void update(std::span<const CameraSegment> segments, std::span<const CameraSegment> simulated,
+                std::span<const std::size_t> changed);
     // Main thread. No entries, not valid: the camera track changed.
     void invalidate();
 

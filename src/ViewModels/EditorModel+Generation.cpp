@@ -108,6 +108,7 @@ void EditorModel::cancelGeneration() {
 void EditorModel::installSpringPaths(const std::vector<CameraSegment>& segments, const std::vector<CameraSegment>& simulated) {
     m_springSource = m_project.timeline;
     m_springSourceSet = true;
+    m_springReplay.reset();
     m_springCache->populate(segments, simulated);
 }
 
@@ -242,6 +243,7 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
                         model.installSpringPaths(camera->segments, *result.simulated);
                     } else {
                         model.m_springCache->invalidate();
+                        model.m_springReplay.reset();
                         model.m_springSource = model.m_project.timeline;
                         model.m_springSourceSet = true;
                     }
@@ -317,6 +319,7 @@ void EditorModel::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutc
                 model.installSpringPaths(camera->segments, *simulated);
             } else {
                 model.m_springCache->invalidate();
+                model.m_springReplay.reset();
                 model.m_springSourceSet = false;
                 model.populateSpringCacheIfNeeded();
             }

@@ -391,14 +391,23 @@ void EditorModel::fillSpringCache() {
     m_springSourceSet = true;
     if (!camera) {
         m_springCache->invalidate();
+        m_springReplay.reset();
         return;
     }
     try {
-        const std::vector<CameraSegment> simulated = SegmentSpringSimulator::simulate(camera->segments, m_springConfig, {});
-        m_springCache->populate(camera->segments, simulated);
+        // An edit usually touches one segment of a long track: the replay starts there and takes the
+        // rest over once the springs run as they did before.
+        auto* previous = m_springReplay && m_springCache->isValid() ? &*m_springReplay : nullptr;
+        SegmentSpringSimulator::Replay replay = SegmentSpringSimulator::replay(camera->segments, m_springConfig, previous);
+        if (previous)
+            m_springCache->update(camera->segments, replay.simulated, replay.replayed);
+        else
+            m_springCache->populate(camera->segments, replay.simulated);
+        m_springReplay = std::move(replay);
     } catch (const std::exception& error) {
         // The evaluator then eases each manual zoom on its own.
         m_springCache->invalidate();
+        m_springReplay.reset();
         Log::project().error("Camera path simulation refused: %s", std::string(error.what()));
     }
 }

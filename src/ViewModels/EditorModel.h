@@ -9,6 +9,7 @@
 #include "ViewModels/UndoStack.h"
 
 #include "Generators/SegmentCamera/SegmentSpringConfig.h"
+#include "Generators/SegmentCamera/SegmentSpringSimulator.h"
 
 #include <exception>
 #include <functional>
@@ -296,6 +297,9 @@ private:
     std::shared_ptr<SpringSimulationCache> m_springCache;
     Timeline m_springSource;          // the timeline whose camera track the cache was filled from
     bool m_springSourceSet = false;
+    // The last replay of the camera track behind the cache, so an edit replays from the segment it
+    // touched; none when the cache was filled or emptied otherwise.
+    std::optional<SegmentSpringSimulator::Replay> m_springReplay;
     SegmentSpringSimulator::Config m_springConfig;   // the editor's default until a generation gives one
 
     std::vector<CopiedSegment> m_clipboard;

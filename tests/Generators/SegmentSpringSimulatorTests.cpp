@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace vorlane {
@@ -180,6 +181,56 @@ TEST(SegmentSpringSimulator, RefusesImpossibleRatesAndTimesBeforeWorking) {
     Springs::Config zero;
     zero.tickRate = 0;
     EXPECT_THROW(Springs::simulate({}, zero, {}), CameraSimulationError);
+}
+
+// An edit replays from the segment it touched: the answer is the one a replay from scratch gives (to
+// well below a pixel), while far fewer segments are simulated again.
+TEST(SegmentSpringSimulator, AReplayAfterAnEditMatchesOneFromScratch) {
+    std::vector<CameraSegment> track;
+    for (int i = 0; i < 200; ++i)
+        track.push_back(manual(i * 2.0, i * 2.0 + 1.5, {1.2 + 0.005 * (i % 7), {0.4, 0.45}},
+                               {1.8 + 0.01 * (i % 5), {0.3 + 0.002 * (i % 11), 0.6}}));
+    const Springs::Config config;
+    Springs::Replay first = Springs::replay(track, config, nullptr);
+    EXPECT_EQ(first.replayed.size(), track.size());
+
+    const struct {
+        const char* edit;
+        std::function<void(std::vector<CameraSegment>&)> apply;
+        std::size_t mostReplayed;
+    } cases[] = {
+        {"a zoom in the middle", [](auto& t) { t[100].kind = CameraSegmentKind::manual({1.2, {0.4, 0.45}}, {2.5, {0.7, 0.3}}); }, 40},
+        {"the first segment", [](auto& t) { t[0].endTime = 1.0; }, 40},
+        {"the last one removed", [](auto& t) { t.pop_back(); }, 1},
+        {"one inserted", [](auto& t) { t.insert(t.begin() + 150, manual(299.6, 299.9, {1, {0.5, 0.5}}, {2, {0.5, 0.5}})); }, 60},
+        {"nothing", [](auto&) {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        Springs::Replay previous = Springs::replay(track, config, nullptr);
+        std::vector<CameraSegment> edited = track;
+        c.apply(edited);
+        const Springs::Replay again = Springs::replay(edited, config, &previous);
+        const auto scratch = Springs::simulate(edited, config, {});
+        EXPECT_LE(again.replayed.size(), c.mostReplayed);
+        ASSERT_EQ(again.simulated.size(), scratch.size());
+        for (std::size_t i = 0; i < scratch.size(); ++i) {
+            ASSERT_EQ(again.simulated[i].id, scratch[i].id);
+            const auto& a = samplesOf(again.simulated[i]);
+            const auto& b = samplesOf(scratch[i]);
+            ASSERT_EQ(a.size(), b.size()) << i;
+            for (std::size_t k = 0; k < a.size(); ++k) {
+                ASSERT_NEAR(a[k].transform.zoom, b[k].transform.zoom, 1e-9) << i << " " << k;
+                ASSERT_NEAR(a[k].transform.center.x, b[k].transform.center.x, 1e-9) << i << " " << k;
+                ASSERT_NEAR(a[k].transform.center.y, b[k].transform.center.y, 1e-9) << i << " " << k;
+            }
+        }
+    }
+
+    // Other springs replay everything.
+    Springs::Config stiffer = config;
+    stiffer.zoomResponse = 0.3;
+    EXPECT_EQ(Springs::replay(track, stiffer, &first).replayed.size(), track.size());
 }
 
 }  // namespace

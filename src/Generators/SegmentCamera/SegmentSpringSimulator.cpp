@@ -22,14 +22,6 @@ constexpr double kZoomResponsePerSecond = 0.45;
 // the tick (or all of it, and the sampling would never end). 2^40 ticks are centuries at any rate.
 constexpr double kLatestTick = 1099511627776.0;
 
-struct SpringState {
-    double zoom = 1;
-    NormalizedPoint centre{0.5, 0.5};
-    double velocityX = 0;
-    double velocityY = 0;
-    double zoomVelocity = 0;
-};
-
 // The view a segment starts from: a manual segment's start, a path's first sample, or the whole frame.
 TransformValue firstView(const CameraSegment& segment) {
     if (const auto* manual = segment.kind.asManual()) return manual->startTransform;
@@ -88,6 +80,63 @@ std::vector<std::size_t> checkedSampleCounts(const std::vector<CameraSegment>& s
     return counts;
 }
 
+// Replays one segment from `state`, which it leaves as the segment ends.
+CameraSegment replaySegment(const CameraSegment& segment, std::size_t sampleCount, SpringState& state,
+                            const Config& config, double factor) {
+    const double dt = 1 / config.tickRate;
+    const TransformValue goal = lastView(segment);
+    const double targetZoom = goal.zoom;
+    const NormalizedPoint targetCentre = clampCenterToView(goal.center, targetZoom);
+
+    if (holdsOneView(segment)) {
+        state.velocityX *= kHoldMomentumKept;
+        state.velocityY *= kHoldMomentumKept;
+        state.zoomVelocity *= kHoldMomentumKept;
+    }
+
+    const double length = segment.endTime - segment.startTime;
+    const double centreResponse =
+        std::max(kFastestResponse, factor * std::max(config.positionResponse, kCentreResponsePerSecond * length));
+    const double zoomResponse =
+        std::max(kFastestResponse, factor * std::max(config.zoomResponse, kZoomResponsePerSecond * length));
+    const DampedSpringStep centreSpring(centreResponse, config.positionDampingRatio, dt);
+    const DampedSpringStep zoomSpring(zoomResponse, config.zoomDampingRatio, dt);
+
+    std::vector<TimedTransform> samples;
+    samples.reserve(sampleCount);
+    samples.push_back({segment.startTime, {state.zoom, state.centre}});
+    for (double t = segment.startTime + dt; t <= segment.endTime + dt / 2; t += dt) {
+        double offsetX = state.centre.x - targetCentre.x;
+        double offsetY = state.centre.y - targetCentre.y;
+        centreSpring.advance(offsetX, state.velocityX);
+        centreSpring.advance(offsetY, state.velocityY);
+
+        double zoomOffset = state.zoom - targetZoom;
+        zoomSpring.advance(zoomOffset, state.zoomVelocity);
+        state.zoom = limitZoom(targetZoom + zoomOffset, config.minZoom, config.maxZoom);
+        state.centre = clampCenterToView({targetCentre.x + offsetX, targetCentre.y + offsetY}, state.zoom);
+
+        samples.push_back({std::min(t, segment.endTime), {state.zoom, state.centre}});
+    }
+    return CameraSegment{segment.id, segment.startTime, segment.endTime, CameraSegmentKind::continuous(std::move(samples))};
+}
+
+SpringState openingState(const std::vector<CameraSegment>& segments) {
+    SpringState state;
+    const TransformValue opening = firstView(segments.front());
+    state.zoom = opening.zoom;
+    state.centre = opening.center;
+    return state;
+}
+
+constexpr double kSameOpening = 1e-12;   // of a frame: far below a pixel of any picture
+
+bool sameOpening(const SpringState& a, const SpringState& b) {
+    const auto near = [](double x, double y) { return std::abs(x - y) <= kSameOpening; };
+    return near(a.zoom, b.zoom) && near(a.centre.x, b.centre.x) && near(a.centre.y, b.centre.y) &&
+           near(a.velocityX, b.velocityX) && near(a.velocityY, b.velocityY) && near(a.zoomVelocity, b.zoomVelocity);
+}
+
 }  // namespace
 
 std::vector<CameraSegment> simulate(const std::vector<CameraSegment>& segments, const Config& config,
@@ -96,52 +145,46 @@ std::vector<CameraSegment> simulate(const std::vector<CameraSegment>& segments, 
     std::vector<CameraSegment> result;
     if (segments.empty()) return result;
     result.reserve(segments.size());
+    SpringState state = openingState(segments);
+    for (std::size_t index = 0; index < segments.size(); ++index)
+        result.push_back(replaySegment(segments[index], sampleCounts[index], state, config,
+                                       speedFactor(cursorSpeeds, segments[index].id)));
+    return result;
+}
 
-    const double dt = 1 / config.tickRate;
-    SpringState state;
-    const TransformValue opening = firstView(segments.front());
-    state.zoom = opening.zoom;
-    state.centre = opening.center;
-
+Replay replay(const std::vector<CameraSegment>& segments, const Config& config, Replay* previous) {
+    const std::vector<std::size_t> sampleCounts = checkedSampleCounts(segments, config.tickRate);
+    Replay result;
+    result.config = config;
+    result.segments = segments;
+    if (segments.empty()) return result;
+    if (previous && (previous->config != config || previous->openings.size() != previous->segments.size() ||
+                     previous->simulated.size() != previous->segments.size()))
+        previous = nullptr;
+    result.simulated.reserve(segments.size());
+    result.openings.reserve(segments.size());
+    SpringState state = openingState(segments);
     for (std::size_t index = 0; index < segments.size(); ++index) {
-        const CameraSegment& segment = segments[index];
-        const TransformValue goal = lastView(segment);
-        const double targetZoom = goal.zoom;
-        const NormalizedPoint targetCentre = clampCenterToView(goal.center, targetZoom);
-
-        if (holdsOneView(segment)) {
-            state.velocityX *= kHoldMomentumKept;
-            state.velocityY *= kHoldMomentumKept;
-            state.zoomVelocity *= kHoldMomentumKept;
+        result.openings.push_back(state);
+        const bool takeOver = previous && index < previous->segments.size() &&
+                              segments[index] == previous->segments[index] &&
+                              sameOpening(state, previous->openings[index]);
+        if (takeOver) {
+            result.simulated.push_back(std::move(previous->simulated[index]));
+            // The springs end this segment as they did before; the next opening says exactly how.
+            if (index + 1 < previous->openings.size()) {
+                state = previous->openings[index + 1];
+                continue;
+            }
+            if (index + 1 == segments.size()) break;
         }
-
-        const double length = segment.endTime - segment.startTime;
-        const double factor = speedFactor(cursorSpeeds, segment.id);
-        const double centreResponse =
-            std::max(kFastestResponse, factor * std::max(config.positionResponse, kCentreResponsePerSecond * length));
-        const double zoomResponse =
-            std::max(kFastestResponse, factor * std::max(config.zoomResponse, kZoomResponsePerSecond * length));
-        const DampedSpringStep centreSpring(centreResponse, config.positionDampingRatio, dt);
-        const DampedSpringStep zoomSpring(zoomResponse, config.zoomDampingRatio, dt);
-
-        std::vector<TimedTransform> samples;
-        samples.reserve(sampleCounts[index]);
-        samples.push_back({segment.startTime, {state.zoom, state.centre}});
-        for (double t = segment.startTime + dt; t <= segment.endTime + dt / 2; t += dt) {
-            double offsetX = state.centre.x - targetCentre.x;
-            double offsetY = state.centre.y - targetCentre.y;
-            centreSpring.advance(offsetX, state.velocityX);
-            centreSpring.advance(offsetY, state.velocityY);
-
-            double zoomOffset = state.zoom - targetZoom;
-            zoomSpring.advance(zoomOffset, state.zoomVelocity);
-            state.zoom = limitZoom(targetZoom + zoomOffset, config.minZoom, config.maxZoom);
-            state.centre = clampCenterToView({targetCentre.x + offsetX, targetCentre.y + offsetY}, state.zoom);
-
-            samples.push_back({std::min(t, segment.endTime), {state.zoom, state.centre}});
+        SpringState replayed = state;
+        CameraSegment simulated = replaySegment(segments[index], sampleCounts[index], replayed, config, 1);
+        if (!takeOver) {
+            result.simulated.push_back(std::move(simulated));
+            result.replayed.push_back(index);
         }
-        result.push_back(
-            CameraSegment{segment.id, segment.startTime, segment.endTime, CameraSegmentKind::continuous(std::move(samples))});
+        state = replayed;
     }
     return result;
 }

@@ -24,4 +24,30 @@ namespace vorlane::SegmentSpringSimulator {
 std::vector<CameraSegment> simulate(const std::vector<CameraSegment>& segments, const Config& config,
                                     const std::unordered_map<Uuid, double>& cursorSpeeds);
 
+// The springs as a segment begins (before a hold damps them).
+struct SpringState {
+    double zoom = 1;
+    NormalizedPoint centre{0.5, 0.5};
+    double velocityX = 0;
+    double velocityY = 0;
+    double zoomVelocity = 0;
+};
+
+// A replay without pointer speeds, kept by the editor so that an edit is replayed from the segment it
+// touched instead of from the start of a long track.
+struct Replay {
+    Config config;
+    std::vector<CameraSegment> segments;    // what was replayed
+    std::vector<CameraSegment> simulated;   // simulate()'s answer for it
+    std::vector<SpringState> openings;      // the springs as each segment began
+    std::vector<std::size_t> replayed;      // indices whose samples this replay computed (not taken over)
+};
+
+// simulate(segments, config, {}) reusing `previous` (null: none): a segment equal to the one at the same
+// index of the previous replay, which its springs begin as they began then (within 1e-12 of a frame),
+// keeps its samples (moved out of `previous`, which is spent); every other segment is simulated. The
+// samples differ from a replay from scratch by no more than that tolerance carried through the springs.
+// Throws as simulate() does, leaving `previous` untouched.
+Replay replay(const std::vector<CameraSegment>& segments, const Config& config, Replay* previous);
+
 }  // namespace vorlane::SegmentSpringSimulator
