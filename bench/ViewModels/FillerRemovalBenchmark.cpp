@@ -2,7 +2,8 @@
 // half minute), run the way the program runs it: the editor's filler-removal controller, the
 // model's background work, the plan applied on the main thread. Compared with the engines called
 // one after the other on the same file (recognition, energy profile, held sounds); and the longest
-// gap between 1 ms main-thread timer ticks while the action runs.
+// gap between 1 ms main-thread timer ticks while the action runs, beside the longest single event the
+// main thread handled and the longest gap the same ticker shows with nothing running.
 // Targets: wall time <= 1.1 x the engines alone; longest main-thread stall <= 16 ms.
 
 #include "Render/Audio/EnergyProfile.h"
@@ -53,12 +54,56 @@ const std::filesystem::path& narration() {
     return file;
 }
 
+// Times every event the main thread handles: a stall of our own shows as one long event, while a gap
+// between ticks with no long event is the machine not running the thread.
+class EventTimingApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        longestEventNs = std::max(longestEventNs, timer.nsecsElapsed());
+        return handled;
+    }
+    qint64 longestEventNs = 0;
+};
+
+// The main thread's gaps while `begin` starts work that quits the loop when it ends (begin returns
+// false when the work already ended): the longest gap between 1 ms timer ticks, and the longest event.
+struct TickGaps {
+    qint64 longestGapNs = 0;
+    qint64 longestEventNs = 0;
+};
+
 QCoreApplication& application() {
     static int argc = 1;
     static char name[] = "bench_viewmodels";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    static QCoreApplication* app =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new EventTimingApplication(argc, argv);
     return *app;
+}
+
+TickGaps tickGaps(const std::function<bool(QEventLoop&)>& begin) {
+    auto* app = dynamic_cast<EventTimingApplication*>(&application());
+    QEventLoop loop;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    if (app) app->longestEventNs = 0;
+    sinceTick.start();
+    ticks.start();
+    if (begin(loop)) loop.exec();
+    longest = std::max(longest, sinceTick.nsecsElapsed());
+    ticks.stop();
+    return {longest, app ? app->longestEventNs : -1};
 }
 
 double secondsOf(const std::function<void()>& work) {
@@ -70,7 +115,7 @@ double secondsOf(const std::function<void()>& work) {
 void BM_FillerRemoval_15min(benchmark::State& state) {
     application();
     const auto& file = narration();
-    double engines = 0, action = 0, stall = 0;
+    double engines = 0, action = 0, stall = 0, idleGap = 0, longestEvent = 0;
     std::size_t cuts = 0;
     for (auto _ : state) {
         engines += secondsOf([&] {
@@ -89,28 +134,25 @@ void BM_FillerRemoval_15min(benchmark::State& state) {
                                EditorViewModel::Services{preview, projects, drafts, nullptr, {}});
         FillerRemovalController& filler = *editor.fillerRemoval();
 
-        QEventLoop loop;
-        QObject::connect(&filler, &FillerRemovalController::stateChanged, &loop, [&] {
-            if (filler.state().phase == FillerRemovalController::Phase::finished) loop.quit();
+        // The same ticker with nothing to do first: what the machine alone costs the main thread.
+        const TickGaps idle = tickGaps([](QEventLoop& loop) {
+            QTimer::singleShot(std::chrono::seconds(10), &loop, &QEventLoop::quit);
+            return true;
         });
-        QElapsedTimer sinceTick;
-        qint64 longest = 0;
-        QTimer ticks;
-        ticks.setTimerType(Qt::PreciseTimer);
-        ticks.setInterval(1);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.nsecsElapsed());
-            sinceTick.restart();
-        });
+        idleGap = std::max(idleGap, static_cast<double>(idle.longestGapNs) / 1e6);
+
+        TickGaps during;
         action += secondsOf([&] {
-            sinceTick.start();
-            ticks.start();
-            filler.run();
-            if (filler.state().phase != FillerRemovalController::Phase::finished) loop.exec();
-            longest = std::max(longest, sinceTick.nsecsElapsed());
-            ticks.stop();
+            during = tickGaps([&](QEventLoop& loop) {
+                QObject::connect(&filler, &FillerRemovalController::stateChanged, &loop, [&] {
+                    if (filler.state().phase == FillerRemovalController::Phase::finished) loop.quit();
+                });
+                filler.run();
+                return filler.state().phase != FillerRemovalController::Phase::finished;
+            });
         });
-        stall = std::max(stall, static_cast<double>(longest) / 1e6);
+        stall = std::max(stall, static_cast<double>(during.longestGapNs) / 1e6);
+        longestEvent = std::max(longestEvent, static_cast<double>(during.longestEventNs) / 1e6);
         const CutTrack* track = editor.model().project().timeline.cuts();
         cuts = track ? track->segments.size() : 0;
     }
@@ -121,8 +163,11 @@ void BM_FillerRemoval_15min(benchmark::State& state) {
     state.counters["ratio_target"] = 1.1;
     state.counters["longest_stall_ms"] = stall;
     state.counters["stall_target_ms"] = 16;
+    state.counters["longest_event_ms"] = longestEvent;
+    state.counters["idle_gap_ms"] = idleGap;
     state.counters["cuts"] = static_cast<double>(cuts);
-    state.SetLabel("targets: ratio <= 1.1, longest_stall_ms <= 16");
+    state.SetLabel("targets: ratio <= 1.1, longest_stall_ms <= 16 (longest_event_ms: the longest the main thread "
+                   "worked at once; idle_gap_ms: the longest gap of the same ticker with nothing running)");
 }
 
 }  // namespace
