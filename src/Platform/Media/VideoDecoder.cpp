@@ -415,7 +415,7 @@ std::optional<DecodedVideoFrame> VideoDecoder::nextFrame() {
     return s.deliver(*s.current);
 }
 
-std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds) {
+std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const LandingFrame& landed) {
     State& s = *m_state;
     if (!std::isfinite(seconds)) return std::nullopt;
     // The first frame also stands for the moment before it (a file whose video starts late).
@@ -431,7 +431,10 @@ std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds) {
             State& state;
             ~EndSkipping() { state.skipTarget.reset(); }
         } endSkipping{s};
-        if (s.shouldSeekFor(target)) s.seekBefore(target);
+        if (s.shouldSeekFor(target)) {
+            s.seekBefore(target);
+            if (landed && s.pending && s.pending->pts < target) landed(s.deliver(*s.pending));
+        }
         while (true) {
             AvFramePtr next = s.pending ? std::move(s.pending) : s.decodeNext();
             if (!next) break;

@@ -37,11 +37,16 @@ public:
     // Render queue. A scrub frame that cannot be extracted (a cancelled or failed extraction) shows
     // nothing and reports nothing; a camera failure is thrown, for the coordinator to report.
     bool renderFrame(PreviewFrameKind kind, double seconds, Image& target) override;
+    // The key frame a seek lands on is composed and handed to `nearby` before the decoder goes on
+    // to the exact frame.
+    bool renderScrubFrame(double seconds, Image& target, const NearbyFrame& nearby) override;
     void restart(double seconds) override;
     void stop() override;
     void cancelPendingWork() override;
 
 private:
+    bool render(PreviewFrameKind kind, double seconds, Image& target, const NearbyFrame& nearby);
+
     std::unique_ptr<CFRFrameReader> m_reader;   // render queue only
     const std::shared_ptr<VideoFrameExtractor> m_extractor;
     const std::shared_ptr<WebcamFrameProvider> m_camera;
