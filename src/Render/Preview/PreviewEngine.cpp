@@ -3,13 +3,13 @@
 #include "Core/ErrorText.h"
 #include "Core/MediaTime.h"
 #include "Platform/Log.h"
-#include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/SequentialFrameReader.h"
 #include "Platform/Media/VideoFrameExtractor.h"
 #include "Render/FrameEvaluatorSetup.h"
 #include "Render/Preview/DevicePreviewAudioPlayer.h"
 #include "Render/Preview/DisplayRefreshTicker.h"
 #include "Render/Preview/MainThreadQueue.h"
+#include "Render/Preview/PlaybackReadAhead.h"
 #include "Render/Preview/PreviewRenderQueue.h"
 #include "Render/Preview/RecordingFrameSource.h"
 #include "Render/Renderer.h"
@@ -61,7 +61,7 @@ struct PreviewEngine::SetupResult {
     FrameEvaluator::ButtonEvents buttons;
     std::shared_ptr<const FrameEvaluator> evaluator;
     std::shared_ptr<Renderer> renderer;
-    std::unique_ptr<CFRFrameReader> reader;
+    std::unique_ptr<PlaybackReadAhead> reader;
     bool cameraDone = false;
     std::shared_ptr<WebcamFrameProvider> camera;
     std::exception_ptr error;
@@ -180,7 +180,7 @@ void PreviewEngine::setup(VorlaneProject project, TakeLoader loadTake) {
             auto reader = std::make_unique<SequentialFrameReader>(loading.media.videoURL, readerOptions);
             const double start = std::clamp(timeline.trimStart(), 0.0, std::max(0.0, timeline.duration()));
             reader->startReading(MediaTime::fromSeconds(start));
-            result->reader = std::make_unique<CFRFrameReader>(std::move(reader));
+            result->reader = std::make_unique<PlaybackReadAhead>(std::move(reader));
 
             result->camera = WebcamFrameProvider::make(loading.media);
             result->cameraDone = true;

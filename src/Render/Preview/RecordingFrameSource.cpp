@@ -1,9 +1,9 @@
 #include "Render/Preview/RecordingFrameSource.h"
 
-#include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/VideoFrameExtractor.h"
 #include "Render/Camera/WebcamFrameProvider.h"
+#include "Render/Preview/PlaybackReadAhead.h"
 
 #include <cmath>
 #include <optional>
@@ -11,7 +11,7 @@
 
 namespace vorlane {
 
-RecordingFrameSource::RecordingFrameSource(std::unique_ptr<CFRFrameReader> reader,
+RecordingFrameSource::RecordingFrameSource(std::unique_ptr<PlaybackReadAhead> reader,
                                            std::shared_ptr<VideoFrameExtractor> extractor,
                                            std::shared_ptr<WebcamFrameProvider> camera,
                                            std::shared_ptr<const FrameEvaluator> evaluator,
