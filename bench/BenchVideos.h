@@ -42,9 +42,10 @@ inline std::filesystem::path testVideo(const std::string& kind, const std::strin
     return video;
 }
 
-// As the recorder writes screen video: HEVC (libx265 ultrafast), closed one-second GOPs at 60 fps,
-// no B-frames, tagged hvc1.
-// `gopFrames` other than 60 is named in the file's kind.
+// As the recorder writes screen video: HEVC (libx265 ultrafast), closed GOPs of `gopFrames` at
+// 60 fps (the recorder now writes 30: a key frame every half second; 60 is the older takes' and
+// the media benchmarks' one second), no B-frames, tagged hvc1. Other lengths than 60 are named in
+// the file's kind.
 inline std::filesystem::path hevcVideo(const std::string& size, int seconds, int loops = 1, int gopFrames = 60) {
     const std::string gop = std::to_string(gopFrames);
     return testVideo(gopFrames == 60 ? "hevc" : "hevc-gop" + gop,

@@ -138,9 +138,10 @@ void scrubToUncachedTimes(benchmark::State& state, const std::filesystem::path& 
     engine.cleanup();
 }
 
-// The project's own take: HEVC as the recorder writes it (bench/BenchVideos.h).
+// The project's own take: HEVC as the recorder writes it (bench/BenchVideos.h), with its key frame
+// every half second.
 void ScrubToUncachedTimeOwnTake1080p60(benchmark::State& state) {
-    scrubToUncachedTimes(state, hevcVideo("1920x1080", 10, 6));
+    scrubToUncachedTimes(state, hevcVideo("1920x1080", 10, 6, 30));
 }
 BENCHMARK(ScrubToUncachedTimeOwnTake1080p60)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
