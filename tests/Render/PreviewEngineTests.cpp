@@ -404,13 +404,14 @@ TEST(PreviewEngine, AScrubShowsTheKeyFrameItLandsOnUntilTheExactFrameIsDecoded) 
     f.load();
     f.seekAndShow(2.05);   // the decoder now stands in the second run of frames
 
+    const int64_t standInsBefore = f.engine->statistics().scrubStandInsShown;
     std::vector<std::pair<int, bool>> shown;   // red, stand-in
     QObject::connect(f.engine.get(), &PreviewEngine::displayGenerationChanged, [&] {
         shown.emplace_back(centre(f.engine->currentFrame()).r, f.engine->showsStandIn());
     });
     f.seekAndShow(1.05);   // back into the first run: a seek to the key frame at 0
     EXPECT_EQ(shown, (std::vector<std::pair<int, bool>>{{redAt(0), true}, {redAt(1.05), false}}));
-    EXPECT_EQ(f.engine->statistics().scrubStandInsShown, 1);
+    EXPECT_EQ(f.engine->statistics().scrubStandInsShown - standInsBefore, 1);
 
     shown.clear();
     f.seekAndShow(2.05);   // cached

@@ -433,7 +433,12 @@ std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const Lan
         } endSkipping{s};
         if (s.shouldSeekFor(target)) {
             s.seekBefore(target);
-            if (landed && s.pending && s.pending->pts < target) landed(s.deliver(*s.pending));
+            // Only a frame that ends before the target: never the frame asked for itself.
+            if (landed && s.pending) {
+                const double duration = s.frameDuration(*s.pending);
+                const auto ticks = static_cast<int64_t>(std::llround(duration / av_q2d(s.stream->time_base)));
+                if (ticks > 0 && s.pending->pts + ticks <= target) landed(s.deliver(*s.pending));
+            }
         }
         while (true) {
             AvFramePtr next = s.pending ? std::move(s.pending) : s.decodeNext();
