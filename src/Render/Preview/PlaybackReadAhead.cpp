@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Platform/Media/CFRFrameReader.h"
+#include "Platform/Media/VideoDecoder.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -31,6 +32,34 @@ struct PlaybackReadAhead::State {
         ahead.clear();
         held.reset();
         reading = false;
+    }
+
+    // The reading thread's own: the next frame decoded but not converted, and the pass it is of.
+    std::optional<DecodedVideoFrame> decoded;
+    uint64_t decodedPass = 0;
+
+    std::optional<MediaTime> requested() {
+        std::lock_guard lock(mutex);
+        return lastRequested;
+    }
+
+    // The next frame that can still be shown, converted; nullopt at the end of the pass. A frame
+    // whose successor starts at or before the time last asked for is never on screen: when
+    // playback runs ahead of the decoder, such frames are skipped without being converted.
+    std::optional<TimedImage> readOn() {
+        if (!decoded) decoded = reader->nextDecodedFrame();
+        while (decoded) {
+            std::optional<DecodedVideoFrame> after = reader->nextDecodedFrame();
+            const std::optional<MediaTime> asked = requested();
+            if (after && asked && SequentialFrameReader::timeOf(*after) <= *asked + CFRFrameReader::kTolerance) {
+                decoded = std::move(after);
+                continue;
+            }
+            TimedImage frame{SequentialFrameReader::timeOf(*decoded), reader->convert(*decoded)};
+            decoded = std::move(after);
+            return frame;
+        }
+        return std::nullopt;
     }
 
     void run() {
@@ -64,10 +93,12 @@ struct PlaybackReadAhead::State {
                 continue;
             }
             const uint64_t readingPass = pass;
+            if (decodedPass != pass) decoded.reset();   // read before a restart or a stop
+            decodedPass = pass;
             lock.unlock();
             std::optional<TimedImage> next;
             try {
-                next = reader->nextFrame();
+                next = readOn();
             } catch (const std::exception& error) {
                 Log::exporting().error("Preview: reading on failed: %s", error);
             }

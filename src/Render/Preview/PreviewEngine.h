@@ -9,7 +9,7 @@
 //   - the audio player, always started against the display clock's anchor.
 //
 // A playback frame goes from the display thread (the clock asks for one frame at a time) to the
-// render queue (read, evaluate, compose) to the main thread (publish, reopen the clock's gate).
+// render queue (take the frame the read-ahead thread decoded, evaluate, compose) to the main thread (publish, reopen the clock's gate).
 // Seeks, edits, settings changes and clean-up raise the coordinator's generation; frames begun
 // before a raise are dropped on delivery, and still reopen the gate.
 //
