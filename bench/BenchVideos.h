@@ -42,13 +42,32 @@ inline std::filesystem::path testVideo(const std::string& kind, const std::strin
     return video;
 }
 
-// As the recorder writes screen video: HEVC (libx265 ultrafast), closed one-second GOPs at 60 fps,
-// no B-frames, tagged hvc1.
-inline std::filesystem::path hevcVideo(const std::string& size, int seconds, int loops = 1) {
-    return testVideo("hevc",
-                     "-c:v libx265 -preset ultrafast -x265-params "
-                     "log-level=error:keyint=60:min-keyint=60:scenecut=0:open-gop=0:bframes=0 -tag:v hvc1",
+// As the recorder writes screen video: HEVC (libx265 ultrafast), closed GOPs of `gopFrames` at
+// 60 fps (the recorder now writes 30: a key frame every half second; 60 is the older takes' and
+// the media benchmarks' one second), no B-frames, tagged hvc1. Other lengths than 60 are named in
+// the file's kind.
+inline std::filesystem::path hevcVideo(const std::string& size, int seconds, int loops = 1, int gopFrames = 60) {
+    const std::string gop = std::to_string(gopFrames);
+    return testVideo(gopFrames == 60 ? "hevc" : "hevc-gop" + gop,
+                     "-c:v libx265 -preset ultrafast -x265-params log-level=error:keyint=" + gop + ":min-keyint=" + gop +
+                         ":scenecut=0:open-gop=0:bframes=0 -tag:v hvc1",
                      size, 60, seconds, loops);
+}
+
+// HEVC and H.264 at 60 fps with a key frame every `gopFrames` frames, as imports come: H.264 with
+// its encoder's default B-frames, HEVC as libx265 makes it by default (B-frames, closed GOPs).
+inline std::filesystem::path importedVideo(const std::string& codec, const std::string& size, int gopFrames, int seconds,
+                                           int loops = 1) {
+    const std::string gop = std::to_string(gopFrames);
+    if (codec == "hevc") {
+        return testVideo("hevc-import-gop" + gop,
+                         "-c:v libx265 -preset veryfast -x265-params log-level=error:keyint=" + gop + ":min-keyint=" +
+                             gop + ":scenecut=0:open-gop=0 -tag:v hvc1",
+                         size, 60, seconds, loops);
+    }
+    return testVideo("h264-import-gop" + gop,
+                     "-c:v libx264 -preset veryfast -g " + gop + " -keyint_min " + gop + " -sc_threshold 0", size, 60,
+                     seconds, loops);
 }
 
 // As a camera or a phone writes a video the user imports: H.264 at 30 fps with three B-frames

@@ -1,8 +1,9 @@
 // The preview engine as the editor uses it, on HEVC screen recordings like the recorder writes
 // (libx265 ultrafast, closed one-second GOPs, no B-frames) made once with the ffmpeg tool at bench
 // time and kept in a cache folder, with a 1920-pixel preview:
-//   - scrubbing: from the seek to the frame shown, at times nothing has rendered yet and at times
-//     the frame cache holds;
+//   - scrubbing: from the seek to the first picture on screen and to the exact frame, at times
+//     nothing has rendered yet (on the project's own take and on imported HEVC and H.264 with one-
+//     and two-second key-frame intervals), and at times the frame cache holds;
 //   - playback: frames shown per second on the real display clock (60 Hz ticks) and source frames
 //     skipped, over 60 s (VORLANE_BENCH_PLAYBACK_SECONDS shortens it);
 //   - sound: how far the source time the sound device plays out (its stream timing) lies from the
@@ -95,32 +96,74 @@ double seekAndWait(PreviewEngine& engine, double seconds) {
     const int before = engine.displayGeneration();
     const auto start = std::chrono::steady_clock::now();
     engine.seek(seconds);
-    pumpUntil([&] { return engine.displayGeneration() != before; });
+    pumpUntil([&] { return engine.displayGeneration() != before && !engine.showsStandIn(); });
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void ScrubToUncachedTime1080p60Hevc(benchmark::State& state) {
+// Scrubs to times nothing has rendered yet, each a fresh seek: milliseconds to the first picture
+// on screen (a stand-in or the exact frame) and to the exact frame.
+void scrubToUncachedTimes(benchmark::State& state, const std::filesystem::path& video) {
     const double seconds = 60;
     PreviewEngine engine;
-    if (!loaded(state, engine, hevcVideo("1920x1080", 10, 6), Size{1920, 1080}, seconds)) return;
+    if (!loaded(state, engine, video, Size{1920, 1080}, seconds)) return;
     std::mt19937 random(11);
     std::uniform_int_distribution<int> frame(0, static_cast<int>(seconds * 60) - 1);
     std::set<int> used;
-    std::vector<double> milliseconds;
+    std::vector<double> first, exact;
+    const auto before = engine.statistics();
     const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         int index = frame(random);
         while (!used.insert(index / 4).second) index = frame(random);   // a tick never rendered before
-        milliseconds.push_back(seekAndWait(engine, (index + 0.5) / 60.0));
+        const int generation = engine.displayGeneration();
+        const auto start = std::chrono::steady_clock::now();
+        const auto since = [&] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        engine.seek((index + 0.5) / 60.0);
+        pumpUntil([&] { return engine.displayGeneration() != generation; });
+        first.push_back(since());
+        pumpUntil([&] { return !engine.showsStandIn(); });
+        exact.push_back(since());
     }
-    state.counters["median_ms"] = percentile(milliseconds, 0.5);
-    state.counters["p95_ms"] = percentile(milliseconds, 0.95);
-    state.counters["cpu_ms_per_scrub"] = (processCpuSeconds() - cpuBefore) * 1000 / static_cast<double>(milliseconds.size());
+    const auto after = engine.statistics();
+    state.counters["exact_median_ms"] = percentile(exact, 0.5);
+    state.counters["exact_p95_ms"] = percentile(exact, 0.95);
+    state.counters["first_median_ms"] = percentile(first, 0.5);
+    state.counters["first_p95_ms"] = percentile(first, 0.95);
+    state.counters["stand_ins"] = static_cast<double>(after.scrubStandInsShown - before.scrubStandInsShown);
+    state.counters["cpu_ms_per_scrub"] = (processCpuSeconds() - cpuBefore) * 1000 / static_cast<double>(exact.size());
     state.counters["load"] = loadAverage();
-    state.SetLabel("target: median <= 50 ms, p95 <= 100 ms");
+    state.SetLabel("target: exact median <= 50 ms, p95 <= 100 ms; first picture p95 <= 33 ms");
     engine.cleanup();
 }
-BENCHMARK(ScrubToUncachedTime1080p60Hevc)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+// The project's own take: HEVC as the recorder writes it (bench/BenchVideos.h), with its key frame
+// every half second.
+void ScrubToUncachedTimeOwnTake1080p60(benchmark::State& state) {
+    scrubToUncachedTimes(state, hevcVideo("1920x1080", 10, 6, 30));
+}
+BENCHMARK(ScrubToUncachedTimeOwnTake1080p60)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+void ScrubToUncachedTime1080p60Hevc1sGop(benchmark::State& state) {
+    scrubToUncachedTimes(state, bench::importedVideo("hevc", "1920x1080", 60, 10, 6));
+}
+BENCHMARK(ScrubToUncachedTime1080p60Hevc1sGop)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+void ScrubToUncachedTime1080p60Hevc2sGop(benchmark::State& state) {
+    scrubToUncachedTimes(state, bench::importedVideo("hevc", "1920x1080", 120, 10, 6));
+}
+BENCHMARK(ScrubToUncachedTime1080p60Hevc2sGop)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+void ScrubToUncachedTime1080p60H2641sGop(benchmark::State& state) {
+    scrubToUncachedTimes(state, bench::importedVideo("h264", "1920x1080", 60, 10, 6));
+}
+BENCHMARK(ScrubToUncachedTime1080p60H2641sGop)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+void ScrubToUncachedTime1080p60H2642sGop(benchmark::State& state) {
+    scrubToUncachedTimes(state, bench::importedVideo("h264", "1920x1080", 120, 10, 6));
+}
+BENCHMARK(ScrubToUncachedTime1080p60H2642sGop)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
 void ScrubToCachedTime1080p60Hevc(benchmark::State& state) {
     const double seconds = 60;
@@ -187,7 +230,7 @@ void playback(benchmark::State& state, const std::filesystem::path& video, Size 
 }
 
 void Playback1080p60Hevc(benchmark::State& state) {
-    playback(state, hevcVideo("1920x1080", 10, 6), Size{1920, 1080}, 60, "target: >= 58 displayed fps over 60 s");
+    playback(state, hevcVideo("1920x1080", 10, 6), Size{1920, 1080}, 60, "target: >= 59 displayed fps over 60 s, no skipped frame");
 }
 BENCHMARK(Playback1080p60Hevc)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

@@ -390,6 +390,51 @@ TEST(PreviewEngine, CleanupDropsTheFrameAndLeavesNothingRunning) {
 }
 
 // What the editor screen observes: every published value is a property with a change signal.
+// A scrub to a time a decode away from the last key frame shows that key frame's picture at once,
+// then the exact frame; the stand-in never stays, and a cached time needs none.
+TEST(PreviewEngine, AScrubShowsTheKeyFrameItLandsOnUntilTheExactFrameIsDecoded) {
+    EngineFixture f;
+    // Lossless H.264 (red still tells the time) with a key frame every 40 frames (1.33 s).
+    makeFfmpegMovie(f.video, {.source = "color=c=black",
+                              .filters = "format=rgb24,geq=r='floor(T*10)*6':g=128:b=0",
+                              .width = 64,
+                              .height = 48,
+                              .seconds = kSeconds,
+                              .outputOptions = {"-c:v", "libx264rgb", "-qp", "0", "-g", "40", "-bf", "0"}});
+    f.load();
+    f.seekAndShow(2.05);   // the decoder now stands in the second run of frames
+
+    const int64_t standInsBefore = f.engine->statistics().scrubStandInsShown;
+    std::vector<std::pair<int, bool>> shown;   // red, stand-in
+    QObject::connect(f.engine.get(), &PreviewEngine::displayGenerationChanged, [&] {
+        shown.emplace_back(centre(f.engine->currentFrame()).r, f.engine->showsStandIn());
+    });
+    f.seekAndShow(1.05);   // back into the first run: a seek to the key frame at 0
+    EXPECT_EQ(shown, (std::vector<std::pair<int, bool>>{{redAt(0), true}, {redAt(1.05), false}}));
+    EXPECT_EQ(f.engine->statistics().scrubStandInsShown - standInsBefore, 1);
+
+    shown.clear();
+    f.seekAndShow(2.05);   // cached
+    f.seekAndShow(1.05);
+    EXPECT_EQ(shown, (std::vector<std::pair<int, bool>>{{redAt(2.05), false}, {redAt(1.05), false}}));
+}
+
+// The view's drawn size bounds the frames' size; the preview scale still caps it.
+TEST(PreviewEngine, FramesAreComposedAtTheSizeTheViewDrawsThem) {
+    EngineFixture f;
+    f.load();
+    struct Case {
+        ImageSize display;
+        ImageSize frame;
+    };
+    for (const Case& c : {Case{{32, 40}, {32, 24}}, Case{{200, 30}, {40, 30}}, Case{{640, 480}, {64, 48}}, Case{{}, {64, 48}}}) {
+        f.engine->setDisplaySize(c.display);
+        ASSERT_TRUE(pumpUntil([&] { return f.engine->currentFrame().size() == c.frame; }))
+            << c.display.width << "x" << c.display.height;
+        EXPECT_EQ(centre(f.engine->currentFrame()).r, redAt(0));
+    }
+}
+
 TEST(PreviewEngine, PublishedStateIsPropertiesWithChangeSignals) {
     EngineFixture f;
     const QMetaObject& meta = *f.engine->metaObject();

@@ -30,7 +30,7 @@ std::vector<Rect> fiftyBoxes() {
 }
 
 // One presented playback frame as the UI thread handles it: the engine's new-frame signal (the
-// picture scaled once to its drawn size, the pane's layers chosen, with the boxes' transform
+// picture, which the engine composed at the pane's drawn size, taken as it is; the pane's layers chosen, with the boxes' transform
 // evaluated at the playhead), the playhead moved (labels, slider), and the pane painted.
 void BM_PlaybackFrameOnTheUiThread(benchmark::State& state) {
     const std::filesystem::path video = bench::testVideo("h264", "-c:v libx264 -preset veryfast", "1920x1080", 60, 2);
@@ -66,6 +66,10 @@ void BM_PlaybackFrameOnTheUiThread(benchmark::State& state) {
     pane.setPlaying(true);
     pane.show();
     QCoreApplication::processEvents();
+    // The pane tells the engine the size it draws at; the engine's frames come at that size.
+    waited.restart();
+    while (engine.currentFrame().width() > 1280 && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     double t = 0;
     int generation = engine.displayGeneration();
     for (auto _ : state) {
@@ -74,6 +78,7 @@ void BM_PlaybackFrameOnTheUiThread(benchmark::State& state) {
         pane.setCurrentTime(t);
         pane.repaint();
     }
+    state.counters["frame_width"] = engine.currentFrame().width();
     state.SetLabel("target: <= 4 ms a frame (16.7 ms per frame at 60 fps)");
     engine.cleanup();
 }

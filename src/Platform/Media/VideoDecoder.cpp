@@ -415,7 +415,7 @@ std::optional<DecodedVideoFrame> VideoDecoder::nextFrame() {
     return s.deliver(*s.current);
 }
 
-std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds) {
+std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const LandingFrame& landed) {
     State& s = *m_state;
     if (!std::isfinite(seconds)) return std::nullopt;
     // The first frame also stands for the moment before it (a file whose video starts late).
@@ -431,7 +431,15 @@ std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds) {
             State& state;
             ~EndSkipping() { state.skipTarget.reset(); }
         } endSkipping{s};
-        if (s.shouldSeekFor(target)) s.seekBefore(target);
+        if (s.shouldSeekFor(target)) {
+            s.seekBefore(target);
+            // Only a frame that ends before the target: never the frame asked for itself.
+            if (landed && s.pending) {
+                const double duration = s.frameDuration(*s.pending);
+                const auto ticks = static_cast<int64_t>(std::llround(duration / av_q2d(s.stream->time_base)));
+                if (ticks > 0 && s.pending->pts + ticks <= target) landed(s.deliver(*s.pending));
+            }
+        }
         while (true) {
             AvFramePtr next = s.pending ? std::move(s.pending) : s.decodeNext();
             if (!next) break;

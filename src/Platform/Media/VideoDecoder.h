@@ -77,7 +77,11 @@ public:
     // from the current position when the target is ahead within the same run of frames, and seeks
     // (to the key frame before the target, then decodes up to it) otherwise; asking for the same
     // frame again costs nothing. Throws MediaError.
-    std::optional<DecodedVideoFrame> frameAt(double seconds);
+    // `landed`, when given, sees the first frame of the run a seek landed on (the key frame before
+    // the target) as soon as it is decoded, when it ends before the target: a nearby picture
+    // to show while the decoder goes on to the target. It is not called when no seek was needed.
+    using LandingFrame = std::function<void(const DecodedVideoFrame&)>;
+    std::optional<DecodedVideoFrame> frameAt(double seconds, const LandingFrame& landed = {});
 
     // The frame nextFrame or frameAt stopped at: after frameAt past the end, the last frame.
     std::optional<DecodedVideoFrame> lastDecodedFrame() const;

@@ -47,7 +47,9 @@ MediaTime VideoFrameExtractor::duration() const { return m_state->duration; }
 
 void VideoFrameExtractor::cancelAllExtractions() { m_cancelGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
-Image VideoFrameExtractor::extractFrame(MediaTime time) {
+Image VideoFrameExtractor::extractFrame(MediaTime time) { return extractFrame(time, {}); }
+
+Image VideoFrameExtractor::extractFrame(MediaTime time, const NearbyFrame& nearby) {
     const uint64_t generation = m_cancelGeneration.load(std::memory_order_acquire);
     const auto cancelled = [&] { return m_cancelGeneration.load(std::memory_order_acquire) != generation; };
     const auto fail = [&](const std::string& why) {
@@ -63,7 +65,13 @@ Image VideoFrameExtractor::extractFrame(MediaTime time) {
     s.decoder->setInterruptCheck(cancelled);
     std::optional<DecodedVideoFrame> frame;
     try {
-        frame = s.decoder->frameAt(time.seconds());
+        VideoDecoder::LandingFrame landed;
+        if (nearby) {
+            landed = [&](const DecodedVideoFrame& keyFrame) {
+                if (!cancelled()) nearby(s.converter.convert(keyFrame, s.videoSize), keyFrame.mediaTime());
+            };
+        }
+        frame = s.decoder->frameAt(time.seconds(), landed);
         // A time just past the last frame's end lies within the tolerance of it; so does any time up
         // to the end of a file whose sound runs on after its picture (the last picture stays).
         if (!frame) frame = s.decoder->frameAt((time - kTolerance).seconds());

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -38,6 +39,11 @@ public:
     // frame (not finite, or past the end) and for a call that cancelAllExtractions overtook;
     // MediaError(decodeFailed, conversionFailed) when the file fails.
     Image extractFrame(MediaTime time);
+    // The same; when the decoder has to seek and decode on from a key frame to reach the time,
+    // `nearby` first gets that key frame's picture (and its time), converted at once, to be shown
+    // while the exact frame is decoded. Called on the calling thread, before this returns.
+    using NearbyFrame = std::function<void(Image picture, MediaTime shown)>;
+    Image extractFrame(MediaTime time, const NearbyFrame& nearby);
     // Makes every extraction begun before this call end by throwing frameExtractionFailed, at the
     // latest once its decoding step is done; later calls are not affected. Thread-safe, never blocks.
     void cancelAllExtractions();

@@ -3,13 +3,13 @@
 #include "Core/ErrorText.h"
 #include "Core/MediaTime.h"
 #include "Platform/Log.h"
-#include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/SequentialFrameReader.h"
 #include "Platform/Media/VideoFrameExtractor.h"
 #include "Render/FrameEvaluatorSetup.h"
 #include "Render/Preview/DevicePreviewAudioPlayer.h"
 #include "Render/Preview/DisplayRefreshTicker.h"
 #include "Render/Preview/MainThreadQueue.h"
+#include "Render/Preview/PlaybackReadAhead.h"
 #include "Render/Preview/PreviewRenderQueue.h"
 #include "Render/Preview/RecordingFrameSource.h"
 #include "Render/Renderer.h"
@@ -33,6 +33,14 @@ PlaybackAudioLevels levelsOf(const Timeline& timeline) {
 
 Size sizeOf(ImageSize size) { return Size{static_cast<double>(size.width), static_cast<double>(size.height)}; }
 
+// The preview scale that fits the canvas into the view's drawn size, never above `previewScale`.
+double fittedPreviewScale(double previewScale, ImageSize display, const RenderSettings& settings, ImageSize video) {
+    if (display.isEmpty() || video.isEmpty()) return previewScale;
+    const Size canvas = settings.outputSize(sizeOf(video));
+    if (!(canvas.width > 0) || !(canvas.height > 0)) return previewScale;
+    return std::min(previewScale, std::min(display.width / canvas.width, display.height / canvas.height));
+}
+
 }  // namespace
 
 // What the loading work hands back to the main thread: everything it got through, in order, and
@@ -41,6 +49,7 @@ struct PreviewEngine::SetupResult {
     int generation = 0;
     Timeline timeline;            // the timeline the evaluator below was built from
     RenderSettings settings;      // the settings the renderer below was built from
+    ImageSize displaySize;        // and the view's size
     std::shared_ptr<VideoFrameExtractor> extractor;
     ImageSize videoSize;
     double duration = 0;
@@ -52,7 +61,7 @@ struct PreviewEngine::SetupResult {
     FrameEvaluator::ButtonEvents buttons;
     std::shared_ptr<const FrameEvaluator> evaluator;
     std::shared_ptr<Renderer> renderer;
-    std::unique_ptr<CFRFrameReader> reader;
+    std::unique_ptr<PlaybackReadAhead> reader;
     bool cameraDone = false;
     std::shared_ptr<WebcamFrameProvider> camera;
     std::exception_ptr error;
@@ -88,9 +97,14 @@ PreviewEngine::PreviewEngine(Options options, QObject* parent)
             toMain([this, holder] { deliverPlaybackFrame(std::move(*holder)); });
         });
     };
-    m_scrub->setOnRenderRequest([this](double seconds, int64_t, std::function<void(Image)> completion) {
-        m_scrubDispatchGeneration.store(m_coordinator->renderGeneration());
-        m_coordinator->requestScrubFrame(seconds, std::move(completion));
+    m_scrub->setOnRenderRequest([this, toMain](double seconds, int64_t, std::function<void(Image)> completion) {
+        const int64_t generation = m_coordinator->renderGeneration();
+        m_scrubDispatchGeneration.store(generation);
+        // A stand-in reaches the main thread before the exact frame of the same request.
+        m_coordinator->requestScrubFrame(seconds, std::move(completion), [this, toMain, seconds, generation](Image frame) {
+            auto holder = std::make_shared<Image>(std::move(frame));
+            toMain([this, holder, seconds, generation] { deliverNearbyFrame(std::move(*holder), seconds, generation); });
+        });
     });
     m_scrub->setOnFrameReady([this](Image frame, double seconds) { deliverScrubFrame(std::move(frame), seconds); });
 }
@@ -130,11 +144,13 @@ void PreviewEngine::setup(VorlaneProject project, TakeLoader loadTake) {
     const VorlaneProject loading = *m_project;
     const auto springCache = m_springCache;
     const double previewScale = m_previewScale;
+    result->displaySize = m_displaySize;
+    const ImageSize displaySize = m_displaySize;
     const MainPost toMain = mainPoster();
 
     // The loading work runs on the render queue, which has nothing else to do before the frame
     // source exists; each step that fails ends it, keeping what the steps before it got.
-    m_renderQueue->post([this, result, loading, loadTake = std::move(loadTake), springCache, previewScale, toMain] {
+    m_renderQueue->post([this, result, loading, loadTake = std::move(loadTake), springCache, previewScale, displaySize, toMain] {
         const Timeline& timeline = result->timeline;
         try {
             result->extractor = std::make_shared<VideoFrameExtractor>(loading.media.videoURL);
@@ -156,14 +172,15 @@ void PreviewEngine::setup(VorlaneProject project, TakeLoader loadTake) {
             const CaptureMeta& capture = loading.captureMeta;
             result->evaluator = FrameEvaluatorSetup::make(timeline, paths, result->frameRate, capture, springCache);
             result->renderer = RenderPipelineFactory::createPreviewRenderer(result->settings, capture,
-                                                                            sizeOf(result->videoSize), previewScale);
+                                                                            sizeOf(result->videoSize),
+                fittedPreviewScale(previewScale, displaySize, result->settings, result->videoSize));
 
             SequentialFrameReader::Options readerOptions;
             readerOptions.pooledImages = 8;
             auto reader = std::make_unique<SequentialFrameReader>(loading.media.videoURL, readerOptions);
             const double start = std::clamp(timeline.trimStart(), 0.0, std::max(0.0, timeline.duration()));
             reader->startReading(MediaTime::fromSeconds(start));
-            result->reader = std::make_unique<CFRFrameReader>(std::move(reader));
+            result->reader = std::make_unique<PlaybackReadAhead>(std::move(reader));
 
             result->camera = WebcamFrameProvider::make(loading.media);
             result->cameraDone = true;
@@ -210,7 +227,7 @@ void PreviewEngine::finishSetup(std::shared_ptr<SetupResult> result) {
     // Edits and settings handed in while loading replace what the loading work was built from.
     if (!(m_project->timeline == result->timeline)) applyTimeline(m_project->timeline, true);
     std::shared_ptr<Renderer> renderer = result->renderer;
-    if (!(m_project->renderSettings == result->settings)) {
+    if (!(m_project->renderSettings == result->settings) || !(m_displaySize == result->displaySize)) {
         renderer = makeRenderer(m_project->renderSettings);
         source->setRenderer(renderer);
     }
@@ -344,7 +361,19 @@ std::shared_ptr<const FrameEvaluator> PreviewEngine::makeEvaluator(const Timelin
 
 std::shared_ptr<Renderer> PreviewEngine::makeRenderer(const RenderSettings& settings) const {
     return RenderPipelineFactory::createPreviewRenderer(settings, m_project->captureMeta, sizeOf(m_videoSize),
-                                                        m_previewScale);
+                                                        effectivePreviewScale(settings));
+}
+
+double PreviewEngine::effectivePreviewScale(const RenderSettings& settings) const {
+    return fittedPreviewScale(m_previewScale, m_displaySize, settings, m_videoSize);
+}
+
+void PreviewEngine::setDisplaySize(ImageSize pixels) {
+    if (pixels == m_displaySize) return;
+    const double before = m_project && m_source ? effectivePreviewScale(m_project->renderSettings) : 0;
+    m_displaySize = pixels;
+    if (!m_project || !m_source || m_cleanedUp) return;   // set-up builds its renderer at this size
+    if (effectivePreviewScale(m_project->renderSettings) != before) applyRenderSettings();
 }
 
 void PreviewEngine::applyTimeline(const Timeline& timeline, bool resmooth) {
@@ -427,6 +456,19 @@ void PreviewEngine::deliverScrubFrame(Image frame, double seconds) {
         ++m_statistics.scrubFramesShown;
     }
     showFrame(std::move(frame));
+    if (m_isLoading) setLoading(false);
+}
+
+void PreviewEngine::deliverNearbyFrame(Image frame, double seconds, int64_t generation) {
+    // Only while the playhead still waits for that very frame: paused, not moved, nothing edited.
+    if (m_cleanedUp || m_isPlaying || frame.empty() || seconds != m_currentTime ||
+        m_coordinator->renderGeneration() != generation)
+        return;
+    {
+        std::lock_guard lock(m_statisticsMutex);
+        ++m_statistics.scrubStandInsShown;
+    }
+    showFrame(std::move(frame), true);
     if (m_isLoading) setLoading(false);
 }
 
@@ -520,8 +562,9 @@ void PreviewEngine::setCurrentTimeQuietly(double seconds) {
     m_isSeeking = wasSeeking;
 }
 
-void PreviewEngine::showFrame(Image frame) {
+void PreviewEngine::showFrame(Image frame, bool standIn) {
     m_currentFrame = std::move(frame);
+    m_showsStandIn = standIn;
     ++m_displayGeneration;
     emit displayGenerationChanged(m_displayGeneration);
 }

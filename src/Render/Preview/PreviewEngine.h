@@ -9,7 +9,7 @@
 //   - the audio player, always started against the display clock's anchor.
 //
 // A playback frame goes from the display thread (the clock asks for one frame at a time) to the
-// render queue (read, evaluate, compose) to the main thread (publish, reopen the clock's gate).
+// render queue (take the frame the read-ahead thread decoded, evaluate, compose) to the main thread (publish, reopen the clock's gate).
 // Seeks, edits, settings changes and clean-up raise the coordinator's generation; frames begun
 // before a raise are dropped on delivery, and still reopen the gate.
 //
@@ -93,6 +93,7 @@ public:
         int64_t playbackFramesStale = 0;     // rendered, but a seek or an edit came in between
         int64_t playbackRequestsDropped = 0;   // asked while another was in flight
         int64_t scrubFramesShown = 0;
+        int64_t scrubStandInsShown = 0;   // nearby frames shown while the exact one was decoded
     };
 
     explicit PreviewEngine(QObject* parent = nullptr);
@@ -147,12 +148,20 @@ public:
 
     // Refreshes per second of the screen the preview is on (QScreen::refreshRate).
     void setRefreshRate(double hz);
+    // The size, in device pixels, the view draws frames at (empty: none given). Frames are then
+    // composed to fit it, never larger than the preview scale allows, so that the view shows
+    // them as they come instead of scaling each one on the main thread.
+    void setDisplaySize(ImageSize pixels);
     // One screen refresh: the clock asks for the frame of now when its gate is open. Any thread.
     void tick();
 
     // ---- published state ------------------------------------------------------------------------
 
     const Image& currentFrame() const { return m_currentFrame; }
+    // True while the frame shown is a stand-in: during a scrub to a time whose source frame lies
+    // a decode away from the last key frame, that key frame's picture (with the pointer, zoom and
+    // camera of the time asked) is shown at once, and the exact frame replaces it when decoded.
+    bool showsStandIn() const { return m_showsStandIn; }
     int displayGeneration() const { return m_displayGeneration; }
     bool isPlaying() const { return m_isPlaying; }
     double currentTime() const { return m_currentTime; }
@@ -208,7 +217,7 @@ private:
 
     void setCurrentTime(double seconds);          // requests a scrub frame unless playing or seeking
     void setCurrentTimeQuietly(double seconds);   // never requests one
-    void showFrame(Image frame);
+    void showFrame(Image frame, bool standIn = false);
     void setPlaying(bool playing);
     void setLoading(bool loading);
     void setErrorMessage(const QString& message);
@@ -216,6 +225,7 @@ private:
 
     void deliverPlaybackFrame(PlaybackFrameResult result);
     void deliverScrubFrame(Image frame, double seconds);
+    void deliverNearbyFrame(Image frame, double seconds, int64_t generation);
     void requestScrubFrame(double seconds);
     void resyncAudio();
 
@@ -225,7 +235,10 @@ private:
     void applyTimeline(const Timeline& timeline, bool resmooth);
     void applyRenderSettings();
 
+    double effectivePreviewScale(const RenderSettings& settings) const;
+
     const double m_previewScale;
+    ImageSize m_displaySize;
     const bool m_tickAutomatically;
     // Declared in this order so that, at destruction, the render queue is drained before what its
     // jobs use, and the main-thread queue outlives every thread that posts to it.
@@ -239,6 +252,7 @@ private:
 
     // Published.
     Image m_currentFrame;
+    bool m_showsStandIn = false;
     int m_displayGeneration = 0;
     bool m_isPlaying = false;
     double m_currentTime = 0;

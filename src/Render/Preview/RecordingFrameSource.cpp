@@ -1,9 +1,9 @@
 #include "Render/Preview/RecordingFrameSource.h"
 
-#include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/VideoFrameExtractor.h"
 #include "Render/Camera/WebcamFrameProvider.h"
+#include "Render/Preview/PlaybackReadAhead.h"
 
 #include <cmath>
 #include <optional>
@@ -11,7 +11,7 @@
 
 namespace vorlane {
 
-RecordingFrameSource::RecordingFrameSource(std::unique_ptr<CFRFrameReader> reader,
+RecordingFrameSource::RecordingFrameSource(std::unique_ptr<PlaybackReadAhead> reader,
                                            std::shared_ptr<VideoFrameExtractor> extractor,
                                            std::shared_ptr<WebcamFrameProvider> camera,
                                            std::shared_ptr<const FrameEvaluator> evaluator,
@@ -42,6 +42,14 @@ std::shared_ptr<Renderer> RecordingFrameSource::renderer() const {
 }
 
 bool RecordingFrameSource::renderFrame(PreviewFrameKind kind, double seconds, Image& target) {
+    return render(kind, seconds, target, {});
+}
+
+bool RecordingFrameSource::renderScrubFrame(double seconds, Image& target, const NearbyFrame& nearby) {
+    return render(PreviewFrameKind::scrub, seconds, target, nearby);
+}
+
+bool RecordingFrameSource::render(PreviewFrameKind kind, double seconds, Image& target, const NearbyFrame& nearby) {
     if (!std::isfinite(seconds)) return false;
     std::shared_ptr<const FrameEvaluator> evaluator;
     std::shared_ptr<Renderer> renderer;
@@ -52,6 +60,20 @@ bool RecordingFrameSource::renderFrame(PreviewFrameKind kind, double seconds, Im
     }
     if (!evaluator || !renderer) return false;
 
+    // The source picture at `seconds` with everything else of that time: pointer, zoom, camera.
+    std::optional<EvaluatedFrameState> state;
+    std::optional<Image> camera;
+    bool cameraRead = false;
+    const auto compose = [&](const Image& screen) {
+        if (!state) state = evaluator->evaluate(seconds);
+        if (!cameraRead) {
+            camera = m_camera ? m_camera->frame(seconds) : std::nullopt;
+            cameraRead = true;
+        }
+        const Image* cameraPicture = camera && !camera->empty() ? &*camera : nullptr;
+        return renderer->render(screen, *state, cameraPicture);
+    };
+
     Image screen;
     if (kind == PreviewFrameKind::playback) {
         if (!m_reader) return false;
@@ -60,18 +82,31 @@ bool RecordingFrameSource::renderFrame(PreviewFrameKind kind, double seconds, Im
         screen = std::move(frame->image);
     } else {
         if (!m_extractor) return false;
+        VideoFrameExtractor::NearbyFrame showNearby;
+        if (nearby) {
+            showNearby = [&](Image picture, MediaTime) {
+                Image standIn;
+                try {
+                    const Image composed = compose(picture);
+                    if (composed.empty() || composed.size() != target.size()) return;
+                    // The compositor may reuse its buffer for the next frame: the stand-in gets its own.
+                    standIn = Image::allocate(composed.size());
+                    standIn.copyPixelsFrom(composed);
+                } catch (...) {
+                    return;   // no stand-in; the exact frame's own composition reports a camera failure
+                }
+                nearby(std::move(standIn));
+            };
+        }
         try {
-            screen = m_extractor->extractFrame(MediaTime::fromSeconds(seconds));
+            screen = m_extractor->extractFrame(MediaTime::fromSeconds(seconds), showNearby);
         } catch (const MediaError&) {
             return false;
         }
     }
     if (screen.empty()) return false;
 
-    const EvaluatedFrameState state = evaluator->evaluate(seconds);
-    std::optional<Image> camera = m_camera ? m_camera->frame(seconds) : std::nullopt;
-    const Image* cameraPicture = camera && !camera->empty() ? &*camera : nullptr;
-    const Image composed = renderer->render(screen, state, cameraPicture);
+    const Image composed = compose(screen);
     // A compositor swapped for one of another size: the cache about to replace this buffer's takes it.
     if (composed.empty() || composed.size() != target.size()) return false;
     target.copyPixelsFrom(composed);

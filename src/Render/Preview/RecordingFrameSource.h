@@ -1,7 +1,7 @@
 #pragma once
 
-// The preview's frames of one open project: the screen recording read forward for playback (a
-// constant-rate reader) and at random times for scrubbing (the frame extractor), the camera
+// The preview's frames of one open project: the screen recording read forward for playback (read
+// ahead on a thread of its own) and at random times for scrubbing (the frame extractor), the camera
 // picture of the same time, the frame evaluator and the compositor. Set up once per project; the
 // evaluator and the compositor are swapped on edits and settings changes, each swap taking effect
 // from the next frame.
@@ -15,7 +15,7 @@
 
 namespace vorlane {
 
-class CFRFrameReader;
+class PlaybackReadAhead;
 class VideoFrameExtractor;
 class WebcamFrameProvider;
 
@@ -23,7 +23,7 @@ class RecordingFrameSource : public PreviewFrameSource {
 public:
     // `reader` is started (or stopped: playback then shows nothing until a restart); `camera` may
     // be null.
-    RecordingFrameSource(std::unique_ptr<CFRFrameReader> reader, std::shared_ptr<VideoFrameExtractor> extractor,
+    RecordingFrameSource(std::unique_ptr<PlaybackReadAhead> reader, std::shared_ptr<VideoFrameExtractor> extractor,
                          std::shared_ptr<WebcamFrameProvider> camera, std::shared_ptr<const FrameEvaluator> evaluator,
                          std::shared_ptr<Renderer> renderer);
     ~RecordingFrameSource() override;
@@ -37,12 +37,17 @@ public:
     // Render queue. A scrub frame that cannot be extracted (a cancelled or failed extraction) shows
     // nothing and reports nothing; a camera failure is thrown, for the coordinator to report.
     bool renderFrame(PreviewFrameKind kind, double seconds, Image& target) override;
+    // The key frame a seek lands on is composed and handed to `nearby` before the decoder goes on
+    // to the exact frame.
+    bool renderScrubFrame(double seconds, Image& target, const NearbyFrame& nearby) override;
     void restart(double seconds) override;
     void stop() override;
     void cancelPendingWork() override;
 
 private:
-    std::unique_ptr<CFRFrameReader> m_reader;   // render queue only
+    bool render(PreviewFrameKind kind, double seconds, Image& target, const NearbyFrame& nearby);
+
+    std::unique_ptr<PlaybackReadAhead> m_reader;   // render queue only
     const std::shared_ptr<VideoFrameExtractor> m_extractor;
     const std::shared_ptr<WebcamFrameProvider> m_camera;
     mutable std::mutex m_mutex;   // guards the two below

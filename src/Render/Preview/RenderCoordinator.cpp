@@ -32,7 +32,7 @@ struct RenderCoordinator::Shared {
     // a stale or failed frame's buffer is dropped, never pooled.
     Image render(PreviewFrameKind kind, double seconds, int64_t generation,
                  const std::shared_ptr<PreviewFrameSource>& frameSource,
-                 const std::shared_ptr<PreviewTextureCache>& frameCache) {
+                 const std::shared_ptr<PreviewTextureCache>& frameCache, const ScrubCompletion& nearby = {}) {
         {
             std::lock_guard lock(mutex);
             if (renderGeneration != generation) return {};
@@ -42,7 +42,19 @@ struct RenderCoordinator::Shared {
         Image target = frameCache->acquireTexture();
         if (target.empty()) return {};
         try {
-            if (!frameSource->renderFrame(kind, seconds, target)) return {};
+            bool rendered = false;
+            if (kind == PreviewFrameKind::scrub && nearby) {
+                rendered = frameSource->renderScrubFrame(seconds, target, [&](Image frame) {
+                    {
+                        std::lock_guard lock(mutex);
+                        if (renderGeneration != generation) return;
+                    }
+                    nearby(std::move(frame));
+                });
+            } else {
+                rendered = frameSource->renderFrame(kind, seconds, target);
+            }
+            if (!rendered) return {};
         } catch (...) {
             RenderErrorCallback report;
             {
@@ -116,7 +128,7 @@ void RenderCoordinator::requestPlaybackFrame(double seconds, PlaybackCompletion 
     });
 }
 
-void RenderCoordinator::requestScrubFrame(double seconds, ScrubCompletion completion) {
+void RenderCoordinator::requestScrubFrame(double seconds, ScrubCompletion completion, ScrubCompletion nearby) {
     std::shared_ptr<PreviewFrameSource> source;
     std::shared_ptr<PreviewTextureCache> cache;
     int64_t generation = 0;
@@ -133,9 +145,10 @@ void RenderCoordinator::requestScrubFrame(double seconds, ScrubCompletion comple
         return;
     }
     m_post([weak = std::weak_ptr<Shared>(m_shared), seconds, generation, source = std::move(source),
-            cache = std::move(cache), completion = std::move(completion)] {
+            cache = std::move(cache), completion = std::move(completion), nearby = std::move(nearby)] {
         Image frame;
-        if (const auto shared = weak.lock()) frame = shared->render(PreviewFrameKind::scrub, seconds, generation, source, cache);
+        if (const auto shared = weak.lock())
+            frame = shared->render(PreviewFrameKind::scrub, seconds, generation, source, cache, nearby);
         if (completion) completion(std::move(frame));
     });
 }

@@ -33,6 +33,13 @@ public:
     // contents undefined). False when there is nothing to show (no source frame, no image); a
     // thrown exception is a real failure (a camera read) and is reported through onRenderError.
     virtual bool renderFrame(PreviewFrameKind kind, double seconds, Image& target) = 0;
+    // A scrub frame as renderFrame makes it; a source that must decode for a while to reach the
+    // exact frame may first hand `nearby` a finished frame of a nearby source picture (a new Image,
+    // the caller's to keep), to be shown meanwhile.
+    using NearbyFrame = std::function<void(Image)>;
+    virtual bool renderScrubFrame(double seconds, Image& target, const NearbyFrame& /*nearby*/) {
+        return renderFrame(PreviewFrameKind::scrub, seconds, target);
+    }
     // The playback position jumped: the forward reader restarts at `seconds`.
     virtual void restart(double /*seconds*/) {}
     // The preview closes: stop reading.
@@ -80,8 +87,10 @@ public:
     // rendered, with no frame when it failed or turned stale. The in-flight flag is cleared before
     // the completion runs.
     void requestPlaybackFrame(double seconds, PlaybackCompletion completion);
-    // A cached tick completes at once on the calling thread; otherwise on the render queue.
-    void requestScrubFrame(double seconds, ScrubCompletion completion);
+    // A cached tick completes at once on the calling thread; otherwise on the render queue, where
+    // `nearby` (optional) may first get a stand-in frame (PreviewFrameSource::renderScrubFrame),
+    // only while the request is not stale.
+    void requestScrubFrame(double seconds, ScrubCompletion completion, ScrubCompletion nearby = {});
 
     // What a seek does with the forward reader: restart it at the new time (playback goes on from
     // there), or leave it for the next seek that restarts it (a seek while paused: scrub frames come

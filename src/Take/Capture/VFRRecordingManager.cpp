@@ -49,7 +49,9 @@ void VFRRecordingManager::startRecording(const std::filesystem::path& outputURL,
         video.height = static_cast<int>(configuration.height);
         video.frameRate = static_cast<int>(configuration.frameRate);
         video.videoBitRate = bitRateFor(configuration.frameRate);
-        video.keyFrameInterval = static_cast<int>(configuration.frameRate);
+        // A key frame every half second: a scrub decodes at most half a second of frames to reach
+        // its time, for under 1 % more bytes than one a second.
+        video.keyFrameInterval = std::max(1, static_cast<int>(configuration.frameRate / 2));
         video.videoCodec = ScreenVideoCodec::hevc;
         video.profileLevel = VideoWriterConfiguration::defaultProfileLevel(ScreenVideoCodec::hevc);
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace vorlane {
 
@@ -37,13 +38,19 @@ void PreviewPictureView::rescale() {
     const double viewWidth = width() * ratio;
     const double viewHeight = height() * ratio;
     const double scale = std::min(viewWidth / frame->width(), viewHeight / frame->height());
-    const int drawnWidth = std::clamp(static_cast<int>(std::lround(frame->width() * scale)), 1, Image::kMaxSide);
-    const int drawnHeight = std::clamp(static_cast<int>(std::lround(frame->height() * scale)), 1, Image::kMaxSide);
-    if (m_scaled.empty() || m_scaled.width() != drawnWidth || m_scaled.height() != drawnHeight)
-        m_scaled = Image::allocate(drawnWidth, drawnHeight);
-    if (frame->width() == drawnWidth && frame->height() == drawnHeight) {
-        m_scaled.copyPixelsFrom(*frame);
+    int drawnWidth = std::clamp(static_cast<int>(std::lround(frame->width() * scale)), 1, Image::kMaxSide);
+    int drawnHeight = std::clamp(static_cast<int>(std::lround(frame->height() * scale)), 1, Image::kMaxSide);
+    const bool fits = frame->width() <= viewWidth && frame->height() <= viewHeight;
+    if (fits && std::abs(frame->width() - drawnWidth) <= 1 && std::abs(frame->height() - drawnHeight) <= 1) {
+        // The engine composed it at the drawn size (give or take a rounded pixel): shown as it is.
+        drawnWidth = frame->width();
+        drawnHeight = frame->height();
+        m_scaled = frame->share();
     } else {
+        // Scaled into a buffer of its own (never into one still shared with the engine's frame).
+        if (m_scaled.empty() || m_scaled.width() != drawnWidth || m_scaled.height() != drawnHeight ||
+            !m_scaled.isUniquelyOwned())
+            m_scaled = Image::allocate(drawnWidth, drawnHeight);
         imaging::resize(*frame, m_scaled);
     }
     m_picture = QImage(m_scaled.data(), drawnWidth, drawnHeight, static_cast<qsizetype>(m_scaled.stride()),
@@ -62,13 +69,21 @@ void PreviewPictureView::paintEvent(QPaintEvent* event) {
 
 void PreviewPictureView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    tellDisplaySize();
     rescale();
 }
 
 void PreviewPictureView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     followScreen();
-    rescale();   // the device pixel ratio is known now
+    tellDisplaySize();   // the device pixel ratio is known now
+    rescale();
+}
+
+void PreviewPictureView::tellDisplaySize() {
+    if (!m_engine || !isVisible()) return;
+    const double ratio = devicePixelRatioF();
+    m_engine->setDisplaySize({static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio))});
 }
 
 void PreviewPictureView::followScreen() {
@@ -79,6 +94,7 @@ void PreviewPictureView::followScreen() {
         m_followingScreen = true;
         connect(handle, &QWindow::screenChanged, this, [this](QScreen* moved) {
             if (moved && m_engine) m_engine->setRefreshRate(moved->refreshRate());
+            tellDisplaySize();
             rescale();
             update();
         });

@@ -1,9 +1,10 @@
 #pragma once
 
-// Shows the preview engine's current frame, aspect-fit and centred on black. A new frame is scaled
-// once, to the size it is drawn at in device pixels, when it arrives (or when the view is resized);
-// painting only copies that picture, so a full-size frame is never scaled on the main thread at
-// every paint. While the view is on a screen it tells the engine the screen's refresh rate, at
+// Shows the preview engine's current frame, aspect-fit and centred on black. The view tells the
+// engine its size in device pixels, and the engine composes frames to fit it: a frame of the drawn
+// size is shown as it comes (no copy); any other (one composed before a resize) is scaled once, to
+// the size it is drawn at, when it arrives, so a full-size frame is never scaled on the main thread
+// at every paint. While the view is on a screen it tells the engine the screen's refresh rate, at
 // which the engine's clock ticks during playback. A frame that is none leaves the view black.
 // Main thread.
 
@@ -35,9 +36,10 @@ private:
     void frameChanged();
     void rescale();
     void followScreen();
+    void tellDisplaySize();
 
     QPointer<PreviewEngine> m_engine;
-    Image m_scaled;        // the frame at its drawn size, device pixels
+    Image m_scaled;        // the frame at its drawn size, device pixels (may share the engine's)
     QImage m_picture;      // wraps m_scaled's pixels
     QRectF m_pictureRect;
     bool m_followingScreen = false;
