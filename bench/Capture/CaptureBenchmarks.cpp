@@ -136,7 +136,8 @@ public:
         for (int i = 0; i < threads; ++i) {
             const pid_t pid = ::fork();
             if (pid == 0) {
-                for (volatile uint64_t n = 0;; n = n + 1) {}
+                uint64_t n = 0;
+                for (;;) benchmark::DoNotOptimize(++n);
             }
             m_children.push_back(pid);
         }

@@ -354,7 +354,10 @@ void X11ScreenCapture::run(std::stop_token stop) {
         std::vector<TopLevel> topLevels;
         std::unique_ptr<TopLevelWatcher> watcher;
         if (!isWindow && s.source.excludeOwnWindows) {
-            topLevels = readTopLevels(c, root, s.netWmPid, ownPid);   // for the first frame
+            {
+                std::lock_guard lock(s.requestMutex);
+                topLevels = readTopLevels(c, root, s.netWmPid, ownPid);   // for the first frame
+            }
             watcher = std::make_unique<TopLevelWatcher>(s.displayName, s.netWmPid, ownPid);
         }
 
