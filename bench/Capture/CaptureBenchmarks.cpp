@@ -26,6 +26,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <time.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,19 +176,34 @@ std::map<std::string, std::string> probe(const std::filesystem::path& file, cons
 
 // Times the capture thread's work for each frame it hands on: from the grab's request to the end of
 // the hand-off (the delegate is told right after the recording manager took the frame).
+// Also the thread's own CPU time between two frames (the grab's request, the polling of events, the
+// hand-off): the wall time above includes the wait for the X server, which a loaded machine may
+// keep from running.
 class FrameCostRecorder final : public ScreenCaptureDelegate {
 public:
-    FrameCostRecorder() { m_costMs.reserve(120 * 60 * 4); }
+    FrameCostRecorder() {
+        m_costMs.reserve(120 * 60 * 4);
+        m_cpuMs.reserve(120 * 60 * 4);
+    }
     void captureManagerDidOutputVideoFrame(ScreenCaptureManager&, const CapturedFrame& frame) override {
-        if (m_costMs.size() < m_costMs.capacity())
+        timespec cpu{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        const int64_t cpuNs = int64_t(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
+        if (m_costMs.size() < m_costMs.capacity()) {
             m_costMs.push_back(static_cast<double>(HostTime::now().nanoseconds - frame.hostTime.nanoseconds) / 1e6);
+            if (m_lastCpuNs) m_cpuMs.push_back(static_cast<double>(cpuNs - m_lastCpuNs) / 1e6);
+        }
+        m_lastCpuNs = cpuNs;
     }
     void captureManagerDidStopWithError(ScreenCaptureManager&, std::exception_ptr) override {}
     // Read after the stop only.
     const std::vector<double>& costMs() const { return m_costMs; }
+    const std::vector<double>& cpuMs() const { return m_cpuMs; }
 
 private:
     std::vector<double> m_costMs;
+    std::vector<double> m_cpuMs;
+    int64_t m_lastCpuNs = 0;
 };
 
 void CaptureThreadCostPerFrame(benchmark::State& state) {
@@ -304,6 +320,7 @@ void LoadedTake1080p60(benchmark::State& state) {
             runnable += runnableThreadsNow();
         }
         const std::string loadDuringTake = loadAverage();
+        const double recordedSeconds = static_cast<double>(clock.recordedDurationNs(HostTime::now())) / 1e9;
         clock.stop(HostTime::now());
         const auto result = capture.stopRecording();
         capture.delegate = nullptr;
@@ -322,8 +339,8 @@ void LoadedTake1080p60(benchmark::State& state) {
         // The stop repeats the last picture once, so the file may hold one frame more than was written.
         const bool framesRight = packets >= counters.written && packets <= counters.written + 1;
         const bool videoRight = video["width"] == std::to_string(c.width) && video["height"] == std::to_string(c.height) &&
-                                framesRight && std::abs(videoSeconds - seconds) < 0.5;
-        const bool audioRight = std::abs(audioSeconds - seconds) < 0.5;
+                                framesRight && std::abs(videoSeconds - recordedSeconds) < 0.1;
+        const bool audioRight = std::abs(audioSeconds - recordedSeconds) < 0.1;
 
         state.counters["kept_percent"] = keptPercent;
         state.counters["p99_ms"] = p99;
@@ -334,13 +351,14 @@ void LoadedTake1080p60(benchmark::State& state) {
                     " for want of a buffer, %lld dropped by the encoder queue\n",
                     keptPercent, changed, static_cast<long long>(counters.droppedByAdmission),
                     static_cast<long long>(withoutBuffer), static_cast<long long>(counters.droppedByWriter));
-        std::printf("capture thread per frame (grab and hand-off): p50 %.2f ms, p99 %.2f ms over %zu frames"
-                    " (target: p99 <= 4 ms)\n", p50, p99, costs.costMs().size());
+        std::printf("capture thread per frame (grab and hand-off): wall p50 %.2f ms, p99 %.2f ms; its own CPU p50 %.2f ms,"
+                    " p99 %.2f ms; over %zu frames (target: p99 <= 4 ms)\n",
+                    p50, p99, percentile(costs.cpuMs(), 0.5), percentile(costs.cpuMs(), 0.99), costs.costMs().size());
         std::printf("ffprobe: video %s %sx%s, %lld frames for %lld written, %.2f s; system audio %s %.2f s"
-                    " (target: 1080p, one frame per written frame, both %d s): %s\n",
+                    " (target: 1080p, one frame per written frame, both the take's %.2f s within 0.1 s): %s\n",
                     video["codec_name"].c_str(), video["width"].c_str(), video["height"].c_str(), packets,
                     static_cast<long long>(counters.written), videoSeconds, audio["codec_name"].c_str(), audioSeconds,
-                    seconds, videoRight && audioRight ? "right" : "WRONG");
+                    recordedSeconds, videoRight && audioRight ? "right" : "WRONG");
     }
 }
 BENCHMARK(LoadedTake1080p60)->Iterations(1)->Unit(benchmark::kSecond);

@@ -10,7 +10,10 @@
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ipc.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
 #include <time.h>
 #include <unistd.h>
@@ -173,6 +176,24 @@ private:
     std::jthread m_thread;   // last: joined before the connection closes
 };
 
+// The grab must keep its pace on a loaded machine, and it costs a millisecond or two a frame before
+// the thread sleeps again: it asks for the lowest round-robin real-time priority, else a raised nice
+// level, else runs as it is. The encoder stays at normal priority: on a busy machine it is the one
+// that gives way.
+void raiseCaptureThreadPriority() {
+    sched_param param{};
+    param.sched_priority = std::max(1, sched_get_priority_min(SCHED_RR));
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) {
+        Log::capture().info("Capture thread runs at real-time priority");
+        return;
+    }
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10) == 0) {
+        Log::capture().info("Capture thread runs at nice level -10");
+        return;
+    }
+    Log::capture().info("Capture thread keeps normal priority (the system refused a higher one)");
+}
+
 }  // namespace
 
 struct X11ScreenCapture::State {
@@ -284,6 +305,7 @@ void X11ScreenCapture::run(std::stop_token stop) {
     auto fail = [&](std::exception_ptr error) {
         if (s.onStop) s.onStop(error);
     };
+    raiseCaptureThreadPriority();
 
     try {
         PixelRect area;
