@@ -6,6 +6,9 @@
 #include <optional>
 
 namespace vorlane {
+namespace json {
+class TextWriter;
+}
 
 // What the frame analysis measured at one sample time of the screen video. The project keeps a
 // list of them as its analysis cache, and the shot planner reads them.
@@ -32,5 +35,8 @@ struct FrameAnalysis {
 //  "saliencyCenter": [x, y]}; every key but "saliencyCenter" is required, and it is left out when absent.
 Json toJson(const FrameAnalysis& value);
 FrameAnalysis readFrameAnalysis(const JsonReader& in);
+// The same form written straight to text, keys sorted as a document has them (an hour of analysis
+// is thousands of records: no document is built for them).
+void writeJson(json::TextWriter& out, const FrameAnalysis& value);
 
 }  // namespace vorlane

@@ -4,6 +4,7 @@
 #include "Core/JsonWriter.h"
 #include "Platform/Text/UnicodeText.h"
 
+#include <atomic>
 #include <system_error>
 
 namespace vorlane {
@@ -22,12 +23,29 @@ VorlaneProject VorlaneProject::make(std::string name, MediaAsset media, CaptureM
     return project;
 }
 
+namespace {
+Json projectDocumentWithoutLongLists(const VorlaneProject& project, json::TextWriter::Splices& splices);
+}  // namespace
+
 std::string VorlaneProject::encodeToJSON(Timestamp now) const {
-    Json document = toJson(*this);
+    // The long lists (camera paths, the frame-analysis cache) go straight to text; the rest is a
+    // small document written by the same writer, so the bytes are those of the whole document.
+    json::TextWriter::Splices splices;
+    Json document = projectDocumentWithoutLongLists(*this, splices);
     document["modifiedAt"] = formatIsoDate(now);
-    std::string text = json::dumpPretty(document);
+    json::TextWriter out(true);
+    static std::atomic<std::size_t> sizeHint{1 << 12};   // autosave writes about the same size again and again
+    out.text().reserve(sizeHint.load(std::memory_order_relaxed));
+    out.value(document, splices);
+    if (out.sawNonFinite()) {
+        Json whole = toJson(*this);
+        whole["modifiedAt"] = formatIsoDate(now);
+        json::requireFinite(whole);   // throws, naming the path
+    }
+    out.text().push_back('\n');
+    sizeHint.store(out.text().size() + out.text().size() / 8, std::memory_order_relaxed);
     json::discard(document);
-    return text;
+    return out.take();
 }
 
 std::optional<std::string> VorlaneProject::cleanedName(std::string_view name) {
@@ -64,7 +82,7 @@ bool VorlaneProject::usesNewVoice() const { return playbackMicrophoneURL() != me
 
 namespace {
 
-Json projectDocument(const VorlaneProject& project, Json timeline) {
+Json projectDocument(const VorlaneProject& project, Json timeline, bool withCache = true) {
     Json out{
         {"id", project.id.toString()},
         {"version", project.version},
@@ -77,7 +95,7 @@ Json projectDocument(const VorlaneProject& project, Json timeline) {
         {"renderSettings", toJson(project.renderSettings)},
         {"frameAnalysisVersion", project.frameAnalysisVersion},
     };
-    if (project.frameAnalysisCache) {
+    if (withCache && project.frameAnalysisCache) {
         Json cache = Json::array();
         for (const auto& analysis : *project.frameAnalysisCache) cache.push_back(toJson(analysis));
         out["frameAnalysisCache"] = std::move(cache);
@@ -89,14 +107,30 @@ Json projectDocument(const VorlaneProject& project, Json timeline) {
     return out;
 }
 
+// The document with empty lists where the camera paths and the frame-analysis cache stand, and in
+// `splices` what writes each of them.
+Json projectDocumentWithoutLongLists(const VorlaneProject& project, json::TextWriter::Splices& splices) {
+    const auto* cache = project.frameAnalysisCache ? &*project.frameAnalysisCache : nullptr;
+    Json document = projectDocument(project, toJsonWithoutCameraPaths(project.timeline), /*withCache=*/false);
+    addCameraPathSplices(document.at("timeline"), project.timeline, splices);
+    if (cache) {
+        document["frameAnalysisCache"] = Json::array();
+        splices.emplace_back(&document.at("frameAnalysisCache"), [cache](json::TextWriter& out) {
+            out.beginArray();
+            for (const FrameAnalysis& analysis : *cache) writeJson(out, analysis);
+            out.endArray();
+        });
+    }
+    return document;
+}
+
 }  // namespace
 
 Json toJson(const VorlaneProject& project) { return projectDocument(project, toJson(project.timeline)); }
 
 void writeJson(json::TextWriter& out, const VorlaneProject& project) {
-    const Json document = projectDocument(project, toJsonWithoutCameraPaths(project.timeline));
     json::TextWriter::Splices splices;
-    addCameraPathSplices(document.at("timeline"), project.timeline, splices);
+    const Json document = projectDocumentWithoutLongLists(project, splices);
     out.value(document, splices);
 }
 

@@ -139,6 +139,10 @@ TEST(ProjectJson, ANumberThatIsNotFiniteFailsTheEncoding) {
     VorlaneProject project = sampleProject();
     project.renderSettings.cornerRadius = std::nan("");
     EXPECT_THAT([&] { (void)project.encodeToJSON(); }, ThrowsMessage<JsonError>(HasSubstr("renderSettings.cornerRadius")));
+    // The same inside a list that goes straight to text.
+    project = sampleProject();
+    (*project.frameAnalysisCache)[1].similarity = INFINITY;
+    EXPECT_THAT([&] { (void)project.encodeToJSON(); }, ThrowsMessage<JsonError>(HasSubstr("frameAnalysisCache[1].similarity")));
 }
 
 // Camera paths are written straight to text instead of through a document: the bytes must not change.
@@ -162,6 +166,9 @@ TEST(ProjectJson, WritingStraightOutGivesTheDocumentsText) {
         EXPECT_EQ(out.take(), pretty ? json::dumpPretty(document).substr(0, json::dumpPretty(document).size() - 1)
                                      : json::dumpCompact(document));
     }
+    Json saved = toJson(project);
+    saved["modifiedAt"] = formatIsoDate(kLater);
+    EXPECT_EQ(project.encodeToJSON(kLater), json::dumpPretty(saved));
 
     path[7].transform.center.y = NAN;
     second.segments[0].kind = CameraSegmentKind::continuous(path);

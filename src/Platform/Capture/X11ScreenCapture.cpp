@@ -10,15 +10,20 @@
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ipc.h>
+#include <sys/resource.h>
 #include <sys/shm.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -45,9 +50,12 @@ struct PixelRect {
 
 // A System V shared-memory segment attached to the X server; removed as soon as both sides hold it,
 // so that nothing is left behind if the program dies.
+// The connection is shared: a pooled frame may outlive the capture that grabbed it.
 class ShmSegment {
 public:
-    ShmSegment(xcb_connection_t* c, std::size_t bytes) : m_connection(c), m_bytes(bytes) {
+    ShmSegment(std::shared_ptr<xcb_connection_t> connection, std::size_t bytes)
+        : m_connection(std::move(connection)), m_bytes(bytes) {
+        xcb_connection_t* c = m_connection.get();
         m_id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
         if (m_id < 0) throw captureError("shmget failed: " + std::string(std::strerror(errno)));
         void* address = ::shmat(m_id, nullptr, 0);
@@ -65,8 +73,8 @@ public:
         }
     }
     ~ShmSegment() {
-        xcb_shm_detach(m_connection, m_segment);
-        xcb_flush(m_connection);
+        xcb_shm_detach(m_connection.get(), m_segment);
+        xcb_flush(m_connection.get());
         ::shmdt(m_data);
     }
     uint8_t* data() const { return m_data; }
@@ -74,7 +82,7 @@ public:
     xcb_shm_seg_t segment() const { return m_segment; }
 
 private:
-    xcb_connection_t* m_connection;
+    std::shared_ptr<xcb_connection_t> m_connection;
     std::size_t m_bytes;
     int m_id = -1;
     uint8_t* m_data = nullptr;
@@ -87,10 +95,110 @@ struct TopLevel {
     bool own = false;
 };
 
+// The mapped top-level windows of the root, in stacking order, with those of this process marked.
+std::vector<TopLevel> readTopLevels(xcb_connection_t* c, xcb_window_t root, xcb_atom_t netWmPid, pid_t ownPid) {
+    std::vector<TopLevel> topLevels;
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree) return topLevels;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int n = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes(static_cast<std::size_t>(n));
+    std::vector<xcb_get_geometry_cookie_t> geometry(static_cast<std::size_t>(n));
+    std::vector<xcb_get_property_cookie_t> pid(static_cast<std::size_t>(n));
+    std::vector<xcb_query_tree_cookie_t> subtree(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        attributes[i] = xcb_get_window_attributes(c, children[i]);
+        geometry[i] = xcb_get_geometry(c, children[i]);
+        pid[i] = xcb_get_property(c, 0, children[i], netWmPid, XCB_ATOM_CARDINAL, 0, 1);
+        subtree[i] = xcb_query_tree(c, children[i]);
+    }
+    std::vector<std::pair<std::size_t, xcb_get_property_cookie_t>> clientPids;
+    for (int i = 0; i < n; ++i) {
+        XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
+        XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometry[i], nullptr));
+        XcbReply<xcb_get_property_reply_t> p(xcb_get_property_reply(c, pid[i], nullptr));
+        XcbReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, subtree[i], nullptr));
+        if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
+        TopLevel top;
+        top.window = children[i];
+        top.rect = {g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+        if (p && xcb_get_property_value_length(p.get()) == 4)
+            top.own = *static_cast<const uint32_t*>(xcb_get_property_value(p.get())) == static_cast<uint32_t>(ownPid);
+        topLevels.push_back(top);
+        if (!top.own && t) {   // a window manager's frame: the client inside names the process
+            const xcb_window_t* inner = xcb_query_tree_children(t.get());
+            for (int k = 0; k < xcb_query_tree_children_length(t.get()); ++k)
+                clientPids.emplace_back(topLevels.size() - 1, xcb_get_property(c, 0, inner[k], netWmPid, XCB_ATOM_CARDINAL, 0, 1));
+        }
+    }
+    for (auto& [index, cookie] : clientPids) {
+        XcbReply<xcb_get_property_reply_t> p(xcb_get_property_reply(c, cookie, nullptr));
+        if (p && xcb_get_property_value_length(p.get()) == 4 &&
+            *static_cast<const uint32_t*>(xcb_get_property_value(p.get())) == static_cast<uint32_t>(ownPid))
+            topLevels[index].own = true;
+    }
+    return topLevels;
+}
+
+// Keeps the list of top-level windows fresh on a connection and a thread of its own, so that the
+// capture thread never waits for the round trips: it takes the newest list when there is one.
+class TopLevelWatcher {
+public:
+    TopLevelWatcher(const std::string& displayName, xcb_atom_t netWmPid, pid_t ownPid) {
+        xcb_screen_t* screen = nullptr;
+        m_connection = x11::connectToDisplay(displayName.empty() ? nullptr : displayName.c_str(), &screen);
+        m_root = screen->root;
+        m_thread = std::jthread([this, netWmPid, ownPid](std::stop_token stop) {
+            while (!stop.stop_requested() && !xcb_connection_has_error(m_connection.get())) {
+                auto list = readTopLevels(m_connection.get(), m_root, netWmPid, ownPid);
+                std::unique_lock lock(m_mutex);
+                m_latest = std::move(list);
+                m_fresh = true;
+                m_wake.wait_for(lock, stop, std::chrono::milliseconds(200), [] { return false; });
+            }
+        });
+    }
+    // Capture thread: swaps in the newest list when one came since the last call.
+    void takeNewest(std::vector<TopLevel>& into) {
+        std::lock_guard lock(m_mutex);
+        if (!m_fresh) return;
+        into.swap(m_latest);
+        m_fresh = false;
+    }
+
+private:
+    x11::XcbConnectionPtr m_connection;
+    xcb_window_t m_root = 0;
+    std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::vector<TopLevel> m_latest;
+    bool m_fresh = false;
+    std::jthread m_thread;   // last: joined before the connection closes
+};
+
+// The grab must keep its pace on a loaded machine, and it costs a millisecond or two a frame before
+// the thread sleeps again: it asks for the lowest round-robin real-time priority, else a raised nice
+// level, else runs as it is. The encoder stays at normal priority: on a busy machine it is the one
+// that gives way.
+void raiseCaptureThreadPriority() {
+    sched_param param{};
+    param.sched_priority = std::max(1, sched_get_priority_min(SCHED_RR));
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) {
+        Log::capture().info("Capture thread runs at real-time priority");
+        return;
+    }
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), -10) == 0) {
+        Log::capture().info("Capture thread runs at nice level -10");
+        return;
+    }
+    Log::capture().info("Capture thread keeps normal priority (the system refused a higher one)");
+}
+
 }  // namespace
 
 struct X11ScreenCapture::State {
-    x11::XcbConnectionPtr connection;
+    std::shared_ptr<xcb_connection_t> connection;
+    std::string displayName;
     xcb_screen_t* screen = nullptr;
     uint8_t damageEventBase = 0;
     xcb_atom_t netWmPid = XCB_ATOM_NONE;
@@ -106,7 +214,9 @@ struct X11ScreenCapture::State {
 
 X11ScreenCapture::X11ScreenCapture(const char* displayName) : m_state(std::make_unique<State>()) {
     auto& s = *m_state;
-    s.connection = x11::connectToDisplay(displayName, &s.screen);
+    s.connection = std::shared_ptr<xcb_connection_t>(x11::connectToDisplay(displayName, &s.screen).release(),
+                                                     x11::XcbConnectionDeleter{});
+    s.displayName = displayName ? displayName : "";
     xcb_connection_t* c = s.connection.get();
     auto require = [&](const xcb_extension_t* extension, const char* name) {
         const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, const_cast<xcb_extension_t*>(extension));
@@ -145,6 +255,7 @@ void X11ScreenCapture::start(const ScreenCaptureSource& source, FrameHandler onF
     }
     s.source = source;
     s.source.frameRate = std::clamp(source.frameRate, 1, 240);
+    s.source.bufferCount = std::clamp(source.bufferCount, 2, 64);
     s.onFrame = std::move(onFrame);
     s.onStop = std::move(onStop);
     {
@@ -194,6 +305,7 @@ void X11ScreenCapture::run(std::stop_token stop) {
     auto fail = [&](std::exception_ptr error) {
         if (s.onStop) s.onStop(error);
     };
+    raiseCaptureThreadPriority();
 
     try {
         PixelRect area;
@@ -239,67 +351,42 @@ void X11ScreenCapture::run(std::stop_token stop) {
             nameWindowPixmap();
         }
 
-        std::unique_ptr<ShmSegment> segment;
-        auto ensureSegment = [&](std::size_t bytes) {
-            if (!segment || segment->size() < bytes) {
-                segment.reset();
-                segment = std::make_unique<ShmSegment>(c, bytes);
-            }
+        // Frames are grabbed straight into pooled shared-memory buffers, one segment each, with
+        // tightly packed rows as the server writes them. The segment of a buffer is found by its
+        // address (capture thread only).
+        std::unordered_map<const uint8_t*, xcb_shm_seg_t> segmentOf;
+        std::shared_ptr<PixelBufferPool> pool;
+        auto makePool = [&] {
+            segmentOf.clear();
+            const std::shared_ptr<xcb_connection_t> connection = s.connection;
+            pool = PixelBufferPool::make(
+                area.w, area.h,
+                [connection, &segmentOf](int width, int height) {
+                    auto segment = std::make_shared<ShmSegment>(connection, static_cast<std::size_t>(width) * height * 4);
+                    segmentOf[segment->data()] = segment->segment();
+                    return PixelBufferPool::ExternalStorage{segment->data(), static_cast<std::size_t>(width) * 4, segment};
+                },
+                static_cast<std::size_t>(s.source.bufferCount));
         };
-        // The main picture, then room for the parts of other windows when ours are left out.
+        makePool();
         auto frameBytes = [&] { return static_cast<std::size_t>(area.w) * area.h * 4; };
-        ensureSegment(frameBytes() * (isWindow ? 1 : 2));
+        // Room for the parts of other windows when ours are left out.
+        std::unique_ptr<ShmSegment> scratchSegment;
 
         std::vector<TopLevel> topLevels;
-        std::chrono::steady_clock::time_point topLevelsRead{};
-        auto readTopLevels = [&] {
-            topLevels.clear();
-            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
-            if (!tree) return;
-            const xcb_window_t* children = xcb_query_tree_children(tree.get());
-            const int n = xcb_query_tree_children_length(tree.get());
-            std::vector<xcb_get_window_attributes_cookie_t> attributes(static_cast<std::size_t>(n));
-            std::vector<xcb_get_geometry_cookie_t> geometry(static_cast<std::size_t>(n));
-            std::vector<xcb_get_property_cookie_t> pid(static_cast<std::size_t>(n));
-            std::vector<xcb_query_tree_cookie_t> subtree(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) {
-                attributes[i] = xcb_get_window_attributes(c, children[i]);
-                geometry[i] = xcb_get_geometry(c, children[i]);
-                pid[i] = xcb_get_property(c, 0, children[i], s.netWmPid, XCB_ATOM_CARDINAL, 0, 1);
-                subtree[i] = xcb_query_tree(c, children[i]);
+        std::unique_ptr<TopLevelWatcher> watcher;
+        if (!isWindow && s.source.excludeOwnWindows) {
+            {
+                std::lock_guard lock(s.requestMutex);
+                topLevels = readTopLevels(c, root, s.netWmPid, ownPid);   // for the first frame
             }
-            std::vector<std::pair<std::size_t, xcb_get_property_cookie_t>> clientPids;
-            for (int i = 0; i < n; ++i) {
-                XcbReply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[i], nullptr));
-                XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometry[i], nullptr));
-                XcbReply<xcb_get_property_reply_t> p(xcb_get_property_reply(c, pid[i], nullptr));
-                XcbReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c, subtree[i], nullptr));
-                if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
-                TopLevel top;
-                top.window = children[i];
-                top.rect = {g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
-                if (p && xcb_get_property_value_length(p.get()) == 4)
-                    top.own = *static_cast<const uint32_t*>(xcb_get_property_value(p.get())) == static_cast<uint32_t>(ownPid);
-                topLevels.push_back(top);
-                if (!top.own && t) {   // a window manager's frame: the client inside names the process
-                    const xcb_window_t* inner = xcb_query_tree_children(t.get());
-                    for (int k = 0; k < xcb_query_tree_children_length(t.get()); ++k)
-                        clientPids.emplace_back(topLevels.size() - 1,
-                                                xcb_get_property(c, 0, inner[k], s.netWmPid, XCB_ATOM_CARDINAL, 0, 1));
-                }
-            }
-            for (auto& [index, cookie] : clientPids) {
-                XcbReply<xcb_get_property_reply_t> p(xcb_get_property_reply(c, cookie, nullptr));
-                if (p && xcb_get_property_value_length(p.get()) == 4 &&
-                    *static_cast<const uint32_t*>(xcb_get_property_value(p.get())) == static_cast<uint32_t>(ownPid))
-                    topLevels[index].own = true;
-            }
-            topLevelsRead = std::chrono::steady_clock::now();
-        };
+            watcher = std::make_unique<TopLevelWatcher>(s.displayName, s.netWmPid, ownPid);
+        }
 
         // Puts together, inside `frame`, the windows under each of ours as if ours were not there.
         auto leaveOutOwnWindows = [&](uint8_t* frame) {
-            uint8_t* scratch = segment->data() + frameBytes();
+            if (!scratchSegment) scratchSegment = std::make_unique<ShmSegment>(s.connection, frameBytes());
+            uint8_t* scratch = scratchSegment->data();
             for (const TopLevel& own : topLevels) {
                 if (!own.own) continue;
                 const PixelRect hole = own.rect.intersected(area);
@@ -318,7 +405,7 @@ void X11ScreenCapture::run(std::stop_token stop) {
                         xcb_shm_get_image(c, pixmap, static_cast<int16_t>(part.x - below.rect.x),
                                           static_cast<int16_t>(part.y - below.rect.y), static_cast<uint16_t>(part.w),
                                           static_cast<uint16_t>(part.h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                          segment->segment(), static_cast<uint32_t>(frameBytes())),
+                                          scratchSegment->segment(), 0),
                         nullptr));
                     xcb_free_pixmap(c, pixmap);
                     if (!image) continue;
@@ -361,18 +448,28 @@ void X11ScreenCapture::run(std::stop_token stop) {
                 if (!changed) ++s.statistics.idleTicks;
             }
             if (!changed) continue;
-            changed = false;
             if (resized) {
                 const PixelRect now = windowArea();
-                if (now.empty()) continue;
+                if (now.empty()) {
+                    changed = false;
+                    continue;
+                }
                 area = now;
                 nameWindowPixmap();
-                ensureSegment(frameBytes());
+                makePool();
+                scratchSegment.reset();
             }
+            // Every buffer still out: the encoder is behind. The change stays pending, so the next
+            // tick grabs the newest picture; the grab is not queued here.
+            PixelBufferRef target = pool->tryAcquire();
+            if (!target) {
+                std::lock_guard stats(s.statisticsMutex);
+                ++s.statistics.framesWithoutBuffer;
+                continue;
+            }
+            changed = false;
             xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
-            if (!isWindow && s.source.excludeOwnWindows &&
-                std::chrono::steady_clock::now() - topLevelsRead > std::chrono::milliseconds(200))
-                readTopLevels();
+            if (watcher) watcher->takeNewest(topLevels);
 
             const HostTime grabbedAt = HostTime::now();
             xcb_generic_error_t* rawError = nullptr;
@@ -380,18 +477,21 @@ void X11ScreenCapture::run(std::stop_token stop) {
                 c,
                 xcb_shm_get_image(c, drawable, static_cast<int16_t>(isWindow ? 0 : area.x),
                                   static_cast<int16_t>(isWindow ? 0 : area.y), static_cast<uint16_t>(area.w),
-                                  static_cast<uint16_t>(area.h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->segment(), 0),
+                                  static_cast<uint16_t>(area.h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                  segmentOf.at(target->data()), 0),
                 &rawError));
             XcbReply<xcb_generic_error_t> error(rawError);
             if (xcb_connection_has_error(c)) throw captureError("the connection to the X server was lost");
             if (!image) continue;   // a window being unmapped or resized: the next change brings a frame
-            if (!isWindow && s.source.excludeOwnWindows) leaveOutOwnWindows(segment->data());
+            if (!isWindow && s.source.excludeOwnWindows) leaveOutOwnWindows(target->data());
             {
                 std::lock_guard stats(s.statisticsMutex);
                 ++s.statistics.frames;
             }
-            if (s.onFrame)
-                s.onFrame({segment->data(), area.w, area.h, static_cast<std::size_t>(area.w) * 4, grabbedAt});
+            if (s.onFrame) {
+                const uint8_t* pixels = target->data();
+                s.onFrame({pixels, area.w, area.h, target->bytesPerRow(), grabbedAt, std::move(target)});
+            }
         }
         {
             std::lock_guard lock(s.requestMutex);
@@ -400,7 +500,9 @@ void X11ScreenCapture::run(std::stop_token stop) {
             if (isWindow) xcb_composite_unredirect_window(c, s.source.windowId, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
             else if (s.source.excludeOwnWindows)
                 xcb_composite_unredirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-            segment.reset();
+            watcher.reset();
+            scratchSegment.reset();
+            pool.reset();   // buffers still held elsewhere detach when their last reference goes
             xcb_flush(c);
         }
     } catch (const std::exception& e) {

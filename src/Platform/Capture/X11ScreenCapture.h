@@ -2,6 +2,7 @@
 
 #include "Core/Geometry.h"
 #include "Core/HostTime.h"
+#include "Core/PixelBuffer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,20 +24,29 @@ struct ScreenCaptureSource {
     // rootArea: the top-level windows of this process are left out of every frame (the pixels of
     // the windows beneath them are put in their place).
     bool excludeOwnWindows = true;
+    // Frames that may be out of the capture at once (held by the writer, queued or being grabbed).
+    // With all of them out, a change waits for the next tick and the skipped grab is counted.
+    int bufferCount = 8;
 };
 
-// One grabbed frame: BGRA pixels borrowed for the length of the call.
+// One grabbed frame: BGRA pixels valid for the length of the call. `buffer` holds the same pixels
+// (when the frame came from the capture's pool) and may be kept: the capture grabs into another
+// buffer until the last reference to this one goes.
 struct CapturedFrame {
     const uint8_t* pixels = nullptr;
     int width = 0;
     int height = 0;
     std::size_t bytesPerRow = 0;
     HostTime hostTime;   // when the grab was asked for, on the host clock
+    PixelBufferRef buffer;
 };
 
 // Grabs the screen on a thread of its own at most `frameRate` times a second, and only when DAMAGE
-// says something changed since the last frame: an idle screen gives no frames. Frames come through
-// XShm into one shared-memory segment and are handed to the frame handler on the capture thread.
+// says something changed since the last frame: an idle screen gives no frames. The X server writes
+// each frame through XShm straight into a pooled buffer of shared memory, which is handed to the
+// frame handler on the capture thread without a copy. The capture thread does the grab and the
+// hand-off only; the list of top-level windows (to leave the program's own out) is kept up to date
+// by a thread of its own.
 class X11ScreenCapture {
 public:
     using FrameHandler = std::function<void(const CapturedFrame&)>;
@@ -59,6 +69,7 @@ public:
         int64_t ticks = 0;        // frame periods looked at
         int64_t idleTicks = 0;    // nothing had changed
         int64_t frames = 0;       // frames handed on
+        int64_t framesWithoutBuffer = 0;   // changed ticks not grabbed: every buffer was still out
     };
     Statistics statistics() const;
 

@@ -17,9 +17,12 @@ extern "C" {
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <string>
 
 namespace vorlane {
@@ -553,9 +556,40 @@ std::string machineIdentity() {
     return id + "-" + std::to_string(std::thread::hardware_concurrency());
 }
 
+// Threads ready to run on the whole machine, from the kernel's own count (the load average lags by a
+// minute): the smallest of a few samples 20 ms apart, so a passing burst does not count.
+int runnableThreads() {
+    int fewest = -1;
+    for (int sample = 0; sample < 5; ++sample) {
+        if (sample > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream in("/proc/stat");
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("procs_running ", 0) != 0) continue;
+            const int n = std::atoi(line.c_str() + 14);
+            fewest = fewest < 0 ? n : std::min(fewest, n);
+        }
+    }
+    return fewest;
+}
+
 }  // namespace
 
+bool machineIsBusy() {
+    const int others = runnableThreads() - 1;   // the thread asking is running too
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return others >= cores;
+}
+
 ScreenVideoCodec chooseScreenCodec(int width, int height, int frameRate) {
+    // A machine whose cores are all taken already leaves the encoder a fraction of what the
+    // calibration measured: the take sheds work in the encoder (its fastest setting) rather than
+    // losing changed frames to a queue that never drains.
+    if (machineIsBusy()) {
+        Log::recording().info("Screen codec for %ldx%ld at %ld fps: H.264 (the machine is busy: every core has work)",
+                              width, height, frameRate);
+        return ScreenVideoCodec::h264;
+    }
+
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     const std::string key = "screenEncoderCalibration/" + machineIdentity() + "/" + std::to_string(width) + "x" +

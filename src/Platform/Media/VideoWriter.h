@@ -82,8 +82,12 @@ private:
     std::thread m_thread;
 };
 
-// The codec a take of this size and rate is recorded with: HEVC when a short calibration of the
-// HEVC encoder on this machine runs at 1.5 times the rate or more, H.264 otherwise. The measurement is
+// Whether every core already has a thread ready to run (sampled over about 0.1 s).
+bool machineIsBusy();
+
+// The codec a take of this size and rate is recorded with: H.264 (libx264 ultrafast, several times
+// cheaper than libx265's fastest setting) while the machine is busy; otherwise HEVC when a short
+// calibration of the HEVC encoder on this machine runs at 1.5 times the rate or more, H.264 otherwise. The measurement is
 // remembered per machine, size and rate in the user defaults; the choice is logged.
 ScreenVideoCodec chooseScreenCodec(int width, int height, int frameRate);
 

@@ -90,7 +90,7 @@ void ScreenCaptureManager::startRecording(const CaptureTarget& target, const Cap
             source,
             [this, recording](const CapturedFrame& frame) {
                 recording->receiveFrame({frame.pixels, frame.width, frame.height, frame.bytesPerRow,
-                                         MediaTime{frame.hostTime.nanoseconds, 1'000'000'000}},
+                                         MediaTime{frame.hostTime.nanoseconds, 1'000'000'000}, frame.buffer},
                                         HostClockSource::shared());
                 if (delegate) delegate->captureManagerDidOutputVideoFrame(*this, frame);
             },
@@ -136,6 +136,7 @@ std::optional<CFRRecordingResult> ScreenCaptureManager::stopRecording() {
             m_capture->stop();
             m_lastIdleTicks = m_capture->statistics().idleTicks;
             m_lastGrabbedFrames = m_capture->statistics().frames;
+            m_lastFramesWithoutBuffer = m_capture->statistics().framesWithoutBuffer;
         }
     } catch (const std::exception& e) {
         Log::capture().error("Error stopping recording: %@", e);
@@ -152,9 +153,9 @@ std::optional<CFRRecordingResult> ScreenCaptureManager::stopRecording() {
     m_isCapturing = false;
     const std::string path = result && result->videoURL ? result->videoURL->string() : std::string("nil");
     // Where the changed frames went: every one that was grabbed and not written is counted here.
-    Log::capture().info("VFR recording stopped: %s (%ld frames grabbed, %ld admitted, %ld dropped at admission, %ld "
-                        "written, %ld dropped by the writer)",
-                        path, m_lastGrabbedFrames, m_lastCounters.admitted, m_lastCounters.droppedByAdmission,
+    Log::capture().info("VFR recording stopped: %s (%ld frames grabbed, %ld changes not grabbed for want of a buffer, "
+                        "%ld admitted, %ld dropped at admission, %ld written, %ld dropped by the writer)",
+                        path, m_lastGrabbedFrames, m_lastFramesWithoutBuffer, m_lastCounters.admitted, m_lastCounters.droppedByAdmission,
                         m_lastCounters.written, m_lastCounters.droppedByWriter);
     return result;
 }
@@ -165,6 +166,10 @@ VFRRecordingManager::Counters ScreenCaptureManager::admissionCounters() const {
 
 int64_t ScreenCaptureManager::idleTicks() const {
     return m_capture ? m_capture->statistics().idleTicks : m_lastIdleTicks;
+}
+
+int64_t ScreenCaptureManager::framesWithoutBuffer() const {
+    return m_capture ? m_capture->statistics().framesWithoutBuffer : m_lastFramesWithoutBuffer;
 }
 
 }  // namespace vorlane

@@ -65,6 +65,8 @@ public:
     // Admission and capture figures of the running or last take.
     VFRRecordingManager::Counters admissionCounters() const;
     int64_t idleTicks() const;
+    // Changed ticks the capture could not grab because every pooled frame was still out.
+    int64_t framesWithoutBuffer() const;
 
 private:
     void notifyStopped(std::exception_ptr error);
@@ -78,6 +80,7 @@ private:
     VFRRecordingManager::Counters m_lastCounters;
     int64_t m_lastIdleTicks = 0;
     int64_t m_lastGrabbedFrames = 0;
+    int64_t m_lastFramesWithoutBuffer = 0;
 
     std::mutex m_notifyMutex;
     std::vector<std::jthread> m_notifiers;

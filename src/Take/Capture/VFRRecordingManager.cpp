@@ -114,10 +114,14 @@ void VFRRecordingManager::receiveFrame(const ScreenFrame& frame, const SourceClo
 
     PixelBufferRef copy;
     try {
-        if (!m_framePool || m_framePool->width() != frame.width || m_framePool->height() != frame.height)
+        if (frame.buffer && frame.buffer->width() == frame.width && frame.buffer->height() == frame.height) {
+            copy = frame.buffer;   // the capture's own pooled buffer: nothing to copy
+        } else {
+            if (!m_framePool || m_framePool->width() != frame.width || m_framePool->height() != frame.height)
             m_framePool = PixelBufferPool::make(frame.width, frame.height);
-        copy = m_framePool->acquire();
-        copy->copyFrom(frame.pixels, frame.bytesPerRow, frame.height);
+            copy = m_framePool->acquire();
+            copy->copyFrom(frame.pixels, frame.bytesPerRow, frame.height);
+        }
     } catch (...) {
         std::lock_guard lock(m_admissionMutex);
         --m_pendingFrames;

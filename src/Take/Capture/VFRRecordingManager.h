@@ -33,19 +33,22 @@ public:
     VFRRecordingError();   // a second start: "Already recording"
 };
 
-// One screen frame as a capture source delivers it: borrowed BGRA pixels, valid during the call.
+// One screen frame as a capture source delivers it: borrowed BGRA pixels, valid during the call,
+// and, when the source grabs into pooled buffers, the buffer holding them, which the manager keeps
+// instead of copying the pixels.
 struct ScreenFrame {
     const uint8_t* pixels = nullptr;
     int width = 0;
     int height = 0;
     std::size_t bytesPerRow = 0;
     MediaTime presentationTime;   // on the source's clock
+    PixelBufferRef buffer;
 };
 
 // Turns the frames and system audio of one take into the screen video and the system audio file,
 // both timed on the take's clock. The first frame starts the clock; at most three frames are between
 // admission and the end of their write (the rest are dropped, not queued); each admitted frame is
-// copied out of the source's buffer and written at its recorded time, so the video has a frame only
+// kept in the source's pooled buffer (or copied out of a borrowed one) and written at its recorded time, so the video has a frame only
 // where the screen changed and pauses leave no gap. Audio is cut and stamped by the retimer.
 //
 // receiveFrame and receiveAudioSample run on the capture thread; the writes run on this manager's

@@ -175,7 +175,7 @@ public:
     // A screen frame of one grey level, as the capture thread hands it over.
     void frame(int width, int height, uint8_t level) {
         std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, level);
-        onFrame(CapturedFrame{pixels.data(), width, height, static_cast<std::size_t>(width) * 4, host.now()});
+        onFrame(CapturedFrame{pixels.data(), width, height, static_cast<std::size_t>(width) * 4, host.now(), nullptr});
     }
     Script& script;
     FakeHostClock& host;

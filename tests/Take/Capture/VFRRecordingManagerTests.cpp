@@ -19,6 +19,7 @@ struct WriterLog {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<int64_t> appendsNs;
+    std::vector<const PixelBuffer*> appendedBuffers;
     std::optional<int64_t> finishedAtNs;
     bool cancelledPreserving = false;
     bool gateOpen = true;
@@ -43,7 +44,7 @@ class FakeVideoWriter final : public RecordingVideoWriting {
 public:
     explicit FakeVideoWriter(WriterLog& log) : m_log(log) {}
     void startWriting(std::optional<MediaTime>) override {}
-    VideoFrameAppendResult appendVideoPixelBuffer(const PixelBufferRef&, MediaTime t) override {
+    VideoFrameAppendResult appendVideoPixelBuffer(const PixelBufferRef& buffer, MediaTime t) override {
         std::unique_lock lock(m_log.mutex);
         ++m_log.appendsInside;
         m_log.changed.notify_all();
@@ -51,6 +52,7 @@ public:
         --m_log.appendsInside;
         const int index = static_cast<int>(m_log.appendsNs.size());
         m_log.appendsNs.push_back(t.convertedTo(1'000'000'000).value);
+        m_log.appendedBuffers.push_back(buffer.get());
         if (m_log.failFromAppend >= 0 && index >= m_log.failFromAppend)
             return VideoFrameAppendResult::failed(
                 std::make_exception_ptr(VideoWriterError(VideoWriterError::Reason::failedToAppend)));
@@ -117,7 +119,7 @@ protected:
         return c;
     }
     void frame(VFRRecordingManager& m, int64_t hostNs) {
-        m.receiveFrame({pixels.data(), 4, 2, 16, MediaTime{hostNs, 1'000'000'000}}, HostClockSource::shared());
+        m.receiveFrame({pixels.data(), 4, 2, 16, MediaTime{hostNs, 1'000'000'000}, nullptr}, HostClockSource::shared());
     }
     // Waits until every admitted frame has been through the writer queue.
     static void settle(const VFRRecordingManager& m) {
@@ -168,6 +170,28 @@ TEST_F(Admission, AtMostThreeFramesArePendingAndTheFourthIsDropped) {
     m->stopRecording();
     EXPECT_EQ(log.appendsNs, (std::vector<int64_t>{0, 10 * ms, 20 * ms}));
     EXPECT_EQ(m->counters().admitted, 3);
+}
+
+TEST_F(Admission, AFrameInTheSourcesPooledBufferIsWrittenFromItAndABorrowedOneIsCopied) {
+    auto m = make();
+    m->startRecording("/takes/take.mov", configuration());
+    auto pool = PixelBufferPool::make(4, 2);
+    PixelBufferRef pooled = pool->acquire();
+    m->receiveFrame({pooled->data(), 4, 2, pooled->bytesPerRow(), MediaTime{1 * sec, 1'000'000'000}, pooled},
+                    HostClockSource::shared());
+    frame(*m, 1 * sec + 10 * ms);
+    // A buffer of another size than the frame it claims to hold is not trusted: copied.
+    PixelBufferRef wrongSize = PixelBufferPool::make(8, 2)->acquire();
+    m->receiveFrame({pixels.data(), 4, 2, 16, MediaTime{1 * sec + 20 * ms, 1'000'000'000}, wrongSize},
+                    HostClockSource::shared());
+    now = 1 * sec + 30 * ms;
+    m->stopRecording();
+    ASSERT_EQ(log.appendedBuffers.size(), 3u);
+    EXPECT_EQ(log.appendedBuffers[0], pooled.get());
+    for (const PixelBuffer* copy : {log.appendedBuffers[1], log.appendedBuffers[2]}) {
+        EXPECT_NE(copy, pooled.get());
+        EXPECT_NE(copy, wrongSize.get());
+    }
 }
 
 TEST_F(Admission, AFrameAtOrBeforeTheLastWrittenOneIsSkippedAndReleasesItsPlace) {
