@@ -85,8 +85,6 @@ protected:
         QAbstractButton::leaveEvent(e);
     }
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         double fill = 0;
         double fg = 0;
         if (m_mode) {
@@ -96,26 +94,7 @@ protected:
             fill = m_hovering ? 0.08 : 0;
             fg = m_hovering ? 0.9 : 0.7;
         }
-        if (fill > 0) {
-            QPainterPath plate;
-            plate.addRoundedRect(QRectF(rect()), 6, 6);
-            p.fillPath(plate, QColor::fromRgbF(1, 1, 1, float(fill)));
-        }
-        const QColor color = QColor::fromRgbF(1, 1, 1, float(fg));
-        const qreal ratio = devicePixelRatioF();
-        QPixmap icon = SymbolImage::pixmap(m_symbol, int(std::lround(13 * ratio)), color);
-        QFont f = font();
-        f.setPixelSize(9);
-        f.setWeight(QFont::Medium);
-        const int textHeight = QFontMetrics(f).height();
-        const int top = (height() - (13 + 2 + textHeight)) / 2;
-        if (!icon.isNull()) {
-            icon.setDevicePixelRatio(ratio);
-            p.drawPixmap(QPointF((width() - 13) / 2.0, top), icon);
-        }
-        p.setFont(f);
-        p.setPen(color);
-        p.drawText(QRect(0, top + 15, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop, text());
+        paintToolbarTile(*this, m_symbol, text(), fill, fg);
     }
 
 private:

@@ -212,29 +212,34 @@ void ToolbarInputTile::clickedTile() {
     menu->exec(QCursor::pos());   // returns when the menu closes, after its action ran
 }
 
-void ToolbarInputTile::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void paintToolbarTile(QWidget& widget, const QString& symbol, const QString& label, double plateOpacity,
+                      double foregroundOpacity) {
+    QPainter p(&widget);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_hovering && m_kind != Kind::camera) {
+    if (plateOpacity > 0) {
         QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), 6, 6);
-        p.fillPath(plate, QColor::fromRgbF(1, 1, 1, 0.08f));
+        plate.addRoundedRect(QRectF(widget.rect()), 6, 6);
+        p.fillPath(plate, QColor::fromRgbF(1, 1, 1, float(plateOpacity)));
     }
-    const QColor fg = QColor::fromRgbF(1, 1, 1, float(foregroundOpacity()));
-    const qreal ratio = devicePixelRatioF();
-    QPixmap icon = SymbolImage::pixmap(symbol(), int(std::lround(13 * ratio)), fg);
-    QFont f = font();
+    const QColor fg = QColor::fromRgbF(1, 1, 1, float(foregroundOpacity));
+    const qreal ratio = widget.devicePixelRatioF();
+    QPixmap icon = SymbolImage::pixmap(symbol, int(std::lround(13 * ratio)), fg);
+    QFont f = widget.font();
     f.setPixelSize(9);
     f.setWeight(QFont::Medium);
     const int textHeight = QFontMetrics(f).height();
-    const int top = (height() - (13 + 2 + textHeight)) / 2;
+    const int top = (widget.height() - (13 + 2 + textHeight)) / 2;
     if (!icon.isNull()) {
         icon.setDevicePixelRatio(ratio);
-        p.drawPixmap(QPointF((width() - 13) / 2.0, top), icon);
+        p.drawPixmap(QPointF((widget.width() - 13) / 2.0, top), icon);
     }
     p.setFont(f);
     p.setPen(fg);
-    p.drawText(QRect(0, top + 15, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop, label());
+    p.drawText(QRect(0, top + 15, widget.width(), textHeight), Qt::AlignHCenter | Qt::AlignTop, label);
+}
+
+void ToolbarInputTile::paintEvent(QPaintEvent*) {
+    paintToolbarTile(*this, symbol(), label(), m_hovering && m_kind != Kind::camera ? 0.08 : 0, foregroundOpacity());
 }
 
 void ToolbarInputTile::enterEvent(QEnterEvent* event) {

@@ -40,6 +40,11 @@ struct ToolbarMenus {
     static constexpr int kFrameRates[] = {30, 60, 120, 240};
 };
 
+// Draws a toolbar tile: a rounded plate in white at `plateOpacity` (none at 0), then the 13-point
+// symbol over the 9-point label, both in white at `foregroundOpacity`, centred in `widget`.
+void paintToolbarTile(QWidget& widget, const QString& symbol, const QString& label, double plateOpacity,
+                      double foregroundOpacity);
+
 // A 44 × 36 tile of the toolbar's selection row over the capture preferences: the system-audio
 // switch, the microphone menu, the camera menu and the frame-rate menu. A click flips system audio
 // or opens its menu at the pointer (the microphone list is read again just before); a choice writes
