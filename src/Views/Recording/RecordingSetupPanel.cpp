@@ -35,6 +35,11 @@ namespace {
 // Texts whose key is their English wording.
 QString tr_(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
+// A check box readable on the dark plate: the box itself says whether it is on.
+const QString kCheckBoxStyle = QStringLiteral(
+    "QCheckBox { color: white; } QCheckBox::indicator { width: 14px; height: 14px; border-radius: 3px; "
+    "border: 1px solid rgba(255,255,255,0.5); background: rgba(255,255,255,0.08); } "
+    "QCheckBox::indicator:checked { background: #0A84FF; border-color: #0A84FF; }");
 const QString kSecondary = QStringLiteral("color: rgba(255,255,255,0.6); font-size: 11px;");
 
 // A section's label: its symbol and title in the headline style.
@@ -52,6 +57,7 @@ QWidget* headline(const char* symbol, const QString& title, QWidget* parent) {
     layout->addWidget(iconLabel);
     label->setParent(row);
     layout->addWidget(label);
+    layout->addStretch(1);
     return row;
 }
 
@@ -295,7 +301,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_cameraPicker->setFixedWidth(150);
     cameraLayout->addWidget(hbox(cameraColumn, 8, {headline("video", tr_("Camera"), cameraColumn), m_cameraPicker}, true));
     m_split = new QCheckBox(tr_("50/50: screen on top, camera below"), cameraColumn);
-    m_split->setStyleSheet("color: white;");
+    m_split->setStyleSheet(kCheckBoxStyle);
     cameraLayout->addWidget(m_split);
     m_position = new QComboBox(cameraColumn);
     for (WebcamPosition position : kAllWebcamPositions) {
@@ -336,7 +342,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     micSection->addWidget(m_meterText);
     audioLayout->addLayout(micSection);
     m_systemAudio = new QCheckBox(tr_("Record system audio"), audioColumn);
-    m_systemAudio->setStyleSheet("color: white;");
+    m_systemAudio->setStyleSheet(kCheckBoxStyle);
     audioLayout->addWidget(m_systemAudio);
     audioLayout->addStretch(1);
 
