@@ -1,10 +1,8 @@
 #include "Views/MenuBar/DevicePicker.h"
 
 #include "App/DeviceWatcher.h"
+#include "App/RecordingControls.h"
 #include "Core/L10n.h"
-#include "Platform/Audio/PulseAudioServer.h"
-#include "Platform/Camera/CameraDevices.h"
-#include "Platform/UserDefaults.h"
 
 #include <QSignalBlocker>
 
@@ -21,15 +19,8 @@ QString text(const char* english) { return QString::fromStdString(L10n::string(e
 
 std::vector<PickerDevice> DevicePicker::systemDevices(MediaType mediaType) {
     std::vector<PickerDevice> out;
-    if (mediaType == MediaType::audio) {
-        try {
-            for (const AudioInputDevice& d : PulseAudioServer::inputDevices()) out.push_back({d.uniqueID, d.localizedName});
-        } catch (const std::exception&) {
-            // No sound server: no microphones to offer.
-        }
-    } else {
-        for (const CameraDeviceInfo& d : CameraDevices::devices()) out.push_back({d.uniqueID, d.localizedName});
-    }
+    for (const CaptureInputDevice& d : connectedCaptureDevices(mediaType == MediaType::audio))
+        out.push_back({d.uniqueID, d.localizedName});
     return out;
 }
 

@@ -5,7 +5,7 @@
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
-#include "Platform/UserDefaults.h"
+#include "App/RecordingControls.h"
 #include "Views/Recording/RecordingBar.h"
 #include "Views/Recording/ToolbarInputTiles.h"
 

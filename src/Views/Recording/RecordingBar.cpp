@@ -7,9 +7,7 @@
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
-#include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
-#include "Take/Capture/RecordingCoordinator.h"
+#include "App/RecordingControls.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -37,16 +35,6 @@ ButtonMetrics metrics(BarButton::Size size) {
 QColor brightened(const QColor& color, double amount) {
     const auto up = [&](double c) { return std::min(1.0, c + amount); };
     return QColor::fromRgbF(float(up(color.redF())), float(up(color.greenF())), float(up(color.blueF())), color.alphaF());
-}
-
-// A task nobody awaits: what it throws is logged.
-QCoro::Task<void> turnOnCameraLogged(QPointer<RecordingState> recording) {
-    if (!recording) co_return;
-    try {
-        co_await recording->turnOnCamera();
-    } catch (const std::exception& failure) {
-        Log::recording().warning("The camera could not be turned on: %s", failure);
-    }
 }
 
 // The clock: a dot (yellow paused, red recording) and the time, one accessible element.
@@ -281,9 +269,7 @@ bool RecordingBar::isAvailable(RecordingToggle toggle) const {
     const bool wanted = toggle == RecordingToggle::microphone
                             ? m_userDefaults.boolean(CaptureSettings::kMicrophoneEnabledKey).value_or(false)
                             : m_userDefaults.boolean(CaptureSettings::kSystemAudioEnabledKey).value_or(true);
-    RecordingCoordinator* take = m_recording ? m_recording->recordingCoordinator() : nullptr;
-    if (take && take->isRecording()) return take->records(toggle);
-    return wanted;
+    return m_recording ? takeRecordsInput(*m_recording, toggle, wanted) : wanted;
 }
 
 void RecordingBar::refresh() {
@@ -303,18 +289,16 @@ void RecordingBar::refresh() {
 }
 
 void RecordingBar::pressSwitch(RecordingToggle toggle) {
-    RecordingCoordinator* take = m_recording ? m_recording->recordingCoordinator() : nullptr;
-    if (!take) return;
-    take->setToggle(toggle, !m_recording->offToggles().contains(toggle));
+    if (m_recording) setTakeInputOff(*m_recording, toggle, !m_recording->offToggles().contains(toggle));
 }
 
 void RecordingBar::pressCamera() {
     if (!m_recording) return;
     if (m_recording->isCameraRecording()) {
-        if (RecordingCoordinator* take = m_recording->recordingCoordinator()) take->setCameraHidden(!m_recording->isCameraHidden());
+        setTakeCameraHidden(*m_recording, !m_recording->isCameraHidden());
         return;
     }
-    turnOnCameraLogged(m_recording);
+    turnOnTakeCamera(*m_recording);
 }
 
 QString RecordingBar::clockText() const { return static_cast<ClockGroup*>(m_clock)->text(); }

@@ -6,9 +6,7 @@
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
-#include "Platform/UserDefaults.h"
-#include "Take/Capture/MicrophoneLevelMonitor.h"
-#include "Take/Capture/PermissionsManager.h"
+#include "App/RecordingControls.h"
 #include "Timeline/ZoomMode.h"
 #include "Views/MenuBar/DevicePicker.h"
 

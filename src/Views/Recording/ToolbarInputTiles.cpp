@@ -4,7 +4,7 @@
 #include "App/DeviceWatcher.h"
 #include "Core/L10n.h"
 #include "DesignSystem/SymbolImage.h"
-#include "Platform/UserDefaults.h"
+#include "App/RecordingControls.h"
 #include "Views/MenuBar/DevicePicker.h"
 
 #include <QCursor>
