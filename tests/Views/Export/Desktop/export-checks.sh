@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The export sheet in the running program on the test desktop (Xvfb + jwm, the session bus with
+# AT-SPI), as a user meets it: a sample project with a narration opens in the editor; the toolbar's
+# Export opens the sheet; H.264 is chosen, a path without extension typed into the save dialog, and
+# the export runs to a file that ffprobe reads as H.264 + AAC with ".mp4" appended, the output's
+# length (± one frame) and size, whose first frame matches the preview's picture; the same as GIF
+# (a looping GIF at the sheet's frame rate); and a cancel midway leaves neither the file nor a hidden
+# temporary. Screenshots of the sheet go to the given folder.
+# Usage: export-checks.sh <vorlane program> <vorlane-editor-window program> <atspi helper> <folder for screenshots>
+set -euo pipefail
+program=$1
+sampler=$2
+atspi=$3
+shots=$4
+mkdir -p "$shots"
+[ -n "${DISPLAY:-}" ] || { echo "needs the test desktop (scripts/test-services.sh)"; exit 77; }
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../../support/program-session.sh
+source "$here/../../../support/program-session.sh"
+
+geometry() {  # geometry <window id>: sets X, Y (the client area's on the screen), WIDTH, HEIGHT
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/.*Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
+}
+shot() {  # shot <window id> <file>
+    geometry "$1"
+    ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -frames:v 1 "$2"
+}
+click_at() {  # click_at <x> <y> (screen)
+    xdotool mousemove "$1" "$2" click 1
+}
+centre() {  # centre <accessible name> [role]: "x y" on the screen
+    /usr/bin/python3 "$atspi" centre "$@"
+}
+pick() {  # pick <picker's accessible name> <keys…>: opens the picker, keys, Return
+    local at
+    at=$(centre "$1" "combo box") || fail "no picker $1"
+    shift
+    # shellcheck disable=SC2086
+    click_at $at
+    sleep 0.4
+    xdotool key --clearmodifiers "$@" Return
+    sleep 0.3
+}
+sheet_window() {  # sheet_window <title>: waits for the sheet, sets $sheet
+    sheet=$(timeout 10 xdotool search --sync --name "^$1\$" | head -1) || fail "no sheet \"$1\""
+    sleep 0.5
+}
+footer_right() { geometry "$sheet"; click_at $((X + WIDTH - 48)) $((Y + HEIGHT - 31)); }   # Export / Done
+footer_left() { geometry "$sheet"; click_at $((X + 48)) $((Y + HEIGHT - 31)); }            # Cancel
+save_as() {  # save_as <title> <path>: types the path into the save dialog that opens over the sheet
+    local panel=""
+    for _ in $(seq 50); do
+        for w in $(xdotool search --name "^$1\$" 2>/dev/null); do [ "$w" != "$sheet" ] && panel=$w; done
+        [ -n "$panel" ] && break
+        sleep 0.2
+    done
+    [ -n "$panel" ] || fail "no save dialog"
+    sleep 0.5
+    xdotool windowactivate --sync "$panel" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 5 "$2"
+    shot "$panel" "$shots/save-dialog.png"
+    xdotool key --clearmodifiers Return
+}
+wait_gone() {  # wait_gone <window id>
+    for _ in $(seq 600); do
+        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+        sleep 0.1
+    done
+    return 1
+}
+probe() { ffprobe -v error "$@"; }
+
+out=$home/exports
+mkdir -p "$out"
+sample=$("$sampler" --make-sample "$home/samples" --microphone) || fail "no sample project"
+"$program" "$sample" >"$home/out.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+wid=$(timeout 20 xdotool search --sync --name '^Tessary$' | head -1) || fail "no window Tessary"
+for _ in $(seq 100); do centre "Video preview" >/dev/null 2>&1 && break; sleep 0.2; done
+sleep 2
+xdotool windowactivate --sync "$wid"
+
+# 1. The toolbar's Export opens the sheet; H.264 is chosen; a path without extension is typed.
+at=$(centre Export "push button") || fail "no Export button"
+# shellcheck disable=SC2086
+click_at $at
+sheet_window "Export Video"
+pick "Video Codec" Home
+shot "$sheet" "$shots/sheet-video.png"
+footer_right
+save_as "Export Video" "$out/clip"
+sleep 1.5
+shot "$sheet" "$shots/sheet-progress.png"
+wait_gone "$sheet" || { shot "$wid" "$shots/stuck.png"; fail "the sheet stayed after the export"; }
+[ -f "$out/clip.mp4" ] || fail "no clip.mp4 (there: $(ls -A "$out"))"
+[ ! -e "$out/clip" ] || fail "a file without extension was written"
+grep -q "Export completed" "$home/out.log" || echo "note: the log line went to the session log only"
+
+video=$(probe -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 "$out/clip.mp4")
+audio=$(probe -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$out/clip.mp4")
+duration=$(probe -show_entries format=duration -of csv=p=0 "$out/clip.mp4")
+echo "mp4: video $video, audio $audio, duration $duration"
+[ "$video" = "h264,1280,720" ] || fail "the video stream is $video"
+[ "$audio" = "aac" ] || fail "the audio stream is '$audio'"
+awk -v d="$duration" 'BEGIN { exit !(d >= 10 - 1/30 - 0.001 && d <= 10 + 1/30 + 0.001) }' ||
+    fail "duration $duration is not 10 s ± one frame"
+
+# The first frame as the ffmpeg program decodes it against the preview's picture (paused at 0).
+read -r cx cy < <(centre "Video preview")
+read -r bx by bw bh < <(/usr/bin/python3 "$atspi" extents "Video preview")
+ffmpeg -loglevel error -y -f x11grab -video_size "${bw}x${bh}" -i "$DISPLAY+$bx,$by" -frames:v 1 "$shots/preview.png"
+psnr=$(ffmpeg -nostdin -v info -i "$out/clip.mp4" -i "$shots/preview.png" -lavfi \
+    "[0:v]trim=end_frame=1,scale=320:180:flags=area,format=rgb24[a];[1:v]scale=320:180:flags=area,format=rgb24[b];[a][b]psnr" \
+    -f null - 2>&1 | sed -n 's/.*average:\([0-9.inf]*\).*/\1/p' | head -1)
+echo "first frame against the preview (${bw}x${bh} at $cx,$cy): PSNR $psnr dB"
+awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p >= 35) }' || fail "the export's first frame differs from the preview ($psnr dB)"
+
+# 2. The same as GIF.
+xdotool windowactivate --sync "$wid"
+at=$(centre Export "push button")
+# shellcheck disable=SC2086
+click_at $at
+sheet_window "Export Video"
+at=$(centre GIF "push button") || fail "no GIF segment"
+# shellcheck disable=SC2086
+click_at $at
+sheet_window "Export GIF"
+shot "$sheet" "$shots/sheet-gif.png"
+footer_right
+save_as "Export GIF" "$out/clip"
+wait_gone "$sheet" || fail "the GIF sheet stayed after the export"
+[ -f "$out/clip.gif" ] || fail "no clip.gif (there: $(ls -A "$out"))"
+gif=$(probe -select_streams v:0 -show_entries stream=codec_name,r_frame_rate,width -of csv=p=0 "$out/clip.gif")
+echo "gif: $gif"
+[ "$gif" = "gif,640,15/1" ] || [ "$gif" = "gif,15/1,640" ] || fail "the GIF stream is $gif"
+grep -qa "NETSCAPE2.0" "$out/clip.gif" || fail "the GIF does not loop"
+
+# 3. Cancel midway: the form comes back, no file and no hidden temporary are left.
+xdotool windowactivate --sync "$wid"
+at=$(centre Export "push button")
+# shellcheck disable=SC2086
+click_at $at
+sheet_window "Export GIF"
+at=$(centre Video "push button") || fail "no Video segment"
+# shellcheck disable=SC2086
+click_at $at
+sleep 0.3
+footer_right
+save_as "Export Video" "$out/cancelled"
+sleep 1.5
+shot "$sheet" "$shots/sheet-cancel-before.png"
+footer_left
+for _ in $(seq 100); do centre "Output Size" "combo box" >/dev/null 2>&1 && break; sleep 0.2; done
+centre "Output Size" "combo box" >/dev/null || { shot "$sheet" "$shots/cancel-stuck.png"; fail "the form did not come back"; }
+shot "$sheet" "$shots/sheet-after-cancel.png"
+left=$(ls -A "$out" | grep -v '^clip\.\(mp4\|gif\)$' || true)
+[ -z "$left" ] || fail "a cancelled export left: $left"
+xdotool search --name '^Export Error$' >/dev/null 2>&1 && fail "a cancel showed an alert"
+echo "cancel: form back, nothing left"
+kill "$pid"
+echo "PASS"
