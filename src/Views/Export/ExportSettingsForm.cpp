@@ -342,11 +342,13 @@ QComboBox* ExportSettingsForm::picker(const QString& label, const char* name, QW
     auto* box = new QComboBox(row);
     box->setObjectName(QString::fromLatin1(name));
     box->setAccessibleName(label);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The sheet has a fixed width: long rows ("Full HD (1920x1080) · 1920 × 1080") are elided.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(14);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     title->setBuddy(box);
     line->addWidget(title);
-    line->addStretch(1);
-    line->addWidget(box);
+    line->addWidget(box, 1);
     section->layout()->addWidget(row);
     return box;
 }

@@ -56,7 +56,6 @@ ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetViewModel> model, Pr
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     // Header.
     auto* header = new QWidget(this);
@@ -116,6 +115,7 @@ ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetViewModel> model, Pr
     connect(sheet, &ExportSheetViewModel::settingsChanged, this, &ExportSheetView::refreshState);
     connect(sheet, &ExportSheetViewModel::stateChanged, this, &ExportSheetView::refreshState);
     connect(sheet, &ExportSheetViewModel::progressChanged, m_progress, &ExportProgressView::refresh);
+    fitToPage(m_middle);
     refreshState();
 }
 
@@ -156,6 +156,7 @@ void ExportSheetView::refreshState() {
     m_export->setVisible(!sheet.isExporting());
     m_export->setEnabled(!sheet.hasValidationError());
     m_done->setVisible(sheet.isExporting() && sheet.isCompleted());
+    fitHeight();
 
     if (sheet.showsErrorAlert() && !m_alert) {
         m_alert = new QMessageBox(this);
@@ -174,6 +175,16 @@ void ExportSheetView::refreshState() {
         });
         m_alert->open();
     }
+}
+
+void ExportSheetView::fitHeight() {
+    // As tall as the content at the sheet's width: sections come and go with the format.
+    QLayout* column = layout();
+    column->invalidate();
+    column->activate();
+    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth)
+                                                   : column->totalSizeHint().height();
+    if (height > 0 && height != this->height()) setFixedHeight(height);
 }
 
 void ExportSheetView::showSavePanel() {

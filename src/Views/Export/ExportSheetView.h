@@ -64,6 +64,7 @@ protected:
 private:
     void showSavePanel();
     void refreshState();
+    void fitHeight();
     std::optional<std::filesystem::path> askForDestination(const QString& proposedName, const QString& filter,
                                                            const QString& suffix);
 

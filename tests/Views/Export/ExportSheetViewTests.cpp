@@ -1,6 +1,7 @@
 #include "DesignSystem/Appearance.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/DesignTheme.h"
+#include "Project/Managers/PresetManager.h"
 #include "ViewModels/Export/ExportSheetFixture.h"
 #include "Views/Export/ExportProgressView.h"
 #include "Views/Export/ExportSettingsForm.h"
