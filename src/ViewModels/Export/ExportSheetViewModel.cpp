@@ -3,9 +3,9 @@
 #include "Core/ErrorText.h"
 #include "Core/L10n.h"
 #include "Platform/Log.h"
-#include "Render/CanvasComposition.h"
 #include "Render/Export/ExportEngine.h"
 #include "Render/Export/ExportEngineError.h"
+#include "ViewModels/Inspector/SettingsRules.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -113,12 +113,7 @@ void ExportSheetViewModel::deriveCustomState(bool initial) {
     m_frameRateError.reset();
 }
 
-std::vector<CanvasAspect> ExportSheetViewModel::shapeChoices() const {
-    std::vector<CanvasAspect> shapes;
-    if (m_settings.canvasAspect == CanvasAspect::source) shapes.push_back(CanvasAspect::source);
-    shapes.insert(shapes.end(), {CanvasAspect::landscape, CanvasAspect::square, CanvasAspect::portrait});
-    return shapes;
-}
+std::vector<CanvasAspect> ExportSheetViewModel::shapeChoices() const { return canvasAspectItems(m_settings.canvasAspect); }
 
 std::optional<OutputResolution> ExportSheetViewModel::resolutionSelection() const {
     if (m_isCustomResolution) return std::nullopt;
@@ -222,14 +217,7 @@ Size ExportSheetViewModel::displayedOutputSize() const {
 }
 
 bool ExportSheetViewModel::enlargesRecording() const {
-    const Size source = sourceSize();
-    const Size size = displayedOutputSize();
-    const Rect screen = WebcamGeometry::screenFrame(m_settings.webcam, size);
-    const CanvasContentMode mode = WebcamGeometry::usesSplitLayout(m_settings.webcam, size)
-                                       ? m_settings.webcam.screenContentMode
-                                       : m_settings.canvasContentMode;
-    const Rect content = CanvasComposition::contentRect(source, screen.size, m_settings.padding, mode);
-    return content.size.width > source.width;
+    return ::vorlane::enlargesRecording(m_settings, sourceSize(), displayedOutputSize());
 }
 
 int64_t ExportSheetViewModel::estimatedVideoFileSize() const {

@@ -83,6 +83,8 @@ ExportProgressView::ExportProgressView(ExportSheetViewModel& model, QWidget* par
     statistics->addWidget(m_remaining);
     column->addLayout(statistics);
     column->addStretch(1);
+    connect(&m_model, &ExportSheetViewModel::progressChanged, this, &ExportProgressView::refresh);
+    connect(&m_model, &ExportSheetViewModel::stateChanged, this, &ExportProgressView::refresh);
     refresh();
 }
 

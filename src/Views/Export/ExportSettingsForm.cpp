@@ -5,6 +5,7 @@
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "ViewModels/Export/ExportSheetViewModel.h"
+#include "ViewModels/Inspector/SettingsRules.h"
 #include "Views/Inspector/PresetPickerView.h"
 
 #include <QButtonGroup>
@@ -57,12 +58,6 @@ QLabel* estimateRow(QWidget* section, const char* name) {
     line->addStretch(1);
     section->layout()->addWidget(row);
     return value;
-}
-
-QString shapeLabel(CanvasAspect shape) {
-    QString raw = QString::fromLatin1(rawValue(shape));
-    raw[0] = raw[0].toUpper();   // shown as it is, never translated
-    return raw;
 }
 
 template <class Value> int indexOf(const std::vector<Value>& values, const Value& value) {
@@ -377,7 +372,7 @@ void ExportSettingsForm::refresh() {
 
     QStringList shapes;
     const std::vector<CanvasAspect> shapeList = m_model.shapeChoices();
-    for (CanvasAspect shape : shapeList) shapes << shapeLabel(shape);
+    for (CanvasAspect shape : shapeList) shapes << qs(canvasAspectTitle(shape));
     setRows(m_shape, shapes, indexOf(shapeList, settings.canvasAspect));
     const Size size = m_model.displayedOutputSize();
     m_sizeLine->setText(qs(L10n::format("%lld × %lld pixels", "%lld × %lld pixels", static_cast<int64_t>(size.width),

@@ -114,7 +114,6 @@ ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetViewModel> model, Pr
     connect(m_done, &QAbstractButton::clicked, this, [sheet] { sheet->done(); });
     connect(sheet, &ExportSheetViewModel::settingsChanged, this, &ExportSheetView::refreshState);
     connect(sheet, &ExportSheetViewModel::stateChanged, this, &ExportSheetView::refreshState);
-    connect(sheet, &ExportSheetViewModel::progressChanged, m_progress, &ExportProgressView::refresh);
     fitToPage(m_middle);
     refreshState();
 }

@@ -63,14 +63,19 @@ QColor ringAt(const QImage& ring, double turn) {
     return ring.pixelColor(qRound(centre + radius * std::sin(angle)), qRound(centre - radius * std::cos(angle)));
 }
 
-struct SheetFixture : ExportRunFixture {
+// Made before the fixture's engine and movie: the widget tests' application is a QApplication.
+struct ThemedApplicationFirst {
+    ThemedApplicationFirst() { themedApplication(); }
+};
+
+struct SheetFixture : ThemedApplicationFirst, ExportRunFixture {
     PresetManager presets{folder.path() / "presets.json"};
     std::vector<fs::path> completed;
     int dismissed = 0;
     std::vector<QString> asked;   // the proposed name and filter of each save dialog
     std::optional<fs::path> answer;
 
-    explicit SheetFixture(double seconds = 1) : ExportRunFixture(seconds) { themedApplication(); }
+    explicit SheetFixture(double seconds = 1) : ExportRunFixture(seconds) {}
 
     std::unique_ptr<ExportSheetView> view(VorlaneProject shown) {
         auto sheet = std::make_unique<ExportSheetView>(this->sheet(std::move(shown)), &presets);

@@ -18,18 +18,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../../support/program-session.sh
 source "$here/../../../support/program-session.sh"
 
-geometry() {  # geometry <window id>: sets X, Y (the client area's on the screen), WIDTH, HEIGHT
-    local info
-    info=$(xwininfo -id "$1")
-    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    WIDTH=$(sed -n 's/.*Width: *//p' <<<"$info")
-    HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
-}
-shot() {  # shot <window id> <file>
-    geometry "$1"
-    ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -frames:v 1 "$2"
-}
 click_at() {  # click_at <x> <y> (screen)
     xdotool mousemove "$1" "$2" click 1
 }
