@@ -213,7 +213,7 @@ TEST(ExportSheetForm, AnAppliedPresetIsWhatThePickersShow) {
 
 TEST(ExportSheetForm, OffersTheSourceShapeOnlyWhileItIsTheShape) {
     ExportSheetFixture fixture;
-    auto sheet = fixture.sheet(exportSheetProject());
+    auto sheet = fixture.sheet(exportSheetProject(10, {1920, 1080}, RenderSettings{}));
     ASSERT_EQ(sheet->renderSettings().canvasAspect, CanvasAspect::source);
     EXPECT_EQ(sheet->shapeChoices(), (std::vector{CanvasAspect::source, CanvasAspect::landscape, CanvasAspect::square,
                                                   CanvasAspect::portrait}));
