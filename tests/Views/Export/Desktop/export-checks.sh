@@ -52,7 +52,8 @@ save_as() {  # save_as <title> <path>: types the path into the save dialog that 
     sleep 0.5
     xdotool windowactivate --sync "$panel" 2>/dev/null || true
     xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 5 "$2"
+    xdotool type --delay 40 "$2"
+    sleep 0.5
     shot "$panel" "$shots/save-dialog.png"
     xdotool key --clearmodifiers Return
 }
@@ -123,7 +124,8 @@ at=$(centre Export "push button")
 # shellcheck disable=SC2086
 click_at $at
 sheet_window "Export Video"
-at=$(centre GIF "push button") || fail "no GIF segment"
+at=$(centre GIF) ||
+    { /usr/bin/python3 "$atspi" names >"$shots/names-gif.txt" 2>&1; shot "$wid" "$shots/no-gif.png"; fail "no GIF segment"; }
 # shellcheck disable=SC2086
 click_at $at
 sheet_window "Export GIF"
@@ -144,7 +146,7 @@ at=$(centre Export "push button")
 # shellcheck disable=SC2086
 click_at $at
 sheet_window "Export GIF"
-at=$(centre Video "push button") || fail "no Video segment"
+at=$(centre Video) || fail "no Video segment"
 # shellcheck disable=SC2086
 click_at $at
 sleep 0.3
