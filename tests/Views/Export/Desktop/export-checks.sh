@@ -6,6 +6,7 @@
 # length (± one frame) and size, whose first frame matches the preview's picture; the same as GIF
 # (a looping GIF at the sheet's frame rate); and a cancel midway leaves neither the file nor a hidden
 # temporary. Screenshots of the sheet go to the given folder.
+# The sheet is the last window in the AT-SPI tree: its size line is the last one listed.
 # Usage: export-checks.sh <vorlane program> <vorlane-editor-window program> <atspi helper> <folder for screenshots>
 set -euo pipefail
 program=$1
@@ -84,7 +85,7 @@ click_at $at
 sheet_window "Export Video"
 pick "H.264" Home
 shot "$sheet" "$shots/sheet-video.png"
-size=$(/usr/bin/python3 "$atspi" names | sed -n 's/.*label "\([0-9]*\) × \([0-9]*\) pixels".*/\1,\2/p' | head -1)
+size=$(/usr/bin/python3 "$atspi" names | sed -n 's/.*label "\([0-9]*\) × \([0-9]*\) pixels".*/\1,\2/p' | tail -1)
 [ -n "$size" ] || fail "the sheet shows no size line"
 footer_right
 save_as "Export Video" "$out/clip"
@@ -130,7 +131,7 @@ at=$(centre GIF) ||
 click_at $at
 sheet_window "Export GIF"
 shot "$sheet" "$shots/sheet-gif.png"
-gif_size=$(/usr/bin/python3 "$atspi" names | sed -n 's/.*label "\([0-9]*\) × \([0-9]*\) pixels".*/\1/p' | head -1)
+gif_size=$(/usr/bin/python3 "$atspi" names | sed -n 's/.*label "\([0-9]*\) × \([0-9]*\) pixels".*/\1/p' | tail -1)
 footer_right
 save_as "Export GIF" "$out/clip"
 wait_gone "$sheet" || fail "the GIF sheet stayed after the export"
