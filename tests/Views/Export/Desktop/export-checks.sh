@@ -146,11 +146,7 @@ xdotool windowactivate --sync "$wid"
 at=$(centre Export "push button")
 # shellcheck disable=SC2086
 click_at $at
-sheet_window "Export GIF"
-at=$(centre Video) || fail "no Video segment"
-# shellcheck disable=SC2086
-click_at $at
-sleep 0.3
+sheet_window "Export Video"   # a new sheet starts from the project's settings, not the last export's
 footer_right
 save_as "Export Video" "$out/cancelled"
 sleep 1.5
