@@ -60,8 +60,11 @@ std::optional<std::string> outputSizeText(const RenderSettings& settings, Size s
 }
 
 bool enlargesRecording(const RenderSettings& settings, Size sourceSize) {
+    return enlargesRecording(settings, sourceSize, settings.outputSize(sourceSize));
+}
+
+bool enlargesRecording(const RenderSettings& settings, Size sourceSize, Size output) {
     if (!(sourceSize.width > 0 && sourceSize.height > 0)) return false;
-    const Size output = settings.outputSize(sourceSize);
     const Rect frame = WebcamGeometry::screenFrame(settings.webcam, output);
     const CanvasContentMode mode = WebcamGeometry::usesSplitLayout(settings.webcam, output)
                                        ? settings.webcam.screenContentMode

@@ -38,6 +38,8 @@ std::optional<std::string> outputSizeText(const RenderSettings& settings, Size s
 // Whether the recording would be drawn wider than it was recorded: in the screen's part of the
 // output (its half in a split, with the split's own content mode), after padding.
 bool enlargesRecording(const RenderSettings& settings, Size sourceSize);
+// The same for frames of `output` pixels (the export sheet's GIF frame after its width limit).
+bool enlargesRecording(const RenderSettings& settings, Size sourceSize, Size output);
 
 // ---- percentages -----------------------------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 #include "DesignSystem/Typography.h"
 #include "App/AppLanguageManager.h"
 #include "ViewModels/EditorViewModel.h"
+#include "ViewModels/Export/ExportSheetViewModel.h"
+#include "Views/Export/ExportSheetView.h"
 #include "Views/Inspector/InspectorView.h"
 #include "Views/Preview/PreviewView.h"
 #include "Views/Settings/GenerationSettingsWindow.h"
@@ -11,9 +13,9 @@
 #include "Views/Timeline/TimelineView.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace vorlane::EditorHostedViews {
@@ -43,20 +45,6 @@ protected:
 private:
     QString m_label;
 };
-
-QDialog* standInDialog(const QString& title, QWidget* screen) {
-    auto* dialog = new QDialog(screen);
-    dialog->setObjectName(title);
-    dialog->setWindowTitle(title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* column = new QVBoxLayout(dialog);
-    column->addWidget(new StandInPanel(title, dialog));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    column->addWidget(buttons);
-    dialog->resize(480, 360);
-    return dialog;
-}
 
 }  // namespace
 
@@ -136,9 +124,17 @@ InspectorView* inspector(EditorViewModel& viewModel, QWidget* parent) {
     return view;
 }
 
-void presentExportSheet(EditorViewModel&, QWidget* screen, std::function<void()> dismissed) {
-    QDialog* sheet = standInDialog(QStringLiteral("Export"), screen);
-    sheet->setWindowModality(Qt::WindowModal);
+void presentExportSheet(EditorViewModel& viewModel, QWidget* screen, std::function<void()> dismissed,
+                        std::function<void(const std::filesystem::path&)> completed) {
+    auto model = std::make_unique<ExportSheetViewModel>(viewModel.model().project(), viewModel.exportEngine(),
+                                                        viewModel.model().recordedTake());
+    auto* sheet = new ExportSheetView(std::move(model), viewModel.presets(), screen);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<ExportSheetView> open(sheet);
+    sheet->model().onDismiss = [open] {
+        if (open) open->close();
+    };
+    sheet->model().onComplete = std::move(completed);
     QObject::connect(sheet, &QDialog::finished, screen, [dismissed = std::move(dismissed)] {
         if (dismissed) dismissed();
     });

@@ -5,6 +5,7 @@
 // here and nowhere else, so that a view arriving later replaces its stand-in with one change. Until
 // then a stand-in is a labelled panel at the size the screen gives the real view. Main thread.
 
+#include <filesystem>
 #include <functional>
 
 class QWidget;
@@ -28,8 +29,11 @@ inline constexpr int kInspectorWidth = 312;   // px; the inspector sets its own 
 QWidget* previewArea(EditorViewModel& viewModel, InspectorView* inspector, QWidget* parent);
 QWidget* timeline(EditorViewModel& viewModel, QWidget* parent);
 InspectorView* inspector(EditorViewModel& viewModel, QWidget* parent);
-// Shows the export sheet over `screen`; `dismissed` follows when it closes.
-void presentExportSheet(EditorViewModel& viewModel, QWidget* screen, std::function<void()> dismissed);
+// Shows the export sheet over `screen` for the editor's project, on its export engine; `completed`
+// gets each finished file (the sheet stays until the presenter closes it), `dismissed` follows when
+// the sheet closes.
+void presentExportSheet(EditorViewModel& viewModel, QWidget* screen, std::function<void()> dismissed,
+                        std::function<void(const std::filesystem::path&)> completed);
 // The generator panel's content for the "Auto zoom" popover.
 QWidget* generatorPanel(EditorViewModel& viewModel, QWidget* parent);
 // The generation settings window ("Advanced zoom settings"), posting on `notifications` for the

@@ -270,9 +270,9 @@ void EditorMainView::showExportSheet() {
     if (m_exportSheetShown) return;
     m_exportSheetShown = true;
     QPointer<EditorMainView> self(this);
-    EditorHostedViews::presentExportSheet(*m_viewModel, this, [self] {
-        if (self) self->m_exportSheetShown = false;
-    });
+    EditorHostedViews::presentExportSheet(
+        *m_viewModel, this, [self] { if (self) self->m_exportSheetShown = false; },
+        [self](const std::filesystem::path& file) { if (self) self->exportCompleted(file); });
 }
 
 void EditorMainView::exportCompleted(const std::filesystem::path& file) {

@@ -1,5 +1,6 @@
 # Small AT-SPI and X helper for the running-program checks. Usage: program_atspi.py menus | names |
 # close <window id> | press <button name> | centre <name or *> [role] (prints its centre on the screen: "x y")
+# | extents <name or *> [role] ("x y width height" on the screen)
 import sys, time
 import gi
 gi.require_version('Atspi', '2.0')
@@ -37,7 +38,7 @@ if cmd == 'menus':
 elif cmd == 'names':
     for depth, role, name, node in walk(app()):
         print('%s%s "%s"' % ('  ' * depth, role, name))
-elif cmd in ('press', 'centre'):
+elif cmd in ('press', 'centre', 'extents'):
     # The first showing element of that name: a button's own action, or where to click it.
     for depth, role, name, node in walk(app()):
         if sys.argv[2] not in (name, '*') or not node.get_state_set().contains(Atspi.StateType.SHOWING):
@@ -46,6 +47,9 @@ elif cmd in ('press', 'centre'):
             continue
         if cmd == 'press':
             Atspi.Action.do_action(node, 0)
+        elif cmd == 'extents':
+            box = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+            print('%d %d %d %d' % (box.x, box.y, box.width, box.height))
         else:
             box = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
             print('%d %d' % (box.x + box.width // 2, box.y + box.height // 2))

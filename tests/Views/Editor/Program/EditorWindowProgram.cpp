@@ -1,7 +1,9 @@
 // The editor screen in a window of its own, for checking it on the test desktop with xdotool and
 // screenshots until the program's entry opens projects itself:
-//   vorlane-editor-window --make-sample FOLDER [--camera]   makes FOLDER/Sample.vorlane (a 10 s movie, with
-//                                                           --camera also a camera recording) and prints its path
+//   vorlane-editor-window --make-sample FOLDER [--camera] [--microphone]
+//                                                makes FOLDER/Sample.vorlane (a 10 s movie, with --camera
+//                                                also a camera recording, with --microphone a 440 Hz
+//                                                narration) and prints its path
 //   vorlane-editor-window PACKAGE                shows the editor on PACKAGE in a 1280×820 window "Tessary"
 // Ctrl+Shift+S and Ctrl+Z post the save-as and undo notifications as the program's menu commands do.
 
@@ -27,8 +29,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int makeSample(const fs::path& folder, bool withCamera) {
+int makeSample(const fs::path& folder, bool withCamera, bool withMicrophone) {
     fs::create_directories(folder);
+    std::optional<fs::path> microphone;
+    if (withMicrophone) {
+        microphone = folder / "sample-microphone.m4a";
+        const std::string sound = testsupport::makeMediaWithFfmpeg(
+            *microphone, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10"}, {"-c:a", "aac"});
+        if (!sound.empty()) {
+            std::fprintf(stderr, "%s\n", sound.c_str());
+            return 1;
+        }
+    }
     const fs::path movie = folder / "sample-source.mp4";
     const std::string made = testsupport::makeMediaWithFfmpeg(
         movie, {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=10"},
@@ -37,7 +49,7 @@ int makeSample(const fs::path& folder, bool withCamera) {
         std::fprintf(stderr, "%s\n", made.c_str());
         return 1;
     }
-    auto sample = testsupport::makeEditorSamplePackage(folder, "Sample", movie, {1280, 720}, 30, 10);
+    auto sample = testsupport::makeEditorSamplePackage(folder, "Sample", movie, {1280, 720}, 30, 10, microphone);
     if (withCamera) {
         const std::string camera = testsupport::makeMediaWithFfmpeg(
             sample.package / "camera.mp4", {"-f", "lavfi", "-i", "smptebars=size=320x240:rate=30:duration=10"},
@@ -57,10 +69,19 @@ int makeSample(const fs::path& folder, bool withCamera) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if ((argc == 3 || (argc == 4 && std::string(argv[3]) == "--camera")) && std::string(argv[1]) == "--make-sample")
-        return makeSample(argv[2], argc == 4);
+    if (argc >= 3 && std::string(argv[1]) == "--make-sample") {
+        bool camera = false;
+        bool microphone = false;
+        for (int i = 3; i < argc; ++i) {
+            const std::string option = argv[i];
+            if (option == "--camera") camera = true;
+            else if (option == "--microphone") microphone = true;
+            else return 2;
+        }
+        return makeSample(argv[2], camera, microphone);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PACKAGE | --make-sample FOLDER [--camera]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PACKAGE | --make-sample FOLDER [--camera] [--microphone]\n", argv[0]);
         return 2;
     }
     QApplication application(argc, argv);
