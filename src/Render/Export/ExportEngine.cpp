@@ -195,7 +195,9 @@ struct ExportEngine::Run {
         // Read and evaluate on one thread, compose and convert on several, encode here in order.
         const int cores = availableCores();
         ExportFramePipeline::Options stages;
-        stages.composers = engine.composeThreads > 0 ? engine.composeThreads : std::max(1, cores / 2);
+        // Each composer works its picture alone, and the encoder takes most of the processor: more
+        // than four only add memory (two frames in flight each) at no gain in speed.
+        stages.composers = engine.composeThreads > 0 ? engine.composeThreads : std::clamp(cores / 2, 1, 4);
         stages.capacity = static_cast<std::size_t>(stages.composers) * 2;
         stages.framePixels = framePixels;
         stages.colorSpace = gif ? OutputColorSpace::automatic : project.renderSettings.outputColorSpace;

@@ -73,7 +73,7 @@ public:
     static void validateExportDestination(const std::filesystem::path& destination, const VorlaneProject& project);
 
     // How many frames are composed at once.
-    int composeThreads = 0;   // 0: half the cores, at least one
+    int composeThreads = 0;   // 0: half the cores, one to four
 
 private:
     enum class Kind { video, gif };
