@@ -147,17 +147,19 @@ const Image& WindowModeRenderer::frameLayer(const BackgroundStyle& style, ImageS
     const Image& background = getOrCreateBackground(style, size);
     const bool shadowed = place.shadowRadius > 0 && shadowOpacity > 0;
     if (!shadowed) return background;
-    const FrameLayerKey key{place.window, place.shadowRadius, place.shadowOffset, shadowOpacity, m_backgroundRenders};
-    if (m_layerKey && *m_layerKey == key && m_layer.size() == size) return m_layer;
-    if (m_layer.size() != size) m_layer = Image::allocate(size);
-    const PixelRect all = PixelRect::of(size);
-    imaging::copy(background, all, m_layer, 0, 0);
     const RoundedRect& window = place.window;
     // The window covers its inside with opaque pixels afterwards: the shadow skips it.
     const double edge = std::max(window.radius, 1.0) + 1;
     const PixelRect inside{static_cast<int>(std::ceil(window.left + edge)), static_cast<int>(std::ceil(window.top + edge)),
                            static_cast<int>(std::floor(window.width - 2 * edge)),
                            static_cast<int>(std::floor(window.height - 2 * edge))};
+    const PixelRect all = PixelRect::of(size);
+    // A window over the whole canvas (zoomed in) leaves no pixel for its shadow.
+    if (inside.intersected(all) == all) return background;
+    const FrameLayerKey key{place.window, place.shadowRadius, place.shadowOffset, shadowOpacity, m_backgroundRenders};
+    if (m_layerKey && *m_layerKey == key && m_layer.size() == size) return m_layer;
+    if (m_layer.size() != size) m_layer = Image::allocate(size);
+    imaging::copy(background, all, m_layer, 0, 0);
     imaging::drawShadow(m_layer, window, place.shadowRadius, shadowOpacity, place.shadowOffset, all, inside);
     m_layerKey = key;
     ++m_layerRenders;

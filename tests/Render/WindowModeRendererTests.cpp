@@ -71,9 +71,10 @@ TEST(WindowMode, BackgroundAndShadowAreDrawnAgainOnlyWhenTheWindowMoves) {
     // shadow is drawn once per window geometry.
     const RenderSettings settings = canvas(40, 12, 0.6f);
     WindowModeRenderer renderer(false);
-    const TransformState moves[] = {zoomAt(1), zoomAt(1), zoomAt(1.5, 0.4, 0.6), zoomAt(1)};
-    const int layersAfter[] = {1, 1, 2, 3};
-    for (int i = 0; i < 4; ++i) {
+    // Zoomed in twice as far the window covers the canvas: no shadow shows, none is drawn.
+    const TransformState moves[] = {zoomAt(1), zoomAt(1), zoomAt(1.5, 0.4, 0.6), zoomAt(1), zoomAt(3), zoomAt(3, 0.45, 0.5)};
+    const int layersAfter[] = {1, 1, 2, 3, 3, 3};
+    for (int i = 0; i < 6; ++i) {
         const Image source = solid(400, 200, i % 2 ? kBlue : Rgba8{0, 200, 0, 255});
         Image out = Image::allocate(300, 200);
         Image fresh = Image::allocate(300, 200);
