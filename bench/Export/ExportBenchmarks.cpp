@@ -3,8 +3,8 @@
 // the same settings: the reference a user would compare with. Sources are made once by the ffmpeg
 // program: a 1080p30 recording (testsrc2, moving) of the requested length.
 //
-// Run with a length in seconds as the benchmark argument; the targets are for 8 cores. For the
-// 2-core figures run the same binary under `taskset -c 0,1`: every stage counts the cores it may use.
+// The targets are for 8 cores. For the 2-core figures run the same binary under `taskset -c 0,1`:
+// every stage counts the cores it may use.
 // Figures are medians of three turns (VORLANE_BENCH_TURNS sets another count): these machines are
 // shared.
 
@@ -124,9 +124,13 @@ Sources& sources() {
     return instance;
 }
 
+// The looks an export is measured on: the recording as it is (no canvas), and the look a new
+// import gets (a 1080p canvas with a gradient background, padding, rounded corners and a shadow).
+enum class Look { plain, importLook };
+
 // A project over the recording with a zoom, the cursor, keystroke pills and captions: the look of a
 // demo video.
-VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec codec) {
+VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec codec, Look look = Look::plain) {
     MediaAsset media;
     media.videoRelativePath = recording.filename().string();
     media.mouseDataRelativePath = "none.json";
@@ -148,11 +152,13 @@ VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec co
                        AnySegmentTrack::captions(CaptionTrack::make(Uuid::random(), "Captions", true,
                                                                     CaptionLanguage::english, std::move(lines)))},
                       seconds);
-    RenderSettings settings;
+    RenderSettings settings = look == Look::importLook ? RenderSettings::newProject() : RenderSettings{};
     settings.codec = codec;
     settings.quality = ExportQuality::high;
-    return VorlaneProject::make("Bench", media, CaptureMeta{std::optional<uint32_t>(1), Rect{{0, 0}, {1920, 1080}}, 1},
-                                timeline, settings);
+    const CaptureMeta capture = look == Look::importLook
+                                    ? CaptureMeta::forImportedVideo({1920, 1080})
+                                    : CaptureMeta{std::optional<uint32_t>(1), Rect{{0, 0}, {1920, 1080}}, 1};
+    return VorlaneProject::make("Bench", media, capture, timeline, settings);
 }
 
 // The pointer of the take: circling the screen, a sample every 1/60 s.
@@ -165,8 +171,9 @@ std::shared_ptr<const RecordedTake> pointerCircling(int seconds) {
     return take;
 }
 
-// One export through the engine, waiting on this thread for its end.
-double exportOnce(const VorlaneProject& project, const fs::path& destination, bool gif) {
+// One export through the engine, waiting on this thread for its end; its result in `ended` if given.
+double exportOnce(const VorlaneProject& project, const fs::path& destination, bool gif,
+                  ExportEngine::Result* ended = nullptr) {
     const auto take = pointerCircling(static_cast<int>(project.media.duration));
     std::mutex mutex;
     std::vector<std::function<void()>> posted;
@@ -196,57 +203,146 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (result->error) std::rethrow_exception(result->error);
+    if (ended) *ended = *result;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_ExportH264High(benchmark::State& state) {
-    const int seconds = static_cast<int>(state.range(0));
+// The codecs of the side-by-side runs, by benchmark argument.
+struct SideBySideCodec {
+    const char* name;
+    VideoCodec codec;
+    bool gif;
+    const char* extension;
+};
+constexpr SideBySideCodec kSideBySide[] = {{"H.264", VideoCodec::h264, false, ".mp4"},
+                                           {"HEVC", VideoCodec::hevc, false, ".mp4"},
+                                           {"ProRes 4444", VideoCodec::proRes4444, false, ".mov"},
+                                           {"GIF 640 px 15 fps", VideoCodec::h264, true, ".gif"}};
+
+// The ffmpeg program's arguments for the same encoder with the same settings as the export's.
+std::vector<std::string> programEncoderArguments(const ExportVideoFormat& format) {
+    switch (format.codec) {
+    case ExportVideoFormat::Codec::h264:
+        return {"-c:v", "libx264", "-preset", format.effectivePreset(), "-profile:v", "high", "-b:v",
+                std::to_string(format.bitRate), "-pix_fmt", "yuv420p"};
+    case ExportVideoFormat::Codec::hevc:
+        return {"-c:v", "libx265", "-preset", format.effectivePreset(), "-b:v", std::to_string(format.bitRate),
+                "-pix_fmt", "yuv420p", "-x265-params", "log-level=error"};
+    case ExportVideoFormat::Codec::proRes422:
+        return {"-c:v", "prores_aw", "-profile:v", "2", "-pix_fmt", "yuv422p10le"};
+    case ExportVideoFormat::Codec::proRes4444:
+        return {"-c:v", "prores_aw", "-profile:v", "4", "-pix_fmt", "yuva444p10le"};
+    }
+    return {};
+}
+
+// The project's export beside the ffmpeg program transcoding the same ffmpeg-made 1080p30 source
+// with the same encoder settings, and beside the same encoder fed pre-made frames, in turns (export,
+// encoder alone, program), medians of three. Arguments: the codec (see kSideBySide) and the look
+// (0 plain, 1 the import look). The length is VORLANE_BENCH_SECONDS (60 by default). For the
+// two-core figures run the binary under `taskset -c 0,1`: the export's threads and the ffmpeg
+// program inherit the affinity, and the `cores` counter says what the run had.
+//
+// Printed: wall time, CPU per frame (all threads of each), the ratios against the targets, and the
+// export's stage split (processor ms per frame of each stage's own threads; "decode, encode and the
+// rest" is the remainder of the export's CPU: the decoder's and encoder's worker threads).
+void BM_ExportSideBySide(benchmark::State& state) {
+    const SideBySideCodec& codec = kSideBySide[state.range(0)];
+    const Look look = state.range(1) == 0 ? Look::plain : Look::importLook;
+    const char* asked = std::getenv("VORLANE_BENCH_SECONDS");
+    const int seconds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 60;
     const fs::path recording = sources().recording(seconds);
-    const VorlaneProject project = projectOver(recording, seconds, VideoCodec::h264);
+    const VorlaneProject project = projectOver(recording, seconds, codec.codec, look);
+    const double outputRate = codec.gif ? project.renderSettings.gifSettings.frameRate : 30.0;
+    const int frames = static_cast<int>(std::lround(seconds * outputRate));
     const ExportVideoFormat format = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
     TemporaryFolder out;
-    const int frames = seconds * 30;
-    // Wall times, and processor times (all threads), which a busy machine distorts less.
+    const fs::path exported = out.path() / (std::string("export") + codec.extension);
     std::vector<double> exports, alone, program, exportCpu, aloneCpu, programCpu;
+    std::vector<double> readMs, evaluateMs, composeMs, convertMs, handOffMs;
     for (auto _ : state) {
         for (int turn = 0; turn < turns(); ++turn) {
             double cpu = cpuSeconds(RUSAGE_SELF);
-            exports.push_back(exportOnce(project, out.path() / "export.mp4", false));
+            ExportEngine::Result result;
+            exports.push_back(exportOnce(project, exported, codec.gif, &result));
             exportCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
+            readMs.push_back(result.stages.read * 1000 / frames);
+            evaluateMs.push_back(result.stages.evaluate * 1000 / frames);
+            composeMs.push_back(result.stages.compose * 1000 / frames);
+            convertMs.push_back(result.stages.convert * 1000 / frames);
+            handOffMs.push_back(result.handOffSeconds * 1000 / frames);
+            if (codec.gif) continue;
 
             // The same encoder with the same settings fed pre-made frames: the first five seconds
             // of the export's own pictures, already in the encoder's format, again and again.
             {
-                const std::vector<EncoderFrame> premade = premadeFrames(out.path() / "export.mp4", format, 150);
+                const std::vector<EncoderFrame> premade = premadeFrames(exported, format, 150);
                 cpu = cpuSeconds(RUSAGE_SELF);
-                alone.push_back(encodeAlone(out.path() / "reference.mp4", format, premade, frames));
+                alone.push_back(encodeAlone(out.path() / (std::string("alone") + codec.extension), format, premade, frames));
                 aloneCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
             }
 
-            // The ffmpeg program transcoding the same source with the same encoder settings.
             cpu = cpuSeconds(RUSAGE_CHILDREN);
             const auto programStart = std::chrono::steady_clock::now();
-            testsupport::makeMediaWithFfmpeg(out.path() / "program.mp4", {"-i", recording.string()},
-                                             {"-c:v", "libx264", "-preset", format.preset, "-profile:v", "high", "-b:v",
-                                              std::to_string(format.bitRate), "-pix_fmt", "yuv420p"});
+            const std::string failed = testsupport::makeMediaWithFfmpeg(
+                out.path() / (std::string("program") + codec.extension), {"-i", recording.string()},
+                programEncoderArguments(format));
+            if (!failed.empty()) throw std::runtime_error(failed);
             program.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - programStart).count());
             programCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
         }
     }
-    const double exportSeconds = median(exports), aloneSeconds = median(alone), programSeconds = median(program);
+    const double exportSeconds = median(exports);
+    const double exportCpuMs = median(exportCpu) * 1000 / frames;
+    const double stagesMs = median(readMs) + median(evaluateMs) + median(composeMs) + median(convertMs) + median(handOffMs);
     state.counters["cores"] = availableCores();
-    state.counters["export_fps"] = frames / exportSeconds;
+    state.counters["export_s"] = exportSeconds;
     state.counters["x_real_time"] = seconds / exportSeconds;
-    state.counters["encoder_alone_fps"] = frames / aloneSeconds;
-    state.counters["ratio_to_encoder"] = aloneSeconds / exportSeconds;
-    state.counters["ffmpeg_program_fps"] = frames / programSeconds;
-    state.counters["export_cpu_ms_per_frame"] = median(exportCpu) * 1000 / frames;
-    state.counters["encoder_alone_cpu_ms_per_frame"] = median(aloneCpu) * 1000 / frames;
-    state.counters["ffmpeg_program_cpu_ms_per_frame"] = median(programCpu) * 1000 / frames;
-    state.SetLabel("target (8 cores): ratio_to_encoder >= 0.9, x_real_time >= 5; preset " + format.preset +
-                   "; medians of " + std::to_string(turns()));
+    state.counters["export_cpu_ms_per_frame"] = exportCpuMs;
+    state.counters["read_ms"] = median(readMs);
+    state.counters["evaluate_ms"] = median(evaluateMs);
+    state.counters["compose_ms"] = median(composeMs);
+    state.counters["convert_ms"] = median(convertMs);
+    const char* lookName = look == Look::plain ? "plain" : "import look";
+    std::printf("\n%s, %s, %d s of 1080p30, %d cores, medians of %d:\n", codec.name, lookName, seconds, availableCores(),
+                turns());
+    std::printf("  export            %7.2f s  %6.1f fps  %5.2fx real time  CPU %6.1f ms/frame\n", exportSeconds,
+                frames / exportSeconds, seconds / exportSeconds, exportCpuMs);
+    std::printf("  stages (CPU ms/frame): read %.1f, evaluate %.1f, compose %.1f, convert %.1f, hand-off %.1f; "
+                "decode, encode and the rest %.1f\n",
+                median(readMs), median(evaluateMs), median(composeMs), median(convertMs), median(handOffMs),
+                exportCpuMs - stagesMs);
+    if (codec.gif) {
+        std::printf("  target: >= 10x real time: %s\n", seconds / exportSeconds >= 10 ? "met" : "NOT MET");
+        state.SetLabel(std::string(codec.name) + ", " + lookName + "; target >= 10x real time");
+        return;
+    }
+    const double aloneSeconds = median(alone), programSeconds = median(program);
+    const double programCpuMs = median(programCpu) * 1000 / frames, aloneCpuMs = median(aloneCpu) * 1000 / frames;
+    const double speedRatio = programSeconds / exportSeconds, cpuRatio = exportCpuMs / programCpuMs;
+    const double encoderRatio = aloneSeconds / exportSeconds;
+    state.counters["ffmpeg_program_s"] = programSeconds;
+    state.counters["encoder_alone_s"] = aloneSeconds;
+    state.counters["speed_vs_program"] = speedRatio;
+    state.counters["cpu_vs_program"] = cpuRatio;
+    state.counters["speed_vs_encoder"] = encoderRatio;
+    std::printf("  ffmpeg program    %7.2f s  %6.1f fps  %5.2fx real time  CPU %6.1f ms/frame\n", programSeconds,
+                frames / programSeconds, seconds / programSeconds, programCpuMs);
+    std::printf("  encoder alone     %7.2f s  %6.1f fps  %5.2fx real time  CPU %6.1f ms/frame\n", aloneSeconds,
+                frames / aloneSeconds, seconds / aloneSeconds, aloneCpuMs);
+    std::printf("  speed vs program %.2fx (target >= 1.0: %s); CPU per frame vs program %.2fx (target <= 1.1: %s); "
+                "speed vs encoder alone %.2fx (target >= 0.9: %s)\n",
+                speedRatio, speedRatio >= 1.0 ? "met" : "NOT MET", cpuRatio, cpuRatio <= 1.1 ? "met" : "NOT MET",
+                encoderRatio, encoderRatio >= 0.9 ? "met" : "NOT MET");
+    state.SetLabel(std::string(codec.name) + ", " + lookName +
+                   "; targets: speed_vs_program >= 1.0, cpu_vs_program <= 1.1, speed_vs_encoder >= 0.9");
 }
-BENCHMARK(BM_ExportH264High)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExportSideBySide)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"codec", "look"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // One 1080p composed frame into the H.264 encoder's format on one thread, as each composer does it.
 void BM_ExportFrameConversion(benchmark::State& state) {
@@ -324,25 +420,6 @@ void BM_EncoderPresets(benchmark::State& state) {
                    (chosen == used ? "" : "  << differs"));
 }
 BENCHMARK(BM_EncoderPresets)->DenseRange(0, 1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-
-void BM_ExportPerCodec(benchmark::State& state) {
-    const int seconds = 10;
-    const auto codec = static_cast<int>(state.range(0));
-    const fs::path recording = sources().recording(seconds);
-    TemporaryFolder out;
-    const bool gif = codec == 4;
-    VorlaneProject project = projectOver(recording, seconds, gif ? VideoCodec::h264 : static_cast<VideoCodec>(codec));
-    std::vector<double> times;
-    for (auto _ : state)
-        for (int turn = 0; turn < turns(); ++turn)
-            times.push_back(exportOnce(project, out.path() / (gif ? "out.gif" : codec >= 2 ? "out.mov" : "out.mp4"), gif));
-    static const char* names[] = {"H.264", "HEVC", "ProRes 422", "ProRes 4444", "GIF 640 px 15 fps"};
-    static const char* targets[] = {"", ">= 1.5x", ">= 2x", ">= 2x", ">= 10x"};
-    state.counters["cores"] = availableCores();
-    state.counters["x_real_time"] = seconds / median(times);
-    state.SetLabel(std::string(names[codec]) + " target (8 cores): " + targets[codec] + " real time; median of " + std::to_string(turns()));
-}
-BENCHMARK(BM_ExportPerCodec)->DenseRange(1, 3)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // GIF 640 px at 15 fps from a 10 s 1080p30 recording, five turns on every core the process may use
 // and five on two of them (the threads of the run inherit the affinity); medians printed. The CPU

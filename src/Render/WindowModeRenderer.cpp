@@ -142,25 +142,48 @@ const Image& WindowModeRenderer::getOrCreateBackground(const BackgroundStyle& st
     return m_background;
 }
 
+const Image& WindowModeRenderer::frameLayer(const BackgroundStyle& style, ImageSize size, const WindowPlacement& place,
+                                            float shadowOpacity) {
+    const Image& background = getOrCreateBackground(style, size);
+    const bool shadowed = place.shadowRadius > 0 && shadowOpacity > 0;
+    if (!shadowed) return background;
+    const RoundedRect& window = place.window;
+    // The window covers its inside with opaque pixels afterwards: the shadow skips it.
+    const double edge = std::max(window.radius, 1.0) + 1;
+    const PixelRect inside{static_cast<int>(std::ceil(window.left + edge)), static_cast<int>(std::ceil(window.top + edge)),
+                           static_cast<int>(std::floor(window.width - 2 * edge)),
+                           static_cast<int>(std::floor(window.height - 2 * edge))};
+    const PixelRect all = PixelRect::of(size);
+    // A window over the whole canvas (zoomed in) leaves no pixel for its shadow.
+    if (inside.intersected(all) == all) return background;
+    const FrameLayerKey key{place.window, place.shadowRadius, place.shadowOffset, shadowOpacity, m_backgroundRenders};
+    if (m_layerKey && *m_layerKey == key && m_layer.size() == size) return m_layer;
+    if (m_layer.size() != size) m_layer = Image::allocate(size);
+    imaging::copy(background, all, m_layer, 0, 0);
+    imaging::drawShadow(m_layer, window, place.shadowRadius, shadowOpacity, place.shadowOffset, all, inside);
+    m_layerKey = key;
+    ++m_layerRenders;
+    return m_layer;
+}
+
 void WindowModeRenderer::render(const Image& sourceFrame, const TransformState& transform,
                                 const RenderSettings& settings, Image& out) {
     if (out.empty()) return;
     const PixelRect all = PixelRect::of(out.size());
-    imaging::copy(getOrCreateBackground(backgroundStyle(settings), out.size()), all, out, 0, 0);
-    if (sourceFrame.empty()) return;
+    const BackgroundStyle style = backgroundStyle(settings);
+    if (sourceFrame.empty()) {
+        imaging::copy(getOrCreateBackground(style, out.size()), all, out, 0, 0);
+        return;
+    }
     const Size source{static_cast<double>(sourceFrame.width()), static_cast<double>(sourceFrame.height())};
     const WindowPlacement place = placement(transform, source, out.size(), settings);
     const RoundedRect& window = place.window;
-    if (!(window.width > 0) || !(window.height > 0)) return;
-
-    if (place.shadowRadius > 0 && settings.shadowOpacity > 0) {
-        // The window covers its inside with opaque pixels afterwards: the shadow skips it.
-        const double edge = std::max(window.radius, 1.0) + 1;
-        const PixelRect inside{static_cast<int>(std::ceil(window.left + edge)), static_cast<int>(std::ceil(window.top + edge)),
-                               static_cast<int>(std::floor(window.width - 2 * edge)),
-                               static_cast<int>(std::floor(window.height - 2 * edge))};
-        imaging::drawShadow(out, window, place.shadowRadius, settings.shadowOpacity, place.shadowOffset, all, inside);
+    if (!(window.width > 0) || !(window.height > 0)) {
+        imaging::copy(getOrCreateBackground(style, out.size()), all, out, 0, 0);
+        return;
     }
+    // Background and shadow are one layer, made again only when the window moves or changes size.
+    imaging::copy(frameLayer(style, out.size(), place, settings.shadowOpacity), all, out, 0, 0);
     imaging::drawPlacedInShape(sourceFrame, place.picture, window, out, all);
 }
 

@@ -3,8 +3,9 @@
 // The frame composed on a canvas: the recorded picture, trimmed by the window inset, scaled into
 // the canvas inside its padding and zoomed by the camera, with rounded corners and a soft drop
 // shadow, over a background of a solid colour, a gradient or a picture. The background is made
-// once per style and output size (a picture is decoded once per style) and reused; only the window,
-// its corners and its shadow are drawn per frame. Used by its renderer on one thread at a time.
+// once per style and output size (a picture is decoded once per style) and reused; the shadow is
+// drawn onto a copy of it whenever the window's geometry changes, and only the window with its
+// corners is drawn per frame. Used by its renderer on one thread at a time.
 
 #include "Core/Geometry.h"
 #include "Platform/Imaging/Image.h"
@@ -59,10 +60,27 @@ public:
     // The background of `style` at `size`, remade only when either differs from the last call.
     const Image& getOrCreateBackground(const BackgroundStyle& style, ImageSize size);
     int backgroundRenders() const { return m_backgroundRenders; }
+    // How often the background and shadow were drawn again as one layer.
+    int frameLayerRenders() const { return m_layerRenders; }
     int pictureDecodes() const { return m_pictureDecodes; }
 
 private:
+    // What the background-and-shadow layer was drawn for; the background by its render count.
+    struct FrameLayerKey {
+        RoundedRect window;
+        double shadowRadius = 0, shadowOffset = 0;
+        float shadowOpacity = 0;
+        int backgroundRender = 0;
+        bool operator==(const FrameLayerKey&) const = default;
+    };
+    // The background with the window's shadow on it (the background alone without a shadow).
+    const Image& frameLayer(const BackgroundStyle& style, ImageSize size, const WindowPlacement& place,
+                            float shadowOpacity);
+
     bool m_isPreview;
+    Image m_layer;
+    std::optional<FrameLayerKey> m_layerKey;
+    int m_layerRenders = 0;
     Image m_background;
     std::optional<BackgroundStyle> m_backgroundStyle;
     ImageSize m_backgroundSize;

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace vorlane;
@@ -61,6 +63,32 @@ TEST(WindowMode, PlacesTheWindowInsideThePaddingWithScaledCornersAndShadow) {
     EXPECT_LT(shadowed.pixel(150, 152).r, shadowed.pixel(150, 47).r);
     EXPECT_LT(shadowed.pixel(150, 152).r, 255);
     EXPECT_EQ(shadowed.pixel(150, 100), kBlue);
+}
+
+TEST(WindowMode, BackgroundAndShadowAreDrawnAgainOnlyWhenTheWindowMoves) {
+    // Frames through one renderer, the window still, zoomed, then still again, with the picture
+    // changing every frame: each matches a fresh renderer's frame, and the background with its
+    // shadow is drawn once per window geometry.
+    const RenderSettings settings = canvas(40, 12, 0.6f);
+    WindowModeRenderer renderer(false);
+    // Zoomed in twice as far the window covers the canvas: no shadow shows, none is drawn.
+    const TransformState moves[] = {zoomAt(1), zoomAt(1), zoomAt(1.5, 0.4, 0.6), zoomAt(1), zoomAt(3), zoomAt(3, 0.45, 0.5)};
+    const int layersAfter[] = {1, 1, 2, 3, 3, 3};
+    for (int i = 0; i < 6; ++i) {
+        const Image source = solid(400, 200, i % 2 ? kBlue : Rgba8{0, 200, 0, 255});
+        Image out = Image::allocate(300, 200);
+        Image fresh = Image::allocate(300, 200);
+        renderer.render(source, moves[i], settings, out);
+        WindowModeRenderer(false).render(source, moves[i], settings, fresh);
+        for (int y = 0; y < 200; ++y)
+            ASSERT_EQ(std::memcmp(out.row(y), fresh.row(y), 300 * 4), 0) << "frame " << i << ", row " << y;
+        EXPECT_EQ(renderer.frameLayerRenders(), layersAfter[i]) << i;
+    }
+    // Without a shadow there is no layer to draw: the background serves as it is.
+    WindowModeRenderer plain(false);
+    Image out = Image::allocate(300, 200);
+    plain.render(solid(400, 200, kBlue), zoomAt(1), canvas(40, 12, 0), out);
+    EXPECT_EQ(plain.frameLayerRenders(), 0);
 }
 
 TEST(WindowMode, ZoomCentresTheCameraAndFillModeClipsToThePaddedCanvas) {

@@ -48,10 +48,13 @@ private:
     char m_started = 0, m_finished = 0;   // tokens of the hand-offs
 };
 
+// Set while a SingleThreadedScope lives on this thread.
+thread_local int singleThreadedDepth = 0;
+
 template <class Work>
 void inBands(int rows, const Work& work, int minRowsPerBand = 16) {
     if (rows <= 0) return;
-    if (rows <= minRowsPerBand) {
+    if (rows <= minRowsPerBand || singleThreadedDepth > 0) {
         work(0, rows);
         return;
     }
@@ -145,6 +148,15 @@ cv::Matx23d inverseIndexMap(const PixelAffine& m, const PixelRect& clip) {
 
 int borderOf(EdgeMode edge) { return edge == EdgeMode::extend ? cv::BORDER_REPLICATE : cv::BORDER_CONSTANT; }
 
+// The four bytes at `p` as the 16-bit lanes of a word, byte 0 in the lowest lane (little-endian,
+// as the line buffers are read).
+inline uint64_t spread(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    const uint64_t halves = (static_cast<uint64_t>(v & 0xFFFF0000u) << 16) | (v & 0xFFFFu);
+    return (halves | (halves << 8)) & 0x00FF00FF00FF00FFull;
+}
+
 // Bilinear sampling for maps without rotation: out(i, j) = src at index (ax·i + bx, ay·j + by).
 // Each band keeps the last two source rows resampled along x, so an enlargement resamples each
 // source row once. Fixed point with 8-bit weights; no allocation once the sizes have been seen.
@@ -185,6 +197,17 @@ void sampleAxisAlignedWith(const cv::Mat& src, double ax, double bx, double ay, 
         auto load = [&](int row, int k) {
             const uint8_t* p = src.ptr<uint8_t>(row);
             uint16_t* d = line[k];
+            if constexpr (Channels == 4) {
+                // The four channels of a pixel as 16-bit lanes of one word: two multiplies a pixel.
+                // A lane holds at most 255 · 256, so no lane carries into the next.
+                for (int i = 0; i < cols; ++i) {
+                    const Tap t = taps[i];
+                    const uint64_t sum = spread(p + t.a) * t.wa + spread(p + t.b) * t.wb;
+                    std::memcpy(d + 4 * i, &sum, 8);
+                }
+                lineRow[k] = row;
+                return;
+            }
             for (int i = 0; i < cols; ++i) {
                 const Tap t = taps[i];
                 for (int c = 0; c < Channels; ++c)
@@ -570,8 +593,21 @@ void drawPlacedInShape(const Image& source, const ImagePlacement& placement, con
     clip = clip.intersected(shape.touchedPixels()).intersected(bounds(destination));
     if (clip.isEmpty() || source.empty() || placement.scaleX == 0 || placement.scaleY == 0) return;
     const PixelAffine map{placement.scaleX, 0, 0, placement.scaleY, placement.offsetX, placement.offsetY};
-    cv::Mat layer = scratchView(scratch().layer, clip.height, clip.width, CV_8UC4);
-    sampleScaled(asMat(source), inverseIndexMap(map, clip), layer, EdgeMode::extend);
+    const cv::Matx23d inverse = inverseIndexMap(map, clip);
+    // At 1:1 on whole pixels, wholly inside the source, the picture's own pixels are the layer:
+    // nothing is resampled.
+    const bool exactCopy = placement.scaleX == 1 && placement.scaleY == 1 &&
+                           inverse(0, 2) == std::floor(inverse(0, 2)) && inverse(1, 2) == std::floor(inverse(1, 2)) &&
+                           inverse(0, 2) >= 0 && inverse(1, 2) >= 0 && inverse(0, 2) + clip.width <= source.width() &&
+                           inverse(1, 2) + clip.height <= source.height();
+    const cv::Mat src = asMat(source);
+    cv::Mat layer;
+    if (exactCopy) {
+        layer = src(cv::Rect(static_cast<int>(inverse(0, 2)), static_cast<int>(inverse(1, 2)), clip.width, clip.height));
+    } else {
+        layer = scratchView(scratch().layer, clip.height, clip.width, CV_8UC4);
+        sampleScaled(src, inverse, layer, EdgeMode::extend);
+    }
     const ShapeGeometry geometry(shape);
     inBands(clip.height, [&](int y0, int y1) {
         for (int row = y0; row < y1; ++row) {
@@ -579,14 +615,29 @@ void drawPlacedInShape(const Image& source, const ImagePlacement& placement, con
             const uint8_t* s = layer.ptr<uint8_t>(row);
             uint8_t* d = destination.row(dy) + static_cast<std::size_t>(clip.x) * 4;
             const auto [in0, in1] = geometry.interior(dy);
-            for (int i = 0; i < clip.width; ++i) {
-                const int dx = clip.x + i;
-                const uint32_t k = (dx >= in0 && dx < in1) ? 255 : geometry.coverage(dx + 0.5, dy + 0.5);
-                blendPixel(d + 4 * i, s + 4 * i, k);
+            const int inside0 = std::clamp(in0 - clip.x, 0, clip.width);
+            const int inside1 = std::clamp(in1 - clip.x, inside0, clip.width);
+            for (int i = 0; i < inside0; ++i) blendPixel(d + 4 * i, s + 4 * i, geometry.coverage(clip.x + i + 0.5, dy + 0.5));
+            // Wholly inside: runs of opaque pixels are copied as they are.
+            for (int i = inside0; i < inside1;) {
+                int end = i;
+                while (end < inside1 && s[4 * end + 3] == 255) ++end;
+                if (end > i) {
+                    std::memcpy(d + 4 * i, s + 4 * i, static_cast<std::size_t>(end - i) * 4);
+                    i = end;
+                    continue;
+                }
+                blendPixel(d + 4 * i, s + 4 * i, 255);
+                ++i;
             }
+            for (int i = inside1; i < clip.width; ++i)
+                blendPixel(d + 4 * i, s + 4 * i, geometry.coverage(clip.x + i + 0.5, dy + 0.5));
         }
     });
 }
+
+SingleThreadedScope::SingleThreadedScope() { ++singleThreadedDepth; }
+SingleThreadedScope::~SingleThreadedScope() { --singleThreadedDepth; }
 
 void blendWithMask(Image& picture, const Image& other, const GrayImage& mask, PixelRect area) {
     if (other.size() != picture.size() || mask.size() != picture.size()) return;

@@ -79,6 +79,17 @@ enum class BlendMode {
 
 namespace imaging {
 
+// While one lives, the operations called on the thread that made it work on that thread alone
+// rather than in bands across the cores: for callers that keep every core busy with threads of
+// their own (an export's composers), where splitting each picture again only adds hand-offs.
+class SingleThreadedScope {
+public:
+    SingleThreadedScope();
+    ~SingleThreadedScope();
+    SingleThreadedScope(const SingleThreadedScope&) = delete;
+    SingleThreadedScope& operator=(const SingleThreadedScope&) = delete;
+};
+
 // ---- filling and copying ----------------------------------------------------------------------------
 
 void fill(Image& destination, PixelRect area, Rgba8 colour);

@@ -93,6 +93,27 @@ VORLANE_VECTOR_CLONES void convert422p10(const Image& rgba, int width, int heigh
     }
 }
 
+// Whether every pixel of the row is opaque: most rows of a frame are, and they need no division.
+VORLANE_VECTOR_CLONES bool isOpaqueRow(const uint8_t* __restrict in, int width) {
+    uint8_t all = 255;
+    for (int x = 0; x < width; ++x) all &= in[4 * x + 3];
+    return all == 255;
+}
+
+// A row of opaque pixels to 4:4:4 10 bits, straight as it is.
+VORLANE_VECTOR_CLONES void convertOpaqueRow444p10(const uint8_t* __restrict in, int width, const Coefficients& k,
+                                                  uint16_t* __restrict outY, uint16_t* __restrict outU,
+                                                  uint16_t* __restrict outV) {
+    const int32_t y0 = k.y[0], y1 = k.y[1], y2 = k.y[2], u0 = k.u[0], u1 = k.u[1], u2 = k.u[2];
+    const int32_t v0 = k.v[0], v1 = k.v[1], v2 = k.v[2], yOffset = k.yOffset, cOffset = k.cOffset;
+    for (int x = 0; x < width; ++x) {
+        const int32_t r = in[4 * x], g = in[4 * x + 1], b = in[4 * x + 2];
+        outY[x] = static_cast<uint16_t>((y0 * r + y1 * g + y2 * b + yOffset) >> kShift);
+        outU[x] = static_cast<uint16_t>((u0 * r + u1 * g + u2 * b + cOffset) >> kShift);
+        outV[x] = static_cast<uint16_t>((v0 * r + v1 * g + v2 * b + cOffset) >> kShift);
+    }
+}
+
 // 4:4:4 with alpha, 10 bits: colour made straight again (un-premultiplied) first.
 VORLANE_VECTOR_CLONES void convert444ap10(const Image& rgba, int width, int height, const Coefficients& k, uint8_t* const planes[4],
                     const int linesizes[4]) {
@@ -107,6 +128,11 @@ VORLANE_VECTOR_CLONES void convert444ap10(const Image& rgba, int width, int heig
         uint16_t* out[4];
         for (int p = 0; p < 4; ++p)
             out[p] = reinterpret_cast<uint16_t*>(planes[p] + static_cast<std::ptrdiff_t>(y) * linesizes[p]);
+        if (isOpaqueRow(in, width)) {
+            convertOpaqueRow444p10(in, width, k, out[0], out[1], out[2]);
+            std::fill_n(out[3], width, uint16_t{1023});
+            continue;
+        }
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = in + 4 * x;
             const uint32_t a = p[3];

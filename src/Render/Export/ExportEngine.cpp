@@ -111,6 +111,8 @@ struct ExportEngine::Run {
     std::shared_ptr<const RecordedTake> take;   // none: no recorded input
     std::chrono::system_clock::time_point startTime = std::chrono::system_clock::now();
     int64_t written = 0;   // frames handed to the encoder so far
+    ExportFramePipeline::StageTimes stageTimes;   // of the frame stages, when they have ended
+    double handOffSeconds = 0;
 
     void checkCancelled(const std::stop_token& stop) const {
         if (stop.stop_requested() || engine.m_cancelRequested) throw ExportEngineError(ExportEngineError::Reason::cancelled);
@@ -193,7 +195,9 @@ struct ExportEngine::Run {
         // Read and evaluate on one thread, compose and convert on several, encode here in order.
         const int cores = availableCores();
         ExportFramePipeline::Options stages;
-        stages.composers = engine.composeThreads > 0 ? engine.composeThreads : std::max(1, cores / 2);
+        // Each composer works its picture alone, and the encoder takes most of the processor: more
+        // than four only add memory (two frames in flight each) at no gain in speed.
+        stages.composers = engine.composeThreads > 0 ? engine.composeThreads : std::clamp(cores / 2, 1, 4);
         stages.capacity = static_cast<std::size_t>(stages.composers) * 2;
         stages.framePixels = framePixels;
         stages.colorSpace = gif ? OutputColorSpace::automatic : project.renderSettings.outputColorSpace;
@@ -204,6 +208,7 @@ struct ExportEngine::Run {
                     return RenderPipelineFactory::createExportRenderer(project.renderSettings, project.captureMeta,
                                                                        sourceSize, outputSize);
                 });
+            const double handOffStart = ExportFramePipeline::threadSeconds();
             for (int64_t i = 0; i < total; ++i) {
                 checkCancelled(stop);
                 if (soundtrack) soundtrack->rethrowFailure();
@@ -220,6 +225,8 @@ struct ExportEngine::Run {
                     engine.publish(ExportProgress::processing(written, total),
                                    ExportStatistics{total, written, startTime, std::chrono::system_clock::now()});
             }
+            stageTimes = pipeline.stageTimes();
+            handOffSeconds = ExportFramePipeline::threadSeconds() - handOffStart;
         } catch (...) {
             if (camera) camera->stopReading();
             throw;
@@ -282,6 +289,8 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
             }
         }
         result.framesWritten = run->written;
+        result.stages = run->stageTimes;
+        result.handOffSeconds = run->handOffSeconds;
         m_active = false;
         m_post([alive, done, result] {
             auto flag = alive.lock();

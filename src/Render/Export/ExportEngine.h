@@ -2,6 +2,7 @@
 
 #include "Models/RecordedTake.h"
 #include "Project/VorlaneProject.h"
+#include "Render/Export/ExportFramePipeline.h"
 #include "Render/Export/ExportProgress.h"
 #include "Render/SpringSimulationCache.h"
 
@@ -35,6 +36,10 @@ public:
         std::exception_ptr error;                            // set when the run failed
         bool cancelled = false;
         int64_t framesWritten = 0;                           // frames encoded, also by a run that ended early
+        // Processor seconds of the frame stages (their own threads' clocks), and of the thread that
+        // hands the frames to the encoder (its worker threads not counted).
+        ExportFramePipeline::StageTimes stages;
+        double handOffSeconds = 0;
     };
 
     explicit ExportEngine(Poster toMainThread);
@@ -68,7 +73,7 @@ public:
     static void validateExportDestination(const std::filesystem::path& destination, const VorlaneProject& project);
 
     // How many frames are composed at once.
-    int composeThreads = 0;   // 0: half the cores, at least one
+    int composeThreads = 0;   // 0: half the cores, one to four
 
 private:
     enum class Kind { video, gif };

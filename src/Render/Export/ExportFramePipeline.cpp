@@ -9,7 +9,11 @@
 #include "Render/Camera/WebcamFrameProvider.h"
 #include "Timeline/Timeline.h"
 
+#include "Platform/Imaging/ImageOps.h"
+
 #include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -20,6 +24,20 @@
 namespace vorlane {
 
 namespace {
+
+// Adds the thread's processor time since the last mark to `total`.
+class StageClock {
+public:
+    StageClock() : m_mark(ExportFramePipeline::threadSeconds()) {}
+    void charge(std::atomic<double>& total) {
+        const double now = ExportFramePipeline::threadSeconds();
+        total.fetch_add(now - m_mark, std::memory_order_relaxed);
+        m_mark = now;
+    }
+
+private:
+    double m_mark;
+};
 
 struct ComposeJob {
     int64_t index = 0;
@@ -45,6 +63,8 @@ struct ExportFramePipeline::State {
     std::vector<std::unique_ptr<Renderer>> renderers;   // one per composer
     std::vector<std::unique_ptr<ExportFrameConverter>> converters;
 
+    std::atomic<double> readSeconds{0}, evaluateSeconds{0}, composeSeconds{0}, convertSeconds{0};
+
     std::vector<std::jthread> composers;
     std::jthread reader;   // last: started after everything it reads
 
@@ -68,14 +88,18 @@ struct ExportFramePipeline::State {
                 if (!changed.wait(lock, stop, [&] { return i - consumed < capacity; })) break;
             }
             try {
+                StageClock clock;
                 const double sourceTime = source.timeline->sourceTimeOfOutputFrame(i, source.frameRate);
                 std::optional<TimedImage> picture = source.frames->frame(MediaTime::fromSeconds(sourceTime));
                 if (!picture) {
                     if (const auto& error = source.frames->source().readerError()) throw *error;
                     throw ExportEngineError(ExportEngineError::Reason::noFrames);
                 }
-                ComposeJob job{i, std::move(picture->image), source.evaluator->evaluate(sourceTime), std::nullopt};
-                if (source.camera) job.camera = source.camera->frame(sourceTime);
+                std::optional<Image> camera;
+                if (source.camera) camera = source.camera->frame(sourceTime);
+                clock.charge(readSeconds);
+                ComposeJob job{i, std::move(picture->image), source.evaluator->evaluate(sourceTime), std::move(camera)};
+                clock.charge(evaluateSeconds);
                 if (!jobs.push(std::move(job), stop)) break;
             } catch (...) {
                 deliver(i, std::current_exception());   // the consumer meets it after the frames before
@@ -87,9 +111,12 @@ struct ExportFramePipeline::State {
 
     // Composing thread: its own renderer (renderers are not re-entrant) and its own converter.
     void compose(std::stop_token stop, Renderer& renderer, ExportFrameConverter* converter) {
+        const imaging::SingleThreadedScope alone;
         while (std::optional<ComposeJob> job = jobs.pop(stop)) {
             try {
+                StageClock clock;
                 Image picture = renderer.render(job->source, job->state, job->camera ? &*job->camera : nullptr);
+                clock.charge(composeSeconds);
                 job->source.reset();   // back to the reader's pool as soon as possible
                 if (picture.empty() || picture.size() != options.framePixels)
                     throw ExportEngineError(ExportEngineError::Reason::renderFailed);
@@ -101,6 +128,7 @@ struct ExportFramePipeline::State {
                 } else {
                     frame.picture = std::move(picture);
                 }
+                clock.charge(convertSeconds);
                 deliver(job->index, std::move(frame));
             } catch (...) {
                 deliver(job->index, std::current_exception());
@@ -136,6 +164,17 @@ ExportFramePipeline::~ExportFramePipeline() {
     if (s.reader.joinable()) s.reader.join();
     for (auto& composer : s.composers)
         if (composer.joinable()) composer.join();
+}
+
+double ExportFramePipeline::threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+ExportFramePipeline::StageTimes ExportFramePipeline::stageTimes() const {
+    const State& s = *m_state;
+    return {s.readSeconds.load(), s.evaluateSeconds.load(), s.composeSeconds.load(), s.convertSeconds.load()};
 }
 
 std::optional<ExportFramePipeline::Frame> ExportFramePipeline::next(std::stop_token stop) {

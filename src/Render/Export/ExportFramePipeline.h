@@ -5,7 +5,8 @@
 //   read and evaluate (one thread: the forward decoder, the constant-rate reader, the evaluator and
 //   the camera, none of which is thread-safe)
 //     → compose and convert (several threads, one renderer and one colour converter each, frames
-//       taken from one queue by whichever thread is free)
+//       taken from one queue by whichever thread is free; each works its picture alone, since the
+//       composers side by side already keep the cores busy)
 //       → the consumer (the caller's thread: the encoder and the muxer), in output order.
 //
 // At most `capacity` frames are between the reader and the consumer at any time, so memory stays
@@ -61,6 +62,19 @@ public:
         Image picture;
         EncoderFrame encoded;
     };
+
+    // Processor time each stage has spent so far, in seconds, summed over its threads (their own
+    // clocks, so waiting costs nothing). Reading covers the decoder's calls on the reading thread,
+    // not its worker threads.
+    struct StageTimes {
+        double read = 0;
+        double evaluate = 0;
+        double compose = 0;
+        double convert = 0;
+    };
+    StageTimes stageTimes() const;
+    // The calling thread's processor time, in seconds: the clock the stages are measured with.
+    static double threadSeconds();
 
     // `makeRenderer` is called once per composer, on the calling thread.
     ExportFramePipeline(Source source, Options options, const std::function<std::unique_ptr<Renderer>()>& makeRenderer);

@@ -63,6 +63,31 @@ TEST(ImagePlacement, AStrongReductionAveragesInsteadOfSkipping) {
     for (int x = 0; x < 8; ++x) EXPECT_NEAR(out.pixel(x, 0).r, 128, 3) << x;
 }
 
+TEST(ImagePlacement, APictureAtOneToOneOnWholePixelsLandsInItsShapeUnchanged) {
+    // Every pixel different, one of them translucent: at scale 1 on whole pixels the picture is
+    // laid in its rounded shape exactly as the same pixels laid through the shape directly, and
+    // each opaque pixel inside is the source's own.
+    Image source = Image::allocate(12, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x) put(source, x, y, {uint8_t(20 * x), uint8_t(25 * y), uint8_t(7 * x * y), 255});
+    put(source, 5, 4, {40, 30, 20, 128});
+    const RoundedRect shape{3, 2, 12, 9, 4};
+    Image drawn = solid(20, 14, {90, 90, 90, 255});
+    Image reference = solid(20, 14, {90, 90, 90, 255});
+    imaging::drawPlacedInShape(source, {1, 1, 3, 2}, shape, drawn, PixelRect::of(drawn.size()));
+    imaging::compositeInShape(source, 3, 2, shape, reference);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(drawn.pixel(x, y), reference.pixel(x, y)) << x << ", " << y;
+    EXPECT_EQ(drawn.pixel(3 + 6, 2 + 4), source.pixel(6, 4));
+    EXPECT_NE(drawn.pixel(3 + 5, 2 + 4), source.pixel(5, 4));   // translucent: over the grey
+    EXPECT_EQ(drawn.pixel(3, 2), (Rgba8{90, 90, 90, 255}));     // cut off by the corner
+
+    // Half a pixel off, the picture is resampled: the same shape, other pixels.
+    Image shifted = solid(20, 14, {90, 90, 90, 255});
+    imaging::drawPlacedInShape(source, {1, 1, 3.5, 2}, shape, shifted, PixelRect::of(shifted.size()));
+    EXPECT_NE(shifted.pixel(3 + 6, 2 + 4), source.pixel(6, 4));
+}
+
 TEST(ImageShapes, RoundedCornersCoverageAtTheCorner) {
     // A 10 × 10 square at (2, 2) with radius 4: pixel (2, 2)'s centre lies 0.95 px outside the arc,
     // pixel (3, 3)'s 0.46 px inside, the middle of the top edge is half covered by the half-pixel rule.

@@ -163,6 +163,7 @@ TEST(ExportVideoEncoder, DecodedPixelsMatchTheComposedFrame) {
         {"h264 untagged", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::none, "bt709", 255},
         {"hevc bt2020", ExportVideoFormat::Codec::hevc, ExportVideoFormat::ColorTags::bt2020, "bt2020", 255},
         {"prores422 bt709", ExportVideoFormat::Codec::proRes422, ExportVideoFormat::ColorTags::bt709, "bt709", 255},
+        {"prores4444 opaque", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::bt709, "bt709", 255},
         {"prores4444 half covered", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::bt709, "bt709", 160},
     };
     TemporaryFolder folder;
