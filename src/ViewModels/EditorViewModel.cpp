@@ -12,6 +12,7 @@
 #include "Render/Export/ExportEngine.h"
 #include "Render/Audio/WordRecognizer.h"
 #include "ViewModels/Editor/CaptionsController.h"
+#include "ViewModels/Editor/NewVoiceController.h"
 #include "ViewModels/Editor/FillerRemovalController.h"
 #include "ViewModels/Editor/VoiceProcessingController.h"
 #include "ViewModels/EnginePreview.h"
@@ -203,6 +204,7 @@ EditorViewModel::EditorViewModel(VorlaneProject project, std::optional<std::file
 
 EditorViewModel::~EditorViewModel() {
     delete m_captions;   // before the model it edits
+    delete m_newVoice;
     delete m_fillerRemoval;
     m_exportEngine.reset();   // a run still going is cancelled and waited for
     m_model->onChange = nullptr;
@@ -216,6 +218,15 @@ CaptionsController* EditorViewModel::captions() {
         m_captions = new CaptionsController(*m_model, std::move(service), this);
     }
     return m_captions;
+}
+
+NewVoiceController* EditorViewModel::newVoice() {
+    if (!m_newVoice) {
+        std::shared_ptr<VoiceService> service =
+            m_voiceService ? m_voiceService() : VoiceServiceSettings::makeClient(UserDefaults::standard());
+        m_newVoice = new NewVoiceController(*m_model, std::move(service), this);
+    }
+    return m_newVoice;
 }
 
 FillerRemovalController* EditorViewModel::fillerRemoval() {
