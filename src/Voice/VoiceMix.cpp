@@ -43,49 +43,66 @@ std::vector<float> decoded(const std::filesystem::path& clip) {
     return reader.readAllMono();
 }
 
+namespace {
+
+std::vector<float> silentMix(double duration) {
+    return std::vector<float>(static_cast<std::size_t>(std::max<int64_t>(0, samples(duration))), 0.0f);
+}
+
+// Adds one clip, stretched by its placement's rate, cut to its length and faded, into the mix.
+void addClip(std::vector<float>& mixed, const std::vector<float>& clip, const VoicePlacement& placement,
+             const std::stop_token& stop) {
+    const auto total = static_cast<int64_t>(mixed.size());
+    const int64_t first = samples(placement.start);
+    const int64_t frames = samples(placement.length);
+    const int64_t left = first < total ? total - std::max<int64_t>(first, 0) : 0;
+    if (std::min(frames, left) < 1 || clip.empty()) return;
+    std::vector<float> stretchedCopy;
+    if (placement.rate > kStretchThreshold)
+        stretchedCopy = OfflineStretch::stretchedMono(clip, placement.rate, kSampleRate, stop);
+    const std::vector<float>& stretched = placement.rate > kStretchThreshold ? stretchedCopy : clip;
+    const int64_t count = std::min({static_cast<int64_t>(stretched.size()), frames, left});
+    // Without a fade, it would begin past the clip's end.
+    const int64_t fadeFrom = placement.fadeOutAt ? samples(*placement.fadeOutAt - placement.start) : count;
+    for (int64_t k = 0; k < count; ++k) {
+        const int64_t at = first + k;
+        if (at < 0) continue;
+        float value = stretched[static_cast<std::size_t>(k)];
+        if (k >= fadeFrom) {
+            value *= static_cast<float>(std::max(0.0, 1.0 - static_cast<double>(k - fadeFrom) / kFadeSamples));
+        }
+        mixed[static_cast<std::size_t>(at)] += value;
+    }
+}
+
+void clamp(std::vector<float>& mixed) {
+    for (float& sample : mixed) sample = std::clamp(sample, -1.0f, 1.0f);
+}
+
+}  // namespace
+
 std::vector<float> mix(const std::vector<std::vector<float>>& clips, const std::vector<VoicePlacement>& placements,
                        double duration, std::stop_token stop) {
-    std::vector<float> mixed(static_cast<std::size_t>(std::max<int64_t>(0, samples(duration))), 0.0f);
-    const auto total = static_cast<int64_t>(mixed.size());
+    std::vector<float> mixed = silentMix(duration);
     const std::size_t pairs = std::min(clips.size(), placements.size());
     for (std::size_t i = 0; i < pairs; ++i) {
         throwIfStopped(stop);
-        const VoicePlacement& placement = placements[i];
-        std::vector<float> stretched = placement.rate > kStretchThreshold
-                                           ? OfflineStretch::stretchedMono(clips[i], placement.rate, kSampleRate, stop)
-                                           : clips[i];
-        const int64_t first = samples(placement.start);
-        const int64_t frames = samples(placement.length);
-        const int64_t left = first < total ? total - std::max<int64_t>(first, 0) : 0;
-        const int64_t count = std::min({static_cast<int64_t>(stretched.size()), frames, left});
-        if (count < 1) continue;
-        const std::optional<int64_t> fadeFrom =
-            placement.fadeOutAt ? std::optional<int64_t>(samples(*placement.fadeOutAt - placement.start)) : std::nullopt;
-        for (int64_t k = 0; k < count; ++k) {
-            const int64_t at = first + k;
-            if (at < 0) continue;
-            float value = stretched[static_cast<std::size_t>(k)];
-            if (fadeFrom && k >= *fadeFrom) {
-                value *= static_cast<float>(std::max(0.0, 1.0 - static_cast<double>(k - *fadeFrom) / kFadeSamples));
-            }
-            mixed[static_cast<std::size_t>(at)] += value;
-        }
+        addClip(mixed, clips[i], placements[i], stop);
     }
-    for (float& sample : mixed) sample = std::clamp(sample, -1.0f, 1.0f);
+    clamp(mixed);
     return mixed;
 }
 
 void render(const std::vector<std::filesystem::path>& clips, const std::vector<VoicePlacement>& placements,
             double duration, const std::filesystem::path& destination, std::stop_token stop) {
-    std::vector<std::vector<float>> decodedClips;
+    // One clip decoded at a time: the mix is the only large buffer.
+    std::vector<float> mixed = silentMix(duration);
     const std::size_t pairs = std::min(clips.size(), placements.size());
-    decodedClips.reserve(pairs);
     for (std::size_t i = 0; i < pairs; ++i) {
         throwIfStopped(stop);
-        decodedClips.push_back(decoded(clips[i]));
+        addClip(mixed, decoded(clips[i]), placements[i], stop);
     }
-    const std::vector<float> mixed = mix(decodedClips, placements, duration, stop);
-    decodedClips.clear();
+    clamp(mixed);
 
     // A hidden sibling, renamed over the destination once it is complete.
     const std::filesystem::path partial =

@@ -12,7 +12,7 @@
 #include <cstring>
 
 namespace vorlane {
-namespace {
+namespace voice_mix_tests {
 
 VoiceLine lineAt(double start) {
     VoiceLine line;
@@ -188,5 +188,5 @@ TEST(VoiceMixDown, OnlyAudioOfTheAllowedFormatsIsDecodedAndAFailedRenderWritesNo
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
-}  // namespace
+}  // namespace voice_mix_tests
 }  // namespace vorlane

@@ -108,6 +108,8 @@ void NewVoiceControls::choose(bool active) {
     refresh();
 }
 
+NewVoiceSheet* NewVoiceControls::sheet() const { return m_sheet; }
+
 void NewVoiceControls::openSheet() {
     if (m_sheet) return;
     m_sheet = new NewVoiceSheet(m_controller, window());

@@ -36,7 +36,7 @@ public:
     QToolButton* newVoiceSegment() const { return m_newVoice; }
     StudioButton* openButton() const { return m_open; }
     QLabel* summary() const { return m_summary; }
-    NewVoiceSheet* sheet() const { return m_sheet; }
+    NewVoiceSheet* sheet() const;
 
     // The sheet over the controls' window.
     void openSheet();

@@ -164,8 +164,8 @@ QWidget* VoiceScriptEditor::makeRow(const VoiceLine& line) {
 
     QPalette secondary = row->palette();
     secondary.setColor(QPalette::WindowText, DesignColors::studioSecondary());
-    QFont digits = Typography::text(11);
-    digits.setFeature(QFont::Tag("tnum"), 1);
+    // Digits of one width, so the times line up.
+    const QFont digits = Typography::monospaced(11);
 
     auto* start = new QLabel(time(line.start), row);
     start->setObjectName(QStringLiteral("lineStart"));

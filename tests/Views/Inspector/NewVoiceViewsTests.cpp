@@ -9,6 +9,7 @@
 #include "Views/Inspector/ViewPictures.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
+#include "support/WidgetApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,19 +30,16 @@
 #include <iterator>
 
 namespace vorlane {
-namespace {
+namespace new_voice_views_tests {
 
 using testsupport::EditorHarness;
 using Kind = NewVoiceController::State::Kind;
 
 QApplication& application() {
     static QApplication* const app = [] {
-        static int argc = 1;
-        static char name[] = "inspector_views_tests";
-        static char* argv[] = {name, nullptr};
-        auto* made = new QApplication(argc, argv);
-        DesignTheme::install(*made);
-        return made;
+        QApplication* running = &testsupport::widgetApplication();
+        DesignTheme::install(*running);
+        return running;
     }();
     return *app;
 }
@@ -439,7 +437,7 @@ TEST(NewVoiceControls, ShowThePickerOnlyWithAVoiceOverAndSwitchThroughTheEditor)
     EXPECT_EQ(controller.editor(), nullptr);
 }
 
-}  // namespace
+}  // namespace new_voice_views_tests
 }  // namespace vorlane
 
 #include "NewVoiceViewsTests.moc"
