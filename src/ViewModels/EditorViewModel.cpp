@@ -211,21 +211,21 @@ EditorViewModel::~EditorViewModel() {
     m_model.reset();   // before the scheduler it cancels its timers on
 }
 
+namespace {
+// A feature controller's own client of the voice service.
+std::shared_ptr<VoiceService> makeVoiceService(const std::function<std::shared_ptr<VoiceService>()>& given) {
+    if (given) return given();
+    return VoiceServiceSettings::makeClient(UserDefaults::standard());
+}
+}  // namespace
+
 CaptionsController* EditorViewModel::captions() {
-    if (!m_captions) {
-        std::shared_ptr<VoiceService> service =
-            m_voiceService ? m_voiceService() : VoiceServiceSettings::makeClient(UserDefaults::standard());
-        m_captions = new CaptionsController(*m_model, std::move(service), this);
-    }
+    if (!m_captions) m_captions = new CaptionsController(*m_model, makeVoiceService(m_voiceService), this);
     return m_captions;
 }
 
 NewVoiceController* EditorViewModel::newVoice() {
-    if (!m_newVoice) {
-        std::shared_ptr<VoiceService> service =
-            m_voiceService ? m_voiceService() : VoiceServiceSettings::makeClient(UserDefaults::standard());
-        m_newVoice = new NewVoiceController(*m_model, std::move(service), this);
-    }
+    if (!m_newVoice) m_newVoice = new NewVoiceController(*m_model, makeVoiceService(m_voiceService), this);
     return m_newVoice;
 }
 

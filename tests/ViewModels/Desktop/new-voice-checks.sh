@@ -18,13 +18,9 @@ mkdir -p "$shots"
 
 # shellcheck source=../../support/program-session.sh
 source "$here/../../support/program-session.sh"
-atspi() { /usr/bin/python3 "$here/voice_atspi.py" "$@"; }
+# shellcheck source=atspi-helpers.sh
+source "$here/atspi-helpers.sh"
 clickAt() { xdotool mousemove --sync $1 $2 click 1; }
-click() {  # click <accessible name>
-    local at
-    at=$(atspi find "$1") || fail "no \"$1\" on screen: $(atspi names | tail -40)"
-    clickAt $at
-}
 shot() {  # shot <file>: the whole screen (the sheet is a window of its own)
     ffmpeg -loglevel error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$1"
 }
