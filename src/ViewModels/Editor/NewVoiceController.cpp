@@ -129,6 +129,8 @@ std::string NewVoiceController::silentLinesText(int count) {
 }
 
 QCoro::Task<void> NewVoiceController::open(std::stop_token stop) {
+    // A run in flight keeps showing its progress.
+    if (isBusy()) co_return;
     if (m_script.empty()) {
         if (EditorModel* model = editor(); model && model->project().voiceOver) {
             m_script = model->project().voiceOver->lines;

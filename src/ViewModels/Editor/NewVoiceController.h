@@ -74,8 +74,9 @@ public:
     // Empties the script and returns to choosing; mode, voice and consent stay.
     void startOver();
 
-    // When the sheet is shown: restores the script of the project's voice-over when there is none,
-    // goes back to choosing or editing, and fetches the stock voices. `stop`: the sheet went.
+    // When the sheet is shown (nothing while a run is in flight): restores the script of the
+    // project's voice-over when there is none, goes back to choosing or editing, and fetches the
+    // stock voices. `stop`: the sheet went.
     QCoro::Task<void> open(std::stop_token stop = {});
     // Makes the script from the microphone narration inside the trim window.
     QCoro::Task<void> prepare();
