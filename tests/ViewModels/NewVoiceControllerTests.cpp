@@ -327,7 +327,9 @@ TEST_F(NewVoiceControllerTest, NothingIsSentWhenTheScriptOrTheWindowRefusesAndAR
         const std::size_t before = fake.requests().size();
         runTask(controller->makeVoice(c.script));
         EXPECT_EQ(controller->state().kind, Kind::failed);
-        if (!c.message.empty()) EXPECT_EQ(controller->state().message, c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ(controller->state().message, c.message);
+        }
         EXPECT_EQ(fake.requests().size() - before, c.requests);
         EXPECT_FALSE(editor->project().voiceOver);
     }

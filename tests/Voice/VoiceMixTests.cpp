@@ -51,7 +51,9 @@ TEST(VoicePlacement, FitsStretchesOrCutsEachClipAgainstTheTimeUntilTheNextLine) 
         EXPECT_DOUBLE_EQ(placed[0].rate, c.rate);
         EXPECT_DOUBLE_EQ(placed[0].length, c.length);
         ASSERT_EQ(placed[0].fadeOutAt.has_value(), c.fadeOutAt.has_value());
-        if (c.fadeOutAt) EXPECT_DOUBLE_EQ(*placed[0].fadeOutAt, *c.fadeOutAt);
+        if (c.fadeOutAt) {
+            EXPECT_DOUBLE_EQ(*placed[0].fadeOutAt, *c.fadeOutAt);
+        }
     }
     EXPECT_EQ(VoiceMix::samples(0.01), 480);
     EXPECT_EQ(VoiceMix::samples(2.5 / 48000), 3);    // half away from zero

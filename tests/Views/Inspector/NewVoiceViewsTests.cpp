@@ -355,14 +355,14 @@ TEST(VoiceScriptEditor, WritesOnlyTheEditedLineRemovesByIdAndBuildsOnlyTheRowsIn
     editor.findChildren<QToolButton*>(QStringLiteral("removeLine"))[0]->click();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].id, before[1].id);
-    QApplication::processEvents();
     EXPECT_EQ(editor.builtRows(), 2);
-    // A write for the removed line changes nothing.
+    // A write for the removed line (its row is not deleted yet) changes nothing.
     const std::vector<VoiceLine> after = lines;
     const int writesBefore = writes;
     fields[0]->setPlainText("Too late.");
     EXPECT_EQ(lines, after);
     EXPECT_EQ(writes, writesBefore);
+    QApplication::processEvents();
 
     // An empty list still takes its least height.
     std::vector<VoiceLine> none;
