@@ -4,6 +4,7 @@
 #include "ViewModels/Editor/NewVoiceController.h"
 #include "ViewModels/EditorFakes.h"
 #include "Views/Inspector/NewVoiceControls.h"
+#include "Voice/VoiceError.h"
 #include "Views/Inspector/NewVoiceSheet.h"
 #include "Views/Inspector/VoiceScriptEditor.h"
 #include "Views/Inspector/ViewPictures.h"
