@@ -237,7 +237,7 @@ TEST_F(NewVoiceControllerTest, TheUsersOwnVoiceNeedsConsentAndSendsASampleFromTh
         EXPECT_EQ(editor->project().voiceOver->voiceName, "My voice");
         const auto sample = fake.requests("/api/voice/jobs/job-1/sample");
         ASSERT_FALSE(sample.empty());
-        const auto parts = testsupport::parseMultipart(sample[0].header("Content-Type").value_or(""), sample[0].body);
+        const auto parts = testsupport::parseMultipart(sample.back().header("Content-Type").value_or(""), sample.back().body);
         TemporaryFolder folder;
         for (const auto& part : parts)
             if (part.name == "files") writeFileAtomically(folder.path() / "sample.m4a", part.data);
