@@ -237,7 +237,8 @@ TEST_F(NewVoiceControllerTest, TheUsersOwnVoiceNeedsConsentAndSendsASampleFromTh
         EXPECT_EQ(editor->project().voiceOver->voiceName, "My voice");
         const auto sample = fake.requests("/api/voice/jobs/job-1/sample");
         ASSERT_FALSE(sample.empty());
-        const auto parts = testsupport::parseMultipart(sample.back().header("Content-Type").value_or(""), sample.back().body);
+        const FakeRequest& upload = sample.back();
+        const auto parts = testsupport::parseMultipart(upload.header("Content-Type").value_or(""), upload.body);
         TemporaryFolder folder;
         for (const auto& part : parts)
             if (part.name == "files") writeFileAtomically(folder.path() / "sample.m4a", part.data);
