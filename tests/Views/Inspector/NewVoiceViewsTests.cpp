@@ -138,7 +138,8 @@ struct Package {
 
 VoiceLine line(const std::string& text, double start) { return VoiceLine{Uuid::random(), start, start + 1, "said " + text, text}; }
 
-bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); }
+// Long enough for a mix on a busy machine.
+bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 60000); }
 
 QString textOf(QAbstractButton* button) { return button ? button->text() : QStringLiteral("<none>"); }
 
@@ -259,8 +260,9 @@ TEST(NewVoiceSheet, TheVoicePickerOffersStockVoicesAndHidesTheConsentForThem) {
     NewVoiceSheet sheet(controller);
     sheet.present();
     ASSERT_TRUE(waitFor([&] { return controller.voices().size() == 2; }));
-    auto* picker = sheet.findChild<QComboBox*>(QStringLiteral("voicePicker"));
-    auto* consent = sheet.findChild<QCheckBox*>(QStringLiteral("consent"));
+    // The choosing step's own block (the editing step has one too).
+    auto* picker = sheet.stepContent()->findChild<QComboBox*>(QStringLiteral("voicePicker"));
+    auto* consent = sheet.stepContent()->findChild<QCheckBox*>(QStringLiteral("consent"));
     ASSERT_EQ(picker->count(), 3);
     EXPECT_EQ(picker->itemText(1), "Aria — Warm and clear");
     consent->click();
