@@ -30,4 +30,21 @@ bool EditorModel::changeCaptionTrack(const std::function<void(std::optional<Capt
     return true;
 }
 
+void EditorModel::applyNewVoice(VoiceOver voiceOver) {
+    closeBurst();
+    saveUndoSnapshot();
+    changeProject([&](VorlaneProject& p) { p.voiceOver = std::move(voiceOver); });
+    markUnsaved();
+    if (m_ports.features.updateVoiceProcessing) m_ports.features.updateVoiceProcessing(m_project, true);
+}
+
+void EditorModel::setNewVoiceActive(bool active) {
+    if (!m_project.voiceOver || m_project.voiceOver->isActive == active) return;
+    closeBurst();
+    saveUndoSnapshot();
+    changeProject([&](VorlaneProject& p) { p.voiceOver->isActive = active; });
+    markUnsaved();
+    if (m_ports.features.updateVoiceProcessing) m_ports.features.updateVoiceProcessing(m_project, true);
+}
+
 }  // namespace vorlane

@@ -180,6 +180,12 @@ public:
     // thread (an empty line when the model went meanwhile). The recogniser may throw or give none:
     // then only long pauses are cut.
     void removeFillerSounds(std::shared_ptr<const WordRecognizing> recognizer, std::function<void(std::string)> done);
+    // Stores a freshly made voice-over in place of any earlier one, as one undo step, and hands the
+    // narration now heard to the voice clean-up and the preview.
+    void applyNewVoice(VoiceOver voiceOver);
+    // Switches between the recorded narration (false) and the new voice (true): one undo step;
+    // nothing without a voice-over or when it already is so.
+    void setNewVoiceActive(bool active);
 
     // ---- playback speed -------------------------------------------------------------------------
     void setSpeed(double speed);

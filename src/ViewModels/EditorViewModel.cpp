@@ -12,6 +12,7 @@
 #include "Render/Export/ExportEngine.h"
 #include "Render/Audio/WordRecognizer.h"
 #include "ViewModels/Editor/CaptionsController.h"
+#include "ViewModels/Editor/NewVoiceController.h"
 #include "ViewModels/Editor/FillerRemovalController.h"
 #include "ViewModels/Editor/VoiceProcessingController.h"
 #include "ViewModels/EnginePreview.h"
@@ -203,19 +204,29 @@ EditorViewModel::EditorViewModel(VorlaneProject project, std::optional<std::file
 
 EditorViewModel::~EditorViewModel() {
     delete m_captions;   // before the model it edits
+    delete m_newVoice;
     delete m_fillerRemoval;
     m_exportEngine.reset();   // a run still going is cancelled and waited for
     m_model->onChange = nullptr;
     m_model.reset();   // before the scheduler it cancels its timers on
 }
 
+namespace {
+// A feature controller's own client of the voice service.
+std::shared_ptr<VoiceService> makeVoiceService(const std::function<std::shared_ptr<VoiceService>()>& given) {
+    if (given) return given();
+    return VoiceServiceSettings::makeClient(UserDefaults::standard());
+}
+}  // namespace
+
 CaptionsController* EditorViewModel::captions() {
-    if (!m_captions) {
-        std::shared_ptr<VoiceService> service =
-            m_voiceService ? m_voiceService() : VoiceServiceSettings::makeClient(UserDefaults::standard());
-        m_captions = new CaptionsController(*m_model, std::move(service), this);
-    }
+    if (!m_captions) m_captions = new CaptionsController(*m_model, makeVoiceService(m_voiceService), this);
     return m_captions;
+}
+
+NewVoiceController* EditorViewModel::newVoice() {
+    if (!m_newVoice) m_newVoice = new NewVoiceController(*m_model, makeVoiceService(m_voiceService), this);
+    return m_newVoice;
 }
 
 FillerRemovalController* EditorViewModel::fillerRemoval() {

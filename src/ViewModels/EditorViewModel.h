@@ -13,6 +13,7 @@ class QThreadPool;
 namespace vorlane {
 
 class CaptionsController;
+class NewVoiceController;
 class FillerRemovalController;
 class VoiceProcessingController;
 class WordRecognizing;
@@ -147,6 +148,9 @@ public:
     // The editor's captions controller, made on first use with a voice service client of its own
     // and kept for the editor's life.
     CaptionsController* captions();
+    // The editor's new-voice controller, made on first use with a voice service client of its own
+    // and kept for the editor's life.
+    NewVoiceController* newVoice();
     // The user's render presets; none when the editor was given none.
     PresetManager* presets() const { return m_presets; }
     // The editor's filler-removal controller, made on first use and kept; its run and its
@@ -256,6 +260,7 @@ private:
     VoiceProcessingController* m_voiceProcessing;   // a child, before the model that drives it
     std::unique_ptr<EditorModel> m_model;
     CaptionsController* m_captions = nullptr;   // a child, made on first use
+    NewVoiceController* m_newVoice = nullptr;   // a child, made on first use
     FillerRemovalController* m_fillerRemoval = nullptr;   // a child, made on first use
 };
 

@@ -1,5 +1,8 @@
 #include "Voice/VoiceClient.h"
 
+#include "Core/ErrorText.h"
+#include "Platform/Log.h"
+
 #include "Core/Json.h"
 #include "Voice/Multipart.h"
 #include "Voice/VoiceError.h"
@@ -237,7 +240,9 @@ QCoro::Task<void> VoiceClient::finish(VoiceJob job, std::stop_token stop) {
         auto task = send(std::move(call), stop);
         co_await task;
     } catch (...) {
-        // A job that cannot be closed is not reported: the service ends it by itself.
+        // Not reported to the user (the service ends a job by itself), but logged: the user was
+        // told that the clone of their voice is deleted when the job closes.
+        Log::project().warning("The voice job %s could not be closed: %@", job.id, describeError(std::current_exception()));
     }
 }
 

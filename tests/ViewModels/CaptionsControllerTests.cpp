@@ -64,6 +64,8 @@ class CaptionsControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::ensureCoreApplication();
+        // Made before the temporary folder moves: it is shared by every test of the file.
+        microphone();
         // Work folders go into a folder of the test's own, so that a left-over one shows.
         m_previousTmp = std::getenv("TMPDIR") ? std::optional<std::string>(std::getenv("TMPDIR")) : std::nullopt;
         ::setenv("TMPDIR", m_temporary.path().c_str(), 1);

@@ -157,6 +157,12 @@ inline VorlaneProject sampleProject(Timeline timeline = Timeline({}, 10)) {
     return VorlaneProject::make("Demo", media, CaptureMeta{}, std::move(timeline), RenderSettings{});
 }
 
+// A preview that keeps every microphone file it is handed.
+struct MicrophonePreview : RecordingPreview {
+    std::vector<std::filesystem::path> microphones;
+    void setMicrophoneAudioURL(const std::filesystem::path& file) override { microphones.push_back(file); }
+};
+
 // The model with all its fakes.
 struct EditorHarness {
     RecordingPreview preview;

@@ -312,10 +312,7 @@ TEST(VoiceProcessingController, CleansARealRecordingIntoTheCache) {
 
 TEST(VoiceProcessingController, TheEditorNeverCleansANewVoiceAndPlaysWhatItChose) {
     testsupport::ensureCoreApplication();
-    struct MicrophonePreview : testsupport::RecordingPreview {
-        std::vector<std::filesystem::path> microphones;
-        void setMicrophoneAudioURL(const std::filesystem::path& file) override { microphones.push_back(file); }
-    } preview;
+    testsupport::MicrophonePreview preview;
     testsupport::FakeProjectStore projects;
     testsupport::FakeDraftStore drafts;
     TemporaryFolder folder;

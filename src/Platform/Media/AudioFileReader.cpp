@@ -47,6 +47,7 @@ constexpr int kMaxChannels = 64;
 
 struct AudioFileReader::State {
     std::filesystem::path file;
+    MediaInputLimits limits;
     AvInputPtr input;
     AvCodecContextPtr decoder;
     AvPacketPtr packet = makeAvPacket();
@@ -81,7 +82,7 @@ struct AudioFileReader::State {
 
     // Opens the file's best audio track and its decoder; the other tracks are skipped.
     AVStream* open() {
-        input = openMediaInput(file);
+        input = openMediaInput(file, limits);
         const AVCodec* codec = nullptr;
         streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (streamIndex == AVERROR_DECODER_NOT_FOUND) {
@@ -245,6 +246,7 @@ AudioFileReader::AudioFileReader(const std::filesystem::path& file, Options opti
     : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.file = file;
+    s.limits = {options.formats, options.probeBytes};
     AVStream* stream = s.open();
 
     s.sourceRate = s.decoder->sample_rate;

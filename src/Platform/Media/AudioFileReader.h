@@ -21,6 +21,10 @@ public:
         // Without channelCount: more channels than this are folded down to it (a mix of stereo
         // sources keeps mono and stereo files as they are).
         std::optional<int> maxChannelCount;
+        // Files from outside the program: only these demuxers (FFmpeg's names, comma-separated)
+        // and at most this many bytes read to recognise them. Unset: the program's own containers.
+        const char* formats = nullptr;
+        int64_t probeBytes = 0;
     };
 
     // Throws MediaError: cannotOpen, notAMovie, noAudioTrack, unsupportedCodec.

@@ -54,7 +54,7 @@ std::string ffmpegErrorText(int errorCode) {
 // itself, whatever its name says.
 const char* const kMediaFormatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,wav,mp3,ogg,flac,aac";
 
-AvInputPtr openMediaInput(const std::filesystem::path& file) {
+AvInputPtr openMediaInput(const std::filesystem::path& file, const MediaInputLimits& limits) {
     routeFFmpegLog();
     std::error_code error;
     // A fifo or a device would block or never end; only regular files are movies.
@@ -64,7 +64,11 @@ AvInputPtr openMediaInput(const std::filesystem::path& file) {
 
     AVDictionary* rawOptions = nullptr;
     av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    av_dict_set(&rawOptions, "format_whitelist", kMediaFormatWhitelist, 0);
+    av_dict_set(&rawOptions, "format_whitelist", limits.formats ? limits.formats : kMediaFormatWhitelist, 0);
+    if (limits.probeBytes > 0) {
+        av_dict_set_int(&rawOptions, "probesize", limits.probeBytes, 0);
+        av_dict_set_int(&rawOptions, "formatprobesize", limits.probeBytes, 0);
+    }
     AvDictionaryPtr options(rawOptions);
 
     // The explicit "file:" prefix keeps a colon in the name from being read as a protocol.

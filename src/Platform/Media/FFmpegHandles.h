@@ -3,6 +3,7 @@
 // One owning type per FFmpeg handle. Only code inside Platform/ includes this header; the types it
 // names are forward-declared so that including it pulls in no FFmpeg header.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -60,7 +61,12 @@ std::string ffmpegErrorText(int errorCode);
 // own containers allowed, so that nothing inside the file can make FFmpeg reach another protocol or
 // another file (a playlist or concat list given a movie's name), and reads its stream information. The path must
 // name a regular file (links are followed: the user chose it). Throws MediaError (cannotOpen or
-// notAMovie).
-AvInputPtr openMediaInput(const std::filesystem::path& file);
+// notAMovie). `formats` narrows the demuxers further (FFmpeg's comma-separated names) and
+// `probeBytes` caps how much is read to recognise the format and its streams (0: FFmpeg's own).
+struct MediaInputLimits {
+    const char* formats = nullptr;
+    int64_t probeBytes = 0;
+};
+AvInputPtr openMediaInput(const std::filesystem::path& file, const MediaInputLimits& limits = {});
 
 }  // namespace vorlane

@@ -7,6 +7,7 @@
 #include "Platform/Media/SystemAudioWriter.h"
 #include "Render/Audio/AudioGain.h"
 #include "Render/Audio/AudioWorkCancelled.h"
+#include "Render/Audio/OfflineStretch.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -198,12 +199,7 @@ struct AudioMixdown::State {
         // When every source is mono both channels of the mix are the same: one is stretched and
         // copied, at half the work. Two channels are stretched on a thread each.
         stretchChannels = std::all_of(lanes.begin(), lanes.end(), [](const Lane& lane) { return lane.channels == 1; }) ? 1 : 2;
-        using Stretcher = RubberBand::RubberBandStretcher;
-        stretcher = std::make_unique<Stretcher>(
-            kSampleRate, static_cast<std::size_t>(stretchChannels),
-            Stretcher::OptionProcessOffline | Stretcher::OptionEngineFaster | Stretcher::OptionWindowShort |
-                (stretchChannels > 1 ? Stretcher::OptionThreadingAuto : Stretcher::OptionThreadingNever),
-            1.0 / speed);
+        stretcher = OfflineStretch::make(kSampleRate, stretchChannels, speed);
         stretcher->setExpectedInputDuration(static_cast<std::size_t>(mixTotal));
         stretcher->setMaxProcessSize(kMixChunk);
         while (mixed < mixTotal) {

@@ -2,6 +2,7 @@
 
 #include "ViewModels/Inspector/SettingsRules.h"
 #include "Views/Inspector/FillerRemovalControls.h"
+#include "Views/Inspector/NewVoiceControls.h"
 #include "Views/Inspector/VoiceProcessingControls.h"
 
 #include <QVBoxLayout>
@@ -32,6 +33,10 @@ AudioVoiceRows::AudioVoiceRows(const InspectorInputs& inputs, QWidget* parent) :
         m_filler = new FillerRemovalControls(*inputs.fillerRemoval, hasCuts(), this);
         stack->addWidget(m_filler);
     }
+    if (inputs.newVoice && inputs.hasMicrophoneAudio) {
+        m_newVoice = new NewVoiceControls(*inputs.newVoice, inputs.voiceOver, this);
+        stack->addWidget(m_newVoice);
+    }
 }
 
 bool AudioVoiceRows::hasCuts() const {
@@ -41,6 +46,7 @@ bool AudioVoiceRows::hasCuts() const {
 void AudioVoiceRows::refresh() {
     if (m_voice) m_voice->refresh();
     if (m_filler) m_filler->setHasCuts(hasCuts());
+    if (m_newVoice) m_newVoice->setVoiceOver(inputs().voiceOver);
 }
 
 }  // namespace vorlane

@@ -9,6 +9,7 @@
 namespace vorlane {
 
 class FillerRemovalControls;
+class NewVoiceControls;
 class VoiceProcessingControls;
 
 class AudioVoiceRows : public InspectorSection {
@@ -20,12 +21,14 @@ public:
 
     VoiceProcessingControls* voiceControls() const { return m_voice; }
     FillerRemovalControls* fillerControls() const { return m_filler; }
+    NewVoiceControls* newVoiceControls() const { return m_newVoice; }
 
 private:
     bool hasCuts() const;
 
     VoiceProcessingControls* m_voice = nullptr;
     FillerRemovalControls* m_filler = nullptr;
+    NewVoiceControls* m_newVoice = nullptr;
 };
 
 }  // namespace vorlane

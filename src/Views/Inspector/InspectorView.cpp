@@ -136,6 +136,7 @@ InspectorInputs inputsOf(EditorViewModel& editor) {
     inputs.presets = editor.presets();
     inputs.voiceProcessing = &editor.voiceProcessing();
     inputs.fillerRemoval = editor.fillerRemoval();
+    inputs.newVoice = editor.newVoice();
     inputs.selectedRegionBoxIndex = [&model] { return model.selectedRegionBoxIndex(); };
     inputs.onRemoveRegionBox = [&model] { model.deleteSelectedRegionBox(); };
     inputs.onAddRegion = [&model](TrackType kind) { addAndSelect(model, kind); };

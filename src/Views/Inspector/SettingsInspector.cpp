@@ -1,6 +1,7 @@
 #include "Views/Inspector/SettingsInspector.h"
 
 #include "Views/Inspector/FillerRemovalControls.h"
+#include "Views/Inspector/NewVoiceControls.h"
 
 #include "DesignSystem/Components/DoubleSlider.h"
 #include "DesignSystem/Components/SectionHeaders.h"
@@ -753,6 +754,10 @@ QWidget* SettingsInspector::buildAudio() {
             m_audio.fillerRemoval = new FillerRemovalControls(*in.fillerRemoval, hasCuts(), m_audio.microphoneBlock);
             block->addWidget(m_audio.fillerRemoval);
         }
+        if (in.newVoice) {
+            m_audio.newVoice = new NewVoiceControls(*in.newVoice, in.voiceOver, m_audio.microphoneBlock);
+            block->addWidget(m_audio.newVoice);
+        }
         layout->addWidget(m_audio.microphoneBlock);
     }
     if (rows.fillerHint) {
@@ -777,6 +782,7 @@ void SettingsInspector::refreshAudio(const RenderSettings& s) {
         m_audio.voiceCleanUp->setCurrentIndex(static_cast<int>(s.microphoneProcessing));
     }
     if (m_audio.fillerRemoval) m_audio.fillerRemoval->setHasCuts(hasCuts());
+    if (m_audio.newVoice) m_audio.newVoice->setVoiceOver(inputs().voiceOver);
 }
 
 bool SettingsInspector::hasCuts() const {

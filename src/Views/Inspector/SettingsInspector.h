@@ -34,6 +34,7 @@ class QToolButton;
 namespace vorlane {
 
 class FillerRemovalControls;
+class NewVoiceControls;
 
 class BoundSlider;
 class CameraSettingsControls;
@@ -156,6 +157,7 @@ public:
         BoundSlider* microphoneVolume = nullptr;
         QComboBox* voiceCleanUp = nullptr;
         FillerRemovalControls* fillerRemoval = nullptr;   // with a microphone and the editor's controller
+        NewVoiceControls* newVoice = nullptr;             // with a microphone and the editor's controller
         TokenLabel* fillerHint = nullptr;
     };
     const Canvas& canvas() const { return m_canvas; }

@@ -18,12 +18,8 @@ mkdir -p "$shots"
 
 # shellcheck source=../../support/program-session.sh
 source "$here/../../support/program-session.sh"
-atspi() { /usr/bin/python3 "$here/voice_atspi.py" "$@"; }
-click() {  # click <accessible name>
-    local at
-    at=$(atspi find "$1") || fail "no \"$1\" on screen"
-    xdotool mousemove --sync $at click 1
-}
+# shellcheck source=atspi-helpers.sh
+source "$here/atspi-helpers.sh"
 shot() {  # shot <file>
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -frames:v 1 "$1"

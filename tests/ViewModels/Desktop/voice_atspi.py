@@ -1,6 +1,9 @@
 # AT-SPI helper for the voice checks. Usage: voice_atspi.py names | find NAME | wait NAME-PREFIX SECONDS
+#   | findrole ROLE | checked NAME
 # "find" prints the screen centre "x y" of the first showing element called NAME; "wait" waits until
-# a showing element's name starts with the prefix and prints that name.
+# a showing element's name starts with the prefix and prints that name; "findrole" prints the
+# centre of the first showing element of that role; "checked" exits 0 when the element called NAME
+# is checked.
 import sys, time
 import gi
 gi.require_version('Atspi', '2.0')
@@ -39,6 +42,17 @@ elif cmd == 'find':
     for role, name, showing, node in walk(app(), []):
         if showing and name == sys.argv[2]:
             print('%d %d' % centre(node)); sys.exit(0)
+    sys.exit('not found: ' + sys.argv[2])
+elif cmd == 'findrole':
+    for role, name, showing, node in walk(app(), []):
+        if showing and role == sys.argv[2]:
+            print('%d %d' % centre(node)); sys.exit(0)
+    sys.exit('no showing ' + sys.argv[2])
+elif cmd == 'checked':
+    for role, name, showing, node in walk(app(), []):
+        if showing and name == sys.argv[2]:
+            states = node.get_state_set()
+            sys.exit(0 if states.contains(Atspi.StateType.CHECKED) or states.contains(Atspi.StateType.PRESSED) else 1)
     sys.exit('not found: ' + sys.argv[2])
 elif cmd == 'wait':
     end = time.time() + float(sys.argv[3])
