@@ -34,6 +34,7 @@ class QToolButton;
 namespace vorlane {
 
 class FillerRemovalControls;
+class VoiceProcessingControls;
 
 class BoundSlider;
 class CameraSettingsControls;
@@ -154,7 +155,7 @@ public:
         QWidget* microphoneBlock = nullptr;
         QCheckBox* microphone = nullptr;
         BoundSlider* microphoneVolume = nullptr;
-        QComboBox* voiceCleanUp = nullptr;
+        VoiceProcessingControls* voiceCleanUp = nullptr;   // the picker and the clean-up status
         FillerRemovalControls* fillerRemoval = nullptr;   // with a microphone and the editor's controller
         TokenLabel* fillerHint = nullptr;
     };

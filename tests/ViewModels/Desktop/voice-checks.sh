@@ -18,7 +18,7 @@ mkdir -p "$shots"
 
 # shellcheck source=../../support/program-session.sh
 source "$here/../../support/program-session.sh"
-atspi() { /usr/bin/python3 "$here/voice_atspi.py" "$@"; }
+atspi() { /usr/bin/python3 "$here/../../support/desktop_atspi.py" "$@"; }
 click() {  # click <accessible name>
     local at
     at=$(atspi find "$1") || fail "no \"$1\" on screen"

@@ -1,7 +1,9 @@
-# AT-SPI helper for the voice checks. Usage: voice_atspi.py names | find NAME | wait NAME-PREFIX SECONDS
+# AT-SPI helper for the running-program checks of the editor. Usage: desktop_atspi.py names |
+# find NAME | wait NAME-PREFIX SECONDS | match REGEX SECONDS | gone NAME SECONDS
 # "find" prints the screen centre "x y" of the first showing element called NAME; "wait" waits until
-# a showing element's name starts with the prefix and prints that name.
-import sys, time
+# a showing element's name starts with the prefix and prints that name; "match" does so for a name
+# the regular expression matches from its start; "gone" waits until no showing element is called NAME.
+import re, sys, time
 import gi
 gi.require_version('Atspi', '2.0')
 from gi.repository import Atspi
@@ -40,11 +42,15 @@ elif cmd == 'find':
         if showing and name == sys.argv[2]:
             print('%d %d' % centre(node)); sys.exit(0)
     sys.exit('not found: ' + sys.argv[2])
-elif cmd == 'wait':
+elif cmd in ('wait', 'match', 'gone'):
+    wanted = (lambda name: name.startswith(sys.argv[2])) if cmd == 'wait' else \
+        (lambda name: re.match(sys.argv[2], name)) if cmd == 'match' else (lambda name: name == sys.argv[2])
     end = time.time() + float(sys.argv[3])
     while time.time() < end:
-        for role, name, showing, _ in walk(app(), []):
-            if showing and name.startswith(sys.argv[2]):
-                print(name); sys.exit(0)
+        found = [name for role, name, showing, _ in walk(app(), []) if showing and wanted(name)]
+        if cmd == 'gone' and not found:
+            sys.exit(0)
+        if cmd != 'gone' and found:
+            print(found[0]); sys.exit(0)
         time.sleep(0.3)
     sys.exit('timed out waiting for: ' + sys.argv[2])
