@@ -1,7 +1,8 @@
 // The editor screen in a window of its own, for checking it on the test desktop with xdotool and
 // screenshots until the program's entry opens projects itself:
-//   vorlane-editor-window --make-sample FOLDER [--camera]   makes FOLDER/Sample.vorlane (a 10 s movie, with
-//                                                           --camera also a camera recording) and prints its path
+//   vorlane-editor-window --make-sample FOLDER [--camera] [--seconds N]
+//                                                makes FOLDER/Sample.vorlane (a movie of N s, 10 by default; with
+//                                                --camera also a camera recording) and prints its path
 //   vorlane-editor-window PACKAGE                shows the editor on PACKAGE in a 1280×820 window "Tessary"
 // Ctrl+Shift+S and Ctrl+Z post the save-as and undo notifications as the program's menu commands do.
 
@@ -20,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 using namespace vorlane;
@@ -27,20 +29,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int makeSample(const fs::path& folder, bool withCamera) {
+int makeSample(const fs::path& folder, bool withCamera, int seconds) {
     fs::create_directories(folder);
     const fs::path movie = folder / "sample-source.mp4";
     const std::string made = testsupport::makeMediaWithFfmpeg(
-        movie, {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=10"},
+        movie, {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=" + std::to_string(seconds)},
         {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "30"});
     if (!made.empty()) {
         std::fprintf(stderr, "%s\n", made.c_str());
         return 1;
     }
-    auto sample = testsupport::makeEditorSamplePackage(folder, "Sample", movie, {1280, 720}, 30, 10);
+    auto sample = testsupport::makeEditorSamplePackage(folder, "Sample", movie, {1280, 720}, 30, seconds);
     if (withCamera) {
         const std::string camera = testsupport::makeMediaWithFfmpeg(
-            sample.package / "camera.mp4", {"-f", "lavfi", "-i", "smptebars=size=320x240:rate=30:duration=10"},
+            sample.package / "camera.mp4", {"-f", "lavfi", "-i", "smptebars=size=320x240:rate=30:duration=" + std::to_string(seconds)},
             {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
         if (!camera.empty()) {
             std::fprintf(stderr, "%s\n", camera.c_str());
@@ -57,10 +59,24 @@ int makeSample(const fs::path& folder, bool withCamera) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if ((argc == 3 || (argc == 4 && std::string(argv[3]) == "--camera")) && std::string(argv[1]) == "--make-sample")
-        return makeSample(argv[2], argc == 4);
+    if (argc >= 3 && std::string(argv[1]) == "--make-sample") {
+        bool camera = false;
+        int seconds = 10;
+        for (int i = 3; i < argc; ++i) {
+            const std::string option = argv[i];
+            if (option == "--camera") {
+                camera = true;
+            } else if (option == "--seconds" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+                seconds = std::atoi(argv[++i]);
+            } else {
+                std::fprintf(stderr, "unknown option %s\n", option.c_str());
+                return 2;
+            }
+        }
+        return makeSample(argv[2], camera, seconds);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PACKAGE | --make-sample FOLDER [--camera]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PACKAGE | --make-sample FOLDER [--camera] [--seconds N]\n", argv[0]);
         return 2;
     }
     QApplication application(argc, argv);
