@@ -55,20 +55,22 @@ wait_file() {  # wait_file <seconds> <command…>: until the command succeeds
     return 1
 }
 open_editor() {  # open_editor <package>: the program on it, its window 1280×820 and active
-    "$program" "$1" >"$home/out.log" 2>&1 &
+    log="$shots/program-$(basename "$1" .vorlane).log"
+    "$program" "$1" >"$log" 2>&1 &
     pid=$!
     pids+=("$pid")
     wid=$(timeout 60 xdotool search --sync --name '^Tessary$' | head -1) || fail "no window Tessary"
     xdotool windowsize --sync "$wid" 1280 820 || true
     xdotool windowactivate --sync "$wid" || true
-    atspi wait "Auto zoom" 60 >/dev/null || fail "the editor did not open: $(cat "$home/out.log")"
+    atspi wait "Auto zoom" 60 >/dev/null || fail "the editor did not open: $(cat "$log")"
     geometry
     [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 820 ] || fail "the window is ${WIDTH}×${HEIGHT}, not 1280×820"
 }
-close_editor() {
+close_editor() {  # SIGTERM: the program finishes its edits and ends with status 0
     kill -TERM "$pid"
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-    fail "the program did not end on SIGTERM"
+    local status=0
+    wait "$pid" || status=$?
+    [ "$status" = 0 ] || fail "the program ended with status $status on SIGTERM: $(tail -5 "$log")"
 }
 named() {  # named <project.json> <name>: the project's name is exactly that
     python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))["name"] != sys.argv[2])' "$1" "$2"
@@ -196,13 +198,13 @@ start_x=$(probe playhead "$shots/narration.png" $((ruler_bottom + 20)) 300 "$rig
 xdotool mousemove --sync $((X + start_x + 80)) $((Y + (ruler_top + ruler_bottom) / 2)) click 1
 atspi gone "0:00" 10 || fail "the time did not move after the ruler click"
 xdotool mousemove --sync $((X + 10)) $((Y + HEIGHT - 10))
-click "Text"
+click "Captions"
 atspi wait "Make captions" 10 >/dev/null || fail "no Make captions in the captions category"
 sleep 0.5
 shot "$shots/captions-off.png"
 click "Make captions"
 atspi wait "Listening…" 30 >/dev/null || fail "no Listening… while transcribing"
-note=$(atspi match '^[0-9]+ captions?\. ' 180) || fail "no count note: $(tail -5 "$home/out.log")"
+note=$(atspi match '^[0-9]+ captions?\. ' 180) || fail "no count note: $(tail -5 "$log")"
 echo "captions: $note"
 band="$((WIDTH / 5)) 380 $((WIDTH / 2)) 120"
 for _ in $(seq 50); do   # the preview's next frame carries the captions
