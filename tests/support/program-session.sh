@@ -1,5 +1,6 @@
 # Sourced by the running-program checks: a private home, runtime folder and Qt settings for the
-# program under test, the pids it started (killed on exit, with the folders removed) and `fail`.
+# program under test, the pids it started (killed on exit, with the folders removed), `fail` and
+# `geometry`.
 home=$(mktemp -d)
 run=$(mktemp -d)
 chmod 700 "$run"
@@ -12,3 +13,12 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+geometry() {  # geometry <window id>: sets X, Y (the client area's on the screen), WIDTH, HEIGHT
+    # xwininfo, not xdotool getwindowgeometry: under jwm that adds the frame's offset twice.
+    local info
+    info=$(xwininfo -id "$1")
+    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/.*Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
+}

@@ -33,16 +33,8 @@ click() {  # click <accessible name>
     # shellcheck disable=SC2086
     xdotool mousemove --sync $at click 1
 }
-geometry() {  # the client area of $wid: X, Y, WIDTH, HEIGHT (xwininfo: under jwm xdotool adds the frame twice)
-    local info
-    info=$(xwininfo -id "$wid")
-    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    WIDTH=$(sed -n 's/.*Width: *//p' <<<"$info")
-    HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
-}
 shot() {  # shot <file>: the window's client area
-    geometry
+    geometry "$wid"
     ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -frames:v 1 "$1"
 }
 wait_file() {  # wait_file <seconds> <command…>: until the command succeeds
@@ -63,7 +55,7 @@ open_editor() {  # open_editor <package>: the program on it, its window 1280×82
     xdotool windowsize --sync "$wid" 1280 820 || true
     xdotool windowactivate --sync "$wid" || true
     atspi wait "Auto zoom" 60 >/dev/null || fail "the editor did not open: $(cat "$log")"
-    geometry
+    geometry "$wid"
     [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 820 ] || fail "the window is ${WIDTH}×${HEIGHT}, not 1280×820"
 }
 close_editor() {  # SIGTERM: the program finishes its edits and ends with status 0
@@ -89,7 +81,7 @@ echo "toolbar ${toolbar} px, timeline ${timeline} px, inspector ${inspector} px"
 [ "$toolbar" = 56 ] && [ "$timeline" = 204 ] && [ "$inspector" = 312 ] || fail "the editor's parts are not 56/204/312 px"
 
 # 2. The ruler: a click 150 px right of the playhead moves the playhead line and the marker there.
-geometry
+geometry "$wid"
 right=$((WIDTH - inspector - 1))
 read -r ruler_top ruler_bottom <<<"$(probe ruler "$shots/editor.png" $((right - 40)))"
 track_row=$((ruler_bottom + 20))

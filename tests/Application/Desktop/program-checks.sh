@@ -31,16 +31,6 @@ wait_exit() {  # wait_exit <pid>: the status, or fail after 10 s
     fail "the program did not end"
 }
 
-geometry() {  # geometry <window id>: sets X, Y (the client area's on the screen), WIDTH, HEIGHT
-    # xwininfo, not xdotool getwindowgeometry: under jwm that adds the frame's offset twice.
-    local info
-    info=$(xwininfo -id "$1")
-    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
-    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-    WIDTH=$(sed -n 's/.*Width: *//p' <<<"$info")
-    HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
-}
-
 shot() {  # shot <window id> <file>
     geometry "$1"
     ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -frames:v 1 "$2"
