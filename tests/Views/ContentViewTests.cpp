@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <memory>
+
 using namespace vorlane;
 
 namespace {
@@ -52,6 +54,26 @@ TEST(ContentView, MainAreaAndEditorSessions) {
     v.h->navigation().openProject(testsupport::sampleProject(), "/tmp/Demo.vorlane");
     EXPECT_EQ(v.editorsMade.size(), 2u);
     EXPECT_NE(v.view.editor(), first);
+}
+
+// The editor clears the undo state on its way out, after the view's own body has run: the model's
+// change then must not reach the half-destroyed view (it touched its deleted sidebar).
+TEST(ContentView, AnEditorClearingTheUndoStateAsItGoesEndsCleanly) {
+    apptest::AppHarness h;
+    StudioContentModel model{*h, h.defaults, {}};
+    struct Editor : QLabel {
+        NavigationState& navigation;
+        explicit Editor(NavigationState& state) : navigation(state) {}
+        ~Editor() override { navigation.setCanUndo(false); }
+    };
+    auto view = std::make_unique<ContentView>(model, [&](const EditorViewArguments&) { return new Editor(h->navigation()); });
+    view->show();
+    h->navigation().openProject(testsupport::sampleProject(), "/tmp/Demo.vorlane");
+    h->navigation().setCanUndo(true);
+    int changes = 0;
+    QObject::connect(&model, &StudioContentModel::changed, [&] { ++changes; });
+    view.reset();
+    EXPECT_GE(changes, 1) << "the editor went, and with it the undo state";
 }
 
 // Errors come one alert at a time, plain text, and the same text twice is shown twice.

@@ -16,6 +16,7 @@
 #include "Views/Inspector/InspectorStyle.h"
 #include "Views/Inspector/PresetPickerView.h"
 #include "Views/Inspector/SettingsControls.h"
+#include "Views/Inspector/VoiceProcessingControls.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -740,15 +741,14 @@ QWidget* SettingsInspector::buildAudio() {
         block->addWidget(m_audio.microphone);
         m_audio.microphoneVolume = volumeSlider(&RenderSettings::microphoneAudioVolume, m_audio.microphoneBlock);
         block->addWidget(m_audio.microphoneVolume->control());
-        // The voice clean-up choice (its controller's status line is not part of this program yet).
-        m_audio.voiceCleanUp = new QComboBox(m_audio.microphoneBlock);
-        m_audio.voiceCleanUp->setAccessibleName(localizedText("Voice clean-up"));
-        m_audio.voiceCleanUp->addItem(keyedText("audio.voice.standard", "Standard"));
-        m_audio.voiceCleanUp->addItem(keyedText("audio.voice.noise_reduction", "Noise reduction"));
-        m_audio.voiceCleanUp->addItem(keyedText("audio.voice.podcast", "Podcast"));
-        connect(m_audio.voiceCleanUp, &QComboBox::activated, this, [this](int index) {
-            editSettings([index](RenderSettings& s) { s.microphoneProcessing = static_cast<MicrophoneProcessing>(index); });
-        });
+        // The voice clean-up picker and the editor's clean-up status line; the page's refresh reports
+        // a changed mode (see notifyWatched), so the controls call no onChange of their own.
+        m_audio.voiceCleanUp = new VoiceProcessingControls(
+            {[this] { return settings().microphoneProcessing; },
+             [this](const MicrophoneProcessing& chosen) {
+                 editSettings([chosen](RenderSettings& s) { s.microphoneProcessing = chosen; });
+             }},
+            in.voiceProcessing, {}, m_audio.microphoneBlock);
         block->addWidget(m_audio.voiceCleanUp);
         if (in.fillerRemoval) {
             m_audio.fillerRemoval = new FillerRemovalControls(*in.fillerRemoval, hasCuts(), m_audio.microphoneBlock);
@@ -774,12 +774,12 @@ void SettingsInspector::refreshAudio(const RenderSettings& s) {
         m_audio.systemVolume->control()->setVisible(s.includeSystemAudio);
     }
     if (m_audio.microphone) {
-        const QSignalBlocker a(m_audio.microphone), b(m_audio.voiceCleanUp);
+        const QSignalBlocker blocker(m_audio.microphone);
         m_audio.microphone->setChecked(s.includeMicrophoneAudio);
         m_audio.microphoneVolume->control()->setVisible(s.includeMicrophoneAudio);
         const bool newVoice = inputs().voiceOver && inputs().voiceOver->isActive;
         m_audio.voiceCleanUp->setVisible(s.includeMicrophoneAudio && !newVoice);
-        m_audio.voiceCleanUp->setCurrentIndex(static_cast<int>(s.microphoneProcessing));
+        m_audio.voiceCleanUp->refresh();
     }
     if (m_audio.fillerRemoval) m_audio.fillerRemoval->setHasCuts(hasCuts());
     if (m_audio.newVoice) m_audio.newVoice->setVoiceOver(inputs().voiceOver);

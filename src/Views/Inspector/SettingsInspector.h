@@ -35,6 +35,7 @@ namespace vorlane {
 
 class FillerRemovalControls;
 class NewVoiceControls;
+class VoiceProcessingControls;
 
 class BoundSlider;
 class CameraSettingsControls;
@@ -155,7 +156,7 @@ public:
         QWidget* microphoneBlock = nullptr;
         QCheckBox* microphone = nullptr;
         BoundSlider* microphoneVolume = nullptr;
-        QComboBox* voiceCleanUp = nullptr;
+        VoiceProcessingControls* voiceCleanUp = nullptr;   // the picker and the clean-up status
         FillerRemovalControls* fillerRemoval = nullptr;   // with a microphone and the editor's controller
         NewVoiceControls* newVoice = nullptr;             // with a microphone and the editor's controller
         TokenLabel* fillerHint = nullptr;

@@ -195,7 +195,12 @@ ContentView::ContentView(StudioContentModel& model, StudioServices services, QWi
     refresh();
 }
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView() {
+    // The children (the editor among them) go after this body, and the editor clears the undo state
+    // on its way out: the model's change must not reach this half-destroyed view.
+    m_model.disconnect(this);
+    if (m_services.projects) m_services.projects->disconnect(this);
+}
 
 QWidget* ContentView::sidebar() const { return m_sidebar; }
 

@@ -12,6 +12,7 @@
 #include "Views/Inspector/PresetPickerView.h"
 #include "Views/Inspector/SettingsControls.h"
 #include "Views/Inspector/SettingsInspector.h"
+#include "Views/Inspector/VoiceProcessingControls.h"
 #include "support/TemporaryFolder.h"
 #include "support/WidgetApplication.h"
 
@@ -283,6 +284,21 @@ TEST(SettingsInspectorAudio, MicrophoneOffHidesItsVolumeAndCleanUpAndReportsOnce
     SettingsInspector& newVoice = held.show(InspectorTab::audio);
     EXPECT_TRUE(shown(newVoice.audio().microphoneVolume->control()));
     EXPECT_FALSE(shown(newVoice.audio().voiceCleanUp)) << "a new voice replaces the microphone";
+}
+
+TEST(SettingsInspectorAudio, HostsTheVoiceCleanUpWithItsStatusAndReportsAPickOnce) {
+    Settings held;
+    VoiceProcessingController processing;
+    held.inputs.voiceProcessing = &processing;
+    SettingsInspector& view = held.show(InspectorTab::audio);
+    ASSERT_TRUE(view.audio().voiceCleanUp);
+    ASSERT_TRUE(view.audio().voiceCleanUp->status()) << "the clean-up status line is hosted";
+    QComboBox* picker = view.audio().voiceCleanUp->picker();
+    picker->setCurrentIndex(1);
+    emit picker->activated(1);
+    EXPECT_EQ(held.settings.microphoneProcessing, MicrophoneProcessing::noiseReduction);
+    EXPECT_EQ(held.settingsWrites, 1);
+    EXPECT_EQ(held.changes, 1);
 }
 
 // ---- background ------------------------------------------------------------------------------------------

@@ -1,9 +1,9 @@
 // The editor screen in a window of its own, for checking it on the test desktop with xdotool and
 // screenshots until the program's entry opens projects itself:
-//   vorlane-editor-window --make-sample FOLDER [--camera] [--microphone]
-//                                                makes FOLDER/Sample.vorlane (a 10 s movie, with --camera
-//                                                also a camera recording, with --microphone a 440 Hz
-//                                                narration) and prints its path
+//   vorlane-editor-window --make-sample FOLDER [--camera] [--microphone] [--seconds N]
+//                                                makes FOLDER/Sample.vorlane (a movie of N s, 10 by default;
+//                                                with --camera also a camera recording, with --microphone a
+//                                                440 Hz narration) and prints its path
 //   vorlane-editor-window PACKAGE                shows the editor on PACKAGE in a 1280×820 window "Tessary"
 // Ctrl+Shift+S and Ctrl+Z post the save-as and undo notifications as the program's menu commands do.
 
@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 using namespace vorlane;
@@ -29,13 +30,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int makeSample(const fs::path& folder, bool withCamera, bool withMicrophone) {
+int makeSample(const fs::path& folder, bool withCamera, bool withMicrophone, int seconds) {
     fs::create_directories(folder);
     std::optional<fs::path> microphone;
     if (withMicrophone) {
         microphone = folder / "sample-microphone.m4a";
         const std::string sound = testsupport::makeMediaWithFfmpeg(
-            *microphone, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10"}, {"-c:a", "aac"});
+            *microphone, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds)}, {"-c:a", "aac"});
         if (!sound.empty()) {
             std::fprintf(stderr, "%s\n", sound.c_str());
             return 1;
@@ -43,16 +44,16 @@ int makeSample(const fs::path& folder, bool withCamera, bool withMicrophone) {
     }
     const fs::path movie = folder / "sample-source.mp4";
     const std::string made = testsupport::makeMediaWithFfmpeg(
-        movie, {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=10"},
+        movie, {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=" + std::to_string(seconds)},
         {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "30"});
     if (!made.empty()) {
         std::fprintf(stderr, "%s\n", made.c_str());
         return 1;
     }
-    auto sample = testsupport::makeEditorSamplePackage(folder, "Sample", movie, {1280, 720}, 30, 10, microphone);
+    auto sample = testsupport::makeEditorSamplePackage(folder, "Sample", movie, {1280, 720}, 30, seconds, microphone);
     if (withCamera) {
         const std::string camera = testsupport::makeMediaWithFfmpeg(
-            sample.package / "camera.mp4", {"-f", "lavfi", "-i", "smptebars=size=320x240:rate=30:duration=10"},
+            sample.package / "camera.mp4", {"-f", "lavfi", "-i", "smptebars=size=320x240:rate=30:duration=" + std::to_string(seconds)},
             {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
         if (!camera.empty()) {
             std::fprintf(stderr, "%s\n", camera.c_str());
@@ -72,16 +73,24 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--make-sample") {
         bool camera = false;
         bool microphone = false;
+        int seconds = 10;
         for (int i = 3; i < argc; ++i) {
             const std::string option = argv[i];
-            if (option == "--camera") camera = true;
-            else if (option == "--microphone") microphone = true;
-            else return 2;
+            if (option == "--camera") {
+                camera = true;
+            } else if (option == "--microphone") {
+                microphone = true;
+            } else if (option == "--seconds" && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+                seconds = std::atoi(argv[++i]);
+            } else {
+                std::fprintf(stderr, "unknown option %s\n", option.c_str());
+                return 2;
+            }
         }
-        return makeSample(argv[2], camera, microphone);
+        return makeSample(argv[2], camera, microphone, seconds);
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PACKAGE | --make-sample FOLDER [--camera] [--microphone]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PACKAGE | --make-sample FOLDER [--camera] [--microphone] [--seconds N]\n", argv[0]);
         return 2;
     }
     QApplication application(argc, argv);
