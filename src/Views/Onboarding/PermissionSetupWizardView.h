@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -35,7 +36,7 @@ public:
 
     // What the rows and actions show now (tests and the accessibility tree read the same).
     QWidget* row(PermissionStep step) const { return m_rows[static_cast<size_t>(step)].row; }
-    QPushButton* grantButton(PermissionStep step) const { return m_rows[static_cast<size_t>(step)].grant; }
+    QAbstractButton* grantButton(PermissionStep step) const { return m_rows[static_cast<size_t>(step)].grant; }
     PermissionStatusBadge* badge(PermissionStep step) const { return m_rows[static_cast<size_t>(step)].badge; }
     QLabel* restartNote(PermissionStep step) const { return m_rows[static_cast<size_t>(step)].note; }
     StudioButton* primaryButton() const { return m_primary; }
@@ -51,7 +52,7 @@ private:
     struct Row {
         QWidget* row = nullptr;
         QLabel* note = nullptr;
-        QPushButton* grant = nullptr;
+        QAbstractButton* grant = nullptr;
         PermissionStatusBadge* badge = nullptr;
     };
     QWidget* makeRow(PermissionStep step);

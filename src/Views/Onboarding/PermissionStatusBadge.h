@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
+
 namespace vorlane {
 
 // The small capsule that says a permission's status: a symbol and a word in the status's colour
@@ -35,7 +37,7 @@ protected:
 private:
     Status m_status;
     QColor m_color;
-    class QLabel* m_label = nullptr;
+    QLabel* m_label = nullptr;
 };
 
 }  // namespace vorlane
