@@ -298,3 +298,64 @@ for _ in range(150):
 time.sleep(1.0)
 shot('06-editor')
 check(editor_up, '(6) the editor opens after the stop')
+
+def press(name, role=None):
+    """Does the first showing element's own action (a button's press); False when there is none."""
+    app = atspi_app()
+    if not app: return False
+    for r, n, node in walk(app, []):
+        if n == name and showing(node) and (role is None or r == role):
+            try:
+                Atspi.Action.do_action(node, 0)
+                return True
+            except Exception:
+                return False
+    return False
+
+# (7) The generator popover: Generate All; its result line reads counts.
+generated = press('Generate All Segments')
+time.sleep(3.0)
+names = showing_names()
+result = [name for role, name in names if name and any(ch.isdigit() for ch in name) and 'zoom' in name.lower()]
+shot('07-generated')
+check(generated and bool(result), '(7) Generate All; the result line reads counts: %s' % result[:2])
+
+# (8) Edits: the Black background swatch.
+black = press('Black')
+time.sleep(0.8)
+shot('08-edits')
+check(black, '(8) the Black swatch is chosen')
+
+# (9) Ctrl+S saves the project.
+xdotool('windowactivate', '--sync', studio)
+xdotool('key', '--clearmodifiers', 'ctrl+s')
+time.sleep(2.0)
+shot('09-saved')
+
+# (10) Ctrl+Q ends the program with status 0.
+xdotool('key', '--clearmodifiers', 'ctrl+q')
+try:
+    status = program.wait(20)
+except subprocess.TimeoutExpired:
+    shot('10-not-quit')
+    status = None
+check(status == 0, '(10) Ctrl+Q ends the program with status 0 (status %s)' % status)
+mic.stop = True
+
+# ---- the files the take left ---------------------------------------------------------------------
+takes = home + '/videos/quillmere'
+packages = []
+for root, dirs, files in os.walk(home):
+    for d in dirs:
+        if d.endswith('.vorlane'): packages.append(os.path.join(root, d))
+check(len(packages) == 1, 'one .vorlane package was made: %s' % packages)
+if packages:
+    package = packages[0]
+    project_file = os.path.join(package, 'project.json')
+    check(os.path.isfile(project_file), 'the package holds project.json')
+    project = json.load(open(project_file)) if os.path.isfile(project_file) else {}
+    print(json.dumps(project)[:600])
+recovery = home + '/data'
+leftovers = [os.path.join(r, f) for r, d, fs in os.walk(home) for f in fs if 'recovery' in r.lower()]
+check(not leftovers, 'the recovery folder is empty: %s' % leftovers[:3])
+finish()
