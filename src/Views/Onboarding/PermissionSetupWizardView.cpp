@@ -2,6 +2,7 @@
 
 #include "Core/L10n.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
+#include "DesignSystem/AnimationTokens.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
@@ -9,6 +10,7 @@
 #include "Views/Studio/StudioWidgets.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -193,12 +195,20 @@ QWidget* PermissionSetupWizardView::makeRow(PermissionStep step) {
     }
     row->addLayout(texts, 1);
 
+    parts.trailing = new QWidget;
+    auto* trailing = new QHBoxLayout(parts.trailing);
+    trailing->setContentsMargins(0, 0, 0, 0);
     parts.badge = new PermissionStatusBadge(Status::granted);
-    row->addWidget(parts.badge, 0, Qt::AlignVCenter);
+    trailing->addWidget(parts.badge, 0, Qt::AlignVCenter);
     parts.grant = new StudioButton(QString::fromStdString(L10n::string("onboarding.permission.grant", "Grant")), true);
     parts.grant->setObjectName(QStringLiteral("grant%1").arg(static_cast<int>(step)));
     connect(parts.grant, &QAbstractButton::clicked, m_viewModel, [this, step] { m_viewModel->requestPermission(step); });
-    row->addWidget(parts.grant, 0, Qt::AlignVCenter);
+    trailing->addWidget(parts.grant, 0, Qt::AlignVCenter);
+    auto* fade = new QGraphicsOpacityEffect(parts.trailing);
+    fade->setOpacity(1.0);
+    parts.trailing->setGraphicsEffect(fade);
+    parts.fade = std::make_shared<MotionSafeAnimation>(fade, "opacity");
+    row->addWidget(parts.trailing, 0, Qt::AlignVCenter);
     return parts.row;
 }
 
@@ -209,6 +219,12 @@ void PermissionSetupWizardView::refresh() {
         parts.badge->setVisible(granted);
         parts.grant->setVisible(!granted);
         if (parts.note) parts.note->setVisible(!granted);
+        if (parts.shownGranted && *parts.shownGranted != granted) {
+            auto* fade = static_cast<QGraphicsOpacityEffect*>(parts.trailing->graphicsEffect());
+            fade->setOpacity(0.0);
+            parts.fade->animateTo(1.0, &AnimationTokens::standard());
+        }
+        parts.shownGranted = granted;
         parts.row->setAccessibleName(
             QString::fromStdString(L10n::permissionAccessibilityLabel(permissionStepTitle(step), granted)));
     }

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -16,6 +18,7 @@ class QPushButton;
 
 namespace vorlane {
 
+class MotionSafeAnimation;
 class PermissionStatusBadge;
 class StudioButton;
 
@@ -54,6 +57,10 @@ private:
         QLabel* note = nullptr;
         QAbstractButton* grant = nullptr;
         PermissionStatusBadge* badge = nullptr;
+        // The trailing control fades in when the row turns granted or back (not with reduced motion).
+        QWidget* trailing = nullptr;
+        std::shared_ptr<MotionSafeAnimation> fade;
+        std::optional<bool> shownGranted;
     };
     QWidget* makeRow(PermissionStep step);
     void refresh();

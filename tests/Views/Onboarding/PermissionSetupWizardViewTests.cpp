@@ -4,10 +4,12 @@
 #include "Views/Onboarding/PermissionSetupWizardView.h"
 #include "Views/Onboarding/PermissionStatusBadge.h"
 
+#include "DesignSystem/Appearance.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "support/WidgetApplication.h"
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -53,7 +55,7 @@ struct WizardHarness {
     }
     bool shown(QWidget* widget) const { return widget && widget->isVisibleTo(view.get()); }
     QImage shot(const char* name) {
-        QCoreApplication::processEvents();
+        QTest::qWait(300);   // past the row's fade
         QImage image = view->grab().toImage();
         image.save(QDir::temp().filePath(QStringLiteral("permission-wizard-%1.png").arg(QString::fromLatin1(name))));
         return image;
@@ -146,6 +148,25 @@ TEST(PermissionSetupWizard, ScreenGrantedInProcess) {
     EXPECT_TRUE(green);
     w.view->primaryButton()->click();
     EXPECT_TRUE(w.completed);
+}
+
+// A row turning granted fades its badge in; with reduced motion it is there at once, all the same.
+TEST(PermissionSetupWizard, ReducedMotionKeepsTheChangeButNotTheFade) {
+    for (bool reduce : {false, true}) {
+        AppearanceState::instance().setReduceMotion(reduce);
+        WizardHarness w;
+        w.screen = true;
+        w.manager->checkCurrentPermissions();
+        EXPECT_TRUE(w.shown(w.view->badge(PermissionStep::screenRecording)));
+        auto* fade = static_cast<QGraphicsOpacityEffect*>(w.view->badge(PermissionStep::screenRecording)->parentWidget()->graphicsEffect());
+        ASSERT_NE(fade, nullptr);
+        if (reduce)
+            EXPECT_EQ(fade->opacity(), 1.0);
+        else
+            EXPECT_LT(fade->opacity(), 1.0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fade->opacity() == 1.0; }, 1000));
+    }
+    AppearanceState::instance().setReduceMotion(false);
 }
 
 TEST(PermissionSetupWizard, RestartingReplacesThePrimaryActionUntilTheQuitIsRefused) {
