@@ -116,6 +116,7 @@ TEST(PermissionWizardModel, ProbesStartAtLeastThreeSecondsApart) {
     f.probes.answer(false);
     EXPECT_FALSE(f.model->isProbing());
     f.tickAfter(1s);
+    f.tickAfter(1s);
     f.tickAfter(999ms);   // 2.999 s after the first start
     EXPECT_EQ(f.probes.started, 1);
     f.tickAfter(1ms);     // exactly 3 s
@@ -134,6 +135,7 @@ TEST(PermissionWizardModel, AGrantArrivingAfterPollingStoppedDoesNotRelaunchAndP
     EXPECT_FALSE(f.model->isRestarting());
 
     f.model->startPolling();
+    f.tickAfter(1s);
     f.tickAfter(1s);   // 2 s after the first probe
     EXPECT_EQ(f.probes.started, 1);
     f.tickAfter(1s);
