@@ -24,7 +24,11 @@ class ProbeAnswers : public QObject {
     Q_OBJECT
 public:
     int started = 0;
-    void answer(bool granted) { emit answered(granted); }
+    // The awaiting probe resumes in a later turn of the event loop, as a real child's answer does.
+    void answer(bool granted) {
+        emit answered(granted);
+        QCoreApplication::processEvents();
+    }
     QCoro::Task<bool> run() {
         ++started;
         const bool granted = co_await qCoro(this, &ProbeAnswers::answered);
