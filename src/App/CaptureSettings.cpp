@@ -63,7 +63,14 @@ CaptureSettings::Sources CaptureSettings::Sources::desktop() {
 
 CaptureSettings::CaptureSettings(UserDefaults& userDefaults, Sources sources, QObject* parent)
     : QObject(parent), m_userDefaults(userDefaults), m_sources(std::move(sources)),
-      m_backgroundStyle(BackgroundStyle::solid(RgbaColor{0.5, 0.5, 0.5, 1})) {}
+      m_backgroundStyle(BackgroundStyle::solid(RgbaColor{0.5, 0.5, 0.5, 1})) {
+    // A write through these setters or anywhere else (the menu-bar pickers, the toolbar's menus).
+    connect(&m_userDefaults.notifier(), &UserDefaultsNotifier::valueChanged, this, [this](const QString& key) {
+        static const QStringList keys{kMicrophoneEnabledKey, kSystemAudioEnabledKey, kMicrophoneDeviceKey, kWebcamEnabledKey,
+                                      kWebcamDeviceKey,      kWebcamPositionKey,     kWebcamReelsSplitKey, kCaptureFrameRateKey};
+        if (keys.contains(key)) preferenceWritten();
+    });
+}
 
 void CaptureSettings::setPermissions(PermissionsManager* permissions) { m_permissions = permissions; }
 
@@ -98,35 +105,27 @@ void CaptureSettings::preferenceWritten() {
 
 void CaptureSettings::setMicrophoneEnabled(bool enabled) {
     m_userDefaults.setBoolean(kMicrophoneEnabledKey, enabled);
-    preferenceWritten();
 }
 void CaptureSettings::setSystemAudioEnabled(bool enabled) {
     m_userDefaults.setBoolean(kSystemAudioEnabledKey, enabled);
-    preferenceWritten();
 }
 void CaptureSettings::setSelectedMicrophoneDeviceID(const std::string& id) {
     m_userDefaults.setString(kMicrophoneDeviceKey, id);
-    preferenceWritten();
 }
 void CaptureSettings::setWebcamEnabled(bool enabled) {
     m_userDefaults.setBoolean(kWebcamEnabledKey, enabled);
-    preferenceWritten();
 }
 void CaptureSettings::setSelectedWebcamDeviceID(const std::string& id) {
     m_userDefaults.setString(kWebcamDeviceKey, id);
-    preferenceWritten();
 }
 void CaptureSettings::setWebcamPositionRaw(const std::string& raw) {
     m_userDefaults.setString(kWebcamPositionKey, raw);
-    preferenceWritten();
 }
 void CaptureSettings::setWebcamReelsSplit(bool split) {
     m_userDefaults.setBoolean(kWebcamReelsSplitKey, split);
-    preferenceWritten();
 }
 void CaptureSettings::setCaptureFrameRate(int framesPerSecond) {
     m_userDefaults.setInteger(kCaptureFrameRateKey, framesPerSecond);
-    preferenceWritten();
 }
 
 std::optional<AudioInputDevice> CaptureSettings::selectedMicrophoneDevice() const {

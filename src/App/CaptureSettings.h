@@ -78,6 +78,8 @@ public:
     // `userDefaults` outlives the settings; `permissions` is the application's (held weakly).
     CaptureSettings(UserDefaults& userDefaults, Sources sources, QObject* parent = nullptr);
     void setPermissions(PermissionsManager* permissions);
+    // Where the preferences live, for views that bind to them key by key.
+    UserDefaults& userDefaults() const { return m_userDefaults; }
 
     // ---- stored preferences ------------------------------------------------------------------
     bool isMicrophoneEnabled() const;              // default false

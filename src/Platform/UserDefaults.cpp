@@ -115,36 +115,51 @@ std::optional<std::vector<std::string>> UserDefaults::stringList(std::string_vie
 }
 
 void UserDefaults::setString(std::string_view key, std::string_view value) {
-    std::lock_guard lock(m_mutex);
-    m_settings->setValue(toQString(key), toQString(value));
-    m_settings->sync();
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->setValue(toQString(key), toQString(value));
+        m_settings->sync();
+    }
+    written(key);
 }
 
 void UserDefaults::setBoolean(std::string_view key, bool value) {
-    std::lock_guard lock(m_mutex);
-    m_settings->setValue(toQString(key), value);
-    m_settings->sync();
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->setValue(toQString(key), value);
+        m_settings->sync();
+    }
+    written(key);
 }
 
 void UserDefaults::setInteger(std::string_view key, int64_t value) {
-    std::lock_guard lock(m_mutex);
-    m_settings->setValue(toQString(key), static_cast<qlonglong>(value));
-    m_settings->sync();
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->setValue(toQString(key), static_cast<qlonglong>(value));
+        m_settings->sync();
+    }
+    written(key);
 }
 
 void UserDefaults::setReal(std::string_view key, double value) {
-    std::lock_guard lock(m_mutex);
-    m_settings->setValue(toQString(key), value);
-    m_settings->sync();
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->setValue(toQString(key), value);
+        m_settings->sync();
+    }
+    written(key);
 }
 
 void UserDefaults::setStringList(std::string_view key, const std::vector<std::string>& value) {
     QStringList list;
     list.reserve(static_cast<qsizetype>(value.size()));
     for (const auto& item : value) list.push_back(toQString(item));
-    std::lock_guard lock(m_mutex);
-    m_settings->setValue(toQString(key), list);
-    m_settings->sync();
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->setValue(toQString(key), list);
+        m_settings->sync();
+    }
+    written(key);
 }
 
 bool UserDefaults::contains(std::string_view key) const {
@@ -153,10 +168,15 @@ bool UserDefaults::contains(std::string_view key) const {
 }
 
 void UserDefaults::remove(std::string_view key) {
-    std::lock_guard lock(m_mutex);
-    m_settings->remove(toQString(key));
-    m_settings->sync();
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings->remove(toQString(key));
+        m_settings->sync();
+    }
+    written(key);
 }
+
+void UserDefaults::written(std::string_view key) { emit m_notifier.valueChanged(toQString(key)); }
 
 std::filesystem::path UserDefaults::fileName() const {
     std::lock_guard lock(m_mutex);

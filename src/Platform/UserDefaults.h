@@ -8,9 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include <QObject>
+#include <QString>
+
 class QSettings;
 
 namespace vorlane {
+
+// Tells whoever shows a preference that it was written (or removed), by key. Lives in the thread
+// that made the defaults; writes from other threads reach its receivers queued.
+class UserDefaultsNotifier final : public QObject {
+    Q_OBJECT
+signals:
+    void valueChanged(const QString& key);
+};
 
 // The user's preferences, by key exactly as callers name them ("selectedAppLanguage",
 // "studioAppearance", …). Reads give nullopt when the key is absent or holds a value of another
@@ -47,9 +58,15 @@ public:
     // Where the values live on disk.
     std::filesystem::path fileName() const;
 
+    // Emits the key after each write or removal through this instance, wherever it was made, so a
+    // view bound to a preference follows a write made by another part of the program.
+    UserDefaultsNotifier& notifier() { return m_notifier; }
+
 private:
     UserDefaults();
+    void written(std::string_view key);
 
+    UserDefaultsNotifier m_notifier;
     mutable std::mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;   // guarded by m_mutex
 };

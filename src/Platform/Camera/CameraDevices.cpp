@@ -80,26 +80,68 @@ std::unique_ptr<CameraCapture> CameraDevices::open(const CameraDeviceInfo& devic
     throw CameraError("No camera is available. Connect a camera and try again.", "camera not connected: " + device.uniqueID);
 }
 
+namespace {
+
+struct ChangeListeners {
+    std::mutex mutex;
+    int nextId = 1;
+    std::vector<std::pair<int, std::shared_ptr<std::function<void()>>>> listeners;
+};
+
+ChangeListeners& changeListeners() {
+    static ChangeListeners l;
+    return l;
+}
+
+void notifyChange() {
+    std::vector<std::shared_ptr<std::function<void()>>> toCall;
+    {
+        std::lock_guard lock(changeListeners().mutex);
+        for (const auto& [id, fn] : changeListeners().listeners) toCall.push_back(fn);
+    }
+    for (const auto& fn : toCall) (*fn)();
+}
+
+}  // namespace
+
+int CameraDevices::addChangeListener(std::function<void()> changed) {
+    std::lock_guard lock(changeListeners().mutex);
+    const int id = changeListeners().nextId++;
+    changeListeners().listeners.emplace_back(id, std::make_shared<std::function<void()>>(std::move(changed)));
+    return id;
+}
+
+void CameraDevices::removeChangeListener(int id) {
+    std::lock_guard lock(changeListeners().mutex);
+    std::erase_if(changeListeners().listeners, [id](const auto& entry) { return entry.first == id; });
+}
+
 CameraDeviceInfo CameraDevices::addSyntheticCamera(const SyntheticCameraOptions& options) {
     const std::string id = std::string(syntheticPrefix) + options.name;
-    std::lock_guard lock(registryMutex());
-    auto& r = registry();
-    std::erase_if(r, [&](const auto& e) {
-        if (e.first != id) return false;
-        e.second.connected->store(false);
-        return true;
-    });
-    r.push_back({id, {options, std::make_shared<std::atomic<bool>>(true)}});
+    {
+        std::lock_guard lock(registryMutex());
+        auto& r = registry();
+        std::erase_if(r, [&](const auto& e) {
+            if (e.first != id) return false;
+            e.second.connected->store(false);
+            return true;
+        });
+        r.push_back({id, {options, std::make_shared<std::atomic<bool>>(true)}});
+    }
+    notifyChange();
     return {id, options.name};
 }
 
 void CameraDevices::removeSyntheticCamera(const std::string& uniqueID) {
-    std::lock_guard lock(registryMutex());
-    std::erase_if(registry(), [&](const auto& e) {
-        if (e.first != uniqueID) return false;
-        e.second.connected->store(false);
-        return true;
-    });
+    {
+        std::lock_guard lock(registryMutex());
+        std::erase_if(registry(), [&](const auto& e) {
+            if (e.first != uniqueID) return false;
+            e.second.connected->store(false);
+            return true;
+        });
+    }
+    notifyChange();
 }
 
 bool CameraDevices::mayOpen(const CameraDeviceInfo& device) {

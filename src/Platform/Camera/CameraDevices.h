@@ -2,6 +2,7 @@
 
 #include "Platform/Camera/CameraCapture.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,11 @@ public:
     static CameraDeviceInfo addSyntheticCamera(const SyntheticCameraOptions& options);
     // Unplugs it: its running captures end as disconnected, and it leaves the list.
     static void removeSyntheticCamera(const std::string& uniqueID);
+
+    // Runs `changed` after each synthetic camera is added or removed (on the thread that did it);
+    // V4L2 devices are watched through the by-id folder. Returns an id for removeChangeListener.
+    static int addChangeListener(std::function<void()> changed);
+    static void removeChangeListener(int id);
 
     static constexpr const char* byIdFolder = "/dev/v4l/by-id";
 };

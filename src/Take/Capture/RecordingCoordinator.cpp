@@ -336,8 +336,18 @@ void RecordingCoordinator::reportInputWarning(const std::string& message) {
     emit optionalInputWarningChanged();
 }
 
+bool RecordingCoordinator::records(RecordingToggle toggle) const {
+    if (!m_isRecording) return false;
+    switch (toggle) {
+    case RecordingToggle::cursor: return true;
+    case RecordingToggle::systemAudio: return m_captureConfiguration && m_captureConfiguration->capturesAudio;
+    case RecordingToggle::microphone: return m_microphoneRecorder != nullptr;
+    }
+    return false;
+}
+
 void RecordingCoordinator::setToggle(RecordingToggle toggle, bool off) {
-    if (!m_isRecording) return;
+    if (!records(toggle)) return;
     const double t = recordedTimeNow();
     SpanLog log = m_toggleLogs.count(toggle) ? m_toggleLogs[toggle] : SpanLog{};
     if (off)

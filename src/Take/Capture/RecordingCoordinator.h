@@ -89,8 +89,13 @@ public:
     void pauseRecording();
     void resumeRecording();
 
-    // Switches an input off (or on again): only a span is recorded.
+    // Switches an input off (or on again): only a span is recorded. An input the take does not
+    // record (see records) is left alone.
     void setToggle(RecordingToggle toggle, bool off);
+    // Whether the running take records this input: the cursor always; system sound when the screen
+    // capture takes it; the microphone while its recorder runs (not when it was left out or failed
+    // at the start). False without a take.
+    bool records(RecordingToggle toggle) const;
     void setCameraHidden(bool hidden);
     // Starts the camera in the middle of a take that has none.
     QCoro::Task<void> turnOnCamera(std::optional<CameraDeviceInfo> device);

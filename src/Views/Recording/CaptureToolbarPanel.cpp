@@ -1,13 +1,21 @@
 #include "Views/Recording/CaptureToolbarPanel.h"
 
+#include "App/AppState.h"
 #include "App/CaptureToolbarCoordinator.h"
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/SymbolImage.h"
+#include "Platform/UserDefaults.h"
+#include "Views/Recording/RecordingBar.h"
+#include "Views/Recording/ToolbarInputTiles.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -23,6 +31,108 @@ namespace vorlane {
 namespace {
 
 QString text(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
+QString literal(const char* english) { return text(english, english); }
+
+constexpr int kPlateMargin = 14;
+
+UserDefaults& preferences(CaptureToolbarCoordinator& coordinator) {
+    AppState* app = coordinator.appState();
+    return app ? app->capture().userDefaults() : UserDefaults::standard();
+}
+
+// A 0.5 × 20 line in white at 20 %.
+QWidget* toolbarDivider(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedSize(1, 20);
+    line->setStyleSheet("background: rgba(255,255,255,0.2);");
+    return line;
+}
+
+}  // namespace
+
+// A symbol over a label: the capture modes (88 × 36, selected look) and Close (at least 44 × 36).
+class ToolbarModeTile : public QAbstractButton {
+public:
+    ToolbarModeTile(const char* symbol, const QString& label, QWidget* parent, bool mode = true)
+        : QAbstractButton(parent), m_symbol(QString::fromLatin1(symbol)), m_mode(mode) {
+        setText(label);
+        setAccessibleName(label);
+        setFocusPolicy(Qt::NoFocus);
+        if (mode) {
+            setFixedSize(88, 36);
+        } else {
+            QFont f = font();
+            f.setPixelSize(9);
+            setFixedSize(std::max(44, QFontMetrics(f).horizontalAdvance(label) + 4), 36);
+        }
+    }
+    void setSelected(bool selected) {
+        if (selected == m_selected) return;
+        m_selected = selected;
+        update();
+    }
+    bool isSelected() const { return m_selected; }
+
+protected:
+    void enterEvent(QEnterEvent* e) override {
+        m_hovering = true;
+        update();
+        QAbstractButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override {
+        m_hovering = false;
+        update();
+        QAbstractButton::leaveEvent(e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        double fill = 0;
+        double fg = 0;
+        if (m_mode) {
+            fill = m_selected ? 0.15 : (m_hovering ? 0.08 : 0);
+            fg = m_selected ? 1.0 : (m_hovering ? 0.7 : 0.5);
+        } else {
+            fill = m_hovering ? 0.08 : 0;
+            fg = m_hovering ? 0.9 : 0.7;
+        }
+        if (fill > 0) {
+            QPainterPath plate;
+            plate.addRoundedRect(QRectF(rect()), 6, 6);
+            p.fillPath(plate, QColor::fromRgbF(1, 1, 1, float(fill)));
+        }
+        const QColor color = QColor::fromRgbF(1, 1, 1, float(fg));
+        const qreal ratio = devicePixelRatioF();
+        QPixmap icon = SymbolImage::pixmap(m_symbol, int(std::lround(13 * ratio)), color);
+        QFont f = font();
+        f.setPixelSize(9);
+        f.setWeight(QFont::Medium);
+        const int textHeight = QFontMetrics(f).height();
+        const int top = (height() - (13 + 2 + textHeight)) / 2;
+        if (!icon.isNull()) {
+            icon.setDevicePixelRatio(ratio);
+            p.drawPixmap(QPointF((width() - 13) / 2.0, top), icon);
+        }
+        p.setFont(f);
+        p.setPen(color);
+        p.drawText(QRect(0, top + 15, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop, text());
+    }
+
+private:
+    QString m_symbol;
+    bool m_mode;
+    bool m_selected = false;
+    bool m_hovering = false;
+};
+
+namespace {
+
+class ToolbarIconTile final : public ToolbarModeTile {
+public:
+    ToolbarIconTile(const char* symbol, const QString& label, QWidget* parent) : ToolbarModeTile(symbol, label, parent, false) {
+        setToolTip(label);
+    }
+};
 
 // Escape anywhere in the application (the toolbar, the set-up panel, the overlays are all ours)
 // cancels the flow while the user is choosing; the key goes no further.
@@ -57,63 +167,134 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
     setWindowTitle(text("capture.toolbar.title", "Capture toolbar"));
     setAttribute(Qt::WA_TranslucentBackground, m_desktop && m_desktop->compositing());
     resize(280, 56);
+    UserDefaults& defaults = preferences(coordinator);
 
+    // The plate is drawn 14 points inside the window; the glow falls in that margin.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 10, 14, 10);
-    layout->setSpacing(6);
-    m_warning = new QLabel(this);
-    m_warning->setWordWrap(true);
-    m_warning->setStyleSheet("color: #FFD27A;");
-    layout->addWidget(m_warning);
+    layout->setContentsMargins(kPlateMargin, kPlateMargin, kPlateMargin, kPlateMargin);
+    layout->setSpacing(8);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_selectionRow = new QWidget(this);
     auto* selection = new QHBoxLayout(m_selectionRow);
-    selection->setContentsMargins(0, 0, 0, 0);
-    m_screenButton = new QPushButton(text("capture.toolbar.screen", "Screen"), m_selectionRow);
-    m_windowButton = new QPushButton(text("capture.toolbar.window", "Window"), m_selectionRow);
-    for (QPushButton* button : {m_screenButton, m_windowButton}) button->setCheckable(true);
-    auto* close = new QPushButton(QStringLiteral("✕"), m_selectionRow);
-    close->setAccessibleName(text("capture.toolbar.cancel", "Cancel"));
+    selection->setContentsMargins(12, 8, 12, 8);
+    selection->setSpacing(8);
+    m_screenButton = new ToolbarModeTile("display", text("recording.mode.entire_screen", "Entire Screen"), m_selectionRow);
+    m_windowButton = new ToolbarModeTile("macwindow", text("recording.mode.window", "Window"), m_selectionRow);
+    m_screenButton->setObjectName(QStringLiteral("entireScreenMode"));
+    m_windowButton->setObjectName(QStringLiteral("windowMode"));
+    auto* close = new ToolbarIconTile("xmark", text("recording.action.close", "Close"), m_selectionRow);
+    close->setObjectName(QStringLiteral("closeToolbar"));
     selection->addWidget(m_screenButton);
     selection->addWidget(m_windowButton);
+    selection->addWidget(toolbarDivider(m_selectionRow));
+    for (auto kind : {ToolbarInputTile::Kind::systemAudio, ToolbarInputTile::Kind::microphone, ToolbarInputTile::Kind::camera,
+                      ToolbarInputTile::Kind::frameRate})
+        selection->addWidget(new ToolbarInputTile(kind, defaults, m_selectionRow));
+    selection->addWidget(toolbarDivider(m_selectionRow));
     selection->addWidget(close);
-    layout->addWidget(m_selectionRow);
+    layout->addWidget(m_selectionRow, 0, Qt::AlignHCenter);
 
-    m_recordingRow = new QWidget(this);
-    auto* recording = new QHBoxLayout(m_recordingRow);
-    recording->setContentsMargins(0, 0, 0, 0);
-    m_time = new QLabel(m_recordingRow);
-    m_time->setStyleSheet("color: white; font-weight: bold;");
-    auto* stop = new QPushButton(text("capture.toolbar.stop", "Stop"), m_recordingRow);
-    recording->addWidget(m_time);
-    recording->addWidget(stop);
-    layout->addWidget(m_recordingRow);
+    m_cameraRow = new QWidget(this);
+    auto* cameraRow = new QHBoxLayout(m_cameraRow);
+    cameraRow->setContentsMargins(0, 0, 0, 4);
+    cameraRow->setSpacing(8);
+    m_cameraThumbnail = new QLabel(m_cameraRow);
+    m_cameraThumbnail->setObjectName(QStringLiteral("cameraThumbnail"));
+    m_cameraThumbnail->setAlignment(Qt::AlignCenter);
+    m_cameraThumbnail->setStyleSheet("color: rgba(255,255,255,0.7); font-size: 11px;");
+    m_placement = new QToolButton(m_cameraRow);
+    m_placement->setObjectName(QStringLiteral("cameraPlacement"));
+    m_placement->setPopupMode(QToolButton::InstantPopup);
+    m_placement->setAutoRaise(true);
+    m_placement->setToolTip(literal("Where the camera goes in the video"));
+    m_placement->setStyleSheet("QToolButton { color: rgba(255,255,255,0.85); font-size: 11px; font-weight: 500; border: none; "
+                               "padding-bottom: 8px; }");
+    m_placement->setMenu(new QMenu(m_placement));
+    connect(m_placement->menu(), &QMenu::aboutToShow, this, [this] {
+        if (!m_coordinator) return;
+        UserDefaults& d = preferences(*m_coordinator);
+        QMenu* menu = m_placement->menu();
+        menu->clear();
+        const bool reel = m_coordinator->isReel();
+        const bool split = d.boolean(CaptureSettings::kWebcamReelsSplitKey).value_or(true);
+        const std::string raw = d.string(CaptureSettings::kWebcamPositionKey).value_or("bottomRight");
+        if (reel) {
+            QAction* splitAction = menu->addAction(literal("50/50: screen on top, camera below"));
+            splitAction->setCheckable(true);
+            splitAction->setChecked(split);
+            connect(splitAction, &QAction::toggled, this,
+                    [&d](bool on) { d.setBoolean(CaptureSettings::kWebcamReelsSplitKey, on); });
+            menu->addSeparator();
+        }
+        for (const CameraPlacementMenu::Item& item : CameraPlacementMenu::positions(reel, split, raw)) {
+            QAction* a = menu->addAction(item.title);
+            a->setCheckable(item.checked);
+            a->setChecked(item.checked);
+            connect(a, &QAction::triggered, this, [&d, item, reel] {
+                d.setString(CaptureSettings::kWebcamPositionKey, item.raw);
+                if (reel) d.setBoolean(CaptureSettings::kWebcamReelsSplitKey, false);
+            });
+        }
+    });
+    cameraRow->addWidget(m_cameraThumbnail);
+    cameraRow->addWidget(m_placement);
+    layout->addWidget(m_cameraRow, 0, Qt::AlignHCenter);
+
+    m_reelHint = new QLabel(literal("Reel · 9:16 — choose the window to record"), this);
+    m_reelHint->setObjectName(QStringLiteral("reelHint"));
+    m_reelHint->setStyleSheet("color: rgba(255,255,255,0.55); font-size: 11px; font-weight: 500; padding: 0 12px;");
+    layout->addWidget(m_reelHint, 0, Qt::AlignHCenter);
+
+    m_warning = new QLabel(this);
+    m_warning->setObjectName(QStringLiteral("toolbarWarning"));
+    m_warning->setTextFormat(Qt::PlainText);
+    m_warning->setWordWrap(true);
+    m_warning->setMaximumWidth(440 + 24);
+    m_warning->setContentsMargins(12, 0, 12, 8);
+    m_warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_warning->setStyleSheet("color: #FFD60A; font-size: 11px;");
+    layout->addWidget(m_warning, 0, Qt::AlignLeft);
 
     const QPointer<CaptureToolbarCoordinator> weak(&coordinator);
-    connect(m_screenButton, &QPushButton::clicked, this, [weak] {
+    connect(m_screenButton, &QAbstractButton::clicked, this, [weak] {
         if (weak) weak->setCaptureMode(CaptureMode::entireScreen);
     });
-    connect(m_windowButton, &QPushButton::clicked, this, [weak] {
+    connect(m_windowButton, &QAbstractButton::clicked, this, [weak] {
         if (weak) weak->setCaptureMode(CaptureMode::window);
     });
-    connect(close, &QPushButton::clicked, this, [weak] {
+    connect(close, &QAbstractButton::clicked, this, [weak] {
         if (weak) QTimer::singleShot(0, weak.data(), [weak] { if (weak) weak->cancel(); });
     });
-    connect(stop, &QPushButton::clicked, this, [weak] {
-        if (weak) weak->stopRecording();
-    });
     // Each change of the flow re-fits the panel one loop turn later, once the rows are rebuilt.
-    connect(&coordinator, &CaptureToolbarCoordinator::changed, this, [self = QPointer<CaptureToolbarPanel>(this)] {
+    const auto refit = [self = QPointer<CaptureToolbarPanel>(this)] {
         if (!self) return;
         self->rebuildContent();
         QTimer::singleShot(0, self.data(), [self] {
             if (self) self->resizeToContent();
         });
+    };
+    connect(&coordinator, &CaptureToolbarCoordinator::changed, this, refit);
+    // The camera preference, written here or anywhere else, restarts the preview and the rows.
+    m_cameraWasOn = defaults.boolean(CaptureSettings::kWebcamEnabledKey).value_or(false);
+    m_cameraDevice = defaults.string(CaptureSettings::kWebcamDeviceKey).value_or("");
+    connect(&defaults.notifier(), &UserDefaultsNotifier::valueChanged, this, [this, refit](const QString& key) {
+        if (!m_coordinator) return;
+        UserDefaults& d = preferences(*m_coordinator);
+        const bool on = d.boolean(CaptureSettings::kWebcamEnabledKey).value_or(false);
+        const std::string device = d.string(CaptureSettings::kWebcamDeviceKey).value_or("");
+        if (on != m_cameraWasOn || device != m_cameraDevice) {
+            m_cameraWasOn = on;
+            m_cameraDevice = device;
+            m_coordinator->refreshCameraPreview();
+        }
+        if (key.startsWith(QLatin1String("webcam")) || key == QLatin1String(CaptureSettings::kWebcamEnabledKey)) refit();
     });
     rebuildContent();
     resizeToContent();
     positionOnScreen();
     installEscapeMonitor();
+    coordinator.refreshCameraPreview();
 }
 
 CaptureToolbarPanel::~CaptureToolbarPanel() { removeEscapeMonitor(); }
@@ -130,18 +311,61 @@ std::vector<PanelScreen> CaptureToolbarPanel::panelScreens(const CaptureDesktop&
     return screens;
 }
 
+void CaptureToolbarPanel::ensureRecordingBar() {
+    if (m_recordingBar || !m_coordinator) return;
+    AppState* app = m_coordinator->appState();
+    if (!app) return;
+    m_recordingBar = new RecordingBar(*m_coordinator, app->recording(), preferences(*m_coordinator), this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_recordingBar, 0, Qt::AlignHCenter);
+}
+
+void CaptureToolbarPanel::updateCameraRow() {
+    const PixelBufferRef& image = m_coordinator->webcamPreviewImage();
+    if (image && image->width() > 0 && image->height() > 0) {
+        const QImage frame(image->data(), image->width(), image->height(), qsizetype(image->bytesPerRow()), QImage::Format_RGB32);
+        const QSize box(128, 72);
+        QPixmap scaled = QPixmap::fromImage(frame.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        QPixmap clipped(box);
+        clipped.fill(Qt::transparent);
+        QPainter painter(&clipped);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(0, 0, box.width(), box.height()), 6, 6);
+        painter.setClipPath(rounded);
+        painter.drawPixmap((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2, scaled);
+        painter.end();
+        m_cameraThumbnail->setFixedSize(box);
+        m_cameraThumbnail->setPixmap(clipped);
+        m_cameraThumbnail->setAccessibleName(literal("Live camera preview"));
+    } else {
+        m_cameraThumbnail->setFixedSize(200, 72);
+        m_cameraThumbnail->setPixmap({});
+        m_cameraThumbnail->setText(m_coordinator->isCameraPreviewStarting() ? literal("Starting camera…")
+                                                                            : literal("Camera unavailable"));
+        m_cameraThumbnail->setAccessibleName(m_cameraThumbnail->text());
+    }
+    UserDefaults& d = preferences(*m_coordinator);
+    m_placement->setText(CameraPlacementMenu::title(m_coordinator->isReel(),
+                                                    d.boolean(CaptureSettings::kWebcamReelsSplitKey).value_or(true),
+                                                    d.string(CaptureSettings::kWebcamPositionKey).value_or("bottomRight")));
+}
+
 void CaptureToolbarPanel::rebuildContent() {
     if (!m_coordinator) return;
     const bool selecting = m_coordinator->toolbarPhase() == ToolbarPhase::selecting;
+    if (!selecting) ensureRecordingBar();
     m_selectionRow->setVisible(selecting);
-    m_recordingRow->setVisible(!selecting);
-    m_screenButton->setChecked(m_coordinator->captureMode() == CaptureMode::entireScreen);
-    m_windowButton->setChecked(m_coordinator->captureMode() == CaptureMode::window);
-    const int seconds = int(m_coordinator->recordingDuration());
-    m_time->setText(QString::asprintf("%d:%02d", seconds / 60, seconds % 60));
+    if (m_recordingBar) m_recordingBar->setVisible(!selecting);
+    m_screenButton->setSelected(m_coordinator->captureMode() == CaptureMode::entireScreen);
+    m_windowButton->setSelected(m_coordinator->captureMode() == CaptureMode::window);
+    const bool cameraOn = preferences(*m_coordinator).boolean(CaptureSettings::kWebcamEnabledKey).value_or(false);
+    m_cameraRow->setVisible(!selecting && cameraOn);
+    if (!selecting && cameraOn) updateCameraRow();
+    m_reelHint->setVisible(selecting && m_coordinator->isReel());
     const auto& warning = m_coordinator->optionalInputWarning();
     m_warning->setVisible(warning.has_value());
     m_warning->setText(warning ? QString::fromStdString(*warning) : QString());
+    m_warning->setAccessibleName(warning ? literal("Recording input warning: ") + QString::fromStdString(*warning) : QString());
 }
 
 void CaptureToolbarPanel::resizeToContent() {
@@ -202,12 +426,24 @@ std::optional<Rect> CaptureToolbarPanel::visibleFrame() const {
 void CaptureToolbarPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF plate = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const QRectF plate = QRectF(rect()).adjusted(kPlateMargin, kPlateMargin, -kPlateMargin, -kPlateMargin);
+    const QColor accent = DesignColors::studioAccent().resolved(Appearance::dark);
+    // The glow: the accent at 70 %, fading out over 7 points around the plate.
+    for (int i = 7; i >= 1; --i) {
+        QColor c = accent;
+        c.setAlphaF(float(0.7 * 0.22 * (1.0 - double(i) / 8.0)));
+        QPainterPath ring;
+        ring.addRoundedRect(plate.adjusted(-i, -i, i, i), 16 + i, 16 + i);
+        painter.fillPath(ring, c);
+    }
     QPainterPath path;
-    path.addRoundedRect(plate, 14, 14);
+    path.addRoundedRect(plate, 16, 16);
     painter.fillPath(path, DesignColors::studioPanel().resolved(Appearance::dark));
-    painter.setPen(QPen(DesignColors::studioAccent().resolved(Appearance::dark), 1.5));
-    painter.drawPath(path);
+    // A 2-point border inside the shape.
+    QPainterPath border;
+    border.addRoundedRect(plate.adjusted(1, 1, -1, -1), 15, 15);
+    painter.setPen(QPen(accent, 2));
+    painter.drawPath(border);
 }
 
 void CaptureToolbarPanel::mousePressEvent(QMouseEvent* event) {
@@ -225,5 +461,26 @@ void CaptureToolbarPanel::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CaptureToolbarPanel::mouseReleaseEvent(QMouseEvent*) { m_dragOffset.reset(); }
+
+QString CameraPlacementMenu::title(bool isReel, bool split, const std::string& positionRaw) {
+    if (isReel && split) return QStringLiteral("Camera: 50/50 below the screen");
+    const WebcamPosition position = webcamPositionFromRawValue(positionRaw).value_or(WebcamPosition::bottomRight);
+    for (const Item& item : positions(false, false, rawValue(position)))
+        if (item.raw == rawValue(position)) return QStringLiteral("Camera: ") + item.title.toLower();
+    return QStringLiteral("Camera: bottom right");
+}
+
+std::vector<CameraPlacementMenu::Item> CameraPlacementMenu::positions(bool isReel, bool split, const std::string& positionRaw) {
+    const bool splitApplies = isReel && split;
+    std::vector<Item> items;
+    for (WebcamPosition position : kAllWebcamPositions) {
+        const char* title = position == WebcamPosition::topLeft    ? "Top left"
+                            : position == WebcamPosition::topRight ? "Top right"
+                            : position == WebcamPosition::bottomLeft ? "Bottom left"
+                                                                     : "Bottom right";
+        items.push_back({QString::fromLatin1(title), rawValue(position), !splitApplies && positionRaw == rawValue(position)});
+    }
+    return items;
+}
 
 }  // namespace vorlane

@@ -11,10 +11,27 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 
 namespace vorlane {
 
 class CaptureToolbarCoordinator;
+class RecordingBar;
+class ToolbarModeTile;
+
+// The menu that places the camera in the video, from the stored position and reel split.
+struct CameraPlacementMenu {
+    struct Item {
+        QString title;
+        std::string raw;   // the position's stored value
+        bool checked = false;
+    };
+    // "Camera: 50/50 below the screen" for a reel with the split on; otherwise "Camera: " and the
+    // stored position in lower case (a value that is no position reads as bottom right).
+    static QString title(bool isReel, bool split, const std::string& positionRaw);
+    // The four positions; the stored one checked unless the split applies.
+    static std::vector<Item> positions(bool isReel, bool split, const std::string& positionRaw);
+};
 
 // The small floating window that carries the capture toolbar from the opening of a new recording
 // to the end of the take: frameless, above the overlays, on every desktop, without a task-bar entry,
@@ -23,8 +40,11 @@ class CaptureToolbarCoordinator;
 // pointer, keeps every origin given to it on a screen, is dragged by its plate, and turns Escape
 // into a cancellation of the flow while the user is still choosing.
 //
-// The content is the selection row (screen or window, close) while picking and the recording bar
-// (time, Stop) during the take. Main thread.
+// The content is the selection row (the two modes, the system-audio, microphone, camera and frame-rate
+// tiles, Close) while picking and the recording bar during the take, with the camera row (thumbnail
+// and placement menu) when the camera is on; under it the reel hint while picking a reel and the
+// warning line. It sits on a dark plate with an accent border and glow inside a 14-point margin.
+// Main thread.
 class CaptureToolbarPanel final : public QWidget, public CaptureToolbarPanelPort {
     Q_OBJECT
 
@@ -57,6 +77,8 @@ protected:
 
 private:
     void rebuildContent();
+    void ensureRecordingBar();
+    void updateCameraRow();
     void positionOnScreen();
     void installEscapeMonitor();
 
@@ -64,10 +86,16 @@ private:
     std::shared_ptr<CaptureDesktop> m_desktop;
     QWidget* m_selectionRow = nullptr;
     QWidget* m_recordingRow = nullptr;
-    QLabel* m_time = nullptr;
+    RecordingBar* m_recordingBar = nullptr;
+    QWidget* m_cameraRow = nullptr;
+    QLabel* m_cameraThumbnail = nullptr;
+    QToolButton* m_placement = nullptr;
+    QLabel* m_reelHint = nullptr;
     QLabel* m_warning = nullptr;
-    QPushButton* m_screenButton = nullptr;
-    QPushButton* m_windowButton = nullptr;
+    ToolbarModeTile* m_screenButton = nullptr;
+    ToolbarModeTile* m_windowButton = nullptr;
+    bool m_cameraWasOn = false;
+    std::string m_cameraDevice;
     QObject* m_escapeFilter = nullptr;
     std::optional<QPoint> m_dragOffset;   // a drag the window system did not take
 };

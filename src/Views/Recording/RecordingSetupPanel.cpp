@@ -1,12 +1,28 @@
 #include "Views/Recording/RecordingSetupPanel.h"
 
+#include "App/AppState.h"
+#include "App/CaptureSettings.h"
 #include "App/CaptureToolbarCoordinator.h"
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/SymbolImage.h"
+#include "Platform/UserDefaults.h"
+#include "Take/Capture/MicrophoneLevelMonitor.h"
+#include "Take/Capture/PermissionsManager.h"
+#include "Timeline/ZoomMode.h"
+#include "Views/MenuBar/DevicePicker.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -16,42 +32,335 @@ namespace vorlane {
 
 namespace {
 
-QString text(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
+// Texts whose key is their English wording.
+QString tr_(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+
+const QString kSecondary = QStringLiteral("color: rgba(255,255,255,0.6); font-size: 11px;");
+
+// A section's label: its symbol and title in the headline style.
+QWidget* headline(const char* symbol, const QString& title, QWidget* parent) {
+    auto* label = new QLabel(title, parent);
+    const QPixmap icon = SymbolImage::pixmap(QString::fromLatin1(symbol), 14, Qt::white);
+    label->setStyleSheet("color: white; font-weight: 600;");
+    if (icon.isNull()) return label;
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* iconLabel = new QLabel(row);
+    iconLabel->setPixmap(icon);
+    layout->addWidget(iconLabel);
+    label->setParent(row);
+    layout->addWidget(label);
+    return row;
+}
+
+QWidget* hbox(QWidget* parent, int spacing, std::initializer_list<QWidget*> children, bool stretchBeforeLast = false) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    int i = 0;
+    const int n = int(children.size());
+    for (QWidget* child : children) {
+        if (stretchBeforeLast && i == n - 1) layout->addStretch(1);
+        child->setParent(row);
+        layout->addWidget(child);
+        ++i;
+    }
+    return row;
+}
+
+struct ZoomOption {
+    const char* raw;
+    const char* title;
+};
+constexpr ZoomOption kZoomOptions[] = {{"off", "No zoom"}, {"pressAndHold", "Press and hold"}, {"automatic", "Automatic"}};
 
 }  // namespace
+
+// MARK: - CameraPlacementPreview
+
+CameraPlacementPreview::CameraPlacementPreview(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("cameraPlacementPreview"));
+    setFixedSize(previewSize(false));
+}
+
+QSize CameraPlacementPreview::previewSize(bool isReel) { return isReel ? QSize(150, 266) : QSize(270, 152); }
+
+QRectF CameraPlacementPreview::cameraTile(bool isOn, bool isReel, bool isSplit, WebcamPosition position) {
+    if (!isOn) return {};
+    const QSizeF frame = previewSize(isReel);
+    if (isSplit) return QRectF(0, frame.height() / 2, frame.width(), frame.height() / 2);
+    const double w = frame.width() * (isReel ? 0.45 : 0.32);
+    const double h = w * 0.75;
+    const bool left = position == WebcamPosition::topLeft || position == WebcamPosition::bottomLeft;
+    const bool top = position == WebcamPosition::topLeft || position == WebcamPosition::topRight;
+    return QRectF(left ? 8 : frame.width() - 8 - w, top ? 8 : frame.height() - 8 - h, w, h);
+}
+
+void CameraPlacementPreview::set(QImage image, bool isOn, bool isReel, bool isSplit, WebcamPosition position) {
+    m_image = isOn ? std::move(image) : QImage();
+    m_isOn = isOn;
+    m_isReel = isReel;
+    m_isSplit = isSplit;
+    m_position = position;
+    setFixedSize(previewSize(isReel));
+    setAccessibleName(isOn ? tr_("Camera placement preview") : tr_("Camera off"));
+    update();
+}
+
+void CameraPlacementPreview::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(rect()), 10, 10);
+    p.setClipPath(frame);
+    p.fillPath(frame, QColor::fromRgbF(1, 1, 1, 0.18f * 0.6f));
+    const QRectF tile = cameraTile(m_isOn, m_isReel, m_isSplit, m_position);
+    QRectF screenArea = QRectF(rect());
+    if (m_isOn && m_isSplit) screenArea.setBottom(tile.top());
+    p.setPen(QColor::fromRgbF(1, 1, 1, 0.6f));
+    QFont f = font();
+    f.setPixelSize(11);
+    p.setFont(f);
+    p.drawText(screenArea, Qt::AlignCenter, tr_("Your screen"));
+    if (tile.isEmpty()) return;
+    QPainterPath tilePath;
+    if (m_isSplit)
+        tilePath.addRect(tile);
+    else
+        tilePath.addRoundedRect(tile, 8, 8);
+    p.save();
+    p.setClipPath(tilePath, Qt::IntersectClip);
+    if (!m_image.isNull()) {
+        const QImage filled = m_image.scaled(tile.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p.drawImage(QPointF(tile.center().x() - filled.width() / 2.0, tile.center().y() - filled.height() / 2.0), filled);
+    } else {
+        // No frame yet: a dark placeholder with a small spinner.
+        p.fillPath(tilePath, QColor::fromRgbF(0, 0, 0, 0.35f));
+        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.7f), 2));
+        p.drawArc(QRectF(tile.center().x() - 7, tile.center().y() - 7, 14, 14), 90 * 16, -270 * 16);
+    }
+    p.restore();
+}
+
+// MARK: - RecordingSetupPanel
+
+QString RecordingSetupPanel::windowLabel(const WindowInfo& window) {
+    QString text = window.applicationName.empty() ? tr_("This window") : QString::fromStdString(window.applicationName);
+    if (!window.title.empty()) text += QStringLiteral(" — ") + QString::fromStdString(window.title);
+    return text;
+}
+
+QString RecordingSetupPanel::meterText(double level) {
+    return level > 0.02 ? tr_("Speak to check your level.") : tr_("No sound yet. Say something to test it.");
+}
+
+QString RecordingSetupPanel::zoomDescription(const std::string& zoomRaw) {
+    switch (zoomModeFromRawValue(zoomRaw).value_or(ZoomMode::off)) {
+    case ZoomMode::pressAndHold:
+        return QStringLiteral("While recording, press and hold the click for about a second where you want to zoom in. It "
+                              "zooms back out 3 seconds after you let go.");
+    case ZoomMode::automatic: return QStringLiteral("Tessary zooms in on your clicks and typing by itself.");
+    case ZoomMode::off: break;
+    }
+    return QStringLiteral("The whole screen, the whole time. Add a zoom yourself with Add zoom.");
+}
 
 RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator, std::shared_ptr<CaptureDesktop> desktop)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
       m_coordinator(&coordinator), m_desktop(std::move(desktop)) {
     setObjectName(kObjectName);
-    setWindowTitle(text("capture.setup.title", "Recording setup"));
+    setWindowTitle(QString::fromStdString(L10n::string("capture.setup.title", "Recording setup")));
+    setAttribute(Qt::WA_TranslucentBackground, m_desktop && m_desktop->compositing());
+    setFocusPolicy(Qt::StrongFocus);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, DesignColors::studioPanel().resolved(Appearance::dark));
     palette.setColor(QPalette::WindowText, Qt::white);
     setPalette(palette);
-    setAutoFillBackground(true);
+    setFixedWidth(kWidth);
+    UserDefaults& defaults = preferences();
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    auto* title = new QLabel(text("capture.setup.what", "What to record"), this);
-    title->setStyleSheet("color: white;");
-    layout->addWidget(title);
-    auto* modes = new QHBoxLayout;
-    m_screen = new QPushButton(text("capture.toolbar.screen", "Screen"), this);
-    m_window = new QPushButton(text("capture.toolbar.window", "Window"), this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(18);
+
+    // 1. Title.
+    auto* title = new QLabel(tr_("Ready to record"), this);
+    title->setStyleSheet("color: white; font-size: 22px; font-weight: 600;");
+    m_format = new QLabel(this);
+    m_format->setStyleSheet(kSecondary + "font-size: 13px;");
+    layout->addWidget(hbox(this, 8, {title, m_format}, true));
+
+    // 2. Target.
+    auto* target = new QWidget(this);
+    auto* targetLayout = new QVBoxLayout(target);
+    targetLayout->setContentsMargins(0, 0, 0, 0);
+    targetLayout->setSpacing(6);
+    m_screen = new QPushButton(tr_("Entire screen"), target);
+    m_window = new QPushButton(tr_("Window"), target);
+    m_screen->setObjectName(QStringLiteral("setupEntireScreen"));
+    m_window->setObjectName(QStringLiteral("setupWindow"));
+    auto* targetGroup = new QButtonGroup(target);
     for (QPushButton* b : {m_screen, m_window}) {
         b->setCheckable(true);
-        modes->addWidget(b);
+        b->setFocusPolicy(Qt::NoFocus);
+        targetGroup->addButton(b);
     }
-    layout->addLayout(modes);
-    auto* actions = new QHBoxLayout;
-    auto* cancel = new QPushButton(text("capture.setup.cancel", "Cancel"), this);
-    auto* record = new QPushButton(text("capture.setup.record", "Record"), this);
-    record->setDefault(true);
-    actions->addWidget(cancel);
-    actions->addWidget(record);
-    layout->addLayout(actions);
+    auto* segments = hbox(target, 0, {m_screen, m_window});
+    segments->setAccessibleName(tr_("Record"));
+    targetLayout->addWidget(segments, 0, Qt::AlignLeft);
+    m_windowName = new QLabel(target);
+    m_windowName->setObjectName(QStringLiteral("chosenWindow"));
+    m_windowName->setTextFormat(Qt::PlainText);
+    m_windowName->setStyleSheet("color: white; font-size: 13px; font-weight: 500;");
+    m_targetHint = new QLabel(target);
+    m_targetHint->setObjectName(QStringLiteral("targetHint"));
+    m_targetHint->setWordWrap(true);
+    m_targetHint->setStyleSheet(kSecondary);
+    targetLayout->addWidget(m_windowName);
+    targetLayout->addWidget(m_targetHint);
+    layout->addWidget(target);
 
+    // 3. Typing cannot be recorded.
+    m_warning = new QWidget(this);
+    m_warning->setObjectName(QStringLiteral("inputMonitoringWarning"));
+    m_warning->setAttribute(Qt::WA_StyledBackground);
+    m_warning->setStyleSheet("#inputMonitoringWarning { background: rgba(255,149,0,0.10); border-radius: 10px; }");
+    auto* warningLayout = new QHBoxLayout(m_warning);
+    warningLayout->setContentsMargins(10, 10, 10, 10);
+    warningLayout->setSpacing(10);
+    auto* warningIcon = new QLabel(m_warning);
+    warningIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(255, 149, 0)));
+    warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
+    auto* warningTexts = new QVBoxLayout;
+    warningTexts->setSpacing(4);
+    auto* warningTitle = new QLabel(tr_("Typing isn't recorded"), m_warning);
+    warningTitle->setStyleSheet("color: white; font-weight: 600;");
+    auto* warningBody = new QLabel(
+        tr_("Allow Input Monitoring for Tessary so Automatic zoom can follow your typing and keystrokes can show."), m_warning);
+    warningBody->setWordWrap(true);
+    warningBody->setStyleSheet(kSecondary);
+    m_requirement = new QLabel(m_warning);
+    m_requirement->setObjectName(QStringLiteral("inputMonitoringRequirement"));
+    m_requirement->setWordWrap(true);
+    m_requirement->setTextFormat(Qt::PlainText);
+    m_requirement->setStyleSheet(kSecondary);
+    m_requirement->hide();
+    warningTexts->addWidget(warningTitle);
+    warningTexts->addWidget(warningBody);
+    warningTexts->addWidget(m_requirement);
+    warningLayout->addLayout(warningTexts, 1);
+    auto* openSettings = new QPushButton(tr_("Open Settings"), m_warning);
+    openSettings->setFocusPolicy(Qt::NoFocus);
+    warningLayout->addWidget(openSettings, 0, Qt::AlignTop);
+    layout->addWidget(m_warning);
+
+    // 4. Zoom.
+    auto* zoom = new QWidget(this);
+    auto* zoomLayout = new QVBoxLayout(zoom);
+    zoomLayout->setContentsMargins(0, 0, 0, 0);
+    zoomLayout->setSpacing(6);
+    m_zoom = new QButtonGroup(zoom);
+    auto* zoomSegments = new QWidget(zoom);
+    zoomSegments->setFixedWidth(360);
+    zoomSegments->setAccessibleName(tr_("Zoom"));
+    auto* zoomSegmentsLayout = new QHBoxLayout(zoomSegments);
+    zoomSegmentsLayout->setContentsMargins(0, 0, 0, 0);
+    zoomSegmentsLayout->setSpacing(0);
+    int zoomIndex = 0;
+    for (const ZoomOption& option : kZoomOptions) {
+        auto* b = new QPushButton(QString::fromLatin1(option.title), zoomSegments);
+        b->setCheckable(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        m_zoom->addButton(b, zoomIndex++);
+        zoomSegmentsLayout->addWidget(b);
+    }
+    zoomLayout->addWidget(hbox(zoom, 8, {headline("plus.magnifyingglass", tr_("Zoom"), zoom), zoomSegments}, true));
+    m_zoomDescription = new QLabel(zoom);
+    m_zoomDescription->setWordWrap(true);
+    m_zoomDescription->setStyleSheet(kSecondary);
+    zoomLayout->addWidget(m_zoomDescription);
+    layout->addWidget(zoom);
+
+    // 5. Devices: the camera column and the audio column.
+    auto* cameraColumn = new QWidget(this);
+    cameraColumn->setFixedWidth(270);
+    auto* cameraLayout = new QVBoxLayout(cameraColumn);
+    cameraLayout->setContentsMargins(0, 0, 0, 0);
+    cameraLayout->setSpacing(10);
+    m_cameraPicker = new DevicePicker(tr_("Camera"), DevicePicker::MediaType::video, defaults, CaptureSettings::kWebcamEnabledKey,
+                                      CaptureSettings::kWebcamDeviceKey, cameraColumn);
+    m_cameraPicker->setFixedWidth(150);
+    cameraLayout->addWidget(hbox(cameraColumn, 8, {headline("video", tr_("Camera"), cameraColumn), m_cameraPicker}, true));
+    m_split = new QCheckBox(tr_("50/50: screen on top, camera below"), cameraColumn);
+    m_split->setStyleSheet("color: white;");
+    cameraLayout->addWidget(m_split);
+    m_position = new QComboBox(cameraColumn);
+    for (WebcamPosition position : kAllWebcamPositions) {
+        const char* t = position == WebcamPosition::topLeft      ? "Top left"
+                        : position == WebcamPosition::topRight   ? "Top right"
+                        : position == WebcamPosition::bottomLeft ? "Bottom left"
+                                                                 : "Bottom right";
+        m_position->addItem(QString::fromLatin1(t), QString::fromLatin1(rawValue(position)));
+    }
+    auto* positionLabel = new QLabel(tr_("Position"), cameraColumn);
+    positionLabel->setStyleSheet("color: white;");
+    m_positionRow = hbox(cameraColumn, 8, {positionLabel, m_position});
+    cameraLayout->addWidget(m_positionRow);
+    m_preview = new CameraPlacementPreview(cameraColumn);
+    cameraLayout->addWidget(m_preview);
+    cameraLayout->addStretch(1);
+
+    auto* audioColumn = new QWidget(this);
+    auto* audioLayout = new QVBoxLayout(audioColumn);
+    audioLayout->setContentsMargins(0, 0, 0, 0);
+    audioLayout->setSpacing(16);
+    auto* micSection = new QVBoxLayout;
+    micSection->setSpacing(10);
+    micSection->addWidget(headline("mic", tr_("Microphone"), audioColumn));
+    m_micPicker = new DevicePicker(tr_("Microphone"), DevicePicker::MediaType::audio, defaults,
+                                   CaptureSettings::kMicrophoneEnabledKey, CaptureSettings::kMicrophoneDeviceKey, audioColumn);
+    micSection->addWidget(m_micPicker);
+    m_meter = new QProgressBar(audioColumn);
+    m_meter->setObjectName(QStringLiteral("microphoneLevel"));
+    m_meter->setAccessibleName(tr_("Microphone level"));
+    m_meter->setRange(0, 1000);
+    m_meter->setTextVisible(false);
+    m_meter->setFixedHeight(6);
+    m_meterText = new QLabel(audioColumn);
+    m_meterText->setObjectName(QStringLiteral("microphoneLevelText"));
+    m_meterText->setStyleSheet(kSecondary);
+    micSection->addWidget(m_meter);
+    micSection->addWidget(m_meterText);
+    audioLayout->addLayout(micSection);
+    m_systemAudio = new QCheckBox(tr_("Record system audio"), audioColumn);
+    m_systemAudio->setStyleSheet("color: white;");
+    audioLayout->addWidget(m_systemAudio);
+    audioLayout->addStretch(1);
+
+    auto* devices = new QHBoxLayout;
+    devices->setSpacing(20);
+    devices->addWidget(cameraColumn, 0, Qt::AlignTop);
+    devices->addWidget(audioColumn, 1, Qt::AlignTop);
+    layout->addLayout(devices);
+
+    // 6. Buttons.
+    auto* cancel = new QPushButton(tr_("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("setupCancel"));
+    m_record = new QPushButton(tr_("Record"), this);
+    m_record->setObjectName(QStringLiteral("setupRecord"));
+    m_record->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("record.circle"), 16, Qt::white)));
+    m_record->setMinimumWidth(120);
+    m_record->setMinimumHeight(32);
+    m_record->setToolTip(tr_("Start the 3-second countdown"));
+    m_record->setStyleSheet("QPushButton { background: #E5342B; color: white; border-radius: 8px; font-weight: 600; padding: 0 14px; }"
+                            "QPushButton:disabled { background: rgba(229,52,43,0.35); color: rgba(255,255,255,0.5); }");
+    for (QPushButton* b : {cancel, m_record}) b->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(hbox(this, 8, {cancel, m_record}, true));
+
+    // Wiring: every control writes its preference or calls the flow; the view follows both.
     const QPointer<CaptureToolbarCoordinator> weak(&coordinator);
     connect(m_screen, &QPushButton::clicked, this, [weak] {
         if (weak) weak->setCaptureMode(CaptureMode::entireScreen);
@@ -59,39 +368,174 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     connect(m_window, &QPushButton::clicked, this, [weak] {
         if (weak) weak->setCaptureMode(CaptureMode::window);
     });
-    // The panel goes away with what these start: they run on a later loop turn.
+    connect(m_zoom, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id >= 0 && id < int(std::size(kZoomOptions))) preferences().setString(kZoomModeForNewRecordingsKey, kZoomOptions[id].raw);
+    });
+    connect(m_split, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_refreshing) preferences().setBoolean(CaptureSettings::kWebcamReelsSplitKey, on);
+    });
+    connect(m_position, &QComboBox::activated, this, [this](int index) {
+        preferences().setString(CaptureSettings::kWebcamPositionKey, m_position->itemData(index).toString().toStdString());
+    });
+    connect(m_systemAudio, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_refreshing) preferences().setBoolean(CaptureSettings::kSystemAudioEnabledKey, on);
+    });
     connect(cancel, &QPushButton::clicked, this, [weak] {
         QTimer::singleShot(0, weak.data(), [weak] {
             if (weak) weak->cancel();
         });
     });
-    connect(record, &QPushButton::clicked, this, [weak] {
-        QTimer::singleShot(0, weak.data(), [weak] {
-            if (!weak) return;
-            if (weak->captureMode() == CaptureMode::entireScreen) weak->recordScreenUnderPointer();
-            else weak->confirmAndRecord();
-        });
+    connect(m_record, &QPushButton::clicked, this, &RecordingSetupPanel::record);
+    connect(openSettings, &QPushButton::clicked, this, [this] {
+        // No settings pane grants this on Linux: ask again and say what the desktop needs.
+        if (PermissionsManager* p = permissions()) p->requestInputMonitoringPermission();
+        m_requirement->setText(QString::fromStdString(PermissionsManager::requirement(PermissionsManager::Permission::inputMonitoring)));
+        m_requirement->show();
+        refreshPermissions();
     });
     connect(&coordinator, &CaptureToolbarCoordinator::changed, this, &RecordingSetupPanel::refresh);
+    connect(&coordinator.microphoneMeter(), &MicrophoneLevelMonitor::levelChanged, this, &RecordingSetupPanel::refresh);
+    connect(&defaults.notifier(), &UserDefaultsNotifier::valueChanged, this, [this, weak](const QString& key) {
+        if (!weak) return;
+        if (key == QLatin1String(CaptureSettings::kMicrophoneEnabledKey) || key == QLatin1String(CaptureSettings::kMicrophoneDeviceKey))
+            weak->refreshMicrophoneMeter();
+        if (key == QLatin1String(CaptureSettings::kWebcamEnabledKey) || key == QLatin1String(CaptureSettings::kWebcamDeviceKey))
+            weak->refreshCameraPreview();
+        refresh();
+    });
+    if (PermissionsManager* p = permissions())
+        connect(p, &PermissionsManager::inputMonitoringPermissionChanged, this, &RecordingSetupPanel::refresh);
+    // The warning follows a change made outside the program as soon as it is active again.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) refreshPermissions();
+    });
     refresh();
     adjustSize();
 }
 
+UserDefaults& RecordingSetupPanel::preferences() const {
+    AppState* app = m_coordinator ? m_coordinator->appState() : nullptr;
+    return app ? app->capture().userDefaults() : UserDefaults::standard();
+}
+
+PermissionsManager* RecordingSetupPanel::permissions() const {
+    AppState* app = m_coordinator ? m_coordinator->appState() : nullptr;
+    return app ? &app->permissionsManager() : nullptr;
+}
+
+void RecordingSetupPanel::refreshPermissions() {
+    if (PermissionsManager* p = permissions()) p->checkCurrentPermissions();
+    refresh();
+}
+
+bool RecordingSetupPanel::showsInputMonitoringWarning() const { return !m_warning->isHidden(); }
+bool RecordingSetupPanel::showsMeter() const { return !m_meter->isHidden(); }
+QString RecordingSetupPanel::targetHintText() const { return m_targetHint->text(); }
+
 void RecordingSetupPanel::refresh() {
     if (!m_coordinator) return;
-    m_screen->setChecked(m_coordinator->captureMode() == CaptureMode::entireScreen);
-    m_window->setChecked(m_coordinator->captureMode() == CaptureMode::window);
+    m_refreshing = true;
+    UserDefaults& d = preferences();
+    const bool reel = m_coordinator->isReel();
+    AppState* app = m_coordinator->appState();
+    const bool splitOn = d.boolean(CaptureSettings::kWebcamReelsSplitKey).value_or(true);
+    const bool isSplit = app && app->capture().projectFormat() == ProjectVideoFormat::reel && splitOn;
+    m_format->setText(reel ? tr_("Reel · 9:16") : tr_("Studio · 16:9"));
+
+    const bool windowMode = m_coordinator->captureMode() == CaptureMode::window;
+    m_screen->setChecked(!windowMode);
+    m_window->setChecked(windowMode);
+    const auto& chosen = m_coordinator->hoveredWindow();
+    m_windowName->setVisible(windowMode && chosen.has_value());
+    if (windowMode && chosen) m_windowName->setText(windowLabel(*chosen));
+    m_targetHint->setText(!windowMode ? tr_("Records the screen this panel is on, or click another screen.")
+                          : chosen    ? tr_("It stays chosen while you move the pointer. Click another window to change it.")
+                                      : tr_("Click the window you want to record. It's highlighted, with a Record button on it."));
+    m_record->setEnabled(!windowMode || chosen.has_value());
+
+    PermissionsManager* p = permissions();
+    m_warning->setVisible(p && p->inputMonitoringPermission() != PermissionsManager::PermissionStatus::granted);
+
+    const std::string zoomRaw = d.string(kZoomModeForNewRecordingsKey).value_or("off");
+    const std::optional<ZoomMode> zoom = zoomModeFromRawValue(zoomRaw);
+    m_zoom->setExclusive(false);   // an unknown stored mode selects no option
+    for (QAbstractButton* b : m_zoom->buttons()) b->setChecked(zoom && rawValue(*zoom) == std::string(kZoomOptions[m_zoom->id(b)].raw));
+    m_zoom->setExclusive(true);
+    m_zoomDescription->setText(zoomDescription(zoomRaw));
+
+    const bool cameraOn = d.boolean(CaptureSettings::kWebcamEnabledKey).value_or(false);
+    m_split->setVisible(cameraOn && reel);
+    m_split->setChecked(splitOn);
+    m_positionRow->setVisible(cameraOn && !isSplit);
+    const std::string positionRaw = d.string(CaptureSettings::kWebcamPositionKey).value_or("bottomRight");
+    m_position->setCurrentIndex(m_position->findData(QString::fromStdString(positionRaw)));
+    QImage frame;
+    if (const PixelBufferRef& image = m_coordinator->webcamPreviewImage(); image && image->width() > 0)
+        frame = QImage(image->data(), image->width(), image->height(), qsizetype(image->bytesPerRow()), QImage::Format_RGB32).copy();
+    m_preview->set(frame, cameraOn, reel, isSplit, webcamPositionFromRawValue(positionRaw).value_or(WebcamPosition::bottomRight));
+
+    const bool micOn = d.boolean(CaptureSettings::kMicrophoneEnabledKey).value_or(false);
+    const double level = m_coordinator->microphoneMeter().level();
+    m_meter->setVisible(micOn);
+    m_meterText->setVisible(micOn);
+    m_meter->setValue(int(std::lround(std::clamp(level, 0.0, 1.0) * 1000)));
+    m_meter->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.15); border: none; border-radius: 3px; }"
+                                          "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+                               .arg(meterIsRed(level) ? "#FF3B30" : "#34C759"));
+    m_meterText->setText(meterText(level));
+    m_systemAudio->setChecked(d.boolean(CaptureSettings::kSystemAudioEnabledKey).value_or(true));
+    m_refreshing = false;
+    if (isVisible()) adjustSize();
+}
+
+void RecordingSetupPanel::record() {
+    if (!m_record->isEnabled()) return;
+    const QPointer<CaptureToolbarCoordinator> weak = m_coordinator;
+    // The panel goes away with what these start: they run on a later loop turn.
+    QTimer::singleShot(0, weak.data(), [weak] {
+        if (!weak) return;
+        if (weak->captureMode() == CaptureMode::entireScreen)
+            weak->recordScreenUnderPointer();
+        else
+            weak->confirmAndRecord();
+    });
+}
+
+void RecordingSetupPanel::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: record(); return;
+    case Qt::Key_Escape:
+        if (m_coordinator) QTimer::singleShot(0, m_coordinator.data(), [weak = m_coordinator] { if (weak) weak->cancel(); });
+        return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void RecordingSetupPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    p.fillPath(plate, DesignColors::studioPanel().resolved(Appearance::dark));
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 1));
+    p.drawPath(plate);
 }
 
 void RecordingSetupPanel::makeKeyAndOrderFront() {
-    // Above the toolbar's place, centred on the main screen's lower half.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    adjustSize();
+    // Centred on the screen under the pointer, else the main screen.
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
         const QRect area = screen->availableGeometry();
-        move(area.center().x() - width() / 2, area.bottom() - 60 - 56 - 24 - height());
+        move(area.center().x() - width() / 2, area.center().y() - height() / 2);
     }
     show();
     raise();
     activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+    refreshPermissions();
 }
 
 void RecordingSetupPanel::orderOut() { hide(); }

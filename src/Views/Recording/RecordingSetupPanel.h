@@ -3,24 +3,61 @@
 #ifndef Q_MOC_RUN
 #include "App/CaptureDesktop.h"
 #include "App/CaptureFlowPanels.h"
+#include "Project/WebcamSettings.h"
 #endif
 
 #include <QPointer>
 #include <QWidget>
 
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace vorlane {
 
 class CaptureToolbarCoordinator;
+class DevicePicker;
+class PermissionsManager;
+class UserDefaults;
 
-// The panel beside the toolbar while the user picks what to record: the target kind, Record and
-// Cancel. It takes the keyboard, so Escape reaches the flow. Main thread.
+// A mock-up of the output frame showing where the camera goes: 270 × 152 (studio) or 150 × 266
+// (reel); the camera a 4:3 tile in the chosen corner (0.32 or 0.45 of the width, 8 points in), or the
+// lower half of a reel when split.
+class CameraPlacementPreview final : public QWidget {
+public:
+    explicit CameraPlacementPreview(QWidget* parent = nullptr);
+    void set(QImage image, bool isOn, bool isReel, bool isSplit, WebcamPosition position);
+
+    static QSize previewSize(bool isReel);
+    // The camera tile inside the preview; empty while the camera is off.
+    static QRectF cameraTile(bool isOn, bool isReel, bool isSplit, WebcamPosition position);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_image;
+    bool m_isOn = false;
+    bool m_isReel = false;
+    bool m_isSplit = false;
+    WebcamPosition m_position = WebcamPosition::bottomRight;
+};
+
+// The panel above the toolbar while the user sets up a take: what is recorded (the screen, or the
+// chosen window by application and title), the warning when typing cannot be recorded, the zoom mode
+// of the new recording, the camera (device, reel split or corner, placement preview), the microphone
+// (device and live level) and system audio, then Cancel and Record. Every choice is a stored
+// preference; it starts nothing itself. It takes the keyboard: Return records when Record is enabled,
+// Escape cancels. Centred on the screen under the pointer. Main thread.
 class RecordingSetupPanel final : public QWidget, public RecordingSetupPanelPort {
     Q_OBJECT
 
 public:
     static constexpr const char* kObjectName = "recordingSetup";
+    static constexpr int kWidth = 600;
 
     RecordingSetupPanel(CaptureToolbarCoordinator& coordinator, std::shared_ptr<CaptureDesktop> desktop);
 
@@ -28,13 +65,52 @@ public:
     void orderOut() override;
     std::optional<Rect> visibleFrame() const override;
 
+    // The texts the panel derives.
+    static QString windowLabel(const WindowInfo& window);
+    static QString meterText(double level);
+    static bool meterIsRed(double level) { return level > 0.9; }
+    static QString zoomDescription(const std::string& zoomRaw);
+
+    // For tests and the accessibility tree.
+    QPushButton* recordButton() const { return m_record; }
+    bool showsInputMonitoringWarning() const;
+    bool showsMeter() const;
+    QString targetHintText() const;
+    CameraPlacementPreview* preview() const { return m_preview; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void refresh();
+    void refreshPermissions();
+    void record();
+    UserDefaults& preferences() const;
+    PermissionsManager* permissions() const;
 
     QPointer<CaptureToolbarCoordinator> m_coordinator;
     std::shared_ptr<CaptureDesktop> m_desktop;
+    QLabel* m_format = nullptr;
     QPushButton* m_screen = nullptr;
     QPushButton* m_window = nullptr;
+    QLabel* m_windowName = nullptr;
+    QLabel* m_targetHint = nullptr;
+    QWidget* m_warning = nullptr;
+    QLabel* m_requirement = nullptr;
+    QButtonGroup* m_zoom = nullptr;
+    QLabel* m_zoomDescription = nullptr;
+    DevicePicker* m_cameraPicker = nullptr;
+    QCheckBox* m_split = nullptr;
+    QWidget* m_positionRow = nullptr;
+    QComboBox* m_position = nullptr;
+    CameraPlacementPreview* m_preview = nullptr;
+    DevicePicker* m_micPicker = nullptr;
+    QProgressBar* m_meter = nullptr;
+    QLabel* m_meterText = nullptr;
+    QCheckBox* m_systemAudio = nullptr;
+    QPushButton* m_record = nullptr;
+    bool m_refreshing = false;
 };
 
 }  // namespace vorlane

@@ -512,6 +512,21 @@ TEST_F(Coordinator, SwitchesOutsideATakeOrWithoutACameraChangeNothing) {
     EXPECT_TRUE(coordinator->lastWebcamHiddenSpans().empty());
 }
 
+// A microphone the take left out (not connected, or off) cannot be switched: no span is recorded
+// for it, and the recording bar reads that it is not recorded.
+TEST_F(Coordinator, AnInputTheTakeDoesNotRecordIsNotSwitched) {
+    EXPECT_FALSE(coordinator->records(RecordingToggle::cursor)) << "nothing is recorded without a take";
+    startNow(false, false);
+    EXPECT_TRUE(coordinator->records(RecordingToggle::cursor));
+    EXPECT_TRUE(coordinator->records(RecordingToggle::systemAudio));
+    EXPECT_FALSE(coordinator->records(RecordingToggle::microphone));
+    coordinator->setToggle(RecordingToggle::microphone, true);
+    EXPECT_TRUE(coordinator->offToggles().empty());
+    host.advance(1);
+    ASSERT_TRUE(stopNow(*coordinator));
+    EXPECT_FALSE(coordinator->lastToggleSpans().contains(RecordingToggle::microphone));
+}
+
 TEST_F(Coordinator, TheCameraTurnedOnMidTakeStartsAtItsOwnOffset) {
     startNow(false, false);
     host.advance(3);

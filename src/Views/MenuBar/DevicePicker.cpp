@@ -1,0 +1,105 @@
+#include "Views/MenuBar/DevicePicker.h"
+
+#include "App/DeviceWatcher.h"
+#include "Core/L10n.h"
+#include "Platform/Audio/PulseAudioServer.h"
+#include "Platform/Camera/CameraDevices.h"
+#include "Platform/UserDefaults.h"
+
+#include <QSignalBlocker>
+
+namespace vorlane {
+
+namespace {
+
+const QString offTag = QStringLiteral("off");
+const QString defaultTag = QStringLiteral("default");
+
+QString text(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+
+}  // namespace
+
+std::vector<PickerDevice> DevicePicker::systemDevices(MediaType mediaType) {
+    std::vector<PickerDevice> out;
+    if (mediaType == MediaType::audio) {
+        try {
+            for (const AudioInputDevice& d : PulseAudioServer::inputDevices()) out.push_back({d.uniqueID, d.localizedName});
+        } catch (const std::exception&) {
+            // No sound server: no microphones to offer.
+        }
+    } else {
+        for (const CameraDeviceInfo& d : CameraDevices::devices()) out.push_back({d.uniqueID, d.localizedName});
+    }
+    return out;
+}
+
+QString DevicePicker::selectionOf(bool isEnabled, const std::string& deviceID) {
+    if (!isEnabled) return offTag;
+    if (deviceID.empty()) return defaultTag;
+    return QString::fromStdString(deviceID);
+}
+
+DevicePicker::DevicePicker(const QString& title, MediaType mediaType, UserDefaults& userDefaults, std::string isEnabledKey,
+                           std::string deviceIDKey, QWidget* parent)
+    : QComboBox(parent),
+      m_title(title),
+      m_mediaType(mediaType),
+      m_userDefaults(userDefaults),
+      m_isEnabledKey(std::move(isEnabledKey)),
+      m_deviceIDKey(std::move(deviceIDKey)),
+      m_discovery(&DevicePicker::systemDevices) {
+    setAccessibleName(title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    rebuildRows();
+    connect(this, &QComboBox::activated, this, [this](int index) { setSelection(itemData(index).toString()); });
+    connect(&m_userDefaults.notifier(), &UserDefaultsNotifier::valueChanged, this, [this](const QString& key) {
+        const std::string k = key.toStdString();
+        if (k == m_isEnabledKey || k == m_deviceIDKey) rebuildRows();
+    });
+}
+
+DevicePicker::~DevicePicker() = default;
+
+QString DevicePicker::selection() const {
+    return selectionOf(m_userDefaults.boolean(m_isEnabledKey).value_or(false), m_userDefaults.string(m_deviceIDKey).value_or(""));
+}
+
+void DevicePicker::setSelection(const QString& tag) {
+    m_userDefaults.setBoolean(m_isEnabledKey, tag != offTag);
+    if (tag != offTag && tag != defaultTag) m_userDefaults.setString(m_deviceIDKey, tag.toStdString());
+    rebuildRows();
+}
+
+void DevicePicker::refresh() {
+    m_devices = m_discovery ? m_discovery(m_mediaType) : std::vector<PickerDevice>{};
+    rebuildRows();
+}
+
+void DevicePicker::setDiscovery(Discovery discovery) {
+    m_discovery = std::move(discovery);
+}
+
+void DevicePicker::rebuildRows() {
+    const QSignalBlocker block(this);
+    const QString current = selection();
+    clear();
+    addItem(text("Off"), offTag);
+    if (current == defaultTag) addItem(text("Default"), defaultTag);
+    for (const PickerDevice& d : m_devices) addItem(QString::fromStdString(d.localizedName), QString::fromStdString(d.uniqueID));
+    // A stored device that is not connected has no row: nothing is shown as chosen.
+    setCurrentIndex(findData(current));
+}
+
+void DevicePicker::showEvent(QShowEvent* event) {
+    QComboBox::showEvent(event);
+    refresh();
+    if (!m_hotPlug) m_hotPlug = connect(&DeviceWatcher::shared(), &DeviceWatcher::devicesChanged, this, &DevicePicker::refresh);
+}
+
+void DevicePicker::hideEvent(QHideEvent* event) {
+    QComboBox::hideEvent(event);
+    disconnect(m_hotPlug);
+    m_hotPlug = {};
+}
+
+}  // namespace vorlane

@@ -1,0 +1,326 @@
+#include "Views/Recording/RecordingBar.h"
+
+#include "App/AppState.h"
+#include "App/CaptureSettings.h"
+#include "App/CaptureToolbarCoordinator.h"
+#include "App/RecordingState.h"
+#include "Core/L10n.h"
+#include "DesignSystem/DesignColors.h"
+#include "DesignSystem/SymbolImage.h"
+#include "Platform/Log.h"
+#include "Platform/UserDefaults.h"
+#include "Take/Capture/RecordingCoordinator.h"
+
+#include <QDateTime>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vorlane {
+
+namespace {
+
+struct ButtonMetrics {
+    QSize size;
+    int iconPixels;
+    qreal radius;
+};
+
+ButtonMetrics metrics(BarButton::Size size) {
+    return size == BarButton::Size::full ? ButtonMetrics{{56, 48}, 20, 10} : ButtonMetrics{{64, 22}, 13, 7};
+}
+
+QColor brightened(const QColor& color, double amount) {
+    const auto up = [&](double c) { return std::min(1.0, c + amount); };
+    return QColor::fromRgbF(float(up(color.redF())), float(up(color.greenF())), float(up(color.blueF())), color.alphaF());
+}
+
+// A task nobody awaits: what it throws is logged.
+QCoro::Task<void> turnOnCameraLogged(QPointer<RecordingState> recording) {
+    if (!recording) co_return;
+    try {
+        co_await recording->turnOnCamera();
+    } catch (const std::exception& failure) {
+        Log::recording().warning("The camera could not be turned on: %s", failure);
+    }
+}
+
+// The clock: a dot (yellow paused, red recording) and the time, one accessible element.
+class ClockGroup final : public QWidget {
+public:
+    explicit ClockGroup(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("recordingClock"));
+        QFont f = font();
+        f.setPixelSize(28);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void set(const QString& text, bool paused, double opacity) {
+        if (text == m_text && paused == m_paused && opacity == m_opacity) return;
+        const bool resize = text.size() != m_text.size();
+        m_text = text;
+        m_paused = paused;
+        m_opacity = opacity;
+        const QString spoken = paused ? QString::fromStdString(L10n::string("Paused at %@", "Paused at %@"))
+                                      : QString::fromStdString(L10n::string("Recording, %@", "Recording, %@"));
+        setAccessibleName(QString(spoken).replace(QStringLiteral("%@"), text));
+        if (resize) updateGeometry();
+        update();
+    }
+    const QString& text() const { return m_text; }
+    bool paused() const { return m_paused; }
+    double opacity() const { return m_opacity; }
+    QSize sizeHint() const override {
+        return {14 + 9 + 8 + fontMetrics().horizontalAdvance(m_text.isEmpty() ? QStringLiteral("00:00:00") : m_text) + 14,
+                fontMetrics().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_opacity);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_paused ? QColor(Qt::yellow) : QColor(Qt::red));
+        p.drawEllipse(QRectF(14, height() / 2.0 - 4.5, 9, 9));
+        p.setPen(Qt::white);
+        p.drawText(QRect(14 + 9 + 8, 0, width() - 31, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
+    }
+
+private:
+    QString m_text;
+    bool m_paused = false;
+    double m_opacity = 1;
+};
+
+}  // namespace
+
+const QColor RecordingBar::grey = QColor::fromRgbF(1, 1, 1, 0.12f);
+const QColor RecordingBar::on = QColor::fromRgbF(0.3f, 0.69f, 0.38f, 1);
+
+// MARK: - BarButton
+
+BarButton::BarButton(Size size, QWidget* parent) : QAbstractButton(parent), m_size(size) {
+    setFixedSize(metrics(size).size);
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void BarButton::setLook(const BarButtonLook& look) {
+    if (look == m_look) return;
+    m_look = look;
+    setToolTip(look.label);
+    setAccessibleName(look.label);
+    setEnabled(look.enabled);
+    update();
+}
+
+QSize BarButton::sizeHint() const { return metrics(m_size).size; }
+
+void BarButton::enterEvent(QEnterEvent* event) {
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void BarButton::leaveEvent(QEvent* event) {
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void BarButton::paintEvent(QPaintEvent*) {
+    const ButtonMetrics m = metrics(m_size);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_look.opacity);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()), m.radius, m.radius);
+    p.fillPath(plate, m_hovering ? brightened(m_look.fill, 0.08) : m_look.fill);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap icon = SymbolImage::pixmap(m_look.symbol, int(std::lround(m.iconPixels * ratio)), Qt::white);
+    if (icon.isNull()) return;
+    icon.setDevicePixelRatio(ratio);
+    const QSizeF logical = QSizeF(icon.size()) / ratio;
+    p.drawPixmap(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2), icon);
+}
+
+// MARK: - RecordingBar
+
+QString RecordingBar::clock(double seconds) {
+    // Truncation towards zero of NaN, ±∞ or values beyond the integer range is undefined: sort them
+    // out first.
+    int64_t s = 0;
+    if (std::isnan(seconds) || seconds < 1)
+        s = 0;
+    else if (seconds >= double(kClockCap))
+        s = kClockCap;
+    else
+        s = int64_t(seconds);
+    return QString::asprintf("%02lld:%02lld:%02lld", (long long)(s / 3600), (long long)((s / 60) % 60), (long long)(s % 60));
+}
+
+BarButtonLook RecordingBar::inputSwitch(RecordingToggle toggle, bool available, bool off) {
+    struct Row {
+        const char* on;
+        const char* off;
+        const char* name;
+    };
+    const Row row = toggle == RecordingToggle::cursor        ? Row{"cursorarrow", "cursorarrow.slash", "Cursor"}
+                    : toggle == RecordingToggle::systemAudio ? Row{"speaker.wave.2.fill", "speaker.slash.fill", "System sound"}
+                                                             : Row{"mic.fill", "mic.slash.fill", "Microphone"};
+    const QString name = QString::fromLatin1(row.name);
+    if (!available) return {row.on, grey, name + " isn't being recorded", false, 0.45};
+    if (off) return {row.off, grey, name + " off. Click to turn it back on.", true, 1};
+    return {row.on, on, name + " on. Click to turn it off from now on.", true, 1};
+}
+
+BarButtonLook RecordingBar::cameraSwitch(bool isCameraRecording, bool isCameraHidden, bool isStartingCamera) {
+    if (isCameraRecording) {
+        if (isCameraHidden) return {"video.slash.fill", grey, "Camera hidden. Click to show it.", true, 1};
+        return {"video.fill", on, "Camera shown. Click to hide it from now on.", true, 1};
+    }
+    if (isStartingCamera) return {"video.slash.fill", grey, QStringLiteral("Starting camera…"), false, 1};
+    return {"video.slash.fill", grey, "Camera off. Click to turn it on from now on.", true, 1};
+}
+
+double RecordingBar::clockOpacity(bool paused, double secondsSinceReference) {
+    if (!paused) return 1;
+    return int64_t(std::floor(secondsSinceReference * 2)) % 2 != 0 ? 1 : 0.35;
+}
+
+RecordingBar::RecordingBar(CaptureToolbarCoordinator& coordinator, RecordingState& recording, UserDefaults& userDefaults,
+                           QWidget* parent)
+    : QWidget(parent), m_coordinator(&coordinator), m_recording(&recording), m_userDefaults(userDefaults) {
+    setObjectName(kObjectName);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+
+    const auto full = [this] { return new BarButton(BarButton::Size::full, this); };
+    const auto half = [this] { return new BarButton(BarButton::Size::half, this); };
+    m_stop = full();
+    m_pause = full();
+    m_cursor = half();
+    m_camera = half();
+    m_systemAudio = half();
+    m_microphone = half();
+    m_clock = new ClockGroup(this);
+    m_restart = full();
+    m_discard = full();
+
+    m_stop->setLook({"stop.fill", DesignColors::studioAccent().current(), "Stop recording"});
+    m_restart->setLook({"arrow.counterclockwise", grey, "Record again: discard this take and start over"});
+    m_discard->setLook({"xmark", grey, "Discard recording"});
+
+    const auto stack = [this](BarButton* top, BarButton* bottom) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(4);
+        box->addWidget(top, 0, Qt::AlignHCenter);
+        box->addWidget(bottom, 0, Qt::AlignHCenter);
+        return box;
+    };
+    row->addWidget(m_stop, 0, Qt::AlignVCenter);
+    row->addWidget(m_pause, 0, Qt::AlignVCenter);
+    row->addLayout(stack(m_cursor, m_camera));
+    row->addLayout(stack(m_systemAudio, m_microphone));
+    row->addWidget(m_clock, 0, Qt::AlignVCenter);
+    row->addWidget(m_restart, 0, Qt::AlignVCenter);
+    row->addWidget(m_discard, 0, Qt::AlignVCenter);
+
+    connect(m_stop, &QAbstractButton::clicked, this, [this] {
+        if (m_coordinator) m_coordinator->stopRecording();
+    });
+    connect(m_pause, &QAbstractButton::clicked, this, [this] {
+        AppState* app = m_coordinator ? m_coordinator->appState() : nullptr;
+        if (app) app->recording().togglePause();
+    });
+    connect(m_cursor, &QAbstractButton::clicked, this, [this] { pressSwitch(RecordingToggle::cursor); });
+    connect(m_systemAudio, &QAbstractButton::clicked, this, [this] { pressSwitch(RecordingToggle::systemAudio); });
+    connect(m_microphone, &QAbstractButton::clicked, this, [this] { pressSwitch(RecordingToggle::microphone); });
+    connect(m_camera, &QAbstractButton::clicked, this, [this] { pressCamera(); });
+    connect(m_restart, &QAbstractButton::clicked, this, [this] {
+        if (m_coordinator) m_coordinator->restartRecording();
+    });
+    connect(m_discard, &QAbstractButton::clicked, this, [this] {
+        if (m_coordinator) m_coordinator->confirmDiscard();
+    });
+
+    // The flow and the take publish their changes; the clock also blinks on its own.
+    connect(&coordinator, &CaptureToolbarCoordinator::changed, this, &RecordingBar::refresh);
+    for (auto signal : {&RecordingState::offTogglesChanged, &RecordingState::phaseChanged})
+        connect(&recording, signal, this, &RecordingBar::refresh);
+    connect(&recording, &RecordingState::isCameraRecordingChanged, this, &RecordingBar::refresh);
+    connect(&recording, &RecordingState::isCameraHiddenChanged, this, &RecordingBar::refresh);
+    connect(&recording, &RecordingState::isStartingCameraChanged, this, &RecordingBar::refresh);
+    connect(&recording, &RecordingState::isPausedChanged, this, &RecordingBar::refresh);
+    m_blink.setInterval(500);
+    connect(&m_blink, &QTimer::timeout, this, &RecordingBar::refresh);
+    m_blink.start();
+    refresh();
+}
+
+BarButton* RecordingBar::switchButton(RecordingToggle toggle) const {
+    switch (toggle) {
+    case RecordingToggle::cursor: return m_cursor;
+    case RecordingToggle::systemAudio: return m_systemAudio;
+    case RecordingToggle::microphone: return m_microphone;
+    }
+    return nullptr;
+}
+
+// The take says what it records once it runs (a microphone that was not connected at the start is
+// left out even though the preference is on); before that the preferences the take reads decide.
+bool RecordingBar::isAvailable(RecordingToggle toggle) const {
+    if (toggle == RecordingToggle::cursor) return true;
+    const bool wanted = toggle == RecordingToggle::microphone
+                            ? m_userDefaults.boolean(CaptureSettings::kMicrophoneEnabledKey).value_or(false)
+                            : m_userDefaults.boolean(CaptureSettings::kSystemAudioEnabledKey).value_or(true);
+    RecordingCoordinator* take = m_recording ? m_recording->recordingCoordinator() : nullptr;
+    if (take && take->isRecording()) return take->records(toggle);
+    return wanted;
+}
+
+void RecordingBar::refresh() {
+    const bool paused = m_coordinator && m_coordinator->isPaused();
+    m_pause->setLook(paused ? BarButtonLook{"play.fill", grey, "Resume recording"}
+                            : BarButtonLook{"pause.fill", grey, "Pause recording"});
+    for (RecordingToggle toggle : kAllRecordingToggles) {
+        const bool off = m_recording && m_recording->offToggles().contains(toggle);
+        switchButton(toggle)->setLook(inputSwitch(toggle, isAvailable(toggle), off));
+    }
+    if (m_recording)
+        m_camera->setLook(
+            cameraSwitch(m_recording->isCameraRecording(), m_recording->isCameraHidden(), m_recording->isStartingCamera()));
+    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;   // since 2001-01-01
+    static_cast<ClockGroup*>(m_clock)->set(clock(m_coordinator ? m_coordinator->recordingDuration() : 0), paused,
+                                           clockOpacity(paused, now));
+}
+
+void RecordingBar::pressSwitch(RecordingToggle toggle) {
+    RecordingCoordinator* take = m_recording ? m_recording->recordingCoordinator() : nullptr;
+    if (!take) return;
+    take->setToggle(toggle, !m_recording->offToggles().contains(toggle));
+}
+
+void RecordingBar::pressCamera() {
+    if (!m_recording) return;
+    if (m_recording->isCameraRecording()) {
+        if (RecordingCoordinator* take = m_recording->recordingCoordinator()) take->setCameraHidden(!m_recording->isCameraHidden());
+        return;
+    }
+    turnOnCameraLogged(m_recording);
+}
+
+QString RecordingBar::clockText() const { return static_cast<ClockGroup*>(m_clock)->text(); }
+QColor RecordingBar::dotColor() const {
+    return static_cast<ClockGroup*>(m_clock)->paused() ? QColor(Qt::yellow) : QColor(Qt::red);
+}
+double RecordingBar::clockGroupOpacity() const { return static_cast<ClockGroup*>(m_clock)->opacity(); }
+
+}  // namespace vorlane

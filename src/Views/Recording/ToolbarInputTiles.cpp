@@ -1,0 +1,265 @@
+#include "Views/Recording/ToolbarInputTiles.h"
+
+#include "App/CaptureSettings.h"
+#include "App/DeviceWatcher.h"
+#include "Core/L10n.h"
+#include "DesignSystem/SymbolImage.h"
+#include "Platform/UserDefaults.h"
+#include "Views/MenuBar/DevicePicker.h"
+
+#include <QCursor>
+#include <QEnterEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace vorlane {
+
+namespace {
+
+QString keyed(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
+QString literal(const char* english) { return keyed(english, english); }
+const QString offValue = QStringLiteral("off");
+
+int storedFrameRate(const UserDefaults& defaults) {
+    const int64_t rate = defaults.integer(CaptureSettings::kCaptureFrameRateKey).value_or(CaptureSettings::kDefaultFrameRate);
+    return rate >= 1 && rate <= CaptureSettings::kMaxFrameRate ? int(rate) : CaptureSettings::kDefaultFrameRate;
+}
+
+}  // namespace
+
+std::vector<ToolbarMenuRow> ToolbarMenus::microphone(const std::vector<PickerDevice>& devices, bool isEnabled,
+                                                     const std::string& selectedID) {
+    std::vector<ToolbarMenuRow> rows;
+    for (const PickerDevice& d : devices)
+        rows.push_back({ToolbarMenuRow::Kind::choice, QString::fromStdString(d.localizedName), QString::fromStdString(d.uniqueID),
+                        isEnabled && d.uniqueID == selectedID});
+    rows.push_back({ToolbarMenuRow::Kind::separator, {}, {}, false});
+    rows.push_back({ToolbarMenuRow::Kind::choice, keyed("recording.microphone.off", "Off"), offValue, !isEnabled});
+    return rows;
+}
+
+std::vector<ToolbarMenuRow> ToolbarMenus::camera(const std::vector<PickerDevice>& devices, bool isEnabled,
+                                                 const std::string& selectedID) {
+    std::vector<ToolbarMenuRow> rows{{ToolbarMenuRow::Kind::choice, literal("Off"), offValue, false},
+                                     {ToolbarMenuRow::Kind::separator, {}, {}, false}};
+    if (devices.empty()) rows.push_back({ToolbarMenuRow::Kind::note, literal("No camera connected"), {}, false});
+    for (const PickerDevice& d : devices)
+        rows.push_back({ToolbarMenuRow::Kind::choice, QString::fromStdString(d.localizedName), QString::fromStdString(d.uniqueID),
+                        isEnabled && (selectedID.empty() || d.uniqueID == selectedID)});
+    return rows;
+}
+
+std::vector<ToolbarMenuRow> ToolbarMenus::frameRate(int frameRate) {
+    std::vector<ToolbarMenuRow> rows;
+    for (int rate : kFrameRates)
+        rows.push_back({ToolbarMenuRow::Kind::choice, QString::fromStdString(L10n::renderSettingsFPS(rate)), QString::number(rate),
+                        rate == frameRate});
+    return rows;
+}
+
+ToolbarInputTile::ToolbarInputTile(Kind kind, UserDefaults& userDefaults, QWidget* parent)
+    : QAbstractButton(parent),
+      m_kind(kind),
+      m_userDefaults(userDefaults),
+      m_devices(std::make_unique<std::vector<PickerDevice>>()),
+      m_discovery([](bool audio) {
+          return DevicePicker::systemDevices(audio ? DevicePicker::MediaType::audio : DevicePicker::MediaType::video);
+      }) {
+    setFixedSize(44, 36);
+    setFocusPolicy(Qt::NoFocus);
+    setObjectName(kind == Kind::systemAudio  ? QStringLiteral("systemAudioTile")
+                  : kind == Kind::microphone ? QStringLiteral("microphoneTile")
+                  : kind == Kind::camera     ? QStringLiteral("cameraTile")
+                                             : QStringLiteral("frameRateTile"));
+    connect(this, &QAbstractButton::clicked, this, &ToolbarInputTile::clickedTile);
+    connect(&m_userDefaults.notifier(), &UserDefaultsNotifier::valueChanged, this, [this] { updateTexts(); });
+    updateTexts();
+}
+
+ToolbarInputTile::~ToolbarInputTile() = default;
+
+bool ToolbarInputTile::isOn() const {
+    switch (m_kind) {
+    case Kind::systemAudio: return m_userDefaults.boolean(CaptureSettings::kSystemAudioEnabledKey).value_or(true);
+    case Kind::microphone: return m_userDefaults.boolean(CaptureSettings::kMicrophoneEnabledKey).value_or(false);
+    case Kind::camera: return m_userDefaults.boolean(CaptureSettings::kWebcamEnabledKey).value_or(false);
+    case Kind::frameRate: return true;
+    }
+    return false;
+}
+
+QString ToolbarInputTile::symbol() const {
+    switch (m_kind) {
+    case Kind::systemAudio: return isOn() ? "speaker.wave.2.fill" : "speaker.slash";
+    case Kind::microphone: return isOn() ? "mic.fill" : "mic.slash";
+    case Kind::camera: return isOn() ? "video.fill" : "video.slash";
+    case Kind::frameRate: return "gauge.with.dots.needle.67percent";
+    }
+    return {};
+}
+
+QString ToolbarInputTile::label() const {
+    switch (m_kind) {
+    case Kind::systemAudio: return keyed("recording.system_audio", "System");
+    case Kind::microphone: return keyed("recording.microphone", "Mic");
+    case Kind::camera: return literal("Camera");
+    case Kind::frameRate: return QString::fromStdString(L10n::renderSettingsFPS(storedFrameRate(m_userDefaults)));
+    }
+    return {};
+}
+
+double ToolbarInputTile::foregroundOpacity() const {
+    switch (m_kind) {
+    case Kind::camera: return isOn() ? 0.7 : 0.5;   // no hover effect
+    case Kind::frameRate: return m_hovering ? 0.9 : 0.7;
+    default: return isOn() ? (m_hovering ? 0.9 : 0.7) : (m_hovering ? 0.7 : 0.5);
+    }
+}
+
+void ToolbarInputTile::updateTexts() {
+    QString tip;
+    switch (m_kind) {
+    case Kind::systemAudio:
+        tip = isOn() ? keyed("recording.system_audio.disable", "Disable System Audio")
+                     : keyed("recording.system_audio.enable", "Enable System Audio");
+        break;
+    case Kind::microphone:
+        tip = isOn() ? keyed("recording.microphone.source", "Microphone Source")
+                     : keyed("recording.microphone.enable", "Enable Microphone");
+        break;
+    case Kind::camera: tip = literal("Choose a camera or turn camera recording off"); break;
+    case Kind::frameRate: tip = keyed("recording.frame_rate.tooltip", "Capture Frame Rate"); break;
+    }
+    setToolTip(tip);
+    setAccessibleName(m_kind == Kind::camera ? literal("Camera source") : label());
+    setAccessibleDescription(tip);
+    update();
+}
+
+void ToolbarInputTile::refreshDevices() {
+    if (m_kind != Kind::microphone && m_kind != Kind::camera) return;
+    *m_devices = m_discovery ? m_discovery(m_kind == Kind::microphone) : std::vector<PickerDevice>{};
+}
+
+void ToolbarInputTile::setDiscovery(std::function<std::vector<PickerDevice>(bool audio)> discovery) {
+    m_discovery = std::move(discovery);
+}
+
+std::unique_ptr<QMenu> ToolbarInputTile::makeMenu() {
+    std::vector<ToolbarMenuRow> rows;
+    switch (m_kind) {
+    case Kind::systemAudio: return nullptr;
+    case Kind::microphone:
+        refreshDevices();
+        rows = ToolbarMenus::microphone(*m_devices, isOn(),
+                                        m_userDefaults.string(CaptureSettings::kMicrophoneDeviceKey).value_or(""));
+        break;
+    case Kind::camera:
+        rows = ToolbarMenus::camera(*m_devices, isOn(), m_userDefaults.string(CaptureSettings::kWebcamDeviceKey).value_or(""));
+        break;
+    case Kind::frameRate: rows = ToolbarMenus::frameRate(storedFrameRate(m_userDefaults)); break;
+    }
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(objectName() + QStringLiteral("Menu"));
+    for (const ToolbarMenuRow& row : rows) {
+        if (row.kind == ToolbarMenuRow::Kind::separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(row.title);
+        action->setData(row.value);
+        if (row.kind == ToolbarMenuRow::Kind::note) {
+            action->setEnabled(false);
+            continue;
+        }
+        action->setCheckable(row.checked);
+        action->setChecked(row.checked);
+        connect(action, &QAction::triggered, this, [this, row] { choose(row); });
+    }
+    return menu;
+}
+
+void ToolbarInputTile::choose(const ToolbarMenuRow& row) {
+    switch (m_kind) {
+    case Kind::microphone:
+    case Kind::camera: {
+        const char* enabledKey =
+            m_kind == Kind::microphone ? CaptureSettings::kMicrophoneEnabledKey : CaptureSettings::kWebcamEnabledKey;
+        const char* deviceKey = m_kind == Kind::microphone ? CaptureSettings::kMicrophoneDeviceKey : CaptureSettings::kWebcamDeviceKey;
+        // Off keeps the stored device; a device is stored before the input is turned on.
+        if (row.value == offValue || row.value.isEmpty()) {
+            m_userDefaults.setBoolean(enabledKey, false);
+        } else {
+            m_userDefaults.setString(deviceKey, row.value.toStdString());
+            m_userDefaults.setBoolean(enabledKey, true);
+        }
+        break;
+    }
+    case Kind::frameRate: m_userDefaults.setInteger(CaptureSettings::kCaptureFrameRateKey, row.value.toInt()); break;
+    case Kind::systemAudio: break;
+    }
+}
+
+void ToolbarInputTile::clickedTile() {
+    if (m_kind == Kind::systemAudio) {
+        m_userDefaults.setBoolean(CaptureSettings::kSystemAudioEnabledKey, !isOn());
+        return;
+    }
+    std::unique_ptr<QMenu> menu = makeMenu();
+    menu->exec(QCursor::pos());   // returns when the menu closes, after its action ran
+}
+
+void ToolbarInputTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_hovering && m_kind != Kind::camera) {
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()), 6, 6);
+        p.fillPath(plate, QColor::fromRgbF(1, 1, 1, 0.08f));
+    }
+    const QColor fg = QColor::fromRgbF(1, 1, 1, float(foregroundOpacity()));
+    const qreal ratio = devicePixelRatioF();
+    QPixmap icon = SymbolImage::pixmap(symbol(), int(std::lround(13 * ratio)), fg);
+    QFont f = font();
+    f.setPixelSize(9);
+    f.setWeight(QFont::Medium);
+    const int textHeight = QFontMetrics(f).height();
+    const int top = (height() - (13 + 2 + textHeight)) / 2;
+    if (!icon.isNull()) {
+        icon.setDevicePixelRatio(ratio);
+        p.drawPixmap(QPointF((width() - 13) / 2.0, top), icon);
+    }
+    p.setFont(f);
+    p.setPen(fg);
+    p.drawText(QRect(0, top + 15, width(), textHeight), Qt::AlignHCenter | Qt::AlignTop, label());
+}
+
+void ToolbarInputTile::enterEvent(QEnterEvent* event) {
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ToolbarInputTile::leaveEvent(QEvent* event) {
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void ToolbarInputTile::showEvent(QShowEvent* event) {
+    QAbstractButton::showEvent(event);
+    if (m_kind != Kind::microphone && m_kind != Kind::camera) return;
+    refreshDevices();
+    if (!m_hotPlug) m_hotPlug = connect(&DeviceWatcher::shared(), &DeviceWatcher::devicesChanged, this, &ToolbarInputTile::refreshDevices);
+}
+
+void ToolbarInputTile::hideEvent(QHideEvent* event) {
+    QAbstractButton::hideEvent(event);
+    disconnect(m_hotPlug);
+    m_hotPlug = {};
+}
+
+}  // namespace vorlane
