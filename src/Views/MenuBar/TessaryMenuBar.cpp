@@ -9,6 +9,7 @@
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Take/Capture/RecordingCoordinator.h"
+#include "Views/MenuBar/DevicePicker.h"
 #include "Timeline/RecordingSpan.h"
 
 #include <QCheckBox>
@@ -218,7 +219,9 @@ QWidget* MenuBarPanel::makeStartControls() {
         grid->addWidget(textLabel(title), row, 0);
         QWidget* control = m_services.makeDevicePicker
                                ? m_services.makeDevicePicker(title, picker.video, picker.enabledKey, picker.deviceKey)
-                               : preferenceToggle(trText("On"), picker.enabledKey, false);
+                               : new DevicePicker(title, picker.video ? DevicePicker::MediaType::video
+                                                                     : DevicePicker::MediaType::audio,
+                                                  m_defaults, picker.enabledKey, picker.deviceKey);
         control->setAccessibleName(title);
         grid->addWidget(control, row, 1);
         ++row;

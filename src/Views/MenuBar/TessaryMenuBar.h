@@ -45,8 +45,8 @@ public:
 
     struct Services {
         std::function<void()> quit;   // AppQuit's road
-        // The microphone or camera picker of the start controls, bound to its two preferences; a
-        // plain on/off switch of the flag when empty (the device list is not hosted yet).
+        // The microphone or camera picker of the start controls, bound to its two preferences; the
+        // DevicePicker over the desktop's devices when empty.
         std::function<QWidget*(const QString& title, bool video, const char* enabledKey, const char* deviceKey)>
             makeDevicePicker;
     };
