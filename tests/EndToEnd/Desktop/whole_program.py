@@ -163,6 +163,19 @@ def showing_names():
     app = atspi_app()
     return [(role, name) for role, name, node in walk(app, []) if showing(node)] if app else []
 
+def press(name, role=None):
+    """Does the first showing element's own action (a button's press); False when there is none."""
+    app = atspi_app()
+    if not app: return False
+    for r, n, node in walk(app, []):
+        if n == name and showing(node) and (role is None or r == role):
+            try:
+                Atspi.Action.do_action(node, 0)
+                return True
+            except Exception:
+                return False
+    return False
+
 def tray_icon():
     """The program's icon docked in jwm's tray: (window id, x, y, w, h), or None."""
     tree = sh('xwininfo', '-root', '-tree')
@@ -222,15 +235,22 @@ dx, dy, dw, dh = geometry(demo_window)
 check((dx, dy) != (0, 0), '(2) gtk3-demo placed at %d,%d %dx%d' % (dx, dy, dw, dh))
 shot('02-gtk3-demo')
 
-# (3) Ctrl+Shift+2 opens the capture flow; Return on its set-up starts the countdown.
-xdotool('key', '--clearmodifiers', 'ctrl+shift+2')
-setup = window('', 1)
-time.sleep(1.5)
-shot('03-setup')
-names = showing_names()
-check(any(name == 'Record' or 'Record' in (name or '') for role, name in names),
-      '(3) the capture set-up is on screen (AT-SPI)')
+# (3) Ctrl+Shift+2 opens the capture flow; in its set-up: zoom "Automatic", the microphone on (the
+# pipe microphone is the desktop's default source); Return starts the countdown.
 xdotool('mousemove', dx + dw // 2, dy + dh // 2)   # the display under the pointer is recorded
+xdotool('key', '--clearmodifiers', 'ctrl+shift+2')
+setup_up = False
+for _ in range(50):
+    if any(name == 'Automatic' for role, name in showing_names()):
+        setup_up = True
+        break
+    time.sleep(0.2)
+check(setup_up, '(3) the capture set-up is on screen (AT-SPI)')
+check(press('Automatic'), '(3) zoom "Automatic" chosen')
+time.sleep(0.5)
+names = showing_names()
+check(any(role == 'combo box' and name == 'Microphone' for role, name in names), '(3) the microphone picker is there')
+shot('03-setup')
 xdotool('key', 'Return')
 time.sleep(0.7)
 shot('03-countdown')
@@ -298,19 +318,6 @@ for _ in range(150):
 time.sleep(1.0)
 shot('06-editor')
 check(editor_up, '(6) the editor opens after the stop')
-
-def press(name, role=None):
-    """Does the first showing element's own action (a button's press); False when there is none."""
-    app = atspi_app()
-    if not app: return False
-    for r, n, node in walk(app, []):
-        if n == name and showing(node) and (role is None or r == role):
-            try:
-                Atspi.Action.do_action(node, 0)
-                return True
-            except Exception:
-                return False
-    return False
 
 # (7) The generator popover: Generate All; its result line reads counts.
 generated = press('Generate All Segments')
