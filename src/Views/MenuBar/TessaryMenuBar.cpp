@@ -2,13 +2,13 @@
 
 #include "App/AppState.h"
 #include "App/CaptureToolbarCoordinator.h"
+#include "App/TakeControls.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
-#include "Take/Capture/RecordingCoordinator.h"
 #include "Views/MenuBar/DevicePicker.h"
 #include "Timeline/RecordingSpan.h"
 
@@ -171,8 +171,7 @@ QCheckBox* MenuBarPanel::sourceToggle(const QString& title, int toggle) {
     // The switch shows what the take publishes: a click asks the take and is then set back to the
     // published state, which the take's change brings once it has switched the source.
     connect(box, &QCheckBox::clicked, this, [this, box, toggle](bool on) {
-        if (RecordingCoordinator* take = m_app.recording().recordingCoordinator())
-            take->setToggle(static_cast<RecordingToggle>(toggle), !on);
+        TakeControls::switchInput(m_app.recording(), static_cast<RecordingToggle>(toggle), !on);
         box->setChecked(!m_app.recording().offToggles().contains(static_cast<RecordingToggle>(toggle)));
     });
     return box;
@@ -287,7 +286,7 @@ QWidget* MenuBarPanel::makeRecordingControls() {
     m_showCamera = new QCheckBox(trText("Show camera"));
     m_showCamera->setObjectName(QStringLiteral("showCamera"));
     connect(m_showCamera, &QCheckBox::clicked, this, [this](bool shown) {
-        if (RecordingCoordinator* take = m_app.recording().recordingCoordinator()) take->setCameraHidden(!shown);
+        TakeControls::hideCamera(m_app.recording(), !shown);
         m_showCamera->setChecked(!m_app.recording().isCameraHidden());
     });
     column->addWidget(m_showCamera);

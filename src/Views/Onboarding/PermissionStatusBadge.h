@@ -1,7 +1,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "Take/Capture/PermissionsManager.h"
+#include "ViewModels/Studio/PermissionWizardViewModel.h"
 #endif
 
 #include <QColor>
@@ -18,7 +18,7 @@ class PermissionStatusBadge : public QWidget {
     Q_OBJECT
 
 public:
-    using Status = PermissionsManager::PermissionStatus;
+    using Status = PermissionWizardViewModel::Status;
 
     struct Look {
         QString symbol;   // a symbol image name
