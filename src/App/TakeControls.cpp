@@ -1,5 +1,7 @@
 #include "App/TakeControls.h"
 
+#include "App/CaptureSettings.h"
+#include "App/NavigationState.h"
 #include "App/RecordingState.h"
 #include "Take/Capture/RecordingCoordinator.h"
 
