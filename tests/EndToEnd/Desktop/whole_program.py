@@ -278,12 +278,14 @@ beeps.append(mic.beep())
 for px, py in points:
     xdotool('mousemove', px, py)
     time.sleep(0.3)
-    clicks.append(time.monotonic())
+    before = time.time()
     xdotool('click', 1)
+    clicks.append((before, time.time()))
     time.sleep(0.6)
 beeps.append(mic.beep())
-typed_at = time.monotonic()
+typed = (time.time(), None)
 xdotool('type', '--delay', '120', 'hello')
+typed = (typed[0], time.time())
 time.sleep(0.6)
 beeps.append(mic.beep())
 time.sleep(0.8)
@@ -361,7 +363,33 @@ if packages:
     project_file = os.path.join(package, 'project.json')
     check(os.path.isfile(project_file), 'the package holds project.json')
     project = json.load(open(project_file)) if os.path.isfile(project_file) else {}
-    print(json.dumps(project)[:600])
+    def stream(name):
+        """The records of one event stream the package lists (a JSON array or one object a line)."""
+        relative = (project.get('interop') or {}).get('streams', {}).get(name)
+        if not relative:
+            for root, dirs, files in os.walk(package):
+                for f in files:
+                    if name.lower() in f.lower(): relative = os.path.relpath(os.path.join(root, f), package)
+        if not relative or not os.path.isfile(os.path.join(package, relative)): return None
+        text = open(os.path.join(package, relative)).read()
+        try:
+            data = json.loads(text)
+            return data if isinstance(data, list) else data.get('events', [])
+        except ValueError:
+            return [json.loads(line) for line in text.splitlines() if line.strip()]
+    presses = [r for r in (stream('mouseClicks') or []) if r.get('type') == 'mouseDown']
+    check(len(presses) == len(points), 'the clicks stream holds the %d clicks: %d' % (len(points), len(presses)))
+    for (px, py), (before, after), record in zip(points, clicks, presses):
+        # The stream's y runs up from the foot of the 1080-pixel screen.
+        x, y = record.get('x', -99), 1080 - record.get('y', -99)
+        when = record.get('unixTimeMs', 0) / 1000.0
+        check(abs(x - px) <= 2 and abs(y - py) <= 2, 'click at %d,%d recorded at %.1f,%.1f' % (px, py, x, y))
+        check(before - 0.05 <= when <= after + 0.05, 'click time within 50 ms of the xdotool call')
+    keys = [r for r in (stream('keystrokes') or []) if r.get('type') == 'keyDown']
+    word = ''.join(r.get('character') or '' for r in keys)
+    check('hello' in word, 'the keystrokes stream holds the typed word: %r' % word)
+    in_time = [r for r in keys if typed[0] - 0.05 <= r.get('unixTimeMs', 0) / 1000.0 <= typed[1] + 0.05]
+    check(len(in_time) >= 5, 'the typed keys fall in the typing\'s time')
 recovery = home + '/data'
 leftovers = [os.path.join(r, f) for r, d, fs in os.walk(home) for f in fs if 'recovery' in r.lower()]
 check(not leftovers, 'the recovery folder is empty: %s' % leftovers[:3])
