@@ -390,6 +390,28 @@ if packages:
     check('hello' in word, 'the keystrokes stream holds the typed word: %r' % word)
     in_time = [r for r in keys if typed[0] - 0.05 <= r.get('unixTimeMs', 0) / 1000.0 <= typed[1] + 0.05]
     check(len(in_time) >= 5, 'the typed keys fall in the typing\'s time')
+
+    # The microphone's file: each beep's onset lies as far after the first as it was written (± one
+    # frame at 60 fps).
+    audio = [os.path.join(r, f) for r, d, fs in os.walk(package) for f in fs
+             if 'mic' in f.lower() and os.path.splitext(f)[1] in ('.m4a', '.wav', '.caf', '.aac', '.mka', '.opus', '.flac')]
+    check(bool(audio), 'the package holds the microphone\'s file: %s' % audio)
+    if audio:
+        raw = subprocess.run(['ffmpeg', '-loglevel', 'error', '-i', audio[0], '-ac', '1', '-ar', '48000', '-f', 's16le', '-'],
+                             capture_output=True).stdout
+        samples = struct.unpack('<%dh' % (len(raw) // 2), raw[:len(raw) // 2 * 2])
+        onsets, quiet = [], 48000
+        for i, v in enumerate(samples):
+            if abs(v) > 3000:
+                if quiet >= int(0.3 * 48000): onsets.append(i / 48000.0)
+                quiet = 0
+            else:
+                quiet += 1
+        check(len(onsets) == len(beeps), 'the microphone file holds the %d beeps: %s' % (len(beeps), onsets))
+        if len(onsets) == len(beeps):
+            for k in range(1, len(beeps)):
+                written, heard = beeps[k] - beeps[0], onsets[k] - onsets[0]
+                check(abs(written - heard) <= 1 / 60.0, 'beep %d at +%.3f s, heard at +%.3f s' % (k, written, heard))
 recovery = home + '/data'
 leftovers = [os.path.join(r, f) for r, d, fs in os.walk(home) for f in fs if 'recovery' in r.lower()]
 check(not leftovers, 'the recovery folder is empty: %s' % leftovers[:3])
