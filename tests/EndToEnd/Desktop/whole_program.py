@@ -177,19 +177,18 @@ def press(name, role=None):
     return False
 
 def tray_icon():
-    """The program's icon docked in jwm's tray: (window id, x, y, w, h), or None."""
+    """The program's icon docked in jwm's tray (a strip along the foot of the screen): (window id, x,
+    y, w, h) of a small window of the program's class there, or None."""
     tree = sh('xwininfo', '-root', '-tree')
     for line in tree.splitlines():
         line = line.strip()
-        # Qt names its tray icon window after the tool tip ("Tessary …") or the program.
-        if not line.startswith('0x') or ('Tessary' not in line and 'vorlane' not in line.lower()): continue
-        if 'systray' not in line.lower() and 'Tessary' not in line: continue
+        if not line.startswith('0x') or 'vorlane' not in line.lower(): continue
         wid = int(line.split()[0], 16)
         try:
             x, y, w, h = geometry(wid)
         except Exception:
             continue
-        if w <= 64 and h <= 64 and y < 64:
+        if 8 <= w <= 64 and 8 <= h <= 64 and (y >= 1080 - 48 or y <= 48):
             return wid, x, y, w, h
     return None
 
@@ -301,7 +300,7 @@ if icon:
     check(('label', 'Recording') in names, '(5) the tray panel reads "Recording" (AT-SPI)')
     panel = window('^Tessary$', 1)
     panel_shot = shot('05-tray-panel')
-    check(count_near(panel_shot, (0xFF, 0x3B, 0x30), rect=(ix - 320, iy, ix + 340, iy + 400)) > 10,
+    check(count_near(panel_shot, (0xFF, 0x3B, 0x30), rect=(ix - 340, iy - 700, ix + 340, iy - 2) if iy > 540 else (ix - 340, iy + ih + 2, ix + 340, iy + ih + 700)) > 10,
           '(5) the panel beside the icon shows the red record symbol')
     xdotool('key', 'Escape')
     time.sleep(0.4)
