@@ -7,7 +7,6 @@
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "Views/Onboarding/PermissionStatusBadge.h"
-#include "Views/Studio/StudioWidgets.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -23,9 +22,24 @@ namespace vorlane {
 
 namespace {
 
-using studio::plainLabel;
-using studio::uiText;
 using Status = PermissionsManager::PermissionStatus;
+
+// The set-up's plain English texts are their own keys.
+QString uiText(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+
+// A label that shows its text as written, wrapped; secondary ones in the secondary colour.
+QLabel* plainLabel(const QString& text, const QFont& font, bool secondary = false) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    if (secondary) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
+        label->setPalette(palette);
+    }
+    return label;
+}
 
 QString symbolOf(PermissionStep step) {
     switch (step) {
@@ -137,7 +151,7 @@ PermissionSetupWizardView::PermissionSetupWizardView(PermissionsManager& permiss
     spinner->setTextVisible(false);
     spinner->setFixedSize(16, 16);
     restartingRow->addWidget(spinner);
-    restartingRow->addWidget(plainLabel(uiText("Screen Recording is on. Restarting Tessary…")));
+    restartingRow->addWidget(plainLabel(uiText("Screen Recording is on. Restarting Tessary…"), QFont()));
     actions->addWidget(m_restarting, 0, Qt::AlignHCenter);
 
     m_restartLink = linkButton(uiText("Already turned on? Restart Tessary"), "restartLink");
