@@ -149,9 +149,11 @@ PermissionSetupWizardView::PermissionSetupWizardView(PermissionsManager& permiss
     auto* spinner = new QProgressBar;
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
-    spinner->setFixedSize(16, 16);
-    restartingRow->addWidget(spinner);
-    restartingRow->addWidget(plainLabel(uiText("Screen Recording is on. Restarting Tessary…"), QFont()));
+    spinner->setFixedSize(40, 6);
+    restartingRow->addWidget(spinner, 0, Qt::AlignVCenter);
+    QLabel* restartingText = plainLabel(uiText("Screen Recording is on. Restarting Tessary…"), QFont());
+    restartingText->setWordWrap(false);
+    restartingRow->addWidget(restartingText, 0, Qt::AlignVCenter);
     actions->addWidget(m_restarting, 0, Qt::AlignHCenter);
 
     m_restartLink = linkButton(uiText("Already turned on? Restart Tessary"), "restartLink");
