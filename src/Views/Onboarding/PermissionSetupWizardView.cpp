@@ -1,6 +1,7 @@
 #include "Views/Onboarding/PermissionSetupWizardView.h"
 
 #include "Core/L10n.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/AnimationTokens.h"
 #include "DesignSystem/DesignColors.h"
@@ -26,20 +27,6 @@ using Status = PermissionsManager::PermissionStatus;
 
 // The set-up's plain English texts are their own keys.
 QString uiText(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
-
-// A label that shows its text as written, wrapped; secondary ones in the secondary colour.
-QLabel* plainLabel(const QString& text, const QFont& font, bool secondary = false) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
-        label->setPalette(palette);
-    }
-    return label;
-}
 
 QString symbolOf(PermissionStep step) {
     switch (step) {
