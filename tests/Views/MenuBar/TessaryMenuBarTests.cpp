@@ -130,15 +130,16 @@ TEST(MenuBarPanel, OpenCaptureFlowShowsItsStatusAndCancels) {
 TEST(MenuBarPanel, SourceSwitchReadsThePublishedState) {
     PanelHarness p;
     p.h.startTake();
-    QCheckBox* microphone = nullptr;
+    // The cursor is part of every take (this take records no microphone).
+    QCheckBox* cursor = nullptr;
     for (auto* box : p.panel.section(MenuBarContent::recording)->findChildren<QCheckBox*>())
-        if (box->text() == QStringLiteral("Microphone")) microphone = box;
-    ASSERT_NE(microphone, nullptr);
-    EXPECT_TRUE(microphone->isChecked());
-    microphone->click();
-    ASSERT_TRUE(apptest::runUntil([&] { return p.h->recording().offToggles().contains(RecordingToggle::microphone); }));
+        if (box->text() == QStringLiteral("Show cursor")) cursor = box;
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_TRUE(cursor->isChecked());
+    cursor->click();
+    ASSERT_TRUE(apptest::runUntil([&] { return p.h->recording().offToggles().contains(RecordingToggle::cursor); }));
     apptest::drainEvents();
-    EXPECT_FALSE(microphone->isChecked());
+    EXPECT_FALSE(cursor->isChecked());
 }
 
 TEST(MenuBarPanel, FooterQuitsAndOpenClosesThePanel) {
