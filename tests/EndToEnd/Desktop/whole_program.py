@@ -224,7 +224,8 @@ if icon:
 demo = subprocess.Popen(['gtk3-demo'], env=dict(os.environ, GTK_A11Y='atspi'), stdout=subprocess.DEVNULL,
                         stderr=subprocess.DEVNULL)
 children.append(demo)
-demo_window = window('GTK Demo', 30) or window('gtk3-demo', 5)
+demo_ids = sh('timeout', '30', 'xdotool', 'search', '--sync', '--onlyvisible', '--pid', str(demo.pid)).split()
+demo_window = int(demo_ids[0]) if demo_ids else None
 if not demo_window: fail('(2) gtk3-demo appears')
 time.sleep(1.0)
 xdotool('windowmove', demo_window, 700, 200)
