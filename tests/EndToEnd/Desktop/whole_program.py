@@ -378,10 +378,10 @@ if packages:
         except ValueError:
             return [json.loads(line) for line in text.splitlines() if line.strip()]
     presses = [r for r in (stream('mouseClicks') or []) if r.get('type') == 'mouseDown']
-    check(len(presses) == len(points), 'the clicks stream holds the %d clicks: %d' % (len(points), len(presses)))
+    # The three clicks in gtk3-demo, then the click on the tray icon.
+    check(len(presses) == len(points) + 1, 'the clicks stream holds the %d clicks and the tray\'s: %d' % (len(points), len(presses)))
     for (px, py), (before, after), record in zip(points, clicks, presses):
-        # The stream's y runs up from the foot of the 1080-pixel screen.
-        x, y = record.get('x', -99), 1080 - record.get('y', -99)
+        x, y = record.get('x', -99), record.get('y', -99)
         when = record.get('unixTimeMs', 0) / 1000.0
         check(abs(x - px) <= 2 and abs(y - py) <= 2, 'click at %d,%d recorded at %.1f,%.1f' % (px, py, x, y))
         check(before - 0.05 <= when <= after + 0.05, 'click time within 50 ms of the xdotool call')
