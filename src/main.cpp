@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
     options.quit = [&state] { AppQuit::quit(state); };
     options.restart = [&state] { AppRelauncher::relaunch(false, state, UserDefaults::standard()); };
     options.screenAccessProbe = &ScreenAccessProbe::isGranted;
+    options.relaunchResumingSetup = [&state](std::function<void(bool)> outcome) {
+        AppRelauncher::relaunch(true, state, UserDefaults::standard(), {}, std::move(outcome));
+    };
+    options.trayIcon = true;
     options.makeEditor = [&state](const EditorViewArguments& a) -> QWidget* {
         return EditorMainView::open(state, a.project, a.projectURL, a.recoveryRevision);
     };

@@ -30,16 +30,18 @@ std::vector<std::string> relaunchArguments() {
 
 }  // namespace
 
-void relaunch(bool resumingRecordingSetup, AppState& state, UserDefaults& defaults, Target target) {
+void relaunch(bool resumingRecordingSetup, AppState& state, UserDefaults& defaults, Target target, Outcome outcome) {
     if (target.executable.empty()) {
         Log::ui().error("Relaunch failed: the program's executable is not known");
+        if (outcome) outcome(false);
         return;
     }
     if (resumingRecordingSetup) {
         const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         defaults.setReal(kResumeRecordingSetupAtKey, now);
     }
-    AppQuit::quit(state, [resumingRecordingSetup, target, &defaults](bool quitting) {
+    AppQuit::quit(state, [resumingRecordingSetup, target, &defaults, outcome = std::move(outcome)](bool quitting) {
+        if (outcome) outcome(quitting);
         if (!quitting) {
             if (resumingRecordingSetup) defaults.remove(kResumeRecordingSetupAtKey);
             return;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace vorlane {
 
@@ -27,9 +28,14 @@ struct Target {
     int64_t processId = process::currentProcessId();
 };
 
+// Whether a relaunch goes ahead: true when the application quits for it, false when the program
+// keeps running (the quit was refused, the executable is not known).
+using Outcome = std::function<void(bool relaunching)>;
+
 // Quits through AppQuit and starts the new instance as the application quits. Nothing happens
 // (the program keeps running) when the executable is not known. Main thread.
-void relaunch(bool resumingRecordingSetup, AppState& state, UserDefaults& defaults, Target target = {});
+void relaunch(bool resumingRecordingSetup, AppState& state, UserDefaults& defaults, Target target = {},
+              Outcome outcome = {});
 
 }  // namespace AppRelauncher
 

@@ -17,6 +17,7 @@
 #include "Views/LocalizedRootView.h"
 #include "Views/MenuBar/DiagnosticsExportDialogs.h"
 #include "Views/MenuBar/StudioMenuBar.h"
+#include "Views/MenuBar/TessaryMenuBar.h"
 #include "Views/Settings/GeneralSettingsView.h"
 
 #include <QAction>
@@ -202,10 +203,19 @@ void VorlaneApp::buildStudioWindow() {
         services.showSettings = [this] { showSettings(false); };
         services.mirroringRequirementsURL = QString::fromStdString(
             m_defaults.string(kMirroringRequirementsKey).value_or(kDefaultMirroringRequirements));
+        services.permissionWizard.probeScreenAccess = m_options.screenAccessProbe;
+        services.permissionWizard.relaunch = m_options.relaunchResumingSetup;
         auto* root = new LocalizedRootView(m_languageManager, [this, services] { return new ContentView(*m_model, services); });
         m_studio->setCentralWidget(root);
     }
     new EditorWindowProtection(*m_studio, m_app.editorSession());
+    if (m_options.trayIcon && !m_options.hostingTests) {
+        MenuBarPanel::Services tray;
+        tray.quit = [this] { quit(); };
+        m_trayPanel = std::make_unique<MenuBarPanel>(m_app, m_defaults, std::move(tray));
+        m_tray = std::make_unique<MenuBarLabel>(m_app, m_trayPanel.get());
+        m_tray->install();
+    }
     connect(m_studio, &StudioMainWindow::closed, this, [this] {
         if (!m_app.studioWindow().isHiddenForCapture()) QCoreApplication::quit();
     });

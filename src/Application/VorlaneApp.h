@@ -27,6 +27,8 @@ namespace vorlane {
 class AppLanguageManager;
 class AppState;
 class DiagnosticsExporter;
+class MenuBarLabel;
+class MenuBarPanel;
 class StudioMenuBar;
 class UpdateController;
 class UserDefaults;
@@ -87,8 +89,14 @@ public:
         std::function<void()> quit;
         // Restart Tessary (the relauncher); the item is disabled when empty.
         std::function<void()> restart;
-        // Whether a freshly started process may read the screen, for the diagnostics summary.
+        // Whether a freshly started process may read the screen, for the diagnostics summary and
+        // the permission set-up.
         std::function<QCoro::Task<bool>()> screenAccessProbe;
+        // The permission set-up's relaunch, reopening the recording set-up afterwards; answers
+        // whether the program quits for it. The set-up never restarts the program when empty.
+        std::function<void(std::function<void(bool relaunching)>)> relaunchResumingSetup;
+        // The tray item (when the desktop has a tray).
+        bool trayIcon = false;
         // The support address behind Contact Support…; read from the "supportEmailAddress" default
         // when empty.
         std::string supportAddress;
@@ -126,6 +134,7 @@ public:
     StudioContentModel* contentModel() const { return m_model.get(); }
     StudioProjectFlows* projectFlows() const { return m_projectFlows.get(); }
     StudioMenuBar* menuBar() const { return m_menuBar; }
+    MenuBarLabel* trayIcon() const { return m_tray.get(); }
     QWidget* settingsWindow() const { return m_settings; }
     TerminateGuard& terminateGuard() { return *m_terminateGuard; }
     SingleInstance* singleInstance() const { return m_options.instance.get(); }
@@ -166,6 +175,8 @@ private:
     std::unique_ptr<DiagnosticsExporter> m_diagnostics;
     QPointer<StudioMainWindow> m_studio;
     StudioMenuBar* m_menuBar = nullptr;
+    std::unique_ptr<MenuBarPanel> m_trayPanel;
+    std::unique_ptr<MenuBarLabel> m_tray;
     QPointer<QWidget> m_settings;
     QTranslator* m_qtTranslator = nullptr;
 };

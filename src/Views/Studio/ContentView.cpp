@@ -8,6 +8,7 @@
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "App/StudioProjectFlows.h"
+#include "Views/Onboarding/PermissionSetupWizardView.h"
 #include "Views/Studio/KeyboardShortcutHelpView.h"
 #include "Views/Studio/MainWelcomeView.h"
 #include "Views/Studio/StudioSidebar.h"
@@ -59,29 +60,6 @@ QWidget* banner(const QString& objectName, const char* symbolName, QLabel* text,
     layout->addWidget(button);
     paintBackground(row, tint, 0.1);
     return row;
-}
-
-// The permission set-up (a later part of the program) stands as a labelled 640 × 630 sheet whose
-// buttons finish or cancel it.
-QDialog* recordingSetupPlaceholder(QWidget* parent) {
-    auto* sheet = new QDialog(parent);
-    sheet->setObjectName(QStringLiteral("recordingSetup"));
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setFixedSize(640, 630);
-    auto* column = new QVBoxLayout(sheet);
-    column->addWidget(ContentView::placeholder(QStringLiteral("recordingSetupPlaceholder"), uiText("Permission set-up"),
-                                               uiText("The screen-recording permission set-up is not built yet.")),
-                      1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(uiText("Cancel"));
-    auto* done = new QPushButton(uiText("Continue"));
-    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
-    QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
-    buttons->addWidget(cancel);
-    buttons->addWidget(done);
-    column->addLayout(buttons);
-    return sheet;
 }
 
 }  // namespace
@@ -394,7 +372,23 @@ void ContentView::showRecordingSetup(bool show) {
         return;
     }
     if (m_recordingSetup) return;
-    QDialog* sheet = recordingSetupPlaceholder(window());
+    // The permission set-up as a 640 × 630 sheet: its primary action goes on to the capture flow,
+    // "Back to projects" closes it.
+    auto* sheet = new QDialog(window());
+    sheet->setObjectName(QStringLiteral("recordingSetup"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setFixedSize(640, 630);
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    PermissionWizardViewModel::Services wizard = m_services.permissionWizard;
+    if (!wizard.explainRequirement) {
+        wizard.explainRequirement = [sheet](PermissionStep step) {
+            QMessageBox::information(sheet, QString::fromStdString(permissionStepTitle(step)),
+                                     QString::fromStdString(PermissionsManager::requirement(permissionOf(step))));
+        };
+    }
+    column->addWidget(new PermissionSetupWizardView(
+        m_model.app().permissionsManager(), std::move(wizard), [sheet] { sheet->accept(); }, [sheet] { sheet->reject(); }));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::accepted, this, [this] { m_model.completeRecordingSetup(); });
     connect(sheet, &QDialog::rejected, this, [this] {

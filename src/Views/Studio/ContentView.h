@@ -3,6 +3,7 @@
 #ifndef Q_MOC_RUN
 #include "Core/Uuid.h"
 #include "Project/VorlaneProject.h"
+#include "ViewModels/Studio/PermissionWizardViewModel.h"
 #include "Views/Studio/StudioWidgets.h"
 #endif
 
@@ -44,6 +45,8 @@ struct StudioServices {
     studio::StudioPickers pickers;                // the modal file choosers
     std::function<void()> showSettings;           // the sidebar's Settings
     QString mirroringRequirementsURL;             // the reel sheet's link (https only)
+    // The permission set-up's probe and relaunch; without them it never restarts the program.
+    PermissionWizardViewModel::Services permissionWizard;
 };
 
 // The studio window's content: the sidebar (always without a project, else as the preference

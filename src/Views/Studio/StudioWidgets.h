@@ -3,6 +3,7 @@
 // Small pieces the studio window's views share: their literal-key texts and plain labels.
 
 #include "Core/L10n.h"
+#include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/DesignColors.h"
 
 #include <QFont>
@@ -19,19 +20,7 @@ namespace vorlane::studio {
 // Plain English texts of the studio are their own keys.
 inline QString uiText(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
-// A label that shows its text as written (never as rich text), wrapped.
-inline QLabel* plainLabel(const QString& text, const QFont& font = QFont(), bool secondary = false) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
-        label->setPalette(palette);
-    }
-    return label;
-}
+using vorlane::plainLabel;
 
 inline QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
     QFont font;

@@ -1,0 +1,70 @@
+#include "Views/Onboarding/PermissionStatusBadge.h"
+
+#include "Core/L10n.h"
+#include "DesignSystem/SymbolImage.h"
+#include "DesignSystem/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vorlane {
+
+namespace {
+
+QString localized(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
+
+}  // namespace
+
+PermissionStatusBadge::Look PermissionStatusBadge::look(Status status) {
+    // The desktop's standard named colours: yellow, green, red, gray.
+    switch (status) {
+    case Status::unknown:
+        return {QStringLiteral("circle"), QColor(0xFF, 0xCC, 0x00), localized("onboarding.permission.badge.not_set", "Not Set")};
+    case Status::granted:
+        return {QStringLiteral("checkmark.circle.fill"), QColor(0x34, 0xC7, 0x59),
+                localized("onboarding.permission.badge.granted", "Granted")};
+    case Status::denied:
+        return {QStringLiteral("xmark.circle.fill"), QColor(0xFF, 0x3B, 0x30),
+                localized("onboarding.permission.badge.denied", "Denied")};
+    case Status::restricted:
+        return {QStringLiteral("slash.circle.fill"), QColor(0x8E, 0x8E, 0x93),
+                localized("onboarding.permission.badge.restricted", "Restricted")};
+    }
+    return look(Status::unknown);
+}
+
+PermissionStatusBadge::PermissionStatusBadge(Status status, QWidget* parent) : QWidget(parent), m_status(status) {
+    const Look badge = look(status);
+    m_color = badge.color;
+    setObjectName(QStringLiteral("permissionStatusBadge"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(SymbolImage::pixmap(badge.symbol, 12, badge.color));
+    m_label = new QLabel(badge.label);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setFont(Typography::caption());
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, badge.color);
+    m_label->setPalette(palette);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(m_label, 0, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString PermissionStatusBadge::text() const { return m_label->text(); }
+
+void PermissionStatusBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor plate = m_color;
+    plate.setAlphaF(0.1);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path, plate);
+}
+
+}  // namespace vorlane
