@@ -214,7 +214,7 @@ void VorlaneApp::buildStudioWindow() {
         tray.quit = [this] { quit(); };
         m_trayPanel = std::make_unique<MenuBarPanel>(m_app, m_defaults, std::move(tray));
         m_tray = std::make_unique<MenuBarLabel>(m_app, m_trayPanel.get());
-        m_tray->install();
+        if (!m_tray->install()) Log::ui().info("The desktop has no system tray: Tessary's tray item is left out");
     }
     connect(m_studio, &StudioMainWindow::closed, this, [this] {
         if (!m_app.studioWindow().isHiddenForCapture()) QCoreApplication::quit();

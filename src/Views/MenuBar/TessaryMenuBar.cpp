@@ -7,8 +7,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
-#include "Platform/Log.h"
-#include "Platform/UserDefaults.h"
+#include "App/RecordingControls.h"   // the preferences the panel binds to
 #include "Views/MenuBar/DevicePicker.h"
 #include "Timeline/RecordingSpan.h"
 
@@ -434,10 +433,7 @@ MenuBarLabel::MenuBarLabel(AppState& app, MenuBarPanel* panel, QObject* parent)
 MenuBarLabel::~MenuBarLabel() = default;
 
 bool MenuBarLabel::install() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        Log::ui().info("The desktop has no system tray: Tessary's tray item is left out");
-        return false;
-    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
     m_tray.show();
     return true;
 }

@@ -104,7 +104,7 @@ public:
     MenuBarLabel(AppState& app, MenuBarPanel* panel, QObject* parent = nullptr);
     ~MenuBarLabel() override;
 
-    // Docks the icon when the desktop has a tray; false (logged) when it has none.
+    // Docks the icon when the desktop has a tray; false when it has none.
     bool install();
     State state() const { return m_state; }
     QSystemTrayIcon& trayIcon() { return m_tray; }
