@@ -180,8 +180,8 @@ TEST(StudioProjectFlows, TwoQuickOpensRunOne) {
 
 // MARK: - The project of a take
 
-// The package lands beside the take with its event files; the cursor's spans are applied, the
-// microphone's are dropped (no microphone file); the project runs at the requested rate, not at the
+// The package lands beside the take with its event files; the cursor's spans are applied, while the
+// microphone, which this take does not record, has none and no track; the project runs at the requested rate, not at the
 // 2 fps the still screen's file declares; the take's results are let go afterwards.
 TEST(StudioProjectFlows, TakeBecomesAProjectBesideItsVideo) {
     FlowsHarness f;
@@ -197,7 +197,8 @@ TEST(StudioProjectFlows, TakeBecomesAProjectBesideItsVideo) {
     RecordingState& recording = f.h->recording();
     const Path video = *recording.lastRecordingURL();
     ASSERT_TRUE(f.alerts.empty()) << f.alerts.front();
-    ASSERT_TRUE(recording.lastToggleSpans().count(RecordingToggle::microphone)) << "spans were recorded";
+    ASSERT_TRUE(recording.lastToggleSpans().count(RecordingToggle::cursor)) << "spans were recorded";
+    EXPECT_FALSE(recording.lastToggleSpans().count(RecordingToggle::microphone)) << "an input not recorded is not switched";
     const Path package = video.parent_path() / (video.stem().string() + ".vorlane");
     EXPECT_EQ(f.navigation().currentProjectURL(), package);
     EXPECT_TRUE(fs::exists(package / "project.json"));
@@ -206,7 +207,7 @@ TEST(StudioProjectFlows, TakeBecomesAProjectBesideItsVideo) {
     EXPECT_TRUE(fs::exists(video)) << "the take's own video stays";
     const VorlaneProject& project = *f.navigation().currentProject();
     EXPECT_EQ(project.media.frameRate, 60);
-    EXPECT_EQ(project.timeline.micAudioTrack(), nullptr) << "no microphone: its spans were dropped";
+    EXPECT_EQ(project.timeline.micAudioTrack(), nullptr) << "no microphone, no track";
     const CursorTrackV2* cursor = project.timeline.cursorTrackV2();
     ASSERT_NE(cursor, nullptr);
     EXPECT_TRUE(std::any_of(cursor->segments.begin(), cursor->segments.end(),

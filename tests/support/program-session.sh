@@ -28,3 +28,15 @@ shot() {  # shot <window id> <file>
     geometry "$1"
     ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -frames:v 1 "$2"
 }
+
+find_window() {  # find_window <name regex> <seconds>: prints the first window so named, waiting for it
+    # xdotool's own --sync walk ends with an X error when a window (a closing pop-up) goes during
+    # the walk; each try here is a fresh walk.
+    local end=$((SECONDS + $2)) found
+    while [ "$SECONDS" -le "$end" ]; do
+        found=$(xdotool search --name "$1" 2>/dev/null | head -1)
+        if [ -n "$found" ]; then echo "$found"; return 0; fi
+        sleep 0.2
+    done
+    return 1
+}

@@ -75,12 +75,18 @@ bool RecordingFrameSource::render(PreviewFrameKind kind, double seconds, Image& 
     };
 
     Image screen;
-    if (kind == PreviewFrameKind::playback) {
-        if (!m_reader) return false;
-        std::optional<TimedImage> frame = m_reader->frame(MediaTime::fromSeconds(seconds));
-        if (!frame) return false;
-        screen = std::move(frame->image);
-    } else {
+    if (kind == PreviewFrameKind::playback && m_reader) {
+        const MediaTime time = MediaTime::fromSeconds(seconds);
+        std::optional<TimedImage> frame = m_reader->frame(time);
+        if (!frame) {
+            // A reader that ended or failed before this time reads on from it; this frame is
+            // extracted meanwhile, so playback never shows an older picture.
+            m_reader->restart(time);
+        } else {
+            screen = std::move(frame->image);
+        }
+    }
+    if (screen.empty()) {
         if (!m_extractor) return false;
         VideoFrameExtractor::NearbyFrame showNearby;
         if (nearby) {

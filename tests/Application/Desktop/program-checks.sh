@@ -20,7 +20,7 @@ start_program() {  # start_program [args…]: sets $pid and $wid
     "$program" "$@" >"$home/out.log" 2>&1 &
     pid=$!
     pids+=("$pid")
-    wid=$(timeout 20 xdotool search --sync --name '^Tessary$' | head -1) || fail "no window Tessary"
+    wid=$(find_window '^Tessary$' 20) || fail "no window Tessary"
 }
 
 wait_exit() {  # wait_exit <pid>: the status, or fail after 10 s
@@ -52,7 +52,7 @@ echo "menus: $(grep -c 'menu item' "$shots/menus.txt") items"
 # 2. Ctrl+? opens the help with the welcome screen's entries.
 xdotool windowactivate --sync "$wid"
 xdotool key --clearmodifiers ctrl+question
-help=$(timeout 5 xdotool search --sync --name '^Keyboard Shortcuts$' | head -1) || fail "Ctrl+? opened no help"
+help=$(find_window '^Keyboard Shortcuts$' 5) || fail "Ctrl+? opened no help"
 sleep 0.5
 shot "$help" "$shots/help.png"
 /usr/bin/python3 "$here/program_atspi.py" names >"$shots/names.txt"
@@ -65,7 +65,7 @@ sleep 0.3
 # the menus and the windows without a restart, and English brings them back.
 xdotool windowactivate --sync "$wid"
 xdotool key --clearmodifiers ctrl+comma
-settings=$(timeout 15 xdotool search --sync --name '^Settings$' | head -1) || fail "Ctrl+, opened no settings"
+settings=$(find_window '^Settings$' 15) || fail "Ctrl+, opened no settings"
 sleep 0.5
 for theme in Dark Light; do
     /usr/bin/python3 "$here/program_atspi.py" press "$theme" || fail "no $theme button"
@@ -86,7 +86,7 @@ pick_language() {  # pick_language <keys…>: opens the language picker (the win
     xdotool key --clearmodifiers "$@" Return
 }
 pick_language End   # the last language: Deutsch
-timeout 15 xdotool search --sync --name '^Einstellungen$' >/dev/null ||
+find_window '^Einstellungen$' 15 >/dev/null ||
     { shot "$settings" "$shots/settings-after-End.png"; fail "the settings window kept its English title"; }
 sleep 0.5
 shot "$settings" "$shots/settings-Deutsch.png"
@@ -94,7 +94,7 @@ shot "$settings" "$shots/settings-Deutsch.png"
 grep -q 'menu item "Datei"' "$shots/menus-de.txt" || fail "the File menu was not retitled: $(head -5 "$shots/menus-de.txt")"
 grep -q 'menu item "Video öffnen ..."' "$shots/menus-de.txt" || fail "Open Video... was not retitled"
 pick_language Home Down   # System Default, then English
-timeout 15 xdotool search --sync --name '^Settings$' >/dev/null || fail "English did not come back"
+find_window '^Settings$' 15 >/dev/null || fail "English did not come back"
 /usr/bin/python3 "$here/program_atspi.py" close "$settings"
 sleep 0.3
 
@@ -139,7 +139,7 @@ echo "Ctrl+Q: status 0"
 # 6. A missing file on the command line: the error alert, nothing opened; closing the window ends
 # with status 0.
 start_program "$home/missing.mp4"
-alert=$(timeout 5 xdotool search --sync --name '^Error$' | head -1) || fail "no error alert for a missing file"
+alert=$(find_window '^Error$' 5) || fail "no error alert for a missing file"
 /usr/bin/python3 "$here/program_atspi.py" names | grep -q 'missing.mp4' || fail "the alert does not name the file"
 shot "$alert" "$shots/missing-file.png"
 xdotool key --window "$alert" Return || true

@@ -313,7 +313,7 @@ stopped = time.monotonic()
 editor_up = False
 for _ in range(150):
     names = showing_names()
-    if any('Generate' in (name or '') or role == 'page tab' for role, name in names):
+    if any(name in ('Auto zoom', 'Export') for role, name in names):
         editor_up = True
         break
     time.sleep(0.2)

@@ -18,13 +18,14 @@ constexpr const char* kOn = "isMicrophoneEnabled";
 constexpr const char* kID = "selectedMicrophoneDeviceID";
 
 struct Fixture {
+    // The application comes before the picker, a widget.
+    bool application = (testsupport::widgetApplication(), true);
     TemporaryFolder folder;
     UserDefaults defaults{folder.path() / "defaults.conf"};
     std::vector<PickerDevice> connected{{"usb-mic", "USB Mic"}, {"alsa_input.pci", "Built-in Audio"}};
     DevicePicker picker{QStringLiteral("Microphone"), DevicePicker::MediaType::audio, defaults, kOn, kID};
 
     Fixture() {
-        testsupport::widgetApplication();
         picker.setDiscovery([this](DevicePicker::MediaType) { return connected; });
         picker.refresh();
     }
