@@ -149,9 +149,10 @@ click_at $at
 sheet_window "Export Video"   # a new sheet starts from the project's settings, not the last export's
 footer_right
 save_as "Export Video" "$out/cancelled"
-sleep 1.5
-shot "$sheet" "$shots/sheet-cancel-before.png"
+# At once: a quiet machine finishes this short export within a second or two.
+sleep 0.3
 footer_left
+shot "$sheet" "$shots/sheet-cancel-pressed.png"
 for _ in $(seq 100); do centre "Output Size" label >/dev/null 2>&1 && break; sleep 0.2; done
 centre "Output Size" label >/dev/null || { shot "$sheet" "$shots/cancel-stuck.png"; fail "the form did not come back"; }
 shot "$sheet" "$shots/sheet-after-cancel.png"
