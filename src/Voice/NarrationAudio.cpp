@@ -1,5 +1,6 @@
 #include "Voice/NarrationAudio.h"
 
+#include "Core/Async/BackgroundWork.h"
 #include "Core/Uuid.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/FileSystem.h"
@@ -138,6 +139,20 @@ Outcome<ExcerptWritten> exportExcerpt(const std::filesystem::path& narration, do
     }
     cleanup.keep = true;
     return ExcerptWritten{};
+}
+
+QCoro::Task<Outcome<std::vector<ScribeWord>>> transcribe(std::shared_ptr<VoiceService> service,
+                                                         std::filesystem::path narration, TimeRange window,
+                                                         std::vector<TimeRange> muted, std::filesystem::path speech,
+                                                         VoiceMode mode, std::stop_token stop) {
+    auto exportSpeech = [narration, window, muted, speech, stop] {
+        return exportExcerpt(narration, window.lower, window.upper, muted, speech, stop);
+    };
+    auto exported = inBackground(std::move(exportSpeech));
+    const Outcome<ExcerptWritten> written = co_await exported;
+    if (wasCancelled(written) || stop.stop_requested()) co_return Cancelled{};
+    auto transcription = service->transcribe(speech, mode, stop);
+    co_return co_await transcription;
 }
 
 }  // namespace vorlane::NarrationAudio

@@ -7,6 +7,9 @@
 #include "Core/Async/Cancelled.h"
 #include "Timeline/TimeRange.h"
 #include "Timeline/Timeline.h"
+#include "Voice/VoiceService.h"
+
+#include <QCoro/QCoroTask>
 
 #include <filesystem>
 #include <span>
@@ -61,5 +64,14 @@ inline constexpr int kRangeTimescale = 600;   // per second
 Outcome<ExcerptWritten> exportExcerpt(const std::filesystem::path& narration, double start, double end,
                                       std::span<const TimeRange> muted, const std::filesystem::path& target,
                                       std::stop_token stop = {});
+
+// The trimmed narration as the voice service hears it: exportExcerpt() of `window` (muted ranges
+// silenced) into `speech` off the calling thread, then the service's transcription in `mode`, the
+// words counting from the window's start. Cancelled when `stop` is asked for at either step (the
+// service is not called after a stopped export). Throws as exportExcerpt() and the service do.
+QCoro::Task<Outcome<std::vector<ScribeWord>>> transcribe(std::shared_ptr<VoiceService> service,
+                                                         std::filesystem::path narration, TimeRange window,
+                                                         std::vector<TimeRange> muted, std::filesystem::path speech,
+                                                         VoiceMode mode, std::stop_token stop);
 
 }  // namespace vorlane::NarrationAudio

@@ -1,6 +1,5 @@
 #include "ViewModels/Editor/CaptionsController.h"
 
-#include "Core/Async/BackgroundWork.h"
 #include "Core/ErrorText.h"
 #include "Platform/Text/UnicodeText.h"
 #include "ViewModels/EditorModel.h"
@@ -91,15 +90,8 @@ QCoro::Task<void> CaptionsController::make() {
     std::vector<std::string> english;
     try {
         const std::filesystem::path speech = folder->path() / "speech.m4a";
-        auto exportSpeech = [narration = *narration, window, muted, speech, stop] {
-            return NarrationAudio::exportExcerpt(narration, window.lower, window.upper, muted, speech, stop);
-        };
-        auto exported = inBackground(std::move(exportSpeech));
-        const Outcome<NarrationAudio::ExcerptWritten> written = co_await exported;
-        if (!self) co_return;
-        if (wasCancelled(written)) throw std::runtime_error(kStopped);
-
-        auto transcription = service->transcribe(speech, VoiceMode::hindiToEnglish, stop);
+        auto transcription =
+            NarrationAudio::transcribe(service, *narration, window, muted, speech, VoiceMode::hindiToEnglish, stop);
         Outcome<std::vector<ScribeWord>> words = co_await transcription;
         if (!self) co_return;
         if (wasCancelled(words)) throw std::runtime_error(kStopped);

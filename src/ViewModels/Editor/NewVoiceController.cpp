@@ -194,15 +194,7 @@ QCoro::Task<void> NewVoiceController::prepare() {
     std::vector<VoiceLine> lines;
     try {
         const std::filesystem::path speech = folder->path() / "speech.m4a";
-        auto exportSpeech = [narration = *narration, window, muted, speech, stop] {
-            return NarrationAudio::exportExcerpt(narration, window.lower, window.upper, muted, speech, stop);
-        };
-        auto exported = inBackground(std::move(exportSpeech));
-        const Outcome<NarrationAudio::ExcerptWritten> written = co_await exported;
-        if (!self) co_return;
-        if (wasCancelled(written)) throw std::runtime_error(kStopped);
-
-        auto transcription = service->transcribe(speech, mode, stop);
+        auto transcription = NarrationAudio::transcribe(service, *narration, window, muted, speech, mode, stop);
         Outcome<std::vector<ScribeWord>> words = co_await transcription;
         if (!self) co_return;
         if (wasCancelled(words)) throw std::runtime_error(kStopped);
