@@ -93,11 +93,7 @@ WIDGETS = ["Views", "Views/*", "DesignSystem", "DesignSystem/*"]
 ENGINES = ["Render/Preview", "Render/Export", "Render/Audio", "Render/Camera", "Take/*", "Project/Managers", "Voice", "Analysis"]
 
 # Includes that break the table today and are on their way out, each with what removes it.
-KNOWN_EXCEPTIONS = {
-    # The preview's picture and pane take a frame source from the editor's view model instead.
-    ("Views/Preview/PreviewPictureView.cpp", "Render/Preview/PreviewEngine.h"),
-    ("Views/Preview/PreviewView.cpp", "Render/Preview/PreviewEngine.h"),
-}
+KNOWN_EXCEPTIONS = set()
 
 
 def source_files(src):

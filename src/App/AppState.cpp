@@ -3,6 +3,7 @@
 #include "App/LeaveGuardAnswer.h"
 
 #include "App/ScreenAccessWait.h"
+#include "Core/Async/Cancelled.h"
 #include "Core/ErrorText.h"
 #include "Core/L10n.h"
 #include "Platform/Log.h"
@@ -182,7 +183,7 @@ QCoro::Task<void> AppState::startRecording() {
     try {
         auto starting = m_recording.startRecording(m_recordingPort.get());
         co_await starting;
-    } catch (const RecordingStartCancelled&) {
+    } catch (const Cancelled&) {
         // Stopped or replaced while it started: the stop reports.
     } catch (...) {
         failure = std::current_exception();

@@ -2,6 +2,7 @@
 
 #include "App/CaptureSettings.h"
 #include "App/NavigationState.h"
+#include "Core/Async/Cancelled.h"
 #include "Core/L10n.h"
 #include "Platform/Log.h"
 #include "Take/Capture/RecordingCoordinator.h"
@@ -87,7 +88,7 @@ QCoro::Task<void> RecordingState::startRecording(RecordingAppState* appState) {
     }
     // Stopped or replaced while it started: a running stop finishes the take and cleans up.
     resetAfterFailedStart(coordinator);
-    throw RecordingStartCancelled();
+    throw Cancelled{};
 }
 
 void RecordingState::resetAfterFailedStart(RecordingCoordinator* coordinator) {

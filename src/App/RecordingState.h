@@ -67,7 +67,7 @@ public:
     // does nothing; without a target it says "Please select a capture source first" in the
     // navigation state. A microphone or camera whose stored device is not connected is left out of
     // the take with a warning. Throws RecordingError(alreadyRecording) while a take or its stop is in
-    // progress, the coordinator's start error, or RecordingStartCancelled when the take was stopped
+    // progress, the coordinator's start error, or Cancelled when the take was stopped
     // while it started (the stop then finishes it). `appState` hears the take's activity and its
     // unexpected stop; it outlives the take.
     QCoro::Task<void> startRecording(RecordingAppState* appState);

@@ -1,5 +1,6 @@
 #include "ViewModels/EditorModel.h"
 
+#include "Core/ErrorText.h"
 #include "Core/L10n.h"
 #include "Generators/ContinuousCamera/CameraSimulationError.h"
 #include "Generators/SegmentCamera/SegmentSpringSimulator.h"
@@ -83,15 +84,24 @@ EditorModel::EditorModel(VorlaneProject project, std::optional<std::filesystem::
         if (auto alive = self.lock(); alive && *alive) (*alive)->previewPlaybackChanged(currentTime, isPlaying);
     });
 
-    try {
-        m_saveGuard.raiseRevision(m_ports.drafts.latestRevision(m_project.id));
-    } catch (const std::exception& error) {
-        Log::project().info("Recovery draft revision not readable: %s", std::string(error.what()));
-    }
     if (recoveryRevision) {
         m_saveGuard.raiseRevision(*recoveryRevision);
         markUnsaved();
     }
+    // The stored draft is read and checked off the main thread (a long take's draft takes a while);
+    // the count then continues from its revision, with the edits made meanwhile on top.
+    const int64_t revisionAsked = m_saveGuard.revision();
+    m_ports.drafts.readLatestRevision(m_project.id, [self = std::weak_ptr<EditorModel*>(m_self), revisionAsked](
+                                                        int64_t stored, std::exception_ptr error) {
+        auto alive = self.lock();
+        if (!alive || !*alive) return;
+        if (error) {
+            Log::project().info("Recovery draft revision not readable: %s", describeError(error));
+            return;
+        }
+        ProjectSaveGuard& guard = (*alive)->m_saveGuard;
+        guard.raiseRevision(stored + (guard.revision() - revisionAsked));
+    });
 }
 
 EditorModel::~EditorModel() {

@@ -78,6 +78,18 @@ public:
     virtual ~EditorDraftStore() = default;
     // The revision of the project's stored draft, 0 without one; throws when it cannot be read.
     virtual int64_t latestRevision(const Uuid& projectId) = 0;
+    // The same, read and checked where the store does its file work; `done` gets the revision or
+    // the error on the caller's thread. By default the revision is read on the spot.
+    virtual void readLatestRevision(const Uuid& projectId, std::function<void(int64_t revision, std::exception_ptr error)> done) {
+        int64_t revision = 0;
+        std::exception_ptr error;
+        try {
+            revision = latestRevision(projectId);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done(revision, error);
+    }
     // Writes the draft (a stored draft of a higher revision stays); `done` gets the error, if any.
     virtual void write(ProjectRecoveryStore::Draft draft, std::function<void(std::exception_ptr error)> done) = 0;
     // Deletes the project's draft after every draft asked for before it, without waiting for them;

@@ -1,6 +1,8 @@
 #include "ViewModels/EditorViewModel.h"
 
 #include "Core/Async/HandOff.h"
+#include "Core/Async/MainThread.h"
+#include "Core/Async/SerialQueue.h"
 #include "Core/ErrorText.h"
 #include "Core/L10n.h"
 #include "Project/Managers/GenerationSettingsManager.h"
@@ -13,6 +15,7 @@
 #include "Render/Audio/WordRecognizer.h"
 #include "ViewModels/Editor/CaptionsController.h"
 #include "ViewModels/Editor/NewVoiceController.h"
+#include "ViewModels/Preview/PreviewFrameSource.h"
 #include "ViewModels/Editor/FillerRemovalController.h"
 #include "ViewModels/Editor/VoiceProcessingController.h"
 #include "ViewModels/EnginePreview.h"
@@ -20,9 +23,7 @@
 #include "Voice/VoiceServiceSettings.h"
 
 #include <QLocale>
-#include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cctype>
@@ -56,9 +57,9 @@ void ProjectManagerSaving::save(VorlaneProject project, std::optional<std::files
 // ---- drafts ----------------------------------------------------------------------------------------
 
 BackgroundDraftStore::BackgroundDraftStore(ProjectRecoveryStore store, QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_worker(std::make_unique<QThreadPool>()) {
-    m_worker->setMaxThreadCount(1);   // one writer: drafts land in the order they were asked for
-}
+    : QObject(parent), m_store(std::move(store)),
+      // One writer: drafts land in the order they were asked for.
+      m_writer(std::make_unique<SerialQueue>("vorlane-drafts")) {}
 
 BackgroundDraftStore::BackgroundDraftStore(ProjectRecoveryStore store, const OpenProject& open, QObject* parent)
     : BackgroundDraftStore(std::move(store), parent) {
@@ -67,7 +68,7 @@ BackgroundDraftStore::BackgroundDraftStore(ProjectRecoveryStore store, const Ope
 }
 
 BackgroundDraftStore::~BackgroundDraftStore() {
-    m_worker->waitForDone();
+    m_writer.reset();   // writes what is queued, then joins
     handoff::acquire(this);
 }
 
@@ -80,6 +81,14 @@ void BackgroundDraftStore::write(ProjectRecoveryStore::Draft draft, std::functio
         std::move(done));
 }
 
+void BackgroundDraftStore::readLatestRevision(const Uuid& projectId, std::function<void(int64_t, std::exception_ptr)> done) {
+    auto revision = std::make_shared<int64_t>(0);
+    onWriter([this, projectId, revision] { *revision = latestRevision(projectId); },
+             [revision, done = std::move(done)](std::exception_ptr error) {
+                 if (done) done(*revision, error);
+             });
+}
+
 void BackgroundDraftStore::discard(const Uuid& projectId, std::function<void(std::exception_ptr)> done) {
     // Queued behind the drafts asked for before it, so none of them lands after the removal.
     onWriter([this, projectId] { m_store.discard(projectId); }, std::move(done));
@@ -88,7 +97,7 @@ void BackgroundDraftStore::discard(const Uuid& projectId, std::function<void(std
 void BackgroundDraftStore::onWriter(std::function<void()> work, std::function<void(std::exception_ptr)> done) {
     QPointer<BackgroundDraftStore> self(this);
     handoff::release(this);
-    m_worker->start([this, self, work = std::move(work), done = std::move(done)]() mutable {
+    m_writer->async([this, self, work = std::move(work), done = std::move(done)]() mutable {
         handoff::acquire(this);
         std::exception_ptr error;
         try {
@@ -97,17 +106,14 @@ void BackgroundDraftStore::onWriter(std::function<void()> work, std::function<vo
             error = std::current_exception();
         }
         handoff::release(this);
-        QMetaObject::invokeMethod(
-            this, [this, self, error, done = std::move(done)] {
-                handoff::acquire(this);
-                if (self && done) done(error);
-            },
-            Qt::QueuedConnection);
+        postTo(this, [self, error, done = std::move(done)] {
+            if (self && done) done(error);
+        });
     });
 }
 
 void BackgroundDraftStore::waitForWrites() {
-    m_worker->waitForDone();
+    m_writer->drain();
     handoff::acquire(this);
 }
 
@@ -134,8 +140,7 @@ void EditorViewModel::finishSetUp() {
     m_model->onChange = [this](EditorChange change) { forward(change); };
     // The engine's runs end before it does, and it goes before this object: its posts always find
     // this object (a queued call to it is dropped once it is gone).
-    m_exportEngine = std::make_unique<ExportEngine>(
-        [this](std::function<void()> action) { QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection); });
+    m_exportEngine = std::make_unique<ExportEngine>(posterTo(this));
     m_exportEngine->springCache = m_model->springCache();
 }
 
@@ -149,11 +154,12 @@ EditorViewModel::EditorViewModel(OpenProject open, std::optional<int64_t> recove
 // The engines and stores of an editor that makes its own.
 struct EditorViewModel::OwnedServices {
     std::unique_ptr<EnginePreview> preview;
+    PreviewFrameSource frames;   // what the preview pane shows of the engine
     ProjectManagerSaving saving;
     BackgroundDraftStore drafts;
 
     OwnedServices(std::unique_ptr<EnginePreview> preview, ProjectManager& manager, ProjectRecoveryStore store)
-        : preview(std::move(preview)), saving(manager), drafts(std::move(store)) {}
+        : preview(std::move(preview)), frames(this->preview->engine()), saving(manager), drafts(std::move(store)) {}
 };
 
 EditorViewModel::Environment EditorViewModel::Environment::application(EditorAppState* appState) {
@@ -274,6 +280,8 @@ void EditorViewModel::forward(EditorChange change) {
 // ---- the editor screen's commands ------------------------------------------------------------------
 
 PreviewEngine* EditorViewModel::previewEngine() const { return m_owned ? &m_owned->preview->engine() : nullptr; }
+
+PreviewFrameSource* EditorViewModel::previewFrames() const { return m_owned ? &m_owned->frames : nullptr; }
 
 void EditorViewModel::seekPreview(double seconds) {
     if (PreviewEngine* engine = previewEngine()) engine->seek(seconds);

@@ -8,7 +8,6 @@
 
 #include <memory>
 
-class QThreadPool;
 
 namespace vorlane {
 
@@ -20,10 +19,12 @@ class WordRecognizing;
 class EnginePreview;
 class ExportEngine;
 class PreviewEngine;
+class PreviewFrameSource;
 class ProjectManager;
 class PresetManager;
 class UserDefaults;
 class QtEditorExecutor;
+class SerialQueue;
 class VoiceService;
 class QtEditorScheduler;
 
@@ -53,6 +54,8 @@ public:
     int64_t latestRevision(const Uuid& projectId) override {
         return m_store.latestRevision(projectId, m_take.get(), m_takePackage);
     }
+    // Reads and checks the draft on the writer, behind the drafts queued before it.
+    void readLatestRevision(const Uuid& projectId, std::function<void(int64_t, std::exception_ptr)> done) override;
     void write(ProjectRecoveryStore::Draft draft, std::function<void(std::exception_ptr)> done) override;
     void discard(const Uuid& projectId, std::function<void(std::exception_ptr)> done) override;
     // Waits until every queued draft is written (tests, and before the program exits).
@@ -66,7 +69,7 @@ private:
     ProjectRecoveryStore m_store;
     std::shared_ptr<const RecordedTake> m_take;   // the open project's, read from m_takePackage
     std::filesystem::path m_takePackage;
-    std::unique_ptr<QThreadPool> m_worker;
+    std::unique_ptr<SerialQueue> m_writer;   // last: drained and joined before the fields above go
 };
 
 // The editor model as the views see it: its state as properties with change signals, emitted in the
@@ -165,6 +168,8 @@ public:
 
     // The preview engine this editor owns; none when it was given a preview port instead.
     PreviewEngine* previewEngine() const;
+    // What the preview pane shows of that engine; none without one.
+    PreviewFrameSource* previewFrames() const;
     void seekPreview(double seconds);   // the engine seeks at once; nothing without a preview
     // The export engine of this editor's project, fixed for the editor's life.
     ExportEngine& exportEngine() { return *m_exportEngine; }

@@ -1,5 +1,7 @@
 #include "ViewModels/QtEditorScheduler.h"
 
+#include "Core/Async/MainThread.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -48,21 +50,18 @@ void QtEditorExecutor::run(std::function<std::function<void()>()> work) {
     QPointer<QtEditorExecutor> self(this);
     QThreadPool::globalInstance()->start([self, work = std::move(work)] {
         std::function<void()> then = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self, then = std::move(then)] {
-                if (self && then) then();
-            },
-            Qt::QueuedConnection);
+        // To the application object, which outlives the work; the executor may be gone by then.
+        postTo(QCoreApplication::instance(), [self, then = std::move(then)] {
+            if (self && then) then();
+        });
     });
 }
 
 void QtEditorExecutor::post(std::function<void()> action) {
     QPointer<QtEditorExecutor> self(this);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [self, action = std::move(action)] {
-            if (self) action();
-        },
-        Qt::QueuedConnection);
+    postTo(QCoreApplication::instance(), [self, action = std::move(action)] {
+        if (self) action();
+    });
 }
 
 }  // namespace vorlane

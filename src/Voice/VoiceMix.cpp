@@ -3,7 +3,7 @@
 #include "Core/Uuid.h"
 #include "Platform/Media/AudioFileReader.h"
 #include "Platform/Media/VoiceFileEncoder.h"
-#include "Render/Audio/AudioWorkCancelled.h"
+#include "Core/Async/Cancelled.h"
 #include "Render/Audio/OfflineStretch.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "AppFixtures.h"
 
+#include "Core/Async/Cancelled.h"
 #include "Take/Capture/CaptureError.h"
 
 #include <QSignalSpy>
@@ -135,7 +136,7 @@ TEST(AppStateTake, AStopDuringTheStartLeavesTheTakeToTheStop) {
     ASSERT_TRUE(stop && stop->finish());
     drainEvents();
 
-    EXPECT_THROW(testsupport::rethrow(*start.result), RecordingStartCancelled);
+    EXPECT_THROW(testsupport::rethrow(*start.result), Cancelled);
     EXPECT_EQ(h.take.screenStops, 1);
     EXPECT_EQ(h->recording().phase(), RecordingState::Phase::idle);
     EXPECT_TRUE(h->recording().lastRecordingURL());

@@ -345,7 +345,7 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     const fs::path movie = folder.path() / "Demo.mp4";
     engine.exportVideo(generated, movie, [&](ExportEngine::Result r) { exported = std::move(r); }, takeInput);
     ASSERT_TRUE(QTest::qWaitFor([&] { return exported.has_value(); }, 120000));
-    ASSERT_TRUE(exported->destination) << "export failed";
+    ASSERT_TRUE(exported->destination()) << "export failed";
 
     // ---- the file, judged by the ffmpeg tools ----
     EXPECT_EQ(probe(movie, "v:0", "codec_name"), "h264");

@@ -3,7 +3,7 @@
 #include "Platform/Log.h"
 #include "Platform/Media/MediaError.h"
 #include "Render/AudioFixtures.h"
-#include "Render/Audio/AudioWorkCancelled.h"
+#include "Core/Async/Cancelled.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -350,7 +350,7 @@ TEST(AudioMixdownTest, NothingToMixOrAnUnreadableSourceIsAnError) {
     std::stop_source stop;
     AudioMixdown stopped({{longFile, 1, {}}}, kKept, 1.5, stop.get_token());
     stop.request_stop();
-    EXPECT_THROW(readAll(stopped, 4096), AudioWorkCancelled) << "stopped";
+    EXPECT_THROW(readAll(stopped, 4096), Cancelled) << "stopped";
 }
 
 }  // namespace

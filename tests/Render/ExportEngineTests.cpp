@@ -69,7 +69,7 @@ struct ExportFixture {
     }
 };
 
-struct Outcome {
+struct RunEnd {
     std::optional<ExportEngine::Result> result;
     bool finished() const { return result.has_value(); }
 };
@@ -80,11 +80,11 @@ struct Outcome {
 std::string exportAndDescribe(const ExportFixture& fixture, const fs::path& destination, const std::string& earlier) {
     MainQueue main;
     ExportEngine engine(main.poster());
-    Outcome outcome;
+    RunEnd outcome;
     engine.exportVideo(fixture.project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
     if (!main.pumpUntil([&] { return outcome.finished(); })) return "the export never ended";
-    std::string verdict = outcome.result->destination ? "completed"
-                          : outcome.result->cancelled ? "cancelled"
+    std::string verdict = outcome.result->destination() ? "completed"
+                          : outcome.result->cancelled() ? "cancelled"
                                                       : "failed: " + describeError(outcome.result->error);
     std::ifstream in(destination);
     verdict += std::string("; earlier file ") +
@@ -166,7 +166,7 @@ TEST(ExportEngine, AnH264ExportIsReadByFfprobeAndLeavesNoTemporary) {
     std::vector<ExportProgress::Phase> phases;
     engine.onProgressChanged = [&] { phases.push_back(engine.progress().phase()); };
     const fs::path destination = fixture.out / "demo.mp4";
-    Outcome outcome;
+    RunEnd outcome;
     engine.exportVideo(fixture.project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
     try {
         engine.exportVideo(fixture.project, fixture.out / "second.mp4", {});
@@ -176,7 +176,7 @@ TEST(ExportEngine, AnH264ExportIsReadByFfprobeAndLeavesNoTemporary) {
     }
     ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
     ASSERT_FALSE(outcome.result->error) << engine.progress().message();
-    EXPECT_EQ(outcome.result->destination, destination);
+    EXPECT_EQ(outcome.result->destination(), destination);
     const auto info = probe(destination);
     EXPECT_EQ(info["streams"][0]["codec_name"], "h264");
     EXPECT_EQ(info["streams"][0]["nb_read_frames"], "60");
@@ -201,7 +201,7 @@ TEST(ExportEngine, FramesComposedSideBySideKeepTheirOrder) {
         VorlaneProject project = fixture.project;
         project.renderSettings.codec = codec;
         const fs::path destination = fixture.out / (codec == VideoCodec::h264 ? "order.mp4" : "order.mov");
-        Outcome outcome;
+        RunEnd outcome;
         engine.exportVideo(project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
         ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
         ASSERT_FALSE(outcome.result->error) << engine.progress().message();
@@ -230,7 +230,7 @@ TEST(ExportEngine, GifExportHasTheGifSize) {
     MainQueue main;
     ExportEngine engine(main.poster());
     const fs::path destination = fixture.out / "demo.gif";
-    Outcome outcome;
+    RunEnd outcome;
     engine.exportGIF(fixture.project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
     ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
     ASSERT_FALSE(outcome.result->error) << engine.progress().message();
@@ -241,24 +241,34 @@ TEST(ExportEngine, GifExportHasTheGifSize) {
     EXPECT_EQ(info["streams"][0]["nb_read_frames"], "15");
 }
 
-TEST(ExportEngine, GifProgressComesEveryFifthFrameAndAtTheLast) {
+TEST(ExportEngine, GifProgressComesEveryFifthFrameAtMostAndAlwaysAtTheLast) {
     ExportFixture fixture(160, 120, 1.25, 30);
     fixture.project.renderSettings.gifSettings.frameRate = 10;   // 12 frames
     MainQueue main;
     ExportEngine engine(main.poster());
     std::vector<int64_t> published;
+    bool finalizing = false;
     engine.onProgressChanged = [&] {
+        if (engine.progress().phase() == ExportProgress::Phase::finalizing) finalizing = true;
         if (engine.progress().phase() == ExportProgress::Phase::processing) {
+            EXPECT_FALSE(finalizing) << "frame progress shown after the next phase";
             EXPECT_EQ(engine.progress().totalFrames(), 12);
             published.push_back(engine.progress().frame());
         }
     };
-    Outcome outcome;
+    RunEnd outcome;
     engine.exportGIF(fixture.project, fixture.out / "demo.gif", [&](ExportEngine::Result r) { outcome.result = r; });
     ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
     main.pump();
     ASSERT_FALSE(outcome.result->error) << engine.progress().message();
-    EXPECT_EQ(published, (std::vector<int64_t>{5, 10, 12}));
+    // The engine's throttle may leave out a report that came within a thirtieth of a second of the
+    // one before, but never the last before the next phase.
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published.back(), 12);
+    for (std::size_t i = 0; i < published.size(); ++i) {
+        EXPECT_TRUE(published[i] % 5 == 0 || published[i] == 12) << published[i];
+        if (i > 0) EXPECT_LT(published[i - 1], published[i]);
+    }
 }
 
 // Making a palette per scene makes FFmpeg complain of the same thing for every frame: the log keeps
@@ -274,7 +284,7 @@ TEST(ExportEngine, AGifOfABusySourceLeavesOnlyAFewFFmpegLines) {
     const std::size_t before = mediaLines();
     MainQueue main;
     ExportEngine engine(main.poster());
-    Outcome outcome;
+    RunEnd outcome;
     engine.exportGIF(fixture.project, fixture.out / "busy.gif", [&](ExportEngine::Result r) { outcome.result = r; });
     ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
     ASSERT_FALSE(outcome.result->error) << engine.progress().message();
@@ -300,7 +310,7 @@ TEST(ExportEngine, WideGamutExportsConvertBackByTheirTags) {
         project.renderSettings.outputColorSpace = space;
         MainQueue main;
         ExportEngine engine(main.poster());
-        Outcome outcome;
+        RunEnd outcome;
         engine.exportVideo(project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
         ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
         ASSERT_FALSE(outcome.result->error) << engine.progress().message();
@@ -340,19 +350,19 @@ TEST(ExportEngine, FailuresAndCancelsLeaveTheOldFileAndNoTemporary) {
     ExportEngine engine(main.poster());
 
     // A cancel while frames are written.
-    Outcome cancelled;
+    RunEnd cancelled;
     engine.exportVideo(fixture.project, destination, [&](ExportEngine::Result r) { cancelled.result = r; });
     ASSERT_TRUE(main.pumpUntil([&] { return engine.progress().phase() == ExportProgress::Phase::processing; }));
     engine.cancel();
     ASSERT_TRUE(main.pumpUntil([&] { return cancelled.finished(); }));
-    EXPECT_TRUE(cancelled.result->cancelled);
+    EXPECT_TRUE(cancelled.result->cancelled());
     main.pump();
     EXPECT_EQ(engine.progress().phase(), ExportProgress::Phase::cancelled);
 
     // A failure: the recording is gone.
     VorlaneProject broken = fixture.project;
     broken.media.videoURL = fixture.folder.path() / "missing.mov";
-    Outcome failed;
+    RunEnd failed;
     engine.exportVideo(broken, destination, [&](ExportEngine::Result r) { failed.result = r; });
     ASSERT_TRUE(main.pumpUntil([&] { return failed.finished(); }));
     EXPECT_TRUE(failed.result->error);
@@ -363,7 +373,7 @@ TEST(ExportEngine, FailuresAndCancelsLeaveTheOldFileAndNoTemporary) {
     VorlaneProject empty = fixture.project;
     empty.timeline.setTrimStart(3);
     empty.timeline.setTrimEnd(3);
-    Outcome nothing;
+    RunEnd nothing;
     engine.exportVideo(empty, destination, [&](ExportEngine::Result r) { nothing.result = r; });
     ASSERT_TRUE(main.pumpUntil([&] { return nothing.finished(); }));
     ASSERT_TRUE(nothing.result->error);
@@ -441,7 +451,7 @@ TEST(ExportEngine, ACancelIsSeenWithinAboutOneFrame) {
             engine.exportVideo(fixture.project, destination, done);
         }
         while (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_TRUE(result.cancelled);
+        EXPECT_TRUE(result.cancelled());
         ASSERT_GT(writtenAtCancel, 0);
         EXPECT_LE(result.framesWritten - writtenAtCancel, 1);
         EXPECT_FALSE(fs::exists(destination));
@@ -470,7 +480,7 @@ TEST(ExportEngine, TheBitRateFollowsTheQualityOnABusyPicture) {
         project.renderSettings.codec = c.codec;
         project.renderSettings.quality = c.quality;
         const fs::path destination = fixture.out / "rate.mp4";
-        Outcome outcome;
+        RunEnd outcome;
         engine.exportVideo(project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
         ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
         ASSERT_FALSE(outcome.result->error) << engine.progress().message();
@@ -576,7 +586,7 @@ TEST(ExportEngine, TheFinishedFileFollowsTheUmask) {
             ::umask(mask);
             MainQueue main;
             ExportEngine engine(main.poster());
-            Outcome outcome;
+            RunEnd outcome;
             mode_t temporaryMode = 0;
             engine.onProgressChanged = [&] {
                 if (engine.progress().phase() != ExportProgress::Phase::processing || temporaryMode) return;
@@ -588,7 +598,7 @@ TEST(ExportEngine, TheFinishedFileFollowsTheUmask) {
             };
             engine.exportVideo(fixture.project, destination, [&](ExportEngine::Result r) { outcome.result = r; });
             if (!main.pumpUntil([&] { return outcome.finished(); })) return std::string("the export never ended");
-            if (!outcome.result->destination) return "failed: " + describeError(outcome.result->error);
+            if (!outcome.result->destination()) return "failed: " + describeError(outcome.result->error);
             struct stat info {};
             if (::stat(destination.c_str(), &info) != 0) return std::string("no file");
             char text[64];

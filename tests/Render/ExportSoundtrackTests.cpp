@@ -275,12 +275,7 @@ TEST(ExportSoundtrack, VoicePreparationAndTheChoiceOfSources) {
     VorlaneProject podcast = base;
     podcast.renderSettings.microphoneProcessing = MicrophoneProcessing::podcast;
     ExportVoice::Folder folder;
-    try {
-        ExportVoice::prepare(podcast, folder, {}, [] { return true; });
-        ADD_FAILURE() << "a cancelled clean-up";
-    } catch (const ExportEngineError& error) {
-        EXPECT_EQ(error.reason(), ExportEngineError::Reason::cancelled);
-    }
+    EXPECT_THROW(ExportVoice::prepare(podcast, folder, {}, [] { return true; }), Cancelled);
 }
 
 // A source that cannot be mixed fails the export with the soundtrack's own text and leaves no
@@ -310,7 +305,7 @@ TEST(ExportSoundtrack, SoundFailuresAndCancelsEndTheExport) {
     outOfRange.media.micAudioURL = shortMicrophone;
     outOfRange.timeline.setTrimStart(1.0);
     result = exportNow(outOfRange, out / "short.mp4");
-    ASSERT_TRUE(result.destination) << errorText(result);
+    ASSERT_TRUE(result.destination()) << errorText(result);
     {
         const nlohmann::json streams = ffprobeJson(out / "short.mp4", "-show_streams -show_format")["streams"];
         ASSERT_EQ(streams.size(), 2u);
@@ -332,7 +327,7 @@ TEST(ExportSoundtrack, SoundFailuresAndCancelsEndTheExport) {
     VorlaneProject slow = fixture.project;
     slow.timeline.setSpeed(1.5);
     result = exportNow(slow, out / "cancelled.mp4", nullptr, true);
-    EXPECT_TRUE(result.cancelled) << errorText(result);
+    EXPECT_TRUE(result.cancelled()) << errorText(result);
 
     EXPECT_EQ(hidden(), 0);
     EXPECT_FALSE(fs::exists(out / "silent.mp4") || fs::exists(out / "cancelled.mp4"));

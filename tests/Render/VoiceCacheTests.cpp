@@ -1,6 +1,6 @@
 #include "Render/Audio/VoiceCache.h"
 
-#include "Render/Audio/AudioWorkCancelled.h"
+#include "Core/Async/Cancelled.h"
 #include "Render/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
 
@@ -154,7 +154,7 @@ TEST(VoiceCache, ACancelledRunLeavesTheOldFileAndNoPartial) {
                                                  if (v > 0.3) stop.request_stop();
                                              },
                                              stop.get_token()),
-                 AudioWorkCancelled);
+                 Cancelled);
     EXPECT_EQ(contents(cache), "an older result");
     EXPECT_EQ(filesIn(cache.parent_path()), std::vector<fs::path>{cache.filename()});
 }

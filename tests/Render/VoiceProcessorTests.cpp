@@ -3,7 +3,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Media/AudioFileReader.h"
 #include "Platform/Media/MediaError.h"
-#include "Render/Audio/AudioWorkCancelled.h"
+#include "Core/Async/Cancelled.h"
 #include "Render/Audio/LoudnessMeter.h"
 #include "Render/Audio/VoiceDsp.h"
 #include "Render/AudioFixtures.h"
@@ -248,7 +248,7 @@ TEST(VoiceProcessor, EmptyMissingAndCancelledSourcesLeaveNothing) {
                                              if (v > 0.2) stop.request_stop();
                                          },
                                          stop.get_token()),
-                 AudioWorkCancelled);
+                 Cancelled);
     // An existing destination is never overwritten.
     std::ofstream(folder.path() / "taken.m4a") << "keep";
     EXPECT_THROW(VoiceProcessor::process(source, MicrophoneProcessing::noiseReduction, folder.path() / "taken.m4a"),

@@ -1,5 +1,6 @@
 #include "Render/Camera/WebcamFrameProvider.h"
 
+#include "Core/Async/Cancelled.h"
 #include "Platform/Media/Fixtures/TestMovieWriter.h"
 #include "Platform/Media/MediaError.h"
 #include "Project/MediaAsset.h"
@@ -61,7 +62,7 @@ protected:
             return error.reason();
         }
         ADD_FAILURE() << "made";
-        return WebcamFrameError::Reason::stopped;
+        return {};
     }
 
     static inline TemporaryFolder* folder = nullptr;
@@ -131,8 +132,7 @@ TEST_F(WebcamFrameProviderTest, StoppingIsForGood) {
         try {
             provider->frame(t);
             ADD_FAILURE() << "a picture after stopping";
-        } catch (const WebcamFrameError& error) {
-            EXPECT_EQ(error.reason(), WebcamFrameError::Reason::stopped);
+        } catch (const Cancelled&) {
         }
     }
 }
@@ -149,8 +149,7 @@ TEST_F(WebcamFrameProviderTest, AStopFromAnotherThreadEndsEveryLaterRequest) {
                 const auto picture = provider->frame(t);
                 if (!picture || numberIn(*picture) != i * 7 % 110) ++wrong;
                 ++pictures;
-            } catch (const WebcamFrameError& error) {
-                if (error.reason() != WebcamFrameError::Reason::stopped) ++wrong;
+            } catch (const Cancelled&) {
                 sawCancel = true;
                 return;
             }

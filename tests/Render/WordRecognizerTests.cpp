@@ -2,7 +2,7 @@
 
 #include "Platform/Media/MediaError.h"
 #include "Platform/Speech/SpeechDecoder.h"
-#include "Render/Audio/AudioWorkCancelled.h"
+#include "Core/Async/Cancelled.h"
 #include "Render/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
 
@@ -71,7 +71,7 @@ TEST(WordRecognizer, SilenceGivesNoWordsAndAMissingModelGivesNothing) {
     EXPECT_THROW(SpeechWordRecognizer("en-US").words(folder.path() / "missing.wav"), MediaError);
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(SpeechWordRecognizer("en-US").words(quiet, stop.get_token()), AudioWorkCancelled);
+    EXPECT_THROW(SpeechWordRecognizer("en-US").words(quiet, stop.get_token()), Cancelled);
 }
 
 TEST(WordRecognizer, ModelsAreFoundByLanguageTag) {

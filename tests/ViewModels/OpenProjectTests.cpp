@@ -95,7 +95,7 @@ TEST(OpenProjectTake, OpeningEditingGeneratingDraftingSavingAndExportingDecodeTh
                          [&](ExportEngine::Result result) { exported = std::move(result); }, model.recordedTake());
     ASSERT_TRUE(QTest::qWaitFor([&] { return exported.has_value(); }, 120000));
     EXPECT_FALSE(exported->error);
-    EXPECT_TRUE(exported->destination);
+    EXPECT_TRUE(exported->destination());
 
     EXPECT_EQ(EventStreamLoader::decodedStreamCount() - before, uint64_t(streamFiles))
         << "nothing after the opening decoded a stream again";

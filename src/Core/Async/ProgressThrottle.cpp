@@ -1,15 +1,17 @@
 #include "Core/Async/ProgressThrottle.h"
 
 #include "Core/Async/HandOff.h"
+#include "Core/Async/MainThread.h"
 
-#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 
 #include <utility>
 
 namespace vorlane {
 
 struct ProgressThrottle::State {
-    QPointer<QObject> receiver;
+    Poster post;
     std::function<void(double)> deliver;
     std::chrono::nanoseconds interval;
     Clock clock;
@@ -25,8 +27,16 @@ struct ProgressThrottle::State {
 
 ProgressThrottle::ProgressThrottle(QObject* receiver, std::function<void(double)> deliver,
                                    std::chrono::nanoseconds interval, Clock clock)
+    : ProgressThrottle(
+          [guard = QPointer<QObject>(receiver)](std::function<void()> work) {
+              if (QObject* context = guard.data()) postTo(context, std::move(work));
+          },
+          std::move(deliver), interval, std::move(clock)) {}
+
+ProgressThrottle::ProgressThrottle(Poster post, std::function<void(double)> deliver, std::chrono::nanoseconds interval,
+                                   Clock clock)
     : m_state(std::make_shared<State>()) {
-    m_state->receiver = receiver;
+    m_state->post = std::move(post);
     m_state->deliver = std::move(deliver);
     m_state->interval = interval;
     m_state->clock = clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); });
@@ -57,23 +67,18 @@ void ProgressThrottle::post(bool force) {
         m_state->delivered = true;
         m_state->lastPost = now;
     }
-    QObject* receiver = m_state->receiver.data();
-    if (receiver == nullptr) return;
     m_state->posts.fetch_add(1, std::memory_order_relaxed);
     handoff::release(m_state.get());
-    QMetaObject::invokeMethod(
-        receiver,
-        [state = m_state] {
-            handoff::acquire(state.get());
-            double value = 0;
-            {
-                std::lock_guard lock(state->mutex);
-                value = state->latest;
-                state->queued = false;
-            }
-            state->deliver(value);
-        },
-        Qt::QueuedConnection);
+    m_state->post([state = m_state] {
+        handoff::acquire(state.get());
+        double value = 0;
+        {
+            std::lock_guard lock(state->mutex);
+            value = state->latest;
+            state->queued = false;
+        }
+        state->deliver(value);
+    });
 }
 
 }  // namespace vorlane

@@ -3,10 +3,12 @@
 // Hands the progress of background work to an object on the main thread at most about 30 times a
 // second, however often the work reports it: report() from any thread keeps only the latest value,
 // and at most one delivery is queued on the receiver's thread at a time. The first report, and
-// finish(), are delivered at once. Deliveries stop when the receiver is destroyed.
+// finish(), are delivered at once. Deliveries go through the kit's poster (Core/Async/MainThread.h),
+// or a poster of the owner's; given a receiver, they stop when it is destroyed.
 
-#include <QObject>
-#include <QPointer>
+#include "Core/Async/Poster.h"
+
+class QObject;
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +25,9 @@ public:
 
     // `deliver` runs on `receiver`'s thread with the latest fraction.
     ProgressThrottle(QObject* receiver, std::function<void(double)> deliver,
+                     std::chrono::nanoseconds interval = kDefaultInterval, Clock clock = {});
+    // `deliver` runs wherever `post` runs its actions (for an engine without Qt, the main thread).
+    ProgressThrottle(Poster post, std::function<void(double)> deliver,
                      std::chrono::nanoseconds interval = kDefaultInterval, Clock clock = {});
 
     // Any thread. Delivered now if the last delivery is at least one interval old, else kept.

@@ -6,7 +6,7 @@
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/SystemAudioWriter.h"
 #include "Render/Audio/AudioGain.h"
-#include "Render/Audio/AudioWorkCancelled.h"
+#include "Core/Async/Cancelled.h"
 #include "Render/Audio/OfflineStretch.h"
 
 #include <rubberband/RubberBandStretcher.h>

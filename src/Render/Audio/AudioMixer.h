@@ -53,7 +53,7 @@ public:
     // Opens every source. `speed` is clamped to 1…2. Throws AudioMixerError(noSamples) when no kept
     // range is usable or no source reaches any of them (a source that reaches none is left out with a
     // warning in the log), AudioMixerError(noAudioTrack) for a source without sound, MediaError when
-    // a file cannot be opened. A stop request makes later calls throw AudioWorkCancelled.
+    // a file cannot be opened. A stop request makes later calls throw Cancelled.
     AudioMixdown(std::vector<MixSource> sources, std::span<const TimeRange> keptRanges, double speed,
                  std::stop_token stop = {});
     ~AudioMixdown();
@@ -69,7 +69,7 @@ public:
     // Replaces `interleaved` with up to `maxFrames` next frames (L R L R…) and returns how many;
     // fewer only at the end, 0 once everything was delivered. At a speed other than 1 the first call
     // also runs the stretcher's analysis pass over the whole mix. Throws AudioMixerError(readerFailed)
-    // when a source cannot be decoded to its end, AudioWorkCancelled after a stop request.
+    // when a source cannot be decoded to its end, Cancelled after a stop request.
     int64_t read(std::vector<float>& interleaved, int64_t maxFrames);
 
     // The kept ranges that can be used: finite, starting at 0 or later, not empty; in order.

@@ -1,6 +1,6 @@
 #include "Render/Audio/OfflineStretch.h"
 
-#include "Render/Audio/AudioWorkCancelled.h"
+#include "Core/Async/Cancelled.h"
 
 #include <rubberband/RubberBandStretcher.h>
 

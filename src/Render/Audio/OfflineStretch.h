@@ -21,7 +21,7 @@ std::unique_ptr<RubberBand::RubberBandStretcher> make(int sampleRate, int channe
 
 // `samples` played `speed` times as fast: at most round(samples / speed) frames (halves away from
 // zero), the stretcher's start delay trimmed. `stop` is asked per block; a stop throws
-// AudioWorkCancelled. Any thread.
+// Cancelled. Any thread.
 std::vector<float> stretchedMono(std::span<const float> samples, double speed, int sampleRate,
                                  std::stop_token stop = {});
 

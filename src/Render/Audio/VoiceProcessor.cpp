@@ -8,7 +8,7 @@
 #include "Platform/Media/VoiceFileEncoder.h"
 #include "Platform/ScratchSampleFile.h"
 #include "Platform/StandardFolders.h"
-#include "Render/Audio/AudioWorkCancelled.h"
+#include "Core/Async/Cancelled.h"
 #include "Render/Audio/LoudnessMeter.h"
 #include "Render/Audio/VoiceDsp.h"
 

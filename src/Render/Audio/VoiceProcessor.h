@@ -45,7 +45,7 @@ struct Report {
 // Writes the cleaned-up voice of `source` to `destination` (created new; on failure a partial file
 // may remain there for the caller to remove). `mode` is noiseReduction or podcast; standard throws
 // std::invalid_argument. Throws VoiceProcessingError, MediaError for an unreadable source,
-// FileAccessError / AudioEncodingError for the output, AudioWorkCancelled once `stop` is requested.
+// FileAccessError / AudioEncodingError for the output, Cancelled once `stop` is requested.
 // The podcast chain brings the voice to -16 LUFS (at most 12 dB up or down): after the limiter
 // has been tried on the whole voice, whatever loudness it took off is made up (at most 3 dB and
 // never past the 12 dB limit), so the result lands within a fraction of a decibel of the target.

@@ -2,7 +2,7 @@
 
 #include "Platform/Media/AudioFileReader.h"
 #include "Platform/Speech/SpeechDecoder.h"
-#include "Render/Audio/AudioWorkCancelled.h"
+#include "Core/Async/Cancelled.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,7 +19,7 @@ class WordRecognizing {
 public:
     virtual ~WordRecognizing() = default;
     // Throws MediaError for an unreadable file, SpeechRecognitionError when recognition fails, and
-    // AudioWorkCancelled once `stop` is requested.
+    // Cancelled once `stop` is requested.
     virtual std::optional<std::vector<RecognizedWord>> words(const std::filesystem::path& file,
                                                              std::stop_token stop = {}) const = 0;
 };

@@ -8,7 +8,6 @@ namespace {
 
 std::string describe(WebcamFrameError::Reason reason) {
     switch (reason) {
-    case WebcamFrameError::Reason::stopped: return L10n::string("export.error.cancelled", "Export was cancelled");
     // Fixed English, like the export's own text for a source without readable frames.
     case WebcamFrameError::Reason::noFrames: break;
     }

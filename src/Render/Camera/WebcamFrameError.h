@@ -9,7 +9,6 @@ class WebcamFrameError : public VorlaneError {
 public:
     enum class Reason {
         noFrames,   // the camera file's timing is unusable, or nothing was decoded at or before a time
-        stopped,    // asked after stopReading: the reading was stopped on request, not a failure
     };
 
     explicit WebcamFrameError(Reason reason);

@@ -1,5 +1,6 @@
 #include "Render/Camera/WebcamFrameProvider.h"
 
+#include "Core/Async/Cancelled.h"
 #include "Platform/Media/CFRFrameReader.h"
 #include "Project/MediaAsset.h"
 #include "Render/Camera/WebcamFrameError.h"
@@ -41,7 +42,7 @@ WebcamFrameProvider::~WebcamFrameProvider() = default;
 
 std::optional<Image> WebcamFrameProvider::frame(double recordingSeconds) {
     std::lock_guard lock(m_lock);
-    if (m_stopped) throw WebcamFrameError(WebcamFrameError::Reason::stopped);
+    if (m_stopped) throw Cancelled{};
     if (!std::isfinite(recordingSeconds)) return std::nullopt;
     for (const RecordingSpan& span : m_hidden) {
         if (span.start <= recordingSeconds && recordingSeconds < span.end) return std::nullopt;

@@ -34,11 +34,11 @@ public:
 
     // The camera picture for a recording time (shared with the provider: read it, never write
     // into it); nullopt when none belongs there (not finite, hidden, before the camera started or
-    // after it ended). Throws WebcamFrameError(stopped) once stopped, the camera file's reading
+    // after it ended). Throws Cancelled (Core/Async/Cancelled.h) once stopped, the camera file's reading
     // error when decoding failed, and WebcamFrameError(noFrames) when no picture was decoded at or
     // before that camera time.
     std::optional<Image> frame(double recordingSeconds);
-    // Stops for good; every later request throws WebcamFrameError(stopped). Harmless twice.
+    // Stops for good; every later request throws Cancelled. Harmless twice.
     void stopReading();
 
     double offset() const { return m_offset; }

@@ -10,7 +10,6 @@
 #include "Platform/Media/FFmpegLog.h"
 #include "Platform/Media/GifPaletteStage.h"
 #include "Platform/Media/SequentialFrameReader.h"
-#include "Render/Audio/AudioWorkCancelled.h"
 #include "Render/Audio/VoiceCache.h"
 #include "Render/Camera/WebcamFrameError.h"
 #include "Render/Camera/WebcamFrameProvider.h"
@@ -36,11 +35,7 @@ namespace {
 bool isStopOnRequest(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const ExportEngineError& e) {
-        return e.reason() == ExportEngineError::Reason::cancelled;
-    } catch (const WebcamFrameError& e) {
-        return e.reason() == WebcamFrameError::Reason::stopped;
-    } catch (const AudioWorkCancelled&) {
+    } catch (const Cancelled&) {
         return true;
     } catch (...) {
         return false;
@@ -52,7 +47,19 @@ bool isStopOnRequest(const std::exception_ptr& error) {
 // ---- the engine ------------------------------------------------------------------------------------
 
 ExportEngine::ExportEngine(Poster toMainThread)
-    : m_post(std::move(toMainThread)), m_alive(std::make_shared<std::atomic<bool>>(true)) {}
+    : m_post(std::move(toMainThread)), m_alive(std::make_shared<std::atomic<bool>>(true)) {
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    m_throttle = std::make_unique<ProgressThrottle>(m_post, [this, alive](double) {
+        auto flag = alive.lock();
+        if (!flag || !*flag) return;
+        std::optional<Published> pending;
+        {
+            std::lock_guard lock(m_pendingMutex);
+            pending.swap(m_pending);
+        }
+        if (pending) show(*pending);
+    });
+}
 
 ExportEngine::~ExportEngine() {
     *m_alive = false;
@@ -61,14 +68,28 @@ ExportEngine::~ExportEngine() {
 }
 
 void ExportEngine::publish(ExportProgress progress, std::optional<std::optional<ExportStatistics>> statistics) {
+    // What was reported before this change is taken by a delivery queued ahead of it.
+    m_throttle->finish();
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    m_post([this, alive, progress = std::move(progress), statistics = std::move(statistics)] {
+    m_post([this, alive, published = Published{std::move(progress), std::move(statistics)}] {
         auto flag = alive.lock();
         if (!flag || !*flag) return;
-        m_progress = progress;
-        if (statistics) m_statistics = *statistics;
-        if (onProgressChanged) onProgressChanged();
+        show(published);
     });
+}
+
+void ExportEngine::reportProgress(ExportProgress progress, std::optional<std::optional<ExportStatistics>> statistics) {
+    {
+        std::lock_guard lock(m_pendingMutex);
+        m_pending = Published{std::move(progress), std::move(statistics)};
+    }
+    m_throttle->report(0);
+}
+
+void ExportEngine::show(const Published& published) {
+    m_progress = published.progress;
+    if (published.statistics) m_statistics = *published.statistics;
+    if (onProgressChanged) onProgressChanged();
 }
 
 void ExportEngine::cancel() {
@@ -115,7 +136,7 @@ struct ExportEngine::Run {
     double handOffSeconds = 0;
 
     void checkCancelled(const std::stop_token& stop) const {
-        if (stop.stop_requested() || engine.m_cancelRequested) throw ExportEngineError(ExportEngineError::Reason::cancelled);
+        if (stop.stop_requested() || engine.m_cancelRequested) throw Cancelled{};
     }
 
     // Encodes every output frame into `file`; returns the number of frames written.
@@ -128,7 +149,7 @@ struct ExportEngine::Run {
         const VorlaneProject voiced =
             kind == Kind::gif ? project
                               : ExportVoice::prepare(project, voiceFolder,
-                                                     [this](double p) { engine.publish(ExportProgress::processingVoice(p)); },
+                                                     [this](double p) { engine.reportProgress(ExportProgress::processingVoice(p)); },
                                                      isCancelled);
 
         engine.publish(ExportProgress::loadingVideo());
@@ -222,7 +243,7 @@ struct ExportEngine::Run {
                 }
                 ++written;
                 if (written % (gif ? 5 : 10) == 0 || written == total)
-                    engine.publish(ExportProgress::processing(written, total),
+                    engine.reportProgress(ExportProgress::processing(written, total),
                                    ExportStatistics{total, written, startTime, std::chrono::system_clock::now()});
             }
             stageTimes = pipeline.stageTimes();
@@ -271,7 +292,7 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
                 if (error.errorNumber() == EIO) throw ExportEngineError(ExportEngineError::Reason::writerFailed);
                 throw;
             }
-            result.destination = run->destination;
+            result.outcome = run->destination;
             publish(ExportProgress::completed(run->destination),
                     ExportStatistics{frames, frames, run->startTime, std::chrono::system_clock::now()});
         } catch (...) {
@@ -280,7 +301,7 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
             const bool stoppedOnRequest = isStopOnRequest(error);
             const bool cancelled = m_cancelRequested.load() || stoppedOnRequest;
             if (cancelled && stoppedOnRequest) {
-                result.cancelled = true;
+                result.outcome = Cancelled{};
                 publish(ExportProgress::cancelled());
             } else {
                 result.error = error;

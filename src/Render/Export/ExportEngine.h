@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Core/Async/Cancelled.h"
+#include "Core/Async/Poster.h"
+#include "Core/Async/ProgressThrottle.h"
 #include "Models/RecordedTake.h"
 #include "Project/VorlaneProject.h"
 #include "Render/Export/ExportFramePipeline.h"
@@ -24,22 +27,31 @@ namespace vorlane {
 // is written to a hidden temporary beside the destination and moved into place by one rename only
 // when complete; every failure or cancel removes it and leaves the destination as it was.
 //
-// Progress and the run's end reach the main thread through the poster given at creation, queued,
-// never by a blocking call. Main-thread API; the run itself works on threads of its own.
+// Progress and the run's end reach the main thread through the poster given at creation (the kit's,
+// Core/Async/MainThread.h), queued, never by a blocking call; the progress of the frames and of the
+// narration goes through a ProgressThrottle, and every change of phase flushes it first. Main-thread
+// API; the run itself works on threads of its own.
 class ExportEngine {
 public:
     // Runs an action on the main thread, later (queued).
-    using Poster = std::function<void(std::function<void()>)>;
+    using Poster = vorlane::Poster;
 
     struct Result {
-        std::optional<std::filesystem::path> destination;   // set when the file was moved into place
-        std::exception_ptr error;                            // set when the run failed
-        bool cancelled = false;
+        // The file moved into place, or Cancelled when the run stopped on request; none when it
+        // failed, and then `error` says why.
+        std::optional<Outcome<std::filesystem::path>> outcome;
+        std::exception_ptr error;
         int64_t framesWritten = 0;                           // frames encoded, also by a run that ended early
         // Processor seconds of the frame stages (their own threads' clocks), and of the thread that
         // hands the frames to the encoder (its worker threads not counted).
         ExportFramePipeline::StageTimes stages;
         double handOffSeconds = 0;
+
+        std::optional<std::filesystem::path> destination() const {
+            if (const auto* file = outcome ? std::get_if<std::filesystem::path>(&*outcome) : nullptr) return *file;
+            return std::nullopt;
+        }
+        bool cancelled() const { return outcome && wasCancelled(*outcome); }
     };
 
     explicit ExportEngine(Poster toMainThread);
@@ -80,9 +92,20 @@ private:
     struct Run;
     void start(Kind kind, VorlaneProject project, std::filesystem::path destination,
                std::shared_ptr<const RecordedTake> take, std::function<void(Result)> done);
+    // Any thread. A change of phase goes out at once, after the throttled progress before it.
     void publish(ExportProgress progress, std::optional<std::optional<ExportStatistics>> statistics = std::nullopt);
+    // Any thread: progress within a phase, handed on at most ~30 times a second.
+    void reportProgress(ExportProgress progress, std::optional<std::optional<ExportStatistics>> statistics = std::nullopt);
+    struct Published {
+        ExportProgress progress;
+        std::optional<std::optional<ExportStatistics>> statistics;
+    };
+    void show(const Published& published);   // main thread
 
     Poster m_post;
+    std::mutex m_pendingMutex;
+    std::optional<Published> m_pending;   // the latest throttled progress, not yet shown
+    std::unique_ptr<ProgressThrottle> m_throttle;
     ExportProgress m_progress;
     std::optional<ExportStatistics> m_statistics;
     std::atomic<bool> m_active{false};

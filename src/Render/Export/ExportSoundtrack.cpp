@@ -1,10 +1,10 @@
 #include "Render/Export/ExportSoundtrack.h"
 
+#include "Core/Async/Cancelled.h"
 #include "Platform/Log.h"
 #include "Platform/Media/ExportEncoders.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/StandardFolders.h"
-#include "Render/Audio/AudioWorkCancelled.h"
 #include "Render/Audio/VoiceCache.h"
 #include "Render/Export/ExportEngineError.h"
 
@@ -17,7 +17,7 @@ namespace vorlane {
 
 namespace {
 
-[[noreturn]] void throwCancelled() { throw ExportEngineError(ExportEngineError::Reason::cancelled); }
+[[noreturn]] void throwCancelled() { throw Cancelled{}; }
 
 bool hasAudioTrack(const std::filesystem::path& file) {
     try {
@@ -129,8 +129,6 @@ void ExportSoundtrack::run(std::vector<MixSource> sources, std::vector<TimeRange
     } catch (const AudioMixerError& error) {
         if (error.reason() != AudioMixerError::Reason::noSamples) throw;
         Log::exporting().warning("No audio source can be heard in the exported range; the soundtrack is silent");
-    } catch (const AudioWorkCancelled&) {
-        throwCancelled();
     }
     constexpr int64_t kChunk = 4096;
     std::vector<float> chunk;
@@ -139,11 +137,7 @@ void ExportSoundtrack::run(std::vector<MixSource> sources, std::vector<TimeRange
         if (stop.stop_requested()) throwCancelled();
         const int64_t want = std::min(kChunk, frames - written);
         int64_t got = 0;
-        try {
-            got = mix ? mix->read(chunk, want) : 0;
-        } catch (const AudioWorkCancelled&) {
-            throwCancelled();   // the mix saw the same stop first
-        }
+        got = mix ? mix->read(chunk, want) : 0;   // throws Cancelled when the mix saw the same stop first
         if (got < want) {
             // The mix ends a little before the picture (rounding): the rest is silence.
             chunk.resize(static_cast<std::size_t>(want * AudioMixdown::kChannels), 0.0f);

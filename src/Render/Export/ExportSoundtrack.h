@@ -43,7 +43,7 @@ private:
 // one; else the cleaned-up microphone from the voice cache (processed now when the cache has none),
 // made in `folder` when the package cannot be written. `progress` (any thread) receives 0 and then
 // the cache's fractions; `isCancelled` is asked on the way and stops the processing. Throws what the
-// cache throws, ExportEngineError(cancelled) when cancelled.
+// cache throws, Cancelled (Core/Async/Cancelled.h) when cancelled.
 VorlaneProject prepare(const VorlaneProject& project, Folder& folder,
                        const std::function<void(double)>& progress, const std::function<bool()>& isCancelled);
 
@@ -69,7 +69,7 @@ public:
     // Throws the soundtrack's own failure once it has failed; the frame loop asks once a frame.
     void rethrowFailure() const;
     // Waits until the whole soundtrack is in the encoder, asking `isCancelled` every few
-    // milliseconds. Throws the soundtrack's failure, or ExportEngineError(cancelled).
+    // milliseconds. Throws the soundtrack's failure, or Cancelled.
     void finish(const std::function<bool()>& isCancelled);
 
 private:

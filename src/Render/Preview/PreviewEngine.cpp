@@ -1,5 +1,7 @@
 #include "Render/Preview/PreviewEngine.h"
 
+#include "Core/Async/MainThread.h"
+#include "Core/Async/SerialQueue.h"
 #include "Core/ErrorText.h"
 #include "Core/MediaTime.h"
 #include "Platform/Log.h"
@@ -8,9 +10,7 @@
 #include "Render/FrameEvaluatorSetup.h"
 #include "Render/Preview/DevicePreviewAudioPlayer.h"
 #include "Render/Preview/DisplayRefreshTicker.h"
-#include "Render/Preview/MainThreadQueue.h"
 #include "Render/Preview/PlaybackReadAhead.h"
-#include "Render/Preview/PreviewRenderQueue.h"
 #include "Render/Preview/RecordingFrameSource.h"
 #include "Render/Renderer.h"
 #include "Render/Camera/WebcamFrameProvider.h"
@@ -73,14 +73,13 @@ PreviewEngine::PreviewEngine(Options options, QObject* parent)
     : QObject(parent),
       m_previewScale(options.previewScale > 0 && std::isfinite(options.previewScale) ? options.previewScale : 1.0),
       m_tickAutomatically(options.tickAutomatically),
-      m_mainQueue(std::make_unique<MainThreadQueue>()),
       m_driver(options.hostClock ? std::make_unique<DisplayLinkDriver>(std::move(options.hostClock))
                                  : std::make_unique<DisplayLinkDriver>()),
       m_audio(options.audioPlayer ? std::move(options.audioPlayer) : makePreviewAudioPlayer()),
-      m_renderQueue(std::make_unique<PreviewRenderQueue>()) {
-    PreviewRenderQueue* queue = m_renderQueue.get();
+      m_renderQueue(std::make_unique<SerialQueue>("vorlane-render")) {
+    SerialQueue* queue = m_renderQueue.get();
     m_coordinator = std::make_unique<RenderCoordinator>(options.cacheSize,
-                                                        [queue](std::function<void()> job) { queue->post(std::move(job)); });
+                                                        [queue](std::function<void()> job) { queue->async(std::move(job)); });
     m_scrub = std::make_unique<ScrubController>(mainPoster());
     m_ticker = std::make_unique<DisplayRefreshTicker>(*m_driver);
 
@@ -118,9 +117,8 @@ PreviewEngine::~PreviewEngine() {
     m_renderQueue.reset();   // runs what is queued (all of it now stale) and joins
 }
 
-PreviewEngine::MainPost PreviewEngine::mainPoster() const {
-    MainThreadQueue* queue = m_mainQueue.get();
-    return [queue](std::function<void()> job) { queue->post(std::move(job)); };
+PreviewEngine::MainPost PreviewEngine::mainPoster() {
+    return posterTo(this);
 }
 
 // ---- set-up and teardown -------------------------------------------------------------------------
@@ -150,7 +148,7 @@ void PreviewEngine::setup(VorlaneProject project, TakeLoader loadTake) {
 
     // The loading work runs on the render queue, which has nothing else to do before the frame
     // source exists; each step that fails ends it, keeping what the steps before it got.
-    m_renderQueue->post([this, result, loading, loadTake = std::move(loadTake), springCache, previewScale, displaySize, toMain] {
+    m_renderQueue->async([this, result, loading, loadTake = std::move(loadTake), springCache, previewScale, displaySize, toMain] {
         const Timeline& timeline = result->timeline;
         try {
             result->extractor = std::make_shared<VideoFrameExtractor>(loading.media.videoURL);
@@ -336,15 +334,6 @@ void PreviewEngine::resyncAudio() { m_audio->play(m_driver->playbackStartVideoTi
 
 // ---- edits ---------------------------------------------------------------------------------------
 
-FrameEvaluator::Positions PreviewEngine::smoothedPositions(const Timeline& timeline) const {
-    try {
-        return FrameEvaluatorSetup::smoothedPath(m_take.get(), timeline, m_frameRate);
-    } catch (const std::exception& error) {
-        Log::exporting().error("Preview: the pointer path cannot be smoothed: %s", error);
-        return m_smoothedPositions;   // the last good path
-    }
-}
-
 std::optional<AffineTransform> PreviewEngine::sourceToOutputTransform(double seconds) const {
     if (!m_source || m_cleanedUp || !std::isfinite(seconds)) return std::nullopt;
     // Both are taken under the source's lock; each is immutable or safe to read from any thread.
@@ -377,8 +366,46 @@ void PreviewEngine::setDisplaySize(ImageSize pixels) {
 }
 
 void PreviewEngine::applyTimeline(const Timeline& timeline, bool resmooth) {
-    if (resmooth) m_smoothedPositions = smoothedPositions(timeline);
-    m_source->setEvaluator(makeEvaluator(timeline));
+    if (!resmooth) {
+        m_source->setEvaluator(makeEvaluator(timeline));
+        return;
+    }
+    // Smoothing the pointer path of a long take takes far longer than a frame: it runs on the render
+    // queue, whose renders queued after it (the scrub frame asked for next, playback) draw with the
+    // new path. The main thread keeps the path once it is back, for the evaluators of later edits.
+    const uint64_t smoothing = ++m_smoothingRun;
+    auto job = [this, source = m_source, take = m_take, timeline, frameRate = m_frameRate,
+                previous = m_smoothedPositions, evaluatorOf = evaluatorMaker(), smoothing, toMain = mainPoster()] {
+        FrameEvaluator::Positions smoothed;
+        try {
+            smoothed = FrameEvaluatorSetup::smoothedPath(take.get(), timeline, frameRate);
+        } catch (const std::exception& error) {
+            Log::exporting().error("Preview: the pointer path cannot be smoothed: %s", error);
+            smoothed = previous;   // the last good path
+        }
+        source->setEvaluator(evaluatorOf(timeline, smoothed));
+        toMain([this, smoothed, timeline, smoothing] { keepSmoothedPath(smoothed, timeline, smoothing); });
+    };
+    m_renderQueue->async(std::move(job));
+}
+
+std::function<std::shared_ptr<const FrameEvaluator>(const Timeline&, FrameEvaluator::Positions)>
+PreviewEngine::evaluatorMaker() const {
+    return [raw = m_rawPositions, buttons = m_buttonEvents, frameRate = m_frameRate, capture = m_project->captureMeta,
+            springCache = m_springCache](const Timeline& timeline, FrameEvaluator::Positions smoothed) {
+        return FrameEvaluatorSetup::make(timeline, {raw, std::move(smoothed), buttons}, frameRate, capture, springCache);
+    };
+}
+
+void PreviewEngine::keepSmoothedPath(FrameEvaluator::Positions smoothed, const Timeline& timeline, uint64_t smoothing) {
+    if (smoothing != m_smoothingRun || !m_project || !m_source || m_cleanedUp) return;   // a newer one follows
+    m_smoothedPositions = std::move(smoothed);
+    // An edit of a range made meanwhile set an evaluator with the path before: set it again.
+    if (!(m_project->timeline == timeline)) {
+        m_source->setEvaluator(makeEvaluator(m_project->timeline));
+        m_coordinator->invalidateAllFrames();
+        requestScrubFrame(m_currentTime);
+    }
 }
 
 void PreviewEngine::invalidateRange(const Timeline& timeline, double from, double to) {

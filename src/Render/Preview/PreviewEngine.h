@@ -42,14 +42,15 @@
 #include <vector>
 #endif
 
+#include "Core/Async/Poster.h"
+
 #include <QObject>
 #include <QString>
 
 namespace vorlane {
 
 class DisplayRefreshTicker;
-class MainThreadQueue;
-class PreviewRenderQueue;
+class SerialQueue;
 class RecordingFrameSource;
 class Renderer;
 class VideoFrameExtractor;
@@ -210,9 +211,9 @@ signals:
 
 private:
     struct SetupResult;
-    using MainPost = std::function<void(std::function<void()>)>;
+    using MainPost = Poster;
 
-    MainPost mainPoster() const;
+    MainPost mainPoster();
     void finishSetup(std::shared_ptr<SetupResult> result);
 
     void setCurrentTime(double seconds);          // requests a scrub frame unless playing or seeking
@@ -230,9 +231,11 @@ private:
     void resyncAudio();
 
     std::shared_ptr<const FrameEvaluator> makeEvaluator(const Timeline& timeline) const;
-    FrameEvaluator::Positions smoothedPositions(const Timeline& timeline) const;
     std::shared_ptr<Renderer> makeRenderer(const RenderSettings& settings) const;
+    // Re-smoothing the pointer path runs on the render queue (see the definition).
     void applyTimeline(const Timeline& timeline, bool resmooth);
+    std::function<std::shared_ptr<const FrameEvaluator>(const Timeline&, FrameEvaluator::Positions)> evaluatorMaker() const;
+    void keepSmoothedPath(FrameEvaluator::Positions smoothed, const Timeline& timeline, uint64_t smoothing);
     void applyRenderSettings();
 
     double effectivePreviewScale(const RenderSettings& settings) const;
@@ -241,14 +244,16 @@ private:
     ImageSize m_displaySize;
     const bool m_tickAutomatically;
     // Declared in this order so that, at destruction, the render queue is drained before what its
-    // jobs use, and the main-thread queue outlives every thread that posts to it.
-    std::unique_ptr<MainThreadQueue> m_mainQueue;
+    // jobs use. Work for the main thread is posted to this object (Core/Async/MainThread.h), so what
+    // is still queued when it goes is dropped.
     std::unique_ptr<DisplayLinkDriver> m_driver;
     std::unique_ptr<PreviewAudioPlayer> m_audio;
     std::unique_ptr<RenderCoordinator> m_coordinator;
     std::unique_ptr<ScrubController> m_scrub;
     std::unique_ptr<DisplayRefreshTicker> m_ticker;
-    std::unique_ptr<PreviewRenderQueue> m_renderQueue;
+    // The serial render queue: every use of the frame source (the forward reader, the compositor)
+    // happens in its jobs, so no two renders ever share the renderer.
+    std::unique_ptr<SerialQueue> m_renderQueue;
 
     // Published.
     Image m_currentFrame;
@@ -277,6 +282,7 @@ private:
     std::shared_ptr<const RecordedTake> m_take;
     FrameEvaluator::Positions m_rawPositions;
     FrameEvaluator::Positions m_smoothedPositions;
+    uint64_t m_smoothingRun = 0;   // the latest re-smoothing asked of the render queue
     FrameEvaluator::ButtonEvents m_buttonEvents;
     std::shared_ptr<const SpringSimulationCache> m_springCache;
     int m_setupGeneration = 0;

@@ -1,5 +1,6 @@
 #include "Render/Preview/RenderCoordinator.h"
 
+#include "Core/Async/Cancelled.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
@@ -55,6 +56,8 @@ struct RenderCoordinator::Shared {
                 rendered = frameSource->renderFrame(kind, seconds, target);
             }
             if (!rendered) return {};
+        } catch (const Cancelled&) {
+            return {};   // the camera was stopped for the teardown: nothing to tell
         } catch (...) {
             RenderErrorCallback report;
             {

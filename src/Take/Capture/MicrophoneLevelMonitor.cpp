@@ -1,6 +1,6 @@
 #include "Take/Capture/MicrophoneLevelMonitor.h"
 
-#include "Take/Capture/SerialQueue.h"
+#include "Core/Async/SerialQueue.h"
 #include "Platform/Audio/PulseAudioServer.h"
 #include "Platform/Audio/PulseAudioSourceCapture.h"
 #include "Platform/Log.h"

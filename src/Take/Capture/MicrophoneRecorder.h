@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Take/Capture/SerialQueue.h"
+#include "Core/Async/SerialQueue.h"
 #include "Take/Recording/RecordingClock.h"
 #include "Core/VorlaneError.h"
 #include "Platform/Audio/AudioInputCapture.h"

@@ -1,5 +1,6 @@
 #include "Take/Capture/RecordingCoordinator.h"
 
+#include "Core/Async/Cancelled.h"
 #include "Core/ErrorText.h"
 #include "Core/L10n.h"
 #include "Platform/Capture/X11ScreenCapture.h"
@@ -14,6 +15,17 @@
 namespace vorlane {
 
 namespace {
+
+// What the take's session says of a start that failed, or was given up because a stop came first.
+std::string startFailureText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const Cancelled&) {
+        return L10n::string("recording.error.start_cancelled", "The recording was stopped before it began.");
+    } catch (...) {
+    }
+    return describeError(error);
+}
 
 constexpr double kNanosecondsPerSecond = 1e9;
 
@@ -164,14 +176,14 @@ QCoro::Task<void> RecordingCoordinator::startRecording(CaptureTarget target, int
         co_await step;
     }
     if (m_stopRequestedDuringStart) {
-        failure = std::make_exception_ptr(RecordingStartCancelled());
+        failure = std::make_exception_ptr(Cancelled{});
         cleanUpNeeded = true;
     }
     if (!failure && isWebcamEnabled) {
         auto step = startWebcam(webcamDevice, session->outputURL);
         co_await step;
         if (m_stopRequestedDuringStart) {
-            failure = std::make_exception_ptr(RecordingStartCancelled());
+            failure = std::make_exception_ptr(Cancelled{});
             cleanUpNeeded = true;
         }
     }
@@ -195,7 +207,7 @@ QCoro::Task<void> RecordingCoordinator::startRecording(CaptureTarget target, int
     if (m_stopRequestedDuringStart) {
         // The take is complete; the stop that was asked for finishes it.
         endStart();
-        throw RecordingStartCancelled();
+        throw Cancelled{};
     }
 
     session->transition({RecordingSession::Recording{}});
@@ -242,7 +254,7 @@ QCoro::Task<void> RecordingCoordinator::cleanUp(std::exception_ptr error) {
     m_captureManager.reset();
     setCameraRecording(false);
     setCaptureSession(nullptr, true);
-    const std::string message = describeError(error);
+    const std::string message = startFailureText(error);
     if (m_currentSession) m_currentSession->transition({RecordingSession::Failed{message}});
     Log::recording().error("Recording could not start: %s", message);
     setCurrentSession(nullptr);

@@ -78,7 +78,7 @@ public:
     void reportTo(RecordingAppState* appState);
 
     // Returns once the screen capture runs. Throws RecordingError(alreadyRecording) while a take
-    // exists, the screen capture's own error, or RecordingStartCancelled when a stop came first.
+    // exists, the screen capture's own error, or Cancelled (Core/Async/Cancelled.h) when a stop came first.
     // The devices: none for the default one.
     QCoro::Task<void> startRecording(CaptureTarget target, int frameRate, bool isSystemAudioEnabled,
                                      bool isMicrophoneEnabled, std::optional<AudioInputDevice> microphoneDevice,

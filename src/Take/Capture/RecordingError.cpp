@@ -26,7 +26,4 @@ std::string RecordingError::describe(Reason reason, const std::exception_ptr& ca
     return {};
 }
 
-RecordingStartCancelled::RecordingStartCancelled()
-    : VorlaneError(L10n::string("recording.error.start_cancelled", "The recording was stopped before it began.")) {}
-
 }  // namespace vorlane

@@ -23,10 +23,4 @@ private:
     std::exception_ptr m_cause;
 };
 
-// A start given up because the take was stopped while it ran.
-class RecordingStartCancelled : public VorlaneError {
-public:
-    RecordingStartCancelled();
-};
-
 }  // namespace vorlane

@@ -2,7 +2,7 @@
 
 #include "Core/AudioSampleBuffer.h"
 #include "Take/Capture/CaptureConfiguration.h"
-#include "Take/Capture/SerialQueue.h"
+#include "Core/Async/SerialQueue.h"
 #include "Take/Capture/SourceClock.h"
 #include "Core/PixelBuffer.h"
 #include "Take/Recording/RecordingClock.h"

@@ -1,11 +1,11 @@
 #include "ViewModels/Editor/VoiceProcessingController.h"
 
 #include "Core/Async/BackgroundWork.h"
+#include "Core/Async/MainThread.h"
 #include "Core/Async/ProgressThrottle.h"
 #include "Core/ErrorText.h"
 #include "Render/Audio/VoiceCache.h"
 
-#include <QMetaObject>
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
@@ -73,12 +73,9 @@ void VoiceProcessingController::update(std::optional<std::filesystem::path> micU
         setState(State{});
         // Handed over from the event loop, as a job, so that a newer request made meanwhile wins.
         QPointer<VoiceProcessingController> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self, generation, file = *request.micURL, apply = std::move(apply)] {
-                if (self && self->isCurrent(generation) && apply) apply(file);
-            },
-            Qt::QueuedConnection);
+        postTo(this, [self, generation, file = *request.micURL, apply = std::move(apply)] {
+            if (self && self->isCurrent(generation) && apply) apply(file);
+        });
         return;
     }
     setState(State::processing(0));

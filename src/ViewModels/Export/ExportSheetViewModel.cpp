@@ -66,15 +66,8 @@ ExportSheetViewModel::ExportSheetViewModel(VorlaneProject project, ExportEngine&
       m_take(std::move(take)),
       m_settings(m_project.renderSettings) {
     deriveCustomState(true);
-    // The engine publishes every few frames; the sheet redraws at most ~30 times a second.
-    m_throttle = std::make_unique<ProgressThrottle>(this, [this](double) { passOnProgress(); });
-    m_engine.onProgressChanged = [this] {
-        const ExportProgress::Phase phase = m_engine.progress().phase();
-        m_throttle->report(0);
-        // A change of phase (the end above all) is shown at once.
-        if (phase != ExportProgress::Phase::processing && phase != ExportProgress::Phase::processingVoice)
-            m_throttle->finish();
-    };
+    // The engine hands its progress on at most ~30 times a second, and a change of phase at once.
+    m_engine.onProgressChanged = [this] { passOnProgress(); };
 }
 
 ExportSheetViewModel::~ExportSheetViewModel() { m_engine.onProgressChanged = nullptr; }
@@ -286,7 +279,7 @@ void ExportSheetViewModel::startExport(const std::filesystem::path& chosen) {
     QPointer<ExportSheetViewModel> self(this);
     auto finished = [self, run](ExportEngine::Result result) {
         if (!self || self->m_run != run) return;
-        self->finishRun(std::move(result.destination), result.cancelled, result.error);
+        self->finishRun(result.destination(), result.cancelled(), result.error);
     };
     try {
         if (copy.renderSettings.exportFormat == ExportFormat::gif)

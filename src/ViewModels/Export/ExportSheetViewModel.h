@@ -7,7 +7,6 @@
 //
 // Main thread. The engine outlives this object; while it exists it receives the engine's progress.
 
-#include "Core/Async/ProgressThrottle.h"
 #include "Core/Geometry.h"
 #include "Models/RecordedTake.h"
 #include "Project/RenderSettings.h"
@@ -128,7 +127,7 @@ public:
     const ExportProgress& progress() const { return m_progress; }
     const std::optional<ExportStatistics>& statistics() const { return m_statistics; }
     double progressFraction() const { return progressFraction(m_progress); }
-    // Shows a progress and statistics of the engine (the throttle hands each on; views and their
+    // Shows a progress and statistics of the engine (as the engine hands each on; views and their
     // tests may show one directly).
     void receiveProgress(const ExportProgress& progress, const std::optional<ExportStatistics>& statistics);
     // The status line: "Cancelling and cleaning up…" while cancelling, else the engine's status.
@@ -213,7 +212,6 @@ private:
     std::optional<ExportStatistics> m_statistics;
     bool m_showErrorAlert = false;
     std::string m_errorMessage;
-    std::unique_ptr<ProgressThrottle> m_throttle;
 };
 
 }  // namespace vorlane

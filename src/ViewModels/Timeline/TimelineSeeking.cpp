@@ -1,8 +1,8 @@
 #include "ViewModels/Timeline/TimelineSeeking.h"
 
+#include "Core/Async/MainThread.h"
 #include "Platform/Log.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
@@ -31,8 +31,7 @@ std::function<void(double)> rulerTapAction(QObject* context, TimelineSeeking see
     return [guard = QPointer<QObject>(context), shared](double seconds) {
         if (shared->setCurrentTime) shared->setCurrentTime(seconds);
         if (!shared->seek || !guard) return;
-        QMetaObject::invokeMethod(
-            guard.data(), [shared, seconds] { runSeek(shared, seconds); }, Qt::QueuedConnection);
+        postTo(guard.data(), [shared, seconds] { runSeek(shared, seconds); });
     };
 }
 

@@ -49,9 +49,9 @@ private:
 }  // namespace
 
 QWidget* previewArea(EditorViewModel& viewModel, InspectorView* inspector, QWidget* parent) {
-    PreviewEngine* engine = viewModel.previewEngine();
-    if (!engine) return new StandInPanel(QStringLiteral("Preview"), parent);
-    auto* pane = new PreviewView(*engine, {}, parent);
+    PreviewFrameSource* frames = viewModel.previewFrames();
+    if (!frames) return new StandInPanel(QStringLiteral("Preview"), parent);
+    auto* pane = new PreviewView(*frames, {}, parent);
     EditorViewModel* model = &viewModel;
     // A drag on the canvas stops playback first, shows the category it edits, and opens the model's
     // one-step edit; its end closes that edit.

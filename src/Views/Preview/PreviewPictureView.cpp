@@ -1,7 +1,7 @@
 #include "Views/Preview/PreviewPictureView.h"
 
 #include "Platform/Imaging/ImageOps.h"
-#include "Render/Preview/PreviewEngine.h"
+#include "ViewModels/Preview/PreviewFrameSource.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,10 +14,10 @@
 
 namespace vorlane {
 
-PreviewPictureView::PreviewPictureView(PreviewEngine* engine, QWidget* parent) : QWidget(parent), m_engine(engine) {
+PreviewPictureView::PreviewPictureView(PreviewFrameSource* frames, QWidget* parent) : QWidget(parent), m_frames(frames) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(16, 9);
-    if (m_engine) connect(m_engine, &PreviewEngine::displayGenerationChanged, this, &PreviewPictureView::frameChanged);
+    if (m_frames) connect(m_frames, &PreviewFrameSource::frameChanged, this, &PreviewPictureView::frameChanged);
     rescale();
 }
 
@@ -29,7 +29,7 @@ void PreviewPictureView::frameChanged() {
 void PreviewPictureView::rescale() {
     m_picture = QImage();
     m_pictureRect = QRectF();
-    const Image* frame = m_engine ? &m_engine->currentFrame() : nullptr;
+    const Image* frame = m_frames ? &m_frames->currentFrame() : nullptr;
     if (!frame || frame->empty() || width() <= 0 || height() <= 0) {
         m_scaled.reset();
         return;
@@ -81,19 +81,19 @@ void PreviewPictureView::showEvent(QShowEvent* event) {
 }
 
 void PreviewPictureView::tellDisplaySize() {
-    if (!m_engine || !isVisible()) return;
+    if (!m_frames || !isVisible()) return;
     const double ratio = devicePixelRatioF();
-    m_engine->setDisplaySize({static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio))});
+    m_frames->setDisplaySize({static_cast<int>(std::lround(width() * ratio)), static_cast<int>(std::lround(height() * ratio))});
 }
 
 void PreviewPictureView::followScreen() {
-    if (!m_engine) return;
-    if (QScreen* current = screen()) m_engine->setRefreshRate(current->refreshRate());
+    if (!m_frames) return;
+    if (QScreen* current = screen()) m_frames->setRefreshRate(current->refreshRate());
     if (m_followingScreen) return;
     if (QWindow* handle = window()->windowHandle()) {
         m_followingScreen = true;
         connect(handle, &QWindow::screenChanged, this, [this](QScreen* moved) {
-            if (moved && m_engine) m_engine->setRefreshRate(moved->refreshRate());
+            if (moved && m_frames) m_frames->setRefreshRate(moved->refreshRate());
             tellDisplaySize();
             rescale();
             update();

@@ -5,7 +5,7 @@
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "Render/CanvasComposition.h"
-#include "Render/Preview/PreviewEngine.h"
+#include "ViewModels/Preview/PreviewFrameSource.h"
 #include "Views/Preview/CameraOverlayEditor.h"
 #include "Views/Preview/CanvasAccessibility.h"
 #include "Views/Preview/PreviewPictureView.h"
@@ -169,8 +169,8 @@ protected:
     }
 };
 
-PreviewView::PreviewView(PreviewEngine& engine, Actions actions, QWidget* parent)
-    : QWidget(parent), m_engine(engine), m_actions(std::move(actions)) {
+PreviewView::PreviewView(PreviewFrameSource& frames, Actions actions, QWidget* parent)
+    : QWidget(parent), m_frames(frames), m_actions(std::move(actions)) {
     installCanvasAccessibility();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -191,17 +191,17 @@ PreviewView::PreviewView(PreviewEngine& engine, Actions actions, QWidget* parent
     raised.setColor(QPalette::Window, DesignColors::studioRaised());
     m_canvas->setPalette(raised);
     m_canvas->setAccessibleName(QString::fromStdString(L10n::string("Video preview", "Video preview")));
-    m_picture = new PreviewPictureView(&engine, m_canvas);
+    m_picture = new PreviewPictureView(&frames, m_canvas);
     m_stateView = new StateView(m_canvas);
     m_banner = new ErrorBanner(m_canvas);
     m_banner->dismiss->setAccessibleName(text("preview.render_error.dismiss", "Dismiss error"));
-    connect(m_banner->dismiss, &QToolButton::clicked, this, [this] { m_engine.clearLastRenderError(); });
+    connect(m_banner->dismiss, &QToolButton::clicked, this, [this] { m_frames.dismissRenderError(); });
 
-    connect(&engine, &PreviewEngine::displayGenerationChanged, this, [this] { refreshLayers(); });
-    connect(&engine, &PreviewEngine::isLoadingChanged, this, [this] { refresh(); });
-    connect(&engine, &PreviewEngine::errorMessageChanged, this, [this] { refresh(); });
-    connect(&engine, &PreviewEngine::lastRenderErrorChanged, this, [this] { refreshLayers(); });
-    connect(&engine, &PreviewEngine::durationChanged, this, [this] { refresh(); });
+    connect(&frames, &PreviewFrameSource::frameChanged, this, [this] { refreshLayers(); });
+    connect(&frames, &PreviewFrameSource::isLoadingChanged, this, [this] { refresh(); });
+    connect(&frames, &PreviewFrameSource::errorMessageChanged, this, [this] { refresh(); });
+    connect(&frames, &PreviewFrameSource::renderErrorChanged, this, [this] { refreshLayers(); });
+    connect(&frames, &PreviewFrameSource::durationChanged, this, [this] { refresh(); });
 
     connect(m_transport, &PreviewTransportBar::previousFrame, this, [this] { seekByFrame(-1); });
     connect(m_transport, &PreviewTransportBar::nextFrame, this, [this] { seekByFrame(1); });
@@ -271,9 +271,9 @@ void PreviewView::setSelectedRegionBoxIndex(std::optional<std::size_t> index) {
 }
 
 PreviewView::PictureState PreviewView::pictureState() const {
-    if (!m_engine.currentFrame().empty()) return PictureState::picture;
-    if (m_engine.isLoading()) return PictureState::loading;
-    if (!m_engine.errorMessage().isEmpty()) return PictureState::failed;
+    if (!m_frames.currentFrame().empty()) return PictureState::picture;
+    if (m_frames.isLoading()) return PictureState::loading;
+    if (!m_frames.errorMessage().isEmpty()) return PictureState::failed;
     return PictureState::empty;
 }
 
@@ -298,11 +298,10 @@ void PreviewView::refresh() {
 }
 
 void PreviewView::layoutCanvas() {
-    const ImageSize video = m_engine.videoSize();
+    const ImageSize video = m_frames.videoSize();
     std::optional<Size> videoSize;
     if (video.width > 0 && video.height > 0) videoSize = Size{double(video.width), double(video.height)};
-    const std::optional<VorlaneProject>& project = m_engine.project();
-    const double aspect = canvasAspect(videoSize, project ? &project->renderSettings : nullptr);
+    const double aspect = canvasAspect(videoSize, m_frames.renderSettings());
     // The area's height is the pane's less the transport bar's; its layout may not have run yet.
     const QSize area(width(), std::max(height() - PreviewTransportBar::kHeight, 0));
     const Size size = CanvasEditing::canvasSize({double(area.width()), double(area.height())}, aspect);
@@ -324,15 +323,15 @@ void PreviewView::refreshLayers() {
     const PictureState state = pictureState();
     m_picture->setVisible(state == PictureState::picture);
     m_stateView->setVisible(state != PictureState::picture);
-    if (state != PictureState::picture) m_stateView->show(state, m_engine.errorMessage());
+    if (state != PictureState::picture) m_stateView->show(state, m_frames.errorMessage());
 
-    const bool editable = state == PictureState::picture && !m_engine.isLoading();
+    const bool editable = state == PictureState::picture && !m_frames.isLoading();
     const Size canvas{double(m_canvas->width()), double(m_canvas->height())};
     const bool split = m_cameraSettings && WebcamGeometry::usesSplitLayout(*m_cameraSettings, canvas);
     const bool showCamera = editable && m_cameraSettings && m_cameraSettings->isEnabled && !split;
     const bool showSplit = editable && split;
     std::optional<AffineTransform> transform;
-    if (editable && m_regionBoxes) transform = m_engine.sourceToOutputTransform(m_currentTime);
+    if (editable && m_regionBoxes) transform = m_frames.sourceToOutputTransform(m_currentTime);
 
     // An editor that goes away closes its open edit at once, and is deleted once its events are done.
     const auto remove = [](auto& editor) {
@@ -400,11 +399,11 @@ void PreviewView::refreshLayers() {
         remove(m_regionEditor);
     }
 
-    const std::optional<RenderError>& error = m_engine.lastRenderError();
-    m_banner->setVisible(error.has_value());
-    if (error) {
+    const std::optional<int64_t> errorFrame = m_frames.renderErrorFrameIndex();
+    m_banner->setVisible(errorFrame.has_value());
+    if (errorFrame) {
         m_banner->label->setText(QString::fromStdString(
-            L10n::format("preview.render_error", "Render error at frame %d", error->frameIndex)));
+            L10n::format("preview.render_error", "Render error at frame %d", *errorFrame)));
         const int bannerHeight = m_banner->sizeHint().height();
         m_banner->setGeometry(12, 8, std::max(m_canvas->width() - 24, 1), bannerHeight);
     }
@@ -417,7 +416,7 @@ void PreviewView::refreshLayers() {
 }
 
 void PreviewView::refreshTransport() {
-    m_transport->setDuration(m_engine.duration());
+    m_transport->setDuration(m_frames.duration());
     m_transport->setCurrentTime(m_currentTime);
     if (!m_transport->slider()->isSliderDown())
         m_transport->setSliderValue(m_scrub.target.value_or(m_currentTime));
@@ -431,7 +430,7 @@ void PreviewView::seek(double seconds) {
 }
 
 void PreviewView::seekByFrame(double frames) {
-    const double target = frameStepTarget(m_currentTime, frames, m_engine.frameRate(), m_engine.duration());
+    const double target = frameStepTarget(m_currentTime, frames, m_frames.frameRate(), m_frames.duration());
     m_currentTime = target;
     if (m_actions.setCurrentTime) m_actions.setCurrentTime(target);
     refreshTransport();

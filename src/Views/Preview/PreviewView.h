@@ -8,7 +8,8 @@
 // The pane holds no document data. It shows the values it is given (the set… calls, made by its
 // owner whenever the editor's state changes) and reports every user action through `Actions`; an
 // absent action does nothing (without onSpeedChange no speed menu is shown). The only value it
-// writes into the engine itself is the dismissal of a render error. Each canvas drag is bracketed
+// writes into the preview itself is the dismissal of a render error. It shows the frames of the
+// editor view model's PreviewFrameSource, never the engine itself. Each canvas drag is bracketed
 // by the editor's start and end actions, so the owner can record it as one undo step.
 //
 // Main thread.
@@ -32,7 +33,7 @@ class QLabel;
 
 namespace vorlane {
 
-class PreviewEngine;
+class PreviewFrameSource;
 class PreviewPictureView;
 class PreviewTransportBar;
 
@@ -56,7 +57,7 @@ public:
 
     enum class PictureState { picture, loading, failed, empty };
 
-    explicit PreviewView(PreviewEngine& engine, Actions actions = {}, QWidget* parent = nullptr);
+    explicit PreviewView(PreviewFrameSource& frames, Actions actions = {}, QWidget* parent = nullptr);
     ~PreviewView() override;
 
     void setActions(Actions actions);
@@ -104,7 +105,7 @@ private:
     void endScrub();
     void seek(double seconds);
 
-    PreviewEngine& m_engine;
+    PreviewFrameSource& m_frames;
     Actions m_actions;
     double m_currentTime = 0;
     bool m_isPlaying = false;

@@ -1,4 +1,5 @@
 #include "Take/Capture/RecordingCoordinator.h"
+#include "Core/Async/Cancelled.h"
 #include "Platform/Capture/X11ScreenCapture.h"
 #include "support/TemporaryFolder.h"
 
@@ -321,7 +322,7 @@ TEST_F(Coordinator, AStopAtEachAwaitOfTheStart) {
         ASSERT_TRUE(stop);
         std::optional<std::optional<Path>> stopped;
         ASSERT_FALSE(finish(*stop, &stopped));
-        EXPECT_TRUE(threw<RecordingStartCancelled>(startError));
+        EXPECT_TRUE(threw<Cancelled>(startError));
         EXPECT_EQ(coordinator->currentSession(), nullptr);
         EXPECT_FALSE(coordinator->isRecording());
         EXPECT_FALSE(coordinator->isCameraRecording());

@@ -4,6 +4,7 @@
 #include "Core/Uuid.h"
 #include "Timeline/AnySegmentTrack.h"
 #include "Timeline/SegmentTracks.h"
+#include "ViewModels/Preview/PreviewFrameSource.h"
 #include "Views/Preview/CameraOverlayEditor.h"
 #include "Views/Preview/PreviewPictureView.h"
 #include "Views/Preview/PreviewTransportBar.h"
@@ -122,6 +123,7 @@ struct Host {
         options.tickAutomatically = false;
         return options;
     }()};
+    PreviewFrameSource frames{engine};
     std::unique_ptr<PreviewView> pane;
     std::vector<std::string> calls;
     std::vector<double> seeks;
@@ -160,7 +162,7 @@ struct Host {
 
     // A pane of 848 × 584: an 800 × 450 canvas for a 16:9 output.
     void show(bool waitForPicture = true) {
-        pane = std::make_unique<PreviewView>(engine, actions());
+        pane = std::make_unique<PreviewView>(frames, actions());
         pane->resize(848, 536 + PreviewTransportBar::kHeight);
         pane->show();
         if (waitForPicture) {
@@ -682,7 +684,7 @@ TEST(CanvasEditors, ABoxDrawnOnThePaneLandsWhereTheExportDrawsIt) {
         const fs::path destination = movie().folder.path() / name;
         exporter.exportVideo(what, destination, [&](ExportEngine::Result r) { result = r; });
         EXPECT_TRUE(pumpUntil([&] { return result.has_value(); }));
-        EXPECT_TRUE(result && result->destination) << name;
+        EXPECT_TRUE(result && result->destination()) << name;
         return commandOutput("ffmpeg -v error -i " + shellQuoted(destination) +
                              " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
     };

@@ -1,4 +1,4 @@
-#include "Take/Capture/SerialQueue.h"
+#include "Core/Async/SerialQueue.h"
 
 #include <pthread.h>
 
