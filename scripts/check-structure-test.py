@@ -11,7 +11,8 @@ CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-structur
 
 
 class StructureCheckFindsFaults(unittest.TestCase):
-    def run_check(self, files, links="vorlane_core nlohmann_json::nlohmann_json\n", records=("vorlane_core",)):
+    def run_check(self, files, links="vorlane_core nlohmann_json::nlohmann_json\n", records=("vorlane_core",),
+                  pure=()):
         with tempfile.TemporaryDirectory() as root:
             src = os.path.join(root, "src")
             for name, text in files.items():
@@ -22,7 +23,8 @@ class StructureCheckFindsFaults(unittest.TestCase):
             graph = os.path.join(root, "links.txt")
             with open(graph, "w", encoding="utf-8") as out:
                 out.write(links)
-            done = subprocess.run([sys.executable, CHECK, "--src", src, "--links", graph, "--records", *records],
+            done = subprocess.run([sys.executable, CHECK, "--src", src, "--links", graph, "--records", *records,
+                                   "--pure", *pure],
                                   capture_output=True, text=True, check=False)
             return done.returncode, done.stdout
 
@@ -74,6 +76,15 @@ class StructureCheckFindsFaults(unittest.TestCase):
         self.assertNotIn("Qt6::Platform", out)   # only the first forbidden target on a path
         self.assertNotIn("vorlane_core ->", out)
 
+    def test_frame_composition_that_reaches_qt_gui_through_imaging_is_named(self):
+        links = ("vorlane_core nlohmann_json::nlohmann_json\n"
+                 "vorlane_render vorlane_core vorlane_platform_imaging\n"
+                 "vorlane_platform_imaging vorlane_core OpenCV46::OpenCV Qt6::Gui\n")
+        code, out = self.run_check({"Core/CMakeLists.txt": ""}, links, pure=("vorlane_render",))
+        self.assertEqual(code, 1)
+        self.assertIn("frame composition's target links Qt6::Gui: vorlane_render -> vorlane_platform_imaging -> Qt6::Gui",
+                      out)
+        self.assertNotIn("OpenCV", out)   # its image library is allowed
 
     def test_each_rule_of_the_allowed_edges_is_named_where_a_file_breaks_it(self):
         files = {

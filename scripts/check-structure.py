@@ -3,7 +3,8 @@
 
 1. Only src/Platform includes the system's C libraries (OpenCV, FFmpeg, XCB/X11, PulseAudio, AT-SPI
    and GLib, PocketSphinx, POSIX file calls), directly or through a header of ours that does.
-2. The records' targets drag in no Qt, QCoro, FFmpeg or OpenCV through their link interfaces
+2. The records' targets drag in no Qt, QCoro, FFmpeg or OpenCV through their link interfaces, and
+   the targets of frame evaluation and composition (--pure) no Qt, QCoro, FFmpeg or PulseAudio
    (read from the link graph that CMake writes at configure time).
 3. No two target folders (a folder with its own CMakeLists.txt, its sub-folders included) include
    each other's headers in a cycle.
@@ -12,7 +13,7 @@
    App at the top). Two faults are named on their own: Core reaching up, and a widget (Views,
    DesignSystem) including an engine or a store.
 
-Usage: check-structure.py --src SRC --links LINK_GRAPH --records TARGET...
+Usage: check-structure.py --src SRC --links LINK_GRAPH --records TARGET... [--pure TARGET...]
 Prints one line per fault and exits 1 when there is any.
 """
 
@@ -35,6 +36,9 @@ PLATFORM_ONLY = [(family, re.compile("^" + pattern)) for family, pattern in PLAT
 
 # What a record's target may never reach: reading a record drags in no Qt, thread pool or media library.
 RECORD_FORBIDDEN = re.compile(r"^(Qt[0-9]*::|QCoro|PkgConfig::FFMPEG$|OpenCV|vorlane_async$)")
+# What frame evaluation and composition may never reach: no Qt, no FFmpeg, no PulseAudio (OpenCV is
+# its image library).
+PURE_FORBIDDEN = re.compile(r"^(Qt[0-9]*::|QCoro|PkgConfig::FFMPEG$|PkgConfig::VORLANE_PULSE$|vorlane_async$)")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -301,7 +305,7 @@ def read_link_graph(path):
     return graph
 
 
-def record_link_faults(graph, records):
+def record_link_faults(graph, records, forbidden=RECORD_FORBIDDEN, kind="records'"):
     faults = []
     for record in records:
         if record not in graph:
@@ -317,11 +321,11 @@ def record_link_faults(graph, records):
                     pending.append(link)
         for reached in sorted(via):
             # Name only the first forbidden target on each path, not everything behind it.
-            if RECORD_FORBIDDEN.search(reached) and not RECORD_FORBIDDEN.search(via[reached]):
+            if forbidden.search(reached) and not forbidden.search(via[reached]):
                 chain = [reached]
                 while via[chain[-1]] is not None:
                     chain.append(via[chain[-1]])
-                faults.append(f"records' target links {reached}: " + " -> ".join(reversed(chain)))
+                faults.append(f"{kind} target links {reached}: " + " -> ".join(reversed(chain)))
     return faults
 
 
@@ -330,13 +334,16 @@ def main():
     parser.add_argument("--src", required=True)
     parser.add_argument("--links", required=True)
     parser.add_argument("--records", nargs="+", required=True)
+    parser.add_argument("--pure", nargs="*", default=[])
     args = parser.parse_args()
 
     includes = read_includes(args.src)
     faults = platform_only_faults(includes)
     faults += cycle_faults(includes, args.src)
     faults += edge_faults(includes)
-    faults += record_link_faults(read_link_graph(args.links), args.records)
+    graph = read_link_graph(args.links)
+    faults += record_link_faults(graph, args.records)
+    faults += record_link_faults(graph, args.pure, PURE_FORBIDDEN, "frame composition's")
     for fault in faults:
         print(fault)
     print(f"{len(includes)} files, {len(args.records)} records' targets: "

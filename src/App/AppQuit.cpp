@@ -1,6 +1,7 @@
 #include "App/AppQuit.h"
 
 #include "App/AppState.h"
+#include "Core/Async/MainThread.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -40,17 +41,14 @@ void quit(const AppState& state, Outcome outcome) {
     }
     closeSheets();
     // In a later turn: never inside the action that asked for it, and after the sheets have gone.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [outcome = std::move(outcome)] {
-            auto proceed = [outcome](bool mayQuit) {
-                if (outcome) outcome(mayQuit);
-                if (mayQuit) QCoreApplication::quit();
-            };
-            if (const TerminateGuard& guard = terminateGuard()) guard(proceed);
-            else proceed(true);
-        },
-        Qt::QueuedConnection);
+    postTo(QCoreApplication::instance(), [outcome = std::move(outcome)] {
+        auto proceed = [outcome](bool mayQuit) {
+            if (outcome) outcome(mayQuit);
+            if (mayQuit) QCoreApplication::quit();
+        };
+        if (const TerminateGuard& guard = terminateGuard()) guard(proceed);
+        else proceed(true);
+    });
 }
 
 }  // namespace vorlane::AppQuit

@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "Core/Async/BackgroundWork.h"
+#include "Core/Async/MainThread.h"
 #include "Core/ErrorText.h"
 #include "Platform/Camera/CameraDevices.h"
 #include "Platform/Log.h"
@@ -17,7 +18,7 @@ namespace {
 // Runs `work` on a later turn of the main loop, as the panels' callbacks do: a panel may then be
 // dropped by what its callback starts.
 template <class Work> void later(Work work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    postTo(QCoreApplication::instance(), std::move(work));
 }
 
 QCoro::Task<void> stopInBackground(std::shared_ptr<WebcamRecorder> recorder) {

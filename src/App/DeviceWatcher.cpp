@@ -1,5 +1,6 @@
 #include "App/DeviceWatcher.h"
 
+#include "Core/Async/MainThread.h"
 #include "Platform/Audio/PulseAudioSourceWatcher.h"
 #include "Platform/Camera/CameraDevices.h"
 
@@ -24,8 +25,7 @@ DeviceWatcher::DeviceWatcher(QObject* parent) : QObject(parent), m_files(new QFi
     // Called from libpulse's thread and from whichever thread plugs a synthetic camera.
     QPointer<DeviceWatcher> self(this);
     const auto post = [self] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self] { if (self) self->postChange(); }, Qt::QueuedConnection);
+        postTo(QCoreApplication::instance(), [self] { if (self) self->postChange(); });
     };
     m_pulse = std::make_unique<PulseAudioSourceWatcher>(post);
     m_cameraListener = CameraDevices::addChangeListener(post);

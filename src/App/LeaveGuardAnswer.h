@@ -4,9 +4,9 @@
 // is unsaved), and the awaiting flow resumes on a later turn of the event loop, also when the answer
 // came at once, so other commands run in between as they would during any await.
 
+#include "Core/Async/MainThread.h"
 #include "ViewModels/EditorSession.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <qcoro/qcorotask.h>
@@ -28,7 +28,7 @@ inline QCoro::Task<bool> awaitLeaveAnswer(EditorSession& session, QObject* conte
         std::coroutine_handle<> waiting;
     };
     const auto resumeLater = [guard = QPointer<QObject>(context)](std::coroutine_handle<> handle) {
-        if (guard) QMetaObject::invokeMethod(guard, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        if (guard) postTo(guard, [handle] { handle.resume(); });
     };
     struct Awaiter {
         std::shared_ptr<Answer> answer;

@@ -3,6 +3,7 @@
 #include "App/CaptureSettings.h"
 #include "App/NavigationState.h"
 #include "Core/Async/Cancelled.h"
+#include "Core/Async/MainThread.h"
 #include "Core/L10n.h"
 #include "Platform/Log.h"
 #include "Take/Capture/RecordingCoordinator.h"
@@ -172,7 +173,7 @@ QCoro::Task<std::optional<std::filesystem::path>> RecordingState::stopRecording(
     if (m_stopTask == task) m_stopTask.reset();
     notifyPhase();
     for (auto waiter : std::exchange(task->waiters, {}))
-        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        postTo(this, [waiter] { waiter.resume(); });
     co_return url;
 }
 

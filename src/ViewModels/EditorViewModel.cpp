@@ -15,7 +15,7 @@
 #include "Render/Audio/WordRecognizer.h"
 #include "ViewModels/Editor/CaptionsController.h"
 #include "ViewModels/Editor/NewVoiceController.h"
-#include "ViewModels/Preview/PreviewFrameSource.h"
+#include "ViewModels/Preview/PreviewPaneSource.h"
 #include "ViewModels/Editor/FillerRemovalController.h"
 #include "ViewModels/Editor/VoiceProcessingController.h"
 #include "ViewModels/EnginePreview.h"
@@ -154,7 +154,7 @@ EditorViewModel::EditorViewModel(OpenProject open, std::optional<int64_t> recove
 // The engines and stores of an editor that makes its own.
 struct EditorViewModel::OwnedServices {
     std::unique_ptr<EnginePreview> preview;
-    PreviewFrameSource frames;   // what the preview pane shows of the engine
+    PreviewPaneSource frames;   // what the preview pane shows of the engine
     ProjectManagerSaving saving;
     BackgroundDraftStore drafts;
 
@@ -281,7 +281,7 @@ void EditorViewModel::forward(EditorChange change) {
 
 PreviewEngine* EditorViewModel::previewEngine() const { return m_owned ? &m_owned->preview->engine() : nullptr; }
 
-PreviewFrameSource* EditorViewModel::previewFrames() const { return m_owned ? &m_owned->frames : nullptr; }
+PreviewPaneSource* EditorViewModel::previewFrames() const { return m_owned ? &m_owned->frames : nullptr; }
 
 void EditorViewModel::seekPreview(double seconds) {
     if (PreviewEngine* engine = previewEngine()) engine->seek(seconds);

@@ -19,7 +19,7 @@ class WordRecognizing;
 class EnginePreview;
 class ExportEngine;
 class PreviewEngine;
-class PreviewFrameSource;
+class PreviewPaneSource;
 class ProjectManager;
 class PresetManager;
 class UserDefaults;
@@ -169,7 +169,7 @@ public:
     // The preview engine this editor owns; none when it was given a preview port instead.
     PreviewEngine* previewEngine() const;
     // What the preview pane shows of that engine; none without one.
-    PreviewFrameSource* previewFrames() const;
+    PreviewPaneSource* previewFrames() const;
     void seekPreview(double seconds);   // the engine seeks at once; nothing without a preview
     // The export engine of this editor's project, fixed for the editor's life.
     ExportEngine& exportEngine() { return *m_exportEngine; }

@@ -267,7 +267,9 @@ TEST(ExportEngine, GifProgressComesEveryFifthFrameAtMostAndAlwaysAtTheLast) {
     EXPECT_EQ(published.back(), 12);
     for (std::size_t i = 0; i < published.size(); ++i) {
         EXPECT_TRUE(published[i] % 5 == 0 || published[i] == 12) << published[i];
-        if (i > 0) EXPECT_LT(published[i - 1], published[i]);
+        if (i > 0) {
+            EXPECT_LT(published[i - 1], published[i]);
+        }
     }
 }
 

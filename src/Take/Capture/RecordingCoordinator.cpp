@@ -1,12 +1,12 @@
 #include "Take/Capture/RecordingCoordinator.h"
 
 #include "Core/Async/Cancelled.h"
+#include "Core/Async/MainThread.h"
 #include "Core/ErrorText.h"
 #include "Core/L10n.h"
 #include "Platform/Capture/X11ScreenCapture.h"
 #include "Platform/Log.h"
 
-#include <QMetaObject>
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +78,7 @@ void scaleDown(const CapturedFrame& frame, PixelBuffer& out) {
 void RecordingCoordinator::Waiters::resumeAll(QObject* context) {
     auto handles = std::exchange(m_handles, {});
     for (auto handle : handles)
-        QMetaObject::invokeMethod(context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        postTo(context, [handle] { handle.resume(); });
 }
 
 RecordingCoordinator::RecordingCoordinator(QObject* parent) : RecordingCoordinator(TakeSources::desktop(), parent) {}
@@ -101,7 +101,7 @@ void RecordingCoordinator::reportTo(RecordingAppState* appState) {
     m_appState = appState;
     onUnexpectedStop = [this, appState] {
         if (!appState) return;
-        QMetaObject::invokeMethod(this, [appState] { appState->stopRecording(); }, Qt::QueuedConnection);
+        postTo(this, [appState] { appState->stopRecording(); });
     };
 }
 
@@ -276,7 +276,7 @@ QCoro::Task<void> RecordingCoordinator::startMicrophone(std::optional<AudioInput
     const auto state = m_captureState;
     microphone->onFailure = [this, state](const std::string& message) {
         std::lock_guard lock(state->lock);
-        if (state->alive) QMetaObject::invokeMethod(this, [this, message] { reportInputWarning(message); }, Qt::QueuedConnection);
+        if (state->alive) postTo(this, [this, message] { reportInputWarning(message); });
     };
     m_microphoneRecorder = microphone;
     std::exception_ptr error;
@@ -310,14 +310,14 @@ QCoro::Task<void> RecordingCoordinator::startWebcam(std::optional<CameraDeviceIn
     camera->onPreview = [this, state](const PixelBufferRef& image) {
         std::lock_guard lock(state->lock);
         if (state->alive)
-            QMetaObject::invokeMethod(this, [this, image] {
+            postTo(this, [this, image] {
                 m_webcamPreviewImage = image;
                 emit webcamPreviewImageChanged();
-            }, Qt::QueuedConnection);
+            });
     };
     camera->onFailure = [this, state](const std::string& message) {
         std::lock_guard lock(state->lock);
-        if (state->alive) QMetaObject::invokeMethod(this, [this, message] { reportInputWarning(message); }, Qt::QueuedConnection);
+        if (state->alive) postTo(this, [this, message] { reportInputWarning(message); });
     };
     m_webcamRecorder = camera;
     std::exception_ptr error;
@@ -595,12 +595,11 @@ void RecordingCoordinator::installScreenCallbacks(TakeScreenCapture& capture) {
     capture.onStopped = [this, state, identity](std::exception_ptr error) {
         std::lock_guard lock(state->lock);
         if (state->alive)
-            QMetaObject::invokeMethod(this, [this, identity, error] { handleCaptureStopped(identity, error); },
-                                      Qt::QueuedConnection);
+            postTo(this, [this, identity, error] { handleCaptureStopped(identity, error); });
     };
     capture.onInputWarning = [this, state](const std::string& message) {
         std::lock_guard lock(state->lock);
-        if (state->alive) QMetaObject::invokeMethod(this, [this, message] { reportInputWarning(message); }, Qt::QueuedConnection);
+        if (state->alive) postTo(this, [this, message] { reportInputWarning(message); });
     };
     capture.onFinished = [](const std::filesystem::path& url) {
         Log::recording().info("Completed recording file: %s", url);
@@ -637,8 +636,7 @@ void RecordingCoordinator::handleFrame(const std::shared_ptr<CaptureState>& stat
     scaleDown(frame, *picture);
     std::lock_guard lock(state->lock);
     if (!state->alive) return;
-    QMetaObject::invokeMethod(context, [deliver = std::move(deliver), picture]() mutable { deliver(std::move(picture)); },
-                              Qt::QueuedConnection);
+    postTo(context, [deliver = std::move(deliver), picture]() mutable { deliver(std::move(picture)); });
 }
 
 // MARK: - Bounds

@@ -49,7 +49,7 @@ private:
 }  // namespace
 
 QWidget* previewArea(EditorViewModel& viewModel, InspectorView* inspector, QWidget* parent) {
-    PreviewFrameSource* frames = viewModel.previewFrames();
+    PreviewPaneSource* frames = viewModel.previewFrames();
     if (!frames) return new StandInPanel(QStringLiteral("Preview"), parent);
     auto* pane = new PreviewView(*frames, {}, parent);
     EditorViewModel* model = &viewModel;

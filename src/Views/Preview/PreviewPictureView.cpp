@@ -1,7 +1,7 @@
 #include "Views/Preview/PreviewPictureView.h"
 
 #include "Platform/Imaging/ImageOps.h"
-#include "ViewModels/Preview/PreviewFrameSource.h"
+#include "ViewModels/Preview/PreviewPaneSource.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,10 +14,10 @@
 
 namespace vorlane {
 
-PreviewPictureView::PreviewPictureView(PreviewFrameSource* frames, QWidget* parent) : QWidget(parent), m_frames(frames) {
+PreviewPictureView::PreviewPictureView(PreviewPaneSource* frames, QWidget* parent) : QWidget(parent), m_frames(frames) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(16, 9);
-    if (m_frames) connect(m_frames, &PreviewFrameSource::frameChanged, this, &PreviewPictureView::frameChanged);
+    if (m_frames) connect(m_frames, &PreviewPaneSource::frameChanged, this, &PreviewPictureView::frameChanged);
     rescale();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shows the preview's current frame (of the editor's PreviewFrameSource), aspect-fit and centred on black. The view tells the
+// Shows the preview's current frame (of the editor's PreviewPaneSource), aspect-fit and centred on black. The view tells the
 // engine its size in device pixels, and the engine composes frames to fit it: a frame of the drawn
 // size is shown as it comes (no copy); any other (one composed before a resize) is scaled once, to
 // the size it is drawn at, when it arrives, so a full-size frame is never scaled on the main thread
@@ -16,13 +16,13 @@
 
 namespace vorlane {
 
-class PreviewFrameSource;
+class PreviewPaneSource;
 
 class PreviewPictureView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PreviewPictureView(PreviewFrameSource* frames, QWidget* parent = nullptr);
+    explicit PreviewPictureView(PreviewPaneSource* frames, QWidget* parent = nullptr);
 
     // Where the frame is drawn, in the view's coordinates (empty without a frame).
     QRectF pictureRect() const { return m_pictureRect; }
@@ -38,7 +38,7 @@ private:
     void followScreen();
     void tellDisplaySize();
 
-    QPointer<PreviewFrameSource> m_frames;
+    QPointer<PreviewPaneSource> m_frames;
     Image m_scaled;        // the frame at its drawn size, device pixels (may share the engine's)
     QImage m_picture;      // wraps m_scaled's pixels
     QRectF m_pictureRect;

@@ -5,7 +5,7 @@
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "Render/CanvasComposition.h"
-#include "ViewModels/Preview/PreviewFrameSource.h"
+#include "ViewModels/Preview/PreviewPaneSource.h"
 #include "Views/Preview/CameraOverlayEditor.h"
 #include "Views/Preview/CanvasAccessibility.h"
 #include "Views/Preview/PreviewPictureView.h"
@@ -169,7 +169,7 @@ protected:
     }
 };
 
-PreviewView::PreviewView(PreviewFrameSource& frames, Actions actions, QWidget* parent)
+PreviewView::PreviewView(PreviewPaneSource& frames, Actions actions, QWidget* parent)
     : QWidget(parent), m_frames(frames), m_actions(std::move(actions)) {
     installCanvasAccessibility();
     auto* column = new QVBoxLayout(this);
@@ -197,11 +197,11 @@ PreviewView::PreviewView(PreviewFrameSource& frames, Actions actions, QWidget* p
     m_banner->dismiss->setAccessibleName(text("preview.render_error.dismiss", "Dismiss error"));
     connect(m_banner->dismiss, &QToolButton::clicked, this, [this] { m_frames.dismissRenderError(); });
 
-    connect(&frames, &PreviewFrameSource::frameChanged, this, [this] { refreshLayers(); });
-    connect(&frames, &PreviewFrameSource::isLoadingChanged, this, [this] { refresh(); });
-    connect(&frames, &PreviewFrameSource::errorMessageChanged, this, [this] { refresh(); });
-    connect(&frames, &PreviewFrameSource::renderErrorChanged, this, [this] { refreshLayers(); });
-    connect(&frames, &PreviewFrameSource::durationChanged, this, [this] { refresh(); });
+    connect(&frames, &PreviewPaneSource::frameChanged, this, [this] { refreshLayers(); });
+    connect(&frames, &PreviewPaneSource::isLoadingChanged, this, [this] { refresh(); });
+    connect(&frames, &PreviewPaneSource::errorMessageChanged, this, [this] { refresh(); });
+    connect(&frames, &PreviewPaneSource::renderErrorChanged, this, [this] { refreshLayers(); });
+    connect(&frames, &PreviewPaneSource::durationChanged, this, [this] { refresh(); });
 
     connect(m_transport, &PreviewTransportBar::previousFrame, this, [this] { seekByFrame(-1); });
     connect(m_transport, &PreviewTransportBar::nextFrame, this, [this] { seekByFrame(1); });

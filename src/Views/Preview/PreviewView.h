@@ -9,7 +9,7 @@
 // owner whenever the editor's state changes) and reports every user action through `Actions`; an
 // absent action does nothing (without onSpeedChange no speed menu is shown). The only value it
 // writes into the preview itself is the dismissal of a render error. It shows the frames of the
-// editor view model's PreviewFrameSource, never the engine itself. Each canvas drag is bracketed
+// editor view model's PreviewPaneSource, never the engine itself. Each canvas drag is bracketed
 // by the editor's start and end actions, so the owner can record it as one undo step.
 //
 // Main thread.
@@ -33,7 +33,7 @@ class QLabel;
 
 namespace vorlane {
 
-class PreviewFrameSource;
+class PreviewPaneSource;
 class PreviewPictureView;
 class PreviewTransportBar;
 
@@ -57,7 +57,7 @@ public:
 
     enum class PictureState { picture, loading, failed, empty };
 
-    explicit PreviewView(PreviewFrameSource& frames, Actions actions = {}, QWidget* parent = nullptr);
+    explicit PreviewView(PreviewPaneSource& frames, Actions actions = {}, QWidget* parent = nullptr);
     ~PreviewView() override;
 
     void setActions(Actions actions);
@@ -105,7 +105,7 @@ private:
     void endScrub();
     void seek(double seconds);
 
-    PreviewFrameSource& m_frames;
+    PreviewPaneSource& m_frames;
     Actions m_actions;
     double m_currentTime = 0;
     bool m_isPlaying = false;

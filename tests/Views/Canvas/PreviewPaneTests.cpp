@@ -4,7 +4,7 @@
 #include "Core/Uuid.h"
 #include "Timeline/AnySegmentTrack.h"
 #include "Timeline/SegmentTracks.h"
-#include "ViewModels/Preview/PreviewFrameSource.h"
+#include "ViewModels/Preview/PreviewPaneSource.h"
 #include "Views/Preview/CameraOverlayEditor.h"
 #include "Views/Preview/PreviewPictureView.h"
 #include "Views/Preview/PreviewTransportBar.h"
@@ -123,7 +123,7 @@ struct Host {
         options.tickAutomatically = false;
         return options;
     }()};
-    PreviewFrameSource frames{engine};
+    PreviewPaneSource frames{engine};
     std::unique_ptr<PreviewView> pane;
     std::vector<std::string> calls;
     std::vector<double> seeks;

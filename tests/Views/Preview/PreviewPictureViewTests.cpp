@@ -1,4 +1,5 @@
 #include "Render/Preview/PreviewEngine.h"
+#include "ViewModels/Preview/PreviewPaneSource.h"
 #include "Views/Preview/PreviewPictureView.h"
 
 #include "support/FfmpegProgram.h"
@@ -81,7 +82,8 @@ TEST(PreviewPictureView, ShowsTheFirstFrameAspectFitOnBlack) {
     ASSERT_TRUE(pumpUntil([&] { return !engine.isLoading(); }));
     ASSERT_EQ(engine.errorMessage().toStdString(), "");
 
-    PreviewPictureView view(&engine);
+    PreviewPaneSource frames(engine);
+    PreviewPictureView view(&frames);
     view.resize(400, 400);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

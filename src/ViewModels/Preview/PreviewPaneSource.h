@@ -20,11 +20,11 @@ namespace vorlane {
 class PreviewEngine;
 struct RenderSettings;
 
-class PreviewFrameSource : public QObject {
+class PreviewPaneSource : public QObject {
     Q_OBJECT
 
 public:
-    explicit PreviewFrameSource(PreviewEngine& engine, QObject* parent = nullptr);
+    explicit PreviewPaneSource(PreviewEngine& engine, QObject* parent = nullptr);
 
     const Image& currentFrame() const;
     bool isLoading() const;
