@@ -308,7 +308,12 @@ def packages():
     return sorted(os.path.join(r, d) for r, ds, fs in os.walk(home + '/videos') for d in ds if d.endswith('.vorlane'))
 
 def take_files():
-    return [os.path.join(r, f) for r, ds, fs in os.walk(home + '/videos') for f in fs]
+    """The takes' own files beside the packages (a project copies them into its package)."""
+    return [os.path.join(r, f) for r, ds, fs in os.walk(home + '/videos') for f in fs if '.vorlane' not in r]
+
+def countdown_disc():
+    """The countdown's dark disc in the middle of the screen (the screen under the pointer)."""
+    return count(grab((900, 480, 120, 90)), near((0x3C, 0x3C, 0x3C), 12)) > 2000
 
 def open_setup(microphone=None):
     """The hot key opens the capture flow; its set-up gets zoom "Automatic" and, when named, the
@@ -397,8 +402,7 @@ def run_take():
     shot('03-setup')
     key('Return')
     returned = time.monotonic()
-    # The countdown's dark disc in the middle of the screen under the pointer.
-    countdown = poll(3, lambda: count(grab((900, 480, 120, 90)), near((0x3C, 0x3C, 0x3C), 12)) > 2000, 0.1)
+    countdown = poll(3, countdown_disc, 0.1)
     shot('03-countdown')
     check(bool(countdown), '(3) the countdown shows over gtk3-demo')
     take_started = wait_recording(icon)
@@ -715,7 +719,8 @@ def run_double_stop():
     check(editor is not None, 'the editor opens after the double Stop')
     check(len(packages()) == 1, 'one project was made: %s' % packages())
     movies = [f for f in take_files() if f.endswith('.mov')]
-    check(len(movies) == 1, 'one take was recorded: %s' % movies)
+    movies += [os.path.join(r, f) for r, ds, fs in os.walk(home + '/videos') for f in fs if f.endswith('.mov') and '.vorlane' in r]
+    check(len(movies) == 2, 'one take was recorded, and copied into the package: %s' % movies)
     status = quit_program(program)
     check(status == 0, 'Ctrl+Q ends the program with status 0 (status %s)' % status)
 
@@ -724,9 +729,10 @@ def run_countdown():
     icon = docked_icon()
     if not open_setup(): finish()
     key('Return')
-    time.sleep(0.8)   # into the 3 s countdown
-    shot('01-countdown')
+    # At once when the 3 s countdown shows.
+    if not check(bool(poll(3, countdown_disc, 0.05)), 'the countdown shows'): finish()
     key('ctrl+shift+2')
+    shot('01-countdown-after-hot-key')
     gone = poll(10, lambda: find('Capture toolbar') is None and find('Recording setup') is None)
     check(bool(gone), 'the hot key during the countdown closes the capture flow')
     time.sleep(4.0)   # past the countdown's end: no take may start
@@ -746,14 +752,16 @@ def run_recovery():
     package = packages()[0]
     saved = open(os.path.join(package, 'project.json')).read()
     black = wait_for('Black background', 'push button', 10)
+    # The editor writes its draft half a second after an edit and saves the project half a second
+    # later, which deletes the draft: the program is killed as soon as the draft is there.
     click(black)
-    check(bool(wait_for('Black', 'label', 10)), 'the background reads "Black"')
-    drafts = poll(20, lambda: os.path.isdir(recovery_folder) and [f for f in os.listdir(recovery_folder) if f.endswith('.json')])
-    check(bool(drafts), 'a recovery draft is written after the edit: %s' % drafts)
-    shot('02-edited')
+    drafts = poll(20, lambda: os.path.isdir(recovery_folder) and [f for f in os.listdir(recovery_folder) if f.endswith('.json')], 0.005)
     program.send_signal(signal.SIGKILL)
     program.wait(10)
-    check(open(os.path.join(package, 'project.json')).read() == saved, 'the killed program left project.json as it was')
+    check(bool(drafts), 'a recovery draft is written after the edit: %s' % drafts)
+    shot('02-killed')
+    if not check(open(os.path.join(package, 'project.json')).read() == saved,
+                 'the program was killed before it saved the edit (project.json as it was)'): finish()
 
     program, studio = start_program('recovery-restart')
     review = wait_for('Review drafts', 'push button', 30)
@@ -766,9 +774,7 @@ def run_recovery():
     click(restore)
     check(wait_editor(60) is not None, 'Restore opens the editor')
     check(bool(wait_for('Black', 'label', 10)), 'the restored edit is back: the background reads "Black"')
-    unsaved = wait_for('Save project', 'push button', 10)
-    check(unsaved is not None and unsaved.get_state_set().contains(Atspi.StateType.ENABLED),
-          'the restored edit counts as unsaved (Save is enabled)')
+    check(bool(wait_for('Unsaved changes', 'label', 10)), 'the restored edit counts as unsaved ("Unsaved changes")')
     shot('05-restored')
     check(open(os.path.join(package, 'project.json')).read() == saved, 'restoring wrote nothing into project.json')
     status = quit_program(program, 'term')
