@@ -200,12 +200,18 @@ def tray_icon():
     return None
 
 # ---- AT-SPI ----------------------------------------------------------------------------------------
+program_pid = None   # the running program's, set as it starts
+
 def atspi_app():
+    """The running program on the accessibility bus. The desktop's list of applications follows the
+    bus's events, which need the main loop to reach this process (a restarted program is new there)."""
+    context = GLib.MainContext.default()
+    while context.iteration(False): pass
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         a = desktop.get_child_at_index(i)
         try:
-            if a and a.get_name() == 'vorlane': return a
+            if a and a.get_name() == 'vorlane' and (program_pid is None or a.get_process_id() == program_pid): return a
         except Exception:
             pass
     return None
@@ -285,12 +291,14 @@ def start_program(tag, *args):
     log = open(os.path.join(SHOTS, 'program-%s.log' % tag), 'w')
     program = subprocess.Popen([PROGRAM, *args], env=env, stdout=log, stderr=subprocess.STDOUT)
     children.append(program)
+    global program_pid
+    program_pid = program.pid
     studio = window('^Tessary$', 60)
     if not studio: fail('the studio window "Tessary" appears')
     # Placed where nothing of the take's area is hidden by it.
     xdotool('windowmove', '--sync', studio, 0, 40)
     xdotool('windowsize', '--sync', studio, 1280, 820)
-    if not poll(20, atspi_app): fail('the program is on the accessibility bus')
+    if not poll(60, atspi_app): fail('the program is on the accessibility bus')
     return program, studio
 
 def quit_program(program, how='ctrl+q'):
@@ -503,7 +511,7 @@ def run_take():
             project = json.load(open(os.path.join(package, 'project.json')))
         except Exception:
             return None
-        return project if cuts_of(project) else None
+        return project if cuts_of(project) and black_background(package) else None
     project = poll(20, saved, 0.3)
     shot('09-saved')
     check(project is not None, '(9) Ctrl+S wrote the cut and the Black background into project.json')
@@ -554,6 +562,12 @@ def place_playhead(seconds):
     time.sleep(0.5)
     xdotool('mousemove', zx, zy - 200)   # off the timeline
     return slider_seconds()
+
+def black_background(package):
+    try:
+        return json.load(open(os.path.join(package, 'project.json')))['renderSettings']['backgroundStyle'] == 'solid:#000000'
+    except Exception:
+        return False
 
 def cuts_of(project):
     """The project's cut ranges [(start, end)] wherever its timeline lists them."""
@@ -774,9 +788,11 @@ def run_recovery():
     click(restore)
     check(wait_editor(60) is not None, 'Restore opens the editor')
     check(bool(wait_for('Black', 'label', 10)), 'the restored edit is back: the background reads "Black"')
-    check(bool(wait_for('Unsaved changes', 'label', 10)), 'the restored edit counts as unsaved ("Unsaved changes")')
     shot('05-restored')
-    check(open(os.path.join(package, 'project.json')).read() == saved, 'restoring wrote nothing into project.json')
+    # Counted as unsaved, the restored edit is written by the editor's next save (its autosave a
+    # second later), which deletes the draft; an edit taken as saved would never reach the file.
+    check(bool(poll(20, lambda: black_background(package))), 'the restored edit reaches project.json by the next save')
+    check(bool(poll(20, lambda: not os.listdir(recovery_folder))), 'the save deleted the draft')
     status = quit_program(program, 'term')
     check(status == 0, 'the program ends with status 0 on SIGTERM (status %s)' % status)
 
