@@ -354,6 +354,8 @@ def open_setup(microphone=None):
 
 def wait_recording(icon, seconds=20):
     """Polls the tray icon until it shows the red recording symbol; the monotonic time it did."""
+    # Each grab starts the ffmpeg program, which takes a second or more on a busy machine: the time
+    # is when the red was seen, not when the icon turned.
     def red():
         return count(grab(icon), RED) > 10 and time.monotonic()
     return poll(seconds, red, 0.1)
