@@ -615,13 +615,16 @@ def stream(package, project, name):
     if not relative: return []
     return json.load(open(os.path.join(package, relative)))
 
-def onsets(path, start=0.0):
+def onsets(path):
+    """Where the beeps begin: the sound rises over a level after 0.3 s below it. The level is a
+    fifteenth of the tone's: the export's microphone goes through the voice's noise reduction, which
+    can take a tone down to an eighth while it settles (digital silence stays under 1 %)."""
     raw = subprocess.run(['ffmpeg', '-loglevel', 'error', '-i', path, '-map', '0:a:0', '-ac', '1', '-ar', '48000',
                           '-f', 's16le', '-'], capture_output=True).stdout
     samples = struct.unpack('<%dh' % (len(raw) // 2), raw[:len(raw) // 2 * 2])
     found, quiet = [], 48000
     for i, v in enumerate(samples):
-        if abs(v) > 3000:
+        if abs(v) > 800:
             if quiet >= int(0.3 * 48000): found.append(i / 48000.0)
             quiet = 0
         else:
