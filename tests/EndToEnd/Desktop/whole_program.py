@@ -276,7 +276,6 @@ class Popups:
         """The first element, among the events' sources and what lies under them, that matches(role, name)."""
         context = GLib.MainContext.default()
         end = time.monotonic() + seconds
-        seen = set()
         while time.monotonic() < end:
             while context.iteration(False): pass
             while self.sources:
@@ -607,7 +606,8 @@ def export_mp4(path):
     check(bool(done), '(9) the export wrote "%s.mp4" and its sheet closed' % os.path.basename(path))
     return size
 
-def stream(package, project, name):
+def stream(package, name):
+    """The records of the package's event stream file whose name starts with `name`."""
     relative = None
     for root, dirs, files in os.walk(package):
         for f in files:
@@ -634,7 +634,7 @@ def onsets(path):
 def check_package(package, points, clicks, typed, beeps, project):
     check(len(packages()) == 1, 'one .vorlane package was made: %s' % packages())
     check(os.path.isfile(os.path.join(package, 'project.json')), 'the package holds project.json')
-    presses = [r for r in stream(package, project, 'mouseclicks') if r.get('type') == 'mouseDown']
+    presses = [r for r in stream(package, 'mouseclicks') if r.get('type') == 'mouseDown']
     # The three clicks in gtk3-demo, then the click on the tray icon.
     check(len(presses) == len(points) + 1, 'the clicks stream holds the %d clicks and the tray\'s: %d' % (len(points), len(presses)))
     for (px, py), (before, after), record in zip(points, clicks, presses):
@@ -642,7 +642,7 @@ def check_package(package, points, clicks, typed, beeps, project):
         when = record.get('unixTimeMs', 0) / 1000.0
         check(abs(x - px) <= 2 and abs(y - py) <= 2, 'click at %d,%d recorded at %.1f,%.1f' % (px, py, x, y))
         check(before - 0.05 <= when <= after + 0.05, 'click time within 50 ms of the xdotool call')
-    keys = [r for r in stream(package, project, 'keystrokes') if r.get('type') == 'keyDown']
+    keys = [r for r in stream(package, 'keystrokes') if r.get('type') == 'keyDown']
     word = ''.join(r.get('character') or '' for r in keys)
     check('hello' in word, 'the keystrokes stream holds the typed word: %r' % word)
     in_time = [r for r in keys if typed[0] - 0.05 <= r.get('unixTimeMs', 0) / 1000.0 <= typed[1] + 0.05]
@@ -801,6 +801,6 @@ def run_recovery():
     status = quit_program(program, 'term')
     check(status == 0, 'the program ends with status 0 on SIGTERM (status %s)' % status)
 
-pactl = sh('pactl', 'set-default-source', 'pipemic')
+sh('pactl', 'set-default-source', 'pipemic')
 {'take': run_take, 'double-stop': run_double_stop, 'countdown': run_countdown, 'recovery': run_recovery}[RUN]()
 finish()
