@@ -299,6 +299,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_cameraPicker->setFixedWidth(150);
     cameraLayout->addWidget(hbox(cameraColumn, 8, {headline("video", tr_("Camera"), cameraColumn), m_cameraPicker}, true));
     m_split = new QCheckBox(tr_("50/50: screen on top, camera below"), cameraColumn);
+    m_split->setObjectName(QStringLiteral("reelsSplit"));
     m_split->setStyleSheet(kCheckBoxStyle);
     cameraLayout->addWidget(m_split);
     m_position = new QComboBox(cameraColumn);
@@ -312,6 +313,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     auto* positionLabel = new QLabel(tr_("Position"), cameraColumn);
     positionLabel->setStyleSheet("color: white;");
     m_positionRow = hbox(cameraColumn, 8, {positionLabel, m_position});
+    m_positionRow->setObjectName(QStringLiteral("cameraPosition"));
     cameraLayout->addWidget(m_positionRow);
     m_preview = new CameraPlacementPreview(cameraColumn);
     cameraLayout->addWidget(m_preview);
