@@ -78,8 +78,8 @@ TEST(CaptureFlowShots, ToolbarWhileChoosingStudioAndReel) {
         auto* window = toolbar->findChild<QWidget*>(QStringLiteral("windowMode"));
         ASSERT_TRUE(screen && window);
         const int screenFill = tileFillLevel(image, *screen, *toolbar), windowFill = tileFillLevel(image, *window, *toolbar);
-        if (reel) EXPECT_GT(windowFill, screenFill + 10) << "a reel opens in window mode";
-        else EXPECT_GT(screenFill, windowFill + 10) << "a studio take opens in screen mode";
+        const int lit = reel ? windowFill : screenFill, unlit = reel ? screenFill : windowFill;
+        EXPECT_GT(lit, unlit + 10) << "a studio take opens in screen mode, a reel in window mode";
 
         auto* hint = toolbar->findChild<QLabel*>(QStringLiteral("reelHint"));
         ASSERT_TRUE(hint);
@@ -193,7 +193,9 @@ TEST(CaptureFlowShots, SetupPanelCameraPlacements) {
         h.open(c.reel ? ProjectVideoFormat::reel : ProjectVideoFormat::studio);
         RecordingSetupPanel* panel = h.setupPanel();
         ASSERT_TRUE(panel);
-        if (c.cameraOn) ASSERT_TRUE(apptest::runUntil([&] { return h.flow()->webcamPreviewImage() != nullptr; }, 5s));
+        if (c.cameraOn) {
+            ASSERT_TRUE(apptest::runUntil([&] { return h.flow()->webcamPreviewImage() != nullptr; }, 5s));
+        }
         apptest::drainEvents();
         const QImage image = RecordingFlowViews::shot(*panel, c.name);
 
@@ -216,7 +218,8 @@ TEST(CaptureFlowShots, SetupPanelCameraPlacements) {
         EXPECT_GT(cameraPixels(image, tileRect), tileRect.width() * tileRect.height() / 5) << "the live frame fills the tile";
         QRect outside = previewRect;
         if (c.split) outside.setBottom(tileRect.top() - 4);
-        else outside = tile.left() > 20 ? QRect(previewRect.left(), previewRect.top(), 60, previewRect.height())
+        else
+            outside = tile.left() > 20 ? QRect(previewRect.left(), previewRect.top(), 60, previewRect.height())
                                         : QRect(previewRect.right() - 60, previewRect.top(), 60, previewRect.height());
         EXPECT_EQ(cameraPixels(image, outside.intersected(previewRect)), 0) << "the rest is the screen's mock-up";
         EXPECT_EQ(split->isVisibleTo(panel), c.reel) << "the 50/50 switch only for a reel";

@@ -7,6 +7,7 @@
 
 #include "App/CaptureSettings.h"
 #include "Platform/Camera/CameraDevices.h"
+#include "Platform/Camera/SyntheticCamera.h"
 #include "Platform/UserDefaults.h"
 #include "Views/MenuBar/DevicePicker.h"
 #include "Views/Recording/ToolbarInputTiles.h"
@@ -30,7 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string output(const std::string& command) {
+std::string commandOutput(const std::string& command) {
     std::string text;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[256];
@@ -46,7 +47,7 @@ bool soundServerAnswers() { return std::getenv("VORLANE_TEST_MIC_FIFO") && std::
 // A module loaded for the test and unloaded when it ends (or earlier, by unload()).
 struct LoadedModule {
     std::string index;
-    explicit LoadedModule(const std::string& arguments) : index(output("pactl load-module " + arguments)) {}
+    explicit LoadedModule(const std::string& arguments) : index(commandOutput("pactl load-module " + arguments)) {}
     ~LoadedModule() { unload(); }
     void unload() {
         if (!index.empty()) std::system(("pactl unload-module " + index).c_str());
