@@ -128,7 +128,8 @@ children.append(demo)
 demo_window = sh('timeout', '30', 'xdotool', 'search', '--sync', '--onlyvisible', '--pid', demo.pid).split()
 if not demo_window: fail('gtk3-demo appears')
 demo_window = demo_window[0]
-sh('xdotool', 'windowmove', '--sync', demo_window, 460, 380, 'windowsize', '--sync', demo_window, 1000, 620)
+# Its list of demos (dark names on light rows) lies under the toolbar's left part.
+sh('xdotool', 'windowmove', '--sync', demo_window, 620, 360, 'windowsize', '--sync', demo_window, 1000, 680)
 
 log = open(os.path.join(SHOTS, 'program.log'), 'w')
 program = subprocess.Popen([PROGRAM], env=env, stdout=log, stderr=subprocess.STDOUT)
@@ -185,14 +186,16 @@ time.sleep(1.0)
 # (4) Pause: the yellow dot and the play symbol's "Resume recording"; then resume.
 paused_at, _ = click_named('Pause recording')
 check(paused_at is not None and atspi('wait', 'Resume recording', 3) is not None, '(4) Pause turns into Resume')
-time.sleep(1.2)
-paused = shot('06-bar-paused')
-yellow = max(count_near(rgb(paused, (tx, ty, tw, th)), (255, 255, 0)), 0)
-if yellow < 30:   # the clock blinks: the other half second
-    time.sleep(0.5)
-    paused = shot('06-bar-paused')
-    yellow = count_near(rgb(paused, (tx, ty, tw, th)), (255, 255, 0))
-check(yellow > 30, '(4) the paused bar\'s dot is yellow (%d pixels)' % yellow)
+time.sleep(1.0)
+# The clock group blinks every half second: of a few pictures some show the yellow dot at full
+# strength and some dimmed.
+yellows = []
+for k in range(5):
+    paused = shot('06-bar-paused-%d' % k)
+    yellows.append(count_near(rgb(paused, (tx, ty, tw, th)), (255, 255, 0)))
+    time.sleep(0.15)
+check(max(yellows) > 30, '(4) the paused bar\'s dot is yellow (%s pixels)' % yellows)
+check(min(yellows) < max(yellows) // 2, '(4) the paused clock blinks')
 click_named('Resume recording')
 check(atspi('wait', 'Pause recording', 3) is not None, '(4) Resume returns to recording')
 time.sleep(1.0)
@@ -258,12 +261,28 @@ if check(bool(videos), 'the package holds the screen video: %s' % videos):
     size = sh('ffprobe', '-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=width,height',
               '-of', 'csv=p=0', videos[0]).strip()
     check(size == '1920,1080', 'the video is the whole 1920×1080 screen (%s)' % size)
+    shutil.copy(videos[0], os.path.join(SHOTS, 'take' + os.path.splitext(videos[0])[1]))
     at = running_time - take_start
     frame = rgb(videos[0], (tx, ty, tw, th), at)
     subprocess.run(['ffmpeg', '-loglevel', 'error', '-y', '-ss', '%.3f' % at, '-i', videos[0], '-frames:v', '1',
                     os.path.join(SHOTS, '09-take-frame.png')])
+    # gtk3-demo's window is light where the toolbar's plate is dark. (On the screen the window
+    # manager draws the inactive gtk3-demo translucent through the compositor, a little darker than
+    # the window's own pixels that the take puts there: the difference to the screen before the flow
+    # is that translucency, not the toolbar.)
+    level = lambda raw: sum(raw[i] for i in range(0, len(raw), 3)) / max(1, len(raw) // 3)
     beneath, toolbar_difference = mean_difference(frame, under), mean_difference(frame, bar)
-    check(beneath < 12, 'the video at the toolbar\'s rectangle matches what lies beneath (difference %.1f)' % beneath)
-    check(toolbar_difference > 30, 'and not the toolbar (difference %.1f)' % toolbar_difference)
-    check(count_near(frame, (255, 0, 0)) == 0, 'no red recording dot in the video')
+    check(level(frame) > 200 and level(bar) < level(frame) - 80, 'the video at the toolbar\'s rectangle is gtk3-demo\'s light window '
+          '(level %.0f), where the screen showed the dark toolbar (level %.0f)' % (level(frame), level(bar)))
+    check(beneath < 40, 'it is close to what lay there before the flow (difference %.1f)' % beneath)
+    check(toolbar_difference > 100, 'and far from the toolbar (difference %.1f)' % toolbar_difference)
+    # The list's names under the toolbar's left part are in the video as they were on the screen.
+    names = lambda raw: sum(1 for i in range(0, len(raw) - 2, 3) if raw[i] + raw[i + 1] + raw[i + 2] < 3 * 120)
+    left = (tx, ty + 14, 140, th - 28)
+    video_names, screen_names = names(rgb(videos[0], left, at)), names(rgb(reference, left))
+    check(video_names > 40 and abs(video_names - screen_names) < max(40, screen_names // 3),
+          'the demo list\'s names under the toolbar are in the video (%d dark pixels; %d on the screen before)' %
+          (video_names, screen_names))
+    check(count_near(frame, (255, 0, 0)) == 0 and count_near(frame, (0x7a, 0x5a, 0xe0), 30) == 0,
+          'no red recording dot and no accent border in the video')
 finish()
