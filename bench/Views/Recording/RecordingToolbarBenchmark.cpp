@@ -6,9 +6,7 @@
 
 #include "Views/Recording/RecordingFlowViews.h"
 
-#include "DesignSystem/DesignTheme.h"
-
-#include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -33,6 +31,15 @@ double wallSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// Counts the paint events of the widgets it watches (that the bar really is drawn).
+struct PaintCounter final : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 void runEventLoop(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
@@ -41,6 +48,7 @@ void runEventLoop(int milliseconds) {
 
 void BM_RecordingToolbarDuringATake(benchmark::State& state) {
     const bool paused = state.range(0) != 0;
+    apptest::application();   // the program's (Main.cpp), with its theme
     RecordingFlowViews h;
     h.app->capture().setMicrophoneEnabled(true);
     h.open();
@@ -53,9 +61,12 @@ void BM_RecordingToolbarDuringATake(benchmark::State& state) {
         state.SkipWithError("no recording bar");
         return;
     }
+    PaintCounter counter;
+    for (QWidget* w : toolbar->findChildren<QWidget*>()) w->installEventFilter(&counter);
     if (paused) h.app->recording().togglePause();
     runEventLoop(500);   // the first re-fits and paints
     const double durationBefore = h.app->recording().recordingDuration();
+    const int paintsBefore = counter.paints;
     double cpu = 0, wall = 0;
     for (auto _ : state) {
         const double cpu0 = threadSeconds(), wall0 = wallSeconds();
@@ -67,19 +78,9 @@ void BM_RecordingToolbarDuringATake(benchmark::State& state) {
     const double advanced = h.app->recording().recordingDuration() - durationBefore;
     state.counters["core_percent"] = 100 * cpu / wall;
     state.counters["clock_advanced_s"] = advanced;
+    state.counters["paints_per_s"] = (counter.paints - paintsBefore) / wall;
     state.SetLabel(paused ? "paused; target: <= 5 % of one core" : "running; target: <= 5 % of one core");
 }
 BENCHMARK(BM_RecordingToolbarDuringATake)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication& application = apptest::application();
-    DesignTheme::install(application);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

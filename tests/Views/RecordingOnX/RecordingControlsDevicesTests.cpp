@@ -9,6 +9,7 @@
 #include "Platform/Camera/CameraDevices.h"
 #include "Platform/Camera/SyntheticCamera.h"
 #include "Platform/UserDefaults.h"
+#include "support/FfmpegProgram.h"
 #include "Views/MenuBar/DevicePicker.h"
 #include "Views/Recording/ToolbarInputTiles.h"
 
@@ -21,8 +22,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <thread>
 
 using namespace vorlane;
@@ -31,23 +32,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string commandOutput(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        ::pclose(pipe);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
 bool soundServerAnswers() { return std::getenv("VORLANE_TEST_MIC_FIFO") && std::system("pactl info >/dev/null 2>&1") == 0; }
 
 // A module loaded for the test and unloaded when it ends (or earlier, by unload()).
 struct LoadedModule {
     std::string index;
-    explicit LoadedModule(const std::string& arguments) : index(commandOutput("pactl load-module " + arguments)) {}
+    explicit LoadedModule(const std::string& arguments) : index(commandOutput("pactl load-module " + arguments)) {
+        while (!index.empty() && std::isspace(static_cast<unsigned char>(index.back()))) index.pop_back();
+    }
     ~LoadedModule() { unload(); }
     void unload() {
         if (!index.empty()) std::system(("pactl unload-module " + index).c_str());
