@@ -254,5 +254,15 @@ TEST(CaptureFlowShots, SetupPanelWindowModeBeforeAndAfterAChoice) {
     EXPECT_EQ(chosen->text(), QString::fromUtf8("Gtk3-demo — GTK Demo"));
     const QRect label = rectIn(*chosen, *panel);
     EXPECT_GT(countNear(after, QColor(230, 230, 230), label, 40), 30) << "the chosen window's name is drawn";
+    EXPECT_GT(countNear(after, Qt::white, QRect(label.left() - 22, label.top(), 20, label.height()), 60), 10)
+        << "the window symbol before it";
     EXPECT_NE(before.height(), 0);
+
+    // A very long title stays on one line within the panel's width.
+    demo.title = std::string(400, 'x');
+    h.overlays->onWindowHovered(demo);
+    RecordingFlowViews::shot(*panel, "setup-window-long-title");
+    EXPECT_EQ(panel->width(), RecordingSetupPanel::kWidth);
+    EXPECT_TRUE(chosen->text().endsWith(QChar(0x2026))) << chosen->text().toStdString();
+    EXPECT_EQ(chosen->toolTip(), RecordingSetupPanel::windowLabel(demo));
 }
