@@ -161,6 +161,26 @@ inline uint64_t spread(const uint8_t* p) {
     return (halves | (halves << 8)) & 0x00FF00FF00FF00FFull;
 }
 
+// The two neighbours of sample position `f` along an axis whose last index is `last`, with 8-bit
+// weights summing to 256 (less beyond a transparent edge).
+struct LinearTap {
+    int i0, i1;
+    uint32_t w0, w1;
+};
+LinearTap linearTap(double f, int last, bool extend) {
+    const double whole = std::floor(f);
+    int i0 = static_cast<int>(std::clamp(whole, -2.0, static_cast<double>(last + 2)));
+    uint32_t w1 = static_cast<uint32_t>(std::lround((f - whole) * 256));
+    uint32_t w0 = 256 - w1;
+    if (w1 == 256) { ++i0; w1 = 0; w0 = 256; }
+    int i1 = i0 + 1;
+    if (!extend) {
+        if (i0 < 0 || i0 > last) w0 = 0;
+        if (i1 < 0 || i1 > last) w1 = 0;
+    }
+    return {std::clamp(i0, 0, last), std::clamp(i1, 0, last), w0, w1};
+}
+
 // Bilinear sampling for maps without rotation: out(i, j) = src at index (ax·i + bx, ay·j + by).
 // Each band keeps the last two source rows resampled along x, so an enlargement resamples each
 // source row once. Fixed point with 8-bit weights; no allocation once the sizes have been seen.
@@ -176,20 +196,9 @@ void sampleAxisAlignedWith(const cv::Mat& src, double ax, double bx, double ay, 
     const bool extend = edge == EdgeMode::extend;
     columnTaps.resize(static_cast<std::size_t>(cols));
     for (int i = 0; i < cols; ++i) {
-        const double fx = ax * i + bx;
-        const double whole = std::floor(fx);
-        int x0 = static_cast<int>(std::clamp(whole, -2.0, static_cast<double>(lastX + 2)));
-        uint16_t w1 = static_cast<uint16_t>(std::lround((fx - whole) * 256));
-        uint16_t w0 = static_cast<uint16_t>(256 - w1);
-        if (w1 == 256) { ++x0; w1 = 0; w0 = 256; }
-        int x1 = x0 + 1;
-        if (!extend) {
-            if (x0 < 0 || x0 > lastX) w0 = 0;
-            if (x1 < 0 || x1 > lastX) w1 = 0;
-        }
-        x0 = std::clamp(x0, 0, lastX);
-        x1 = std::clamp(x1, 0, lastX);
-        columnTaps[static_cast<std::size_t>(i)] = {Channels * x0, Channels * x1, w0, w1};
+        const LinearTap t = linearTap(ax * i + bx, lastX, extend);
+        columnTaps[static_cast<std::size_t>(i)] = {Channels * t.i0, Channels * t.i1, static_cast<uint16_t>(t.w0),
+                                                   static_cast<uint16_t>(t.w1)};
     }
     const Tap* taps = columnTaps.data();
     inBands(out.rows, [&](int j0, int j1) {
@@ -220,19 +229,7 @@ void sampleAxisAlignedWith(const cv::Mat& src, double ax, double bx, double ay, 
             lineRow[k] = row;
         };
         for (int j = j0; j < j1; ++j) {
-            const double fy = ay * j + by;
-            const double whole = std::floor(fy);
-            int y0 = static_cast<int>(std::clamp(whole, -2.0, static_cast<double>(lastY + 2)));
-            uint32_t v1 = static_cast<uint32_t>(std::lround((fy - whole) * 256));
-            uint32_t v0 = 256 - v1;
-            if (v1 == 256) { ++y0; v1 = 0; v0 = 256; }
-            int y1 = y0 + 1;
-            if (!extend) {
-                if (y0 < 0 || y0 > lastY) v0 = 0;
-                if (y1 < 0 || y1 > lastY) v1 = 0;
-            }
-            y0 = std::clamp(y0, 0, lastY);
-            y1 = std::clamp(y1, 0, lastY);
+            const auto [y0, y1, v0, v1] = linearTap(ay * j + by, lastY, extend);
             uint8_t* d = out.ptr<uint8_t>(j);
             if (v0 + v1 == 0) {
                 std::memset(d, 0, static_cast<std::size_t>(cols) * Channels);
@@ -254,26 +251,6 @@ void sampleAxisAlignedWith(const cv::Mat& src, double ax, double bx, double ay, 
             for (int k = 0; k < n; ++k) d[k] = static_cast<uint8_t>((a[k] * v0 + b[k] * v1 + 32768) >> 16);
         }
     }, 8);
-}
-
-// The two neighbours of sample position `f` along an axis whose last index is `last`, with 8-bit
-// weights summing to 256 (less beyond a transparent edge); as the sampler above takes them.
-struct LinearTap {
-    int i0, i1;
-    uint32_t w0, w1;
-};
-LinearTap linearTap(double f, int last, bool extend) {
-    const double whole = std::floor(f);
-    int i0 = static_cast<int>(std::clamp(whole, -2.0, static_cast<double>(last + 2)));
-    uint32_t w1 = static_cast<uint32_t>(std::lround((f - whole) * 256));
-    uint32_t w0 = 256 - w1;
-    if (w1 == 256) { ++i0; w1 = 0; w0 = 256; }
-    int i1 = i0 + 1;
-    if (!extend) {
-        if (i0 < 0 || i0 > last) w0 = 0;
-        if (i1 < 0 || i1 > last) w1 = 0;
-    }
-    return {std::clamp(i0, 0, last), std::clamp(i1, 0, last), w0, w1};
 }
 
 #if defined(__SSE2__)
