@@ -15,8 +15,10 @@ namespace vorlane {
 namespace {
 constexpr double kDefaultFrameRate = 60;
 // Decoders kept where their last extractions left them: a scrub back and forth between a few places
-// reads on from one of them instead of seeking and decoding the run from its key frame again.
-constexpr std::size_t kParkedDecoders = 3;
+// would read on from one of them instead of seeking and decoding the run from its key frame again.
+// One: on random scrubs (the preview benchmark) three cost a third more processor time a scrub and a
+// slower exact frame, each seek falling on a decoder idle the longest.
+constexpr std::size_t kParkedDecoders = 1;
 // Key frames' pictures kept, to show at once when a seek lands on one of them again.
 constexpr std::size_t kCachedKeyFrames = 8;
 // A parked decoder this far behind the time asked shows where it stands while it reads on.

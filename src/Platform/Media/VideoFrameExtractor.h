@@ -16,10 +16,10 @@ namespace vorlane {
 // counterpart of SequentialFrameReader, for scrubbing and for learning a source's size and rate.
 // A frame is the one on screen at the time asked (within kTolerance before or after it), upright,
 // at the full upright size, from a pool. Frames are not cached: every call decodes, reading on from
-// where one of up to three decoders stands when the time lies ahead of it in the same run of frames
-// (each decoder stays parked where its last extraction left it), seeking with the one used longest
-// ago otherwise. The decoders are set up for frequent seeks: one does not wait for the frames its
-// threads began past the last target (VideoDecoder::Seeking::frequent), and only the frame asked
+// where a decoder stands when the time lies ahead of it in the same run of frames (each decoder stays
+// parked where its last extraction left it; kParkedDecoders of them), seeking with the one used
+// longest ago otherwise. The decoders are set up for frequent seeks: one does not wait for the frames
+// its threads began past the last target (VideoDecoder::Seeking::frequent), and only the frame asked
 // for is converted. The pictures of the last key frames seeks landed on are kept, to be handed out
 // at once as the nearby picture when a seek lands on one of them again.
 //
