@@ -1,13 +1,19 @@
 #include "Platform/Media/ExportEncoders.h"
+#include "Platform/Media/GifPaletteStage.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
 #include <nlohmann/json.hpp>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -325,6 +331,27 @@ TEST(GifFileEncoder, DecodedColoursStayCloseToTheComposedFrames) {
             EXPECT_LT(error.dialog, 6.0);
         }
     }
+}
+
+// One thread keeps its palette graph from scene to scene: the warm page's palette and mapped pixels
+// are the ones a stage that saw only the warm page makes, nothing of the grey-blue desktop before it.
+TEST(GifPaletteStage, APaletteIsMadeFromItsOwnSceneAlone) {
+    const int width = 192, height = 108;
+    GifPaletteStage afterAnother(width, height, 1);
+    afterAnother.push(desktopFrame(width, height, 0));
+    afterAnother.push(desktopFrame(width, height, 12));
+    afterAnother.pop();
+    const AvFramePtr warm = afterAnother.pop();
+    EXPECT_EQ(afterAnother.palettesMade(), 2);
+
+    GifPaletteStage alone(width, height, 1);
+    alone.push(desktopFrame(width, height, 12));
+    const AvFramePtr reference = alone.pop();
+    ASSERT_EQ(warm->format, AV_PIX_FMT_PAL8);
+    EXPECT_EQ(std::memcmp(warm->data[1], reference->data[1], 256 * 4), 0) << "the palette";
+    for (int y = 0; y < height; ++y)
+        ASSERT_EQ(std::memcmp(warm->data[0] + y * warm->linesize[0], reference->data[0] + y * reference->linesize[0], width), 0)
+            << "row " << y;
 }
 
 // An export that stops part-way drops its GIF encoder with frames still being mapped, some waiting
