@@ -109,7 +109,9 @@ TEST(ExportVideoEncoder, ContainersCodecsProfilesAndTagsAsIndependentReadersSeeT
             EXPECT_EQ(stream["color_space"], c.matrix);
             EXPECT_EQ(stream["color_transfer"], "bt709");
         } else {
+            // No colour space asked for: none is named, but the matrix the pixels were converted with is.
             EXPECT_FALSE(stream.contains("color_primaries"));
+            EXPECT_EQ(stream["color_space"], "bt709");
         }
         if (c.codec == ExportVideoFormat::Codec::hevc) {
             EXPECT_EQ(stream["codec_tag_string"], "hvc1");
@@ -155,22 +157,22 @@ TEST(ExportVideoEncoder, OddSizesAreKeptWhereTheCodecCanAndCroppedElsewhere) {
     }
 }
 
-// The picture decoded back by FFmpeg's own converter matches the frame given, for every layout and
-// matrix the encoders take: a wrong matrix, range, chroma position or alpha would fail this.
+// The picture decoded back by FFmpeg's own converter, left to the file's own declarations, matches
+// the frame given, for every layout and matrix the encoders take: a wrong or undeclared matrix, a
+// wrong range, chroma position or alpha would fail this.
 TEST(ExportVideoEncoder, DecodedPixelsMatchTheComposedFrame) {
     const struct {
         const char* name;
         ExportVideoFormat::Codec codec;
         ExportVideoFormat::ColorTags tags;
-        const char* matrix;   // the decoder's matrix
         uint8_t alpha;
     } cases[] = {
-        {"h264 bt709", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::bt709, "bt709", 255},
-        {"h264 untagged", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::none, "bt709", 255},
-        {"hevc bt2020", ExportVideoFormat::Codec::hevc, ExportVideoFormat::ColorTags::bt2020, "bt2020", 255},
-        {"prores422 bt709", ExportVideoFormat::Codec::proRes422, ExportVideoFormat::ColorTags::bt709, "bt709", 255},
-        {"prores4444 opaque", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::bt709, "bt709", 255},
-        {"prores4444 half covered", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::bt709, "bt709", 160},
+        {"h264 bt709", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::bt709, 255},
+        {"h264 no colour space", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::none, 255},
+        {"hevc bt2020", ExportVideoFormat::Codec::hevc, ExportVideoFormat::ColorTags::bt2020, 255},
+        {"prores422 bt709", ExportVideoFormat::Codec::proRes422, ExportVideoFormat::ColorTags::bt709, 255},
+        {"prores4444 opaque", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::bt709, 255},
+        {"prores4444 half covered", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::bt709, 160},
     };
     TemporaryFolder folder;
     const int width = 256, height = 144;
@@ -199,8 +201,9 @@ TEST(ExportVideoEncoder, DecodedPixelsMatchTheComposedFrame) {
             for (int i = 0; i < 10; ++i) encoder.append(frame);
             encoder.finish();
         }
-        const std::string raw = run("ffmpeg -v error -i " + testsupport::shellQuoted(file) + " -frames:v 1 -vf scale=in_color_matrix=" +
-                                    c.matrix + ":in_range=tv:out_range=pc -f rawvideo -pix_fmt rgba -");
+        // FFmpeg's converter goes by what the file declares, as a player does.
+        const std::string raw =
+            run("ffmpeg -v error -i " + testsupport::shellQuoted(file) + " -frames:v 1 -f rawvideo -pix_fmt rgba -");
         ASSERT_EQ(raw.size(), static_cast<std::size_t>(width * height * 4));
         double squared = 0;
         int alphaOff = 0;
