@@ -4,7 +4,7 @@
 # a showing element's name starts with the prefix and prints that name; "match" does so for a name
 # the regular expression matches from its start; "gone" waits until no showing element is called NAME;
 # "findrole" prints the centre of the first showing element of that role; "checked" exits 0 when the
-# element called NAME is checked.
+# element called NAME is checked; "holds TEXT" exits 0 when a showing text field holds exactly TEXT.
 #   popup OPENER BUTTON-REGEX RESULT-REGEX SECONDS  clicks OPENER, then in the popup it opens the
 #   button the first expression matches, and prints the first name the second one matches. Qt keeps
 #   popup windows out of the application's children, so the popup is followed through its events.
@@ -96,6 +96,14 @@ elif cmd == 'checked':
             states = node.get_state_set()
             sys.exit(0 if states.contains(Atspi.StateType.CHECKED) or states.contains(Atspi.StateType.PRESSED) else 1)
     sys.exit('not found: ' + sys.argv[2])
+elif cmd == 'holds':
+    for role, name, showing, node in walk(app(), []):
+        if showing and role == 'text':
+            try:
+                if Atspi.Text.get_text(node, 0, -1) == sys.argv[2]: sys.exit(0)
+            except Exception:
+                pass
+    sys.exit('no field holds: ' + sys.argv[2])
 elif cmd in ('wait', 'match', 'gone'):
     wanted = (lambda name: name.startswith(sys.argv[2])) if cmd == 'wait' else \
         (lambda name: re.match(sys.argv[2], name)) if cmd == 'match' else (lambda name: name == sys.argv[2])

@@ -52,9 +52,13 @@ save_as() {  # save_as <title> <path>: types the path into the save dialog that 
     [ -n "$panel" ] || fail "no save dialog"
     sleep 0.5
     xdotool windowactivate --sync "$panel" 2>/dev/null || true
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 40 "$2"
-    sleep 0.5
+    # A busy desktop can drop a typed character: the field is read back and typed again if so.
+    for _ in 1 2 3; do
+        xdotool key --clearmodifiers ctrl+a
+        xdotool type --delay 40 "$2"
+        sleep 0.5
+        /usr/bin/python3 "$atspi" holds "$2" >/dev/null 2>&1 && break
+    done
     shot "$panel" "$shots/save-dialog.png"
     xdotool key --clearmodifiers Return
 }
