@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace vorlane {
 namespace voice_mix_tests {
@@ -20,15 +19,6 @@ VoiceLine lineAt(double start) {
     line.end = start + 1;
     line.text = "x";
     return line;
-}
-
-// A file as FFmpeg's decoder reads it: 48 kHz mono float.
-std::vector<float> decodedByFfmpeg(const std::filesystem::path& file) {
-    const std::string raw = testsupport::commandOutput("ffmpeg -nostdin -v error -i " + testsupport::shellQuoted(file) +
-                                                       " -f f32le -ac 1 -ar 48000 -");
-    std::vector<float> samples(raw.size() / sizeof(float));
-    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
-    return samples;
 }
 
 double rms(const std::vector<float>& samples, double from, double to) {
@@ -174,7 +164,7 @@ TEST(VoiceMixDown, RendersAnAacMono48kFileOfTheMixLengthReplacingWhatWasThere) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
 
     // The decoder's reading: the 440 Hz tone where the first line lies, silence before it.
-    const std::vector<float> samples = decodedByFfmpeg(destination);
+    const std::vector<float> samples = testsupport::decodedMono48k(destination);
     ASSERT_GE(samples.size(), 48000u * 4);
     EXPECT_LT(rms(samples, 0.0, 0.45), 0.01);
     EXPECT_GT(rms(samples, 0.6, 1.4), 0.05);   // lavfi's sine is at 1/8
@@ -198,7 +188,7 @@ TEST(VoiceMixDown, ManyClipsInAnyOrderLandWhereTheyBelongAndABadOneAmongThemWrit
     const auto destination = folder.path() / "voice.m4a";
     VoiceMix::render(clips, placements, duration, destination);
 
-    const std::vector<float> samples = decodedByFfmpeg(destination);
+    const std::vector<float> samples = testsupport::decodedMono48k(destination);
     ASSERT_GE(samples.size(), static_cast<std::size_t>(duration * 48000) - 1024);
     for (int i = 0; i < kClips; ++i) {
         SCOPED_TRACE(i);
