@@ -97,15 +97,21 @@ TimedApplication* application() {
     return app;
 }
 
+// Runs the event loop until `done` holds, checking it after every event and at least every 10 ms.
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
+    QTimer wake;
+    wake.start(10);
     while (!done() && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 
+// Runs the event loop for a while, as the program's own loop runs: asleep until something happens.
 void settle(std::chrono::milliseconds time) {
-    runUntil([] { return false; }, time);
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 std::string output(const std::string& command) {
