@@ -19,6 +19,7 @@
 #include "Platform/X11/X11WindowList.h"
 #include "Views/Recording/CaptureFlowViews.h"
 #include "support/ChildProcess.h"
+#include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
 #include <QApplication>
@@ -114,16 +115,6 @@ void settle(std::chrono::milliseconds time) {
     loop.exec();
 }
 
-std::string output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-        ::pclose(pipe);
-    }
-    return text;
-}
-
 // The desktop's windows: clients of real programs in a 10 × 5 grid of cells (a few larger ones
 // overlap their neighbours), and a compositing manager on request.
 class BusyDesktop {
@@ -174,7 +165,7 @@ private:
         auto& client = m_clients.emplace_back(std::make_unique<testsupport::ChildProcess>(command));
         if (index < 10) {
             // GTK places its windows itself: moved into their cells once they show.
-            output("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(client->processId()) +
+            testsupport::commandOutput("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(client->processId()) +
                    " | head -1 | xargs -r -I{} xdotool windowmove --sync {} " + std::to_string(x + 4) + " " +
                    std::to_string(y + 4));
         }
@@ -249,9 +240,9 @@ double percentile(std::vector<double> values, double fraction) {
     return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
 }
 
-double processCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    ::clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
@@ -391,13 +382,14 @@ void BM_PickingIdleCpu(benchmark::State& state) {
     Program program;
     program.open(mode);
     settle(1500ms);
-    double percent = 0;
+    double percent = 0, mainThreadPercent = 0;
     for (auto _ : state) {
-        const double cpuBefore = processCpuSeconds();
+        const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID), mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const auto wallBefore = std::chrono::steady_clock::now();
         settle(kIdle);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
-        percent = (processCpuSeconds() - cpuBefore) / wall * 100;
+        percent = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore) / wall * 100;
+        mainThreadPercent = (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore) / wall * 100;
         state.SetIterationTime(wall);
     }
     const bool picking = program.state->captureToolbarCoordinator() &&
@@ -406,6 +398,7 @@ void BM_PickingIdleCpu(benchmark::State& state) {
     XCloseDisplay(pointer);
     if (!picking) state.SkipWithError("the flow was not picking");
     state.counters["cpu_percent"] = percent;
+    state.counters["main_thread_percent"] = mainThreadPercent;
     state.SetLabel(std::string(modeName(mode)) + ", with xcompmgr and the microphone meter; target: cpu_percent <= 2");
 }
 BENCHMARK(BM_PickingIdleCpu)->ArgName("window")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
