@@ -73,7 +73,7 @@ TEST(EditorViewModel, BackgroundWorkGivesWayToTheMainThread) {
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return worker.has_value(); }, 5000));
     EXPECT_TRUE(backOnMain);
-    EXPECT_EQ(worker->nice, 10);
+    EXPECT_EQ(worker->nice, std::max(10, mainBefore.nice));
     EXPECT_TRUE(worker->batch);
     EXPECT_EQ(process::currentThreadScheduling().nice, mainBefore.nice);
     EXPECT_EQ(process::currentThreadScheduling().batch, mainBefore.batch);

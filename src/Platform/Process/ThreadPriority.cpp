@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vorlane::process {
@@ -23,7 +24,9 @@ bool makeCurrentThreadBackground() {
         // SCHED_BATCH first: the switch keeps the nice value, and both are allowed without privileges.
         const sched_param none{};
         const bool batch = ::sched_setscheduler(0, SCHED_BATCH, &none) == 0;
-        const bool nice = ::setpriority(PRIO_PROCESS, currentThreadId(), kBackgroundNice) == 0;
+        // Never above the priority it had (a program started with nice 15 keeps 15).
+        const int target = std::max(currentThreadScheduling().nice, kBackgroundNice);
+        const bool nice = ::setpriority(PRIO_PROCESS, currentThreadId(), target) == 0;
         return batch && nice;
     }();
     return lowered;
