@@ -165,9 +165,10 @@ private:
         auto& client = m_clients.emplace_back(std::make_unique<testsupport::ChildProcess>(command));
         if (index < 10) {
             // GTK places its windows itself: moved into their cells once they show.
-            testsupport::commandOutput("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(client->processId()) +
-                   " | head -1 | xargs -r -I{} xdotool windowmove --sync {} " + std::to_string(x + 4) + " " +
-                   std::to_string(y + 4));
+            testsupport::commandOutput("timeout 20 xdotool search --sync --onlyvisible --pid " +
+                                       std::to_string(client->processId()) +
+                                       " | head -1 | xargs -r -I{} xdotool windowmove --sync {} " +
+                                       std::to_string(x + 4) + " " + std::to_string(y + 4));
         }
     }
 
