@@ -344,11 +344,13 @@ BENCHMARK(BM_ExportSideBySide)
     ->Iterations(1)
     ->UseRealTime();
 
-// One 1080p composed frame into the H.264 encoder's format on one thread, as each composer does it.
+// One 1080p composed frame into the encoder's format (argument 0: H.264, 1: ProRes 4444) on one
+// thread, as each composer does it.
 void BM_ExportFrameConversion(benchmark::State& state) {
     ExportVideoFormat format;
     format.width = 1920;
     format.height = 1080;
+    if (state.range(0) == 1) format.codec = ExportVideoFormat::Codec::proRes4444;
     ExportFrameConverter converter(format);
     Image frame = Image::allocate(1920, 1080);
     for (int y = 0; y < 1080; ++y)
@@ -359,7 +361,7 @@ void BM_ExportFrameConversion(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(converter.convert(frame));
     state.SetLabel("one thread; the composers convert side by side");
 }
-BENCHMARK(BM_ExportFrameConversion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFrameConversion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The x264 and x265 speed presets at the bit rate of the high quality, on a busy 1080p picture: the
 // encoder alone fed pre-made frames (frames per second, median of three) and the quality of what it

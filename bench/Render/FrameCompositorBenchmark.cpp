@@ -115,6 +115,26 @@ void BM_Compositor_WindowModeAnimatedZoom(benchmark::State& state) {
     });
 }
 
+// The look a new import gets (1080p canvas, gradient, padding that scales the picture to 0.95,
+// rounded corners, shadow) with the pointer and a caption, on one thread as each export composer
+// draws it: the export's compose stage for one frame.
+void BM_Compositor_ImportLookOneThread(benchmark::State& state) {
+    ensureGui();
+    const RenderSettings settings = RenderSettings::newProject();
+    auto renderer = RenderPipelineFactory::createExportRenderer(settings, CaptureMeta::forImportedVideo({1920, 1080}),
+                                                                {1920, 1080}, std::nullopt);
+    const Image source = screenPicture(1920, 1080);
+    EvaluatedFrameState frame;
+    frame.cursor.visible = true;
+    frame.cursor.position = {0.5, 0.5};
+    frame.caption = ActiveCaption{"Click Save, then choose where the file goes", 1};
+    const imaging::SingleThreadedScope oneThread;
+    timeFrames(state, 4, [&](int i) {
+        frame.cursor.position = {0.3 + 0.001 * (i % 200), 0.5};
+        benchmark::DoNotOptimize(renderer->render(source, frame).data());
+    });
+}
+
 void timeRegion(benchmark::State& state, double targetMs, ActiveRegion region) {
     RegionRenderer regions;
     const Image source = screenPicture(1920, 1080);
@@ -153,6 +173,7 @@ void BM_Compositor_MotionBlurRadius20(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Compositor_ZoomedScreenWithOverlays)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Compositor_ImportLookOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compositor_WindowModeAnimatedZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Compositor_BlurOutsideFullFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Compositor_BlurBox400x300)->Unit(benchmark::kMillisecond)->UseRealTime();

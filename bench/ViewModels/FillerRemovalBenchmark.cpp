@@ -22,7 +22,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -70,10 +74,33 @@ public:
 };
 
 // The main thread's gaps while `begin` starts work that quits the loop when it ends (begin returns
-// false when the work already ended): the longest gap between 1 ms timer ticks, and the longest event.
+// false when the work already ended): the longest gap between 1 ms timer ticks, how much of it the
+// thread spent runnable but waiting for a CPU (its run delay, from /proc/thread-self/schedstat), and
+// the longest event.
 struct TickGaps {
     qint64 longestGapNs = 0;
+    qint64 longestGapWaitNs = 0;
     qint64 longestEventNs = 0;
+};
+
+// The calling thread's time (ns) spent runnable but not running; 0 when the kernel does not say.
+class RunDelay {
+public:
+    RunDelay() : m_fd(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~RunDelay() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    RunDelay(const RunDelay&) = delete;
+    RunDelay& operator=(const RunDelay&) = delete;
+    qint64 now() const {
+        char text[96] = {};
+        if (m_fd < 0 || ::pread(m_fd, text, sizeof text - 1, 0) <= 0) return 0;
+        unsigned long long running = 0, waiting = 0;
+        return std::sscanf(text, "%llu %llu", &running, &waiting) == 2 ? static_cast<qint64>(waiting) : 0;
+    }
+
+private:
+    int m_fd;
 };
 
 QCoreApplication& application() {
@@ -89,21 +116,28 @@ TickGaps tickGaps(const std::function<bool(QEventLoop&)>& begin) {
     auto* app = dynamic_cast<EventTimingApplication*>(&application());
     QEventLoop loop;
     QElapsedTimer sinceTick;
-    qint64 longest = 0;
+    const RunDelay runDelay;
+    qint64 longest = 0, longestWait = 0, delayAtTick = runDelay.now();
+    const auto tick = [&] {
+        const qint64 gap = sinceTick.nsecsElapsed(), delay = runDelay.now();
+        if (gap > longest) {
+            longest = gap;
+            longestWait = delay - delayAtTick;
+        }
+        delayAtTick = delay;
+        sinceTick.restart();
+    };
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
     ticks.setInterval(1);
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
+    QObject::connect(&ticks, &QTimer::timeout, tick);
     if (app) app->longestEventNs = 0;
     sinceTick.start();
     ticks.start();
     if (begin(loop)) loop.exec();
-    longest = std::max(longest, sinceTick.nsecsElapsed());
+    tick();
     ticks.stop();
-    return {longest, app ? app->longestEventNs : -1};
+    return {longest, longestWait, app ? app->longestEventNs : -1};
 }
 
 double secondsOf(const std::function<void()>& work) {
@@ -115,7 +149,7 @@ double secondsOf(const std::function<void()>& work) {
 void BM_FillerRemoval_15min(benchmark::State& state) {
     application();
     const auto& file = narration();
-    double engines = 0, action = 0, stall = 0, idleGap = 0, longestEvent = 0;
+    double engines = 0, action = 0, stall = 0, stallWait = 0, idleGap = 0, longestEvent = 0;
     std::size_t cuts = 0;
     for (auto _ : state) {
         engines += secondsOf([&] {
@@ -151,7 +185,10 @@ void BM_FillerRemoval_15min(benchmark::State& state) {
                 return filler.state().phase != FillerRemovalController::Phase::finished;
             });
         });
-        stall = std::max(stall, static_cast<double>(during.longestGapNs) / 1e6);
+        if (static_cast<double>(during.longestGapNs) / 1e6 > stall) {
+            stall = static_cast<double>(during.longestGapNs) / 1e6;
+            stallWait = static_cast<double>(during.longestGapWaitNs) / 1e6;
+        }
         longestEvent = std::max(longestEvent, static_cast<double>(during.longestEventNs) / 1e6);
         const CutTrack* track = editor.model().project().timeline.cuts();
         cuts = track ? track->segments.size() : 0;
@@ -163,11 +200,12 @@ void BM_FillerRemoval_15min(benchmark::State& state) {
     state.counters["ratio_target"] = 1.1;
     state.counters["longest_stall_ms"] = stall;
     state.counters["stall_target_ms"] = 16;
+    state.counters["stall_cpu_wait_ms"] = stallWait;
     state.counters["longest_event_ms"] = longestEvent;
     state.counters["idle_gap_ms"] = idleGap;
     state.counters["cuts"] = static_cast<double>(cuts);
-    state.SetLabel("targets: ratio <= 1.1, longest_stall_ms <= 16 (longest_event_ms: the longest the main thread "
-                   "worked at once; idle_gap_ms: the longest gap of the same ticker with nothing running)");
+    state.SetLabel("targets: ratio <= 1.1, longest_stall_ms <= 16 (stall_cpu_wait_ms: how much of that stall the main "
+                   "thread waited for a CPU; longest_event_ms: the longest the main thread worked at once; idle_gap_ms: the longest gap of the same ticker with nothing running)");
 }
 
 }  // namespace

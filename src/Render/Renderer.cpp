@@ -208,13 +208,44 @@ CanvasFraming Renderer::canvasFraming(const EvaluatedFrameState& state) const {
 
 // ---- factory -------------------------------------------------------------------------------------------
 
+namespace {
+
+// The padding shrinks with the frame, as corners and shadow do, so the preview shows the export. The
+// preview's frame has whole-pixel sides, so its shape can be up to half a pixel a side off the
+// export's scaled down (a canvas of 391.5 rows is drawn on 392). Fitted with the padding merely
+// scaled, the content would grow or shrink with that rounding and every edge would sit a fraction
+// of a pixel off the export's; the padding of the side that decides the content's size takes up
+// the rounding instead, so the content is the export's, scaled.
+double previewPadding(const RenderSettings& settings, Size sourceSize, Size canvas, const RenderContext& context) {
+    const double s = context.previewScale;
+    const double p = settings.padding;
+    const double scaled = p * s;
+    const Size pixels = sizeOf(context.outputPixels());
+    double w = sourceSize.width - 2 * std::max(settings.windowInset, 0.0);
+    double h = sourceSize.height - 2 * std::max(settings.windowInset, 0.0);
+    if (!(w > 0) || !(h > 0)) {
+        w = sourceSize.width;
+        h = sourceSize.height;
+    }
+    if (!(p > 0) || !(w > 0) || !(h > 0) || !(2 * p < std::min(canvas.width, canvas.height))) return scaled;
+    const double sx = (canvas.width - 2 * p) / w;
+    const double sy = (canvas.height - 2 * p) / h;
+    const bool fit = settings.canvasContentMode == CanvasContentMode::fit;
+    const bool byWidth = fit ? sx <= sy : sx >= sy;
+    const double taken = byWidth ? (pixels.width - s * (canvas.width - 2 * p)) / 2
+                                 : (pixels.height - s * (canvas.height - 2 * p)) / 2;
+    return std::isfinite(taken) && taken > 0 ? taken : scaled;
+}
+
+}  // namespace
+
 std::unique_ptr<Renderer> RenderPipelineFactory::createPreviewRenderer(const RenderSettings& settings,
                                                                        const CaptureMeta& capture, Size sourceSize,
                                                                        double scale) {
-    RenderContext context = RenderContext::forPreview(sourceSize, scale, settings.outputSize(sourceSize));
+    const Size canvas = settings.outputSize(sourceSize);
+    RenderContext context = RenderContext::forPreview(sourceSize, scale, canvas);
     RenderSettings scaled = settings;
-    // The padding shrinks with the frame, as corners and shadow do, so the preview shows the export.
-    scaled.padding = settings.padding * context.previewScale;
+    scaled.padding = previewPadding(settings, sourceSize, canvas, context);
     return std::make_unique<Renderer>(std::move(context), settings.motionBlur, isWindowRecording(capture),
                                       std::move(scaled));
 }

@@ -182,9 +182,10 @@ void WindowModeRenderer::render(const Image& sourceFrame, const TransformState& 
         imaging::copy(getOrCreateBackground(style, out.size()), all, out, 0, 0);
         return;
     }
-    // Background and shadow are one layer, made again only when the window moves or changes size.
-    imaging::copy(frameLayer(style, out.size(), place, settings.shadowOpacity), all, out, 0, 0);
-    imaging::drawPlacedInShape(sourceFrame, place.picture, window, out, all);
+    // Background and shadow are one layer, made again only when the window moves or changes size;
+    // the picture is laid over it as it is copied.
+    imaging::drawPlacedInShape(sourceFrame, place.picture, window, out, all,
+                               &frameLayer(style, out.size(), place, settings.shadowOpacity));
 }
 
 }  // namespace vorlane

@@ -130,6 +130,9 @@ void EditorModel::setup(bool autoGenerateKeyframes, std::function<void()> done) 
         auto alive = self.lock();
         if (!alive || !*alive) return;
         EditorModel& model = **alive;
+        // A project opened without its take: the one the preview read is the export's and
+        // generation's too, so all of them draw the same pointer.
+        keepRecordedTake(model, model.m_ports.preview.recordedTake());
         const bool generate = autoGenerateKeyframes && model.m_project.timeline.needsAutoZoom() && model.m_ports.executor;
         if (!generate) return finish();
         const ZoomMode mode =

@@ -70,8 +70,8 @@ public:
     // project's recorded take goes to the preview, generation, the zoom modes and (recordedTake())
     // the export; nothing here reads the event streams again.
     EditorModel(OpenProject open, std::optional<int64_t> recoveryRevision, EditorPorts ports);
-    // A project without its take read: the first generation or zoom mode that needs it reads it off
-    // the main thread, and the model keeps it from then on.
+    // A project without its take read: the model keeps the one the preview reads during set-up, or
+    // the first generation or zoom mode that needs it earlier reads it off the main thread.
     EditorModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
                 std::optional<int64_t> recoveryRevision, EditorPorts ports);
     ~EditorModel();

@@ -30,6 +30,7 @@ public:
 
     void setSpringCache(std::shared_ptr<const SpringSimulationCache> cache) override;
     void setRecordedTake(std::shared_ptr<const RecordedTake> take) override { m_take = std::move(take); }
+    std::shared_ptr<const RecordedTake> recordedTake() const override { return m_engine->recordedTake(); }
     void observePlayback(std::function<void(double currentTime, bool isPlaying)> changed) override;
     // The engine opens the video off the main thread and draws the pointer of the recorded take it
     // was given (else it reads the take from the package, off the main thread too); `done` follows

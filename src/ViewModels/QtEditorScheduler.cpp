@@ -1,12 +1,15 @@
 #include "ViewModels/QtEditorScheduler.h"
 
 #include "Core/Async/MainThread.h"
+#include "Platform/Process/ThreadPriority.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorlane {
@@ -46,9 +49,22 @@ void QtEditorScheduler::cancel(Token token) {
     m_timers.erase(found);
 }
 
+QThreadPool& QtEditorExecutor::backgroundPool() {
+    // Never destroyed: work may still run when the program's statics go.
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        // One core is left to the user interface.
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        return made;
+    }();
+    return *pool;
+}
+
 void QtEditorExecutor::run(std::function<std::function<void()>()> work) {
     QPointer<QtEditorExecutor> self(this);
-    QThreadPool::globalInstance()->start([self, work = std::move(work)] {
+    backgroundPool().start([self, work = std::move(work)] {
+        // The pool's threads do nothing else: they give way to the main thread for good.
+        process::makeCurrentThreadBackground();
         std::function<void()> then = work();
         // To the application object, which outlives the work; the executor may be gone by then.
         postTo(QCoreApplication::instance(), [self, then = std::move(then)] {

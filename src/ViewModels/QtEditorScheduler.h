@@ -6,6 +6,7 @@
 
 #include <unordered_map>
 
+class QThreadPool;
 class QTimer;
 
 namespace vorlane {
@@ -27,8 +28,12 @@ private:
     std::unordered_map<Token, QTimer*> m_timers;
 };
 
-// Runs the editor's slow work on Qt's thread pool and brings results and progress back to the main
-// thread's event loop. Work still running when this object is gone finishes, and its result is dropped.
+// Runs the editor's slow work (recognition, measurements, analysis) on background threads and brings
+// results and progress back to the main thread's event loop. Work still running when this object is
+// gone finishes, and its result is dropped.
+//
+// The threads are a pool of their own, one fewer than the cores, each lowered to background priority
+// (Platform/Process/ThreadPriority.h): the main thread, waking up to draw, never waits behind them.
 class QtEditorExecutor : public QObject, public EditorExecutor {
     Q_OBJECT
 
@@ -37,6 +42,9 @@ public:
 
     void run(std::function<std::function<void()>()> work) override;
     void post(std::function<void()> action) override;
+
+    // The editors' background pool, shared by every executor. Thread-safe.
+    static QThreadPool& backgroundPool();
 };
 
 }  // namespace vorlane

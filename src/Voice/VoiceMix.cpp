@@ -1,5 +1,6 @@
 #include "Voice/VoiceMix.h"
 
+#include "Core/Async/BoundedQueue.h"
 #include "Core/Uuid.h"
 #include "Platform/Media/AudioFileReader.h"
 #include "Platform/Media/VoiceFileEncoder.h"
@@ -8,6 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <thread>
 
 namespace vorlane::VoiceMix {
 
@@ -49,14 +55,19 @@ std::vector<float> silentMix(double duration) {
     return std::vector<float>(static_cast<std::size_t>(std::max<int64_t>(0, samples(duration))), 0.0f);
 }
 
-// Adds one clip, stretched by its placement's rate, cut to its length and faded, into the mix.
-void addClip(std::vector<float>& mixed, const std::vector<float>& clip, const VoicePlacement& placement,
-             const std::stop_token& stop) {
-    const auto total = static_cast<int64_t>(mixed.size());
-    const int64_t first = samples(placement.start);
+// One clip as it goes into the mix: stretched by its placement's rate, cut to its length, faded,
+// and where its first sample lands.
+struct PreparedClip {
+    int64_t first = 0;
+    std::vector<float> samples;
+};
+
+PreparedClip prepared(const std::vector<float>& clip, const VoicePlacement& placement, int64_t total,
+                      const std::stop_token& stop) {
+    PreparedClip result{samples(placement.start), {}};
     const int64_t frames = samples(placement.length);
-    const int64_t left = first < total ? total - std::max<int64_t>(first, 0) : 0;
-    if (std::min(frames, left) < 1 || clip.empty()) return;
+    const int64_t left = result.first < total ? total - std::max<int64_t>(result.first, 0) : 0;
+    if (std::min(frames, left) < 1 || clip.empty()) return result;
     std::vector<float> stretchedCopy;
     if (placement.rate > kStretchThreshold)
         stretchedCopy = OfflineStretch::stretchedMono(clip, placement.rate, kSampleRate, stop);
@@ -64,20 +75,35 @@ void addClip(std::vector<float>& mixed, const std::vector<float>& clip, const Vo
     const int64_t count = std::min({static_cast<int64_t>(stretched.size()), frames, left});
     // Without a fade, it would begin past the clip's end.
     const int64_t fadeFrom = placement.fadeOutAt ? samples(*placement.fadeOutAt - placement.start) : count;
-    for (int64_t k = 0; k < count; ++k) {
-        const int64_t at = first + k;
-        if (at < 0) continue;
-        float value = stretched[static_cast<std::size_t>(k)];
-        if (k >= fadeFrom) {
-            value *= static_cast<float>(std::max(0.0, 1.0 - static_cast<double>(k - fadeFrom) / kFadeSamples));
-        }
-        mixed[static_cast<std::size_t>(at)] += value;
+    result.samples.assign(stretched.begin(), stretched.begin() + count);
+    for (int64_t k = std::max<int64_t>(fadeFrom, 0); k < count; ++k) {
+        result.samples[static_cast<std::size_t>(k)] *=
+            static_cast<float>(std::max(0.0, 1.0 - static_cast<double>(k - fadeFrom) / kFadeSamples));
     }
+    return result;
 }
 
-void clamp(std::vector<float>& mixed) {
+void add(std::vector<float>& mixed, const PreparedClip& clip) {
+    const auto count = static_cast<int64_t>(clip.samples.size());
+    for (int64_t k = std::max<int64_t>(0, -clip.first); k < count; ++k)
+        mixed[static_cast<std::size_t>(clip.first + k)] += clip.samples[static_cast<std::size_t>(k)];
+}
+
+void clamp(std::span<float> mixed) {
     for (float& sample : mixed) sample = std::clamp(sample, -1.0f, 1.0f);
 }
+
+// Clips are decoded and stretched on this many threads while the caller's thread adds them, in
+// order, and encodes the part of the mix no clip still to come can reach.
+constexpr std::size_t kPreparers = 2;
+// Prepared clips waiting per preparer: a few seconds of audio each.
+constexpr std::size_t kWaiting = 4;
+
+// A prepared clip, or what stopped its preparation.
+struct Prepared {
+    PreparedClip clip;
+    std::exception_ptr error;
+};
 
 }  // namespace
 
@@ -87,7 +113,7 @@ std::vector<float> mix(const std::vector<std::vector<float>>& clips, const std::
     const std::size_t pairs = std::min(clips.size(), placements.size());
     for (std::size_t i = 0; i < pairs; ++i) {
         throwIfStopped(stop);
-        addClip(mixed, clips[i], placements[i], stop);
+        add(mixed, prepared(clips[i], placements[i], static_cast<int64_t>(mixed.size()), stop));
     }
     clamp(mixed);
     return mixed;
@@ -95,21 +121,59 @@ std::vector<float> mix(const std::vector<std::vector<float>>& clips, const std::
 
 void render(const std::vector<std::filesystem::path>& clips, const std::vector<VoicePlacement>& placements,
             double duration, const std::filesystem::path& destination, std::stop_token stop) {
-    // One clip decoded at a time: the mix is the only large buffer.
+    // The mix is the only large buffer; a clip is decoded only a few clips ahead of where it is added.
     std::vector<float> mixed = silentMix(duration);
+    const auto total = static_cast<int64_t>(mixed.size());
     const std::size_t pairs = std::min(clips.size(), placements.size());
-    for (std::size_t i = 0; i < pairs; ++i) {
-        throwIfStopped(stop);
-        addClip(mixed, decoded(clips[i]), placements[i], stop);
-    }
-    clamp(mixed);
+    // settled[i]: once clips before i are added, the mix before this sample is final (no later
+    // clip starts earlier).
+    std::vector<int64_t> settled(pairs + 1, total);
+    for (std::size_t i = pairs; i-- > 0;)
+        settled[i] = std::clamp(std::min(samples(placements[i].start), settled[i + 1]), int64_t{0}, total);
 
     // A hidden sibling, renamed over the destination once it is complete.
     const std::filesystem::path partial =
         destination.parent_path() / ("." + destination.filename().string() + "." + Uuid::random().toString().substr(0, 8));
     try {
         VoiceFileEncoder encoder(partial, kSampleRate);
-        encoder.append(mixed);
+        int64_t encoded = 0;
+        auto encodeUpTo = [&](int64_t end) {
+            if (end <= encoded) return;
+            const std::span<float> part(mixed.data() + encoded, static_cast<std::size_t>(end - encoded));
+            clamp(part);
+            encoder.append(part);
+            encoded = end;
+        };
+        {
+            // Preparer w takes clips w, w + kPreparers, …; the clips come back in order by taking
+            // from each preparer's queue in turn. The queues outlive the threads (declared first).
+            std::vector<std::unique_ptr<BoundedQueue<Prepared>>> ready;
+            for (std::size_t w = 0; w < kPreparers; ++w) ready.push_back(std::make_unique<BoundedQueue<Prepared>>(kWaiting));
+            std::vector<std::jthread> preparers;
+            for (std::size_t w = 0; w < std::min(kPreparers, pairs); ++w) {
+                preparers.emplace_back([&, w](std::stop_token own) {
+                    for (std::size_t i = w; i < pairs && !own.stop_requested(); i += kPreparers) {
+                        Prepared item;
+                        try {
+                            throwIfStopped(stop);
+                            item.clip = prepared(decoded(clips[i]), placements[i], total, stop);
+                        } catch (...) {
+                            item.error = std::current_exception();
+                        }
+                        const bool failed = item.error != nullptr;
+                        if (!ready[w]->push(std::move(item), own) || failed) return;
+                    }
+                });
+            }
+            for (std::size_t i = 0; i < pairs; ++i) {
+                std::optional<Prepared> item = ready[i % kPreparers]->pop();
+                if (!item) throw std::runtime_error("a clip of the new voice was not prepared");
+                if (item->error) std::rethrow_exception(item->error);
+                add(mixed, item->clip);
+                encodeUpTo(settled[i + 1]);
+            }
+        }
+        encodeUpTo(total);
         encoder.finish();
         throwIfStopped(stop);
         std::filesystem::rename(partial, destination);

@@ -55,7 +55,9 @@ std::vector<float> decoded(const std::filesystem::path& clip);
 // 128 kbit/s, of `duration` seconds, to `destination`, replacing a file that is there. The file is
 // written beside it under a temporary name and renamed when complete, so a failure leaves no
 // partial file (and the earlier one, if any, as it was). Throws the decoding, encoding or file
-// error; Cancelled when `stop` is requested. Any thread.
+// error; Cancelled when `stop` is requested. Any thread. Clips are decoded and stretched
+// on two threads of its own a few clips ahead, while the calling thread adds them in order and
+// encodes the part of the mix that no clip still to come reaches.
 void render(const std::vector<std::filesystem::path>& clips, const std::vector<VoicePlacement>& placements,
             double duration, const std::filesystem::path& destination, std::stop_token stop = {});
 

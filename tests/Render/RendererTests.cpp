@@ -75,6 +75,16 @@ TEST(RenderContext, PaddingFollowsTheFrameInPreviewAndExport) {
     // An export at half the canvas width halves it too.
     const auto exported = RenderPipelineFactory::createExportRenderer(settings, display, {3840, 2160}, Size{1920, 1080});
     EXPECT_DOUBLE_EQ(exported->settings()->padding, 40);
+    // A 1080p canvas previewed in a view 696 wide is drawn on 696 × 392 pixels (391.5 rows rounded):
+    // the content is still the export's scaled by 0.3625, neither grown nor squeezed by that half row.
+    settings.outputResolution = OutputResolution::fhd1080();
+    settings.padding = 48;
+    const auto hd = RenderPipelineFactory::createPreviewRenderer(settings, display, {1280, 720}, 0.3625);
+    ASSERT_EQ(hd->context().outputPixels(), (ImageSize{696, 392}));
+    const Rect shown = CanvasComposition::contentRect({1280, 720}, {696, 392}, hd->settings()->padding, settings.canvasContentMode);
+    const Rect exportedContent = CanvasComposition::contentRect({1280, 720}, {1920, 1080}, 48, settings.canvasContentMode);
+    EXPECT_NEAR(shown.size.width, exportedContent.size.width * 0.3625, 1e-9);
+    EXPECT_NEAR(shown.size.height, exportedContent.size.height * 0.3625, 1e-9);
     // A window recording is composed on a canvas even on the source aspect.
     settings.canvasAspect = CanvasAspect::source;
     EXPECT_TRUE(RenderPipelineFactory::createExportRenderer(settings, CaptureMeta{}, {800, 600}, std::nullopt)->isWindowMode());

@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 
 namespace vorlane {
@@ -114,11 +113,7 @@ std::vector<float> uploadedSpeech(const testsupport::FakeRequest& request) {
     const auto file = folder.path() / "upload.m4a";
     for (const auto& part : parts)
         if (part.name == "file") std::ofstream(file, std::ios::binary) << part.data;
-    const std::string raw = testsupport::commandOutput("ffmpeg -nostdin -v error -i " + testsupport::shellQuoted(file) +
-                                                       " -f f32le -ac 1 -ar 48000 -");
-    std::vector<float> samples(raw.size() / sizeof(float));
-    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
-    return samples;
+    return testsupport::decodedMono48k(file);
 }
 
 double rmsDb(const std::vector<float>& samples, double from, double to) {

@@ -3,10 +3,14 @@
 #include "Project/PackageFixtures.h"
 #include "Project/Managers/ProjectManager.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/Process/ThreadPriority.h"
 #include "ViewModels/EditorViewModel.h"
+#include "ViewModels/QtEditorScheduler.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -49,4 +53,29 @@ TEST(EditorViewModel, EditsAreDraftedThenSavedIntoThePackage) {
     const auto reloaded = runTask(manager.load(saved.info.packageURL));
     ASSERT_TRUE(reloaded.value) << "the saved package opens again";
     EXPECT_EQ(reloaded.value->project.timeline.speed(), 1.5);
+}
+
+// The editor's background work (recognition, measurements) runs on threads lowered below the user
+// interface, leaving it one core; its result comes back on the main thread, whose own priority is
+// untouched.
+TEST(EditorViewModel, BackgroundWorkGivesWayToTheMainThread) {
+    ensureCoreApplication();
+    QtEditorExecutor executor;
+    const process::ThreadScheduling mainBefore = process::currentThreadScheduling();
+    std::optional<process::ThreadScheduling> worker;
+    bool backOnMain = false;
+    executor.run([&]() -> std::function<void()> {
+        const process::ThreadScheduling seen = process::currentThreadScheduling();
+        return [&, seen] {
+            worker = seen;
+            backOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        };
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.has_value(); }, 5000));
+    EXPECT_TRUE(backOnMain);
+    EXPECT_EQ(worker->nice, std::max(10, mainBefore.nice));
+    EXPECT_TRUE(worker->batch);
+    EXPECT_EQ(process::currentThreadScheduling().nice, mainBefore.nice);
+    EXPECT_EQ(process::currentThreadScheduling().batch, mainBefore.batch);
+    EXPECT_EQ(QtEditorExecutor::backgroundPool().maxThreadCount(), std::max(1, QThread::idealThreadCount() - 1));
 }

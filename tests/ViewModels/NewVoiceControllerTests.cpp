@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -51,13 +50,7 @@ const std::string& spokenLine() {
     return bytes;
 }
 
-std::vector<float> decodedSamples(const std::filesystem::path& file) {
-    const std::string raw = testsupport::commandOutput("ffmpeg -nostdin -v error -i " + testsupport::shellQuoted(file) +
-                                                       " -f f32le -ac 1 -ar 48000 -");
-    std::vector<float> samples(raw.size() / sizeof(float));
-    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
-    return samples;
-}
+std::vector<float> decodedSamples(const std::filesystem::path& file) { return testsupport::decodedMono48k(file); }
 
 VoiceLine line(const std::string& text, double start, double end) {
     return VoiceLine{Uuid::random(), start, end, "said: " + text, text};

@@ -100,3 +100,38 @@ TEST(OpenProjectTake, OpeningEditingGeneratingDraftingSavingAndExportingDecodeTh
     EXPECT_EQ(EventStreamLoader::decodedStreamCount() - before, uint64_t(streamFiles))
         << "nothing after the opening decoded a stream again";
 }
+
+// The program's editor gets the project without its take: the preview reads it, and the model keeps
+// that one for the export and generation (an export given none drew the pointer frozen in the middle).
+TEST(OpenProjectTake, AProjectOpenedWithoutItsTakeKeepsThePreviewsForTheExport) {
+    ensureCoreApplication();
+    TemporaryFolder temporary;
+    const SamplePackage sample = makeSamplePackage(temporary.path() / "Projects");
+    UserDefaults defaults(temporary.path() / "defaults.conf");
+    ProjectManager manager(defaults, PackageManager::shared());
+    auto opened = runTask(manager.load(sample.info.packageURL));
+    ASSERT_TRUE(opened.value);
+
+    PreviewEngine::Options options;
+    options.tickAutomatically = false;
+    EnginePreview preview(std::move(options));
+    ProjectManagerSaving saving(manager);
+    BackgroundDraftStore drafts(ProjectRecoveryStore(temporary.path() / "Recovery"), *opened.value);
+    EditorViewModel editor(opened.value->project, opened.value->packageURL, std::nullopt,
+                           EditorViewModel::Services{preview, saving, drafts, nullptr, {}});
+    EditorModel& model = editor.model();
+    EXPECT_FALSE(model.recordedTake());
+
+    const uint64_t before = EventStreamLoader::decodedStreamCount();
+    bool setUp = false;
+    model.setup(false, [&] { setUp = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setUp; }, 30000)) << "the preview loads";
+    ASSERT_TRUE(model.recordedTake() && model.recordedTake()->hasRecordedInput());
+    EXPECT_EQ(model.recordedTake(), preview.engine().recordedTake()) << "the export draws the preview's pointer";
+
+    std::optional<GenerationOutcome> generated;
+    model.runSmartZoomGeneration({TrackType::cursor}, [&](GenerationOutcome outcome) { generated = outcome; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return generated.has_value(); }, 60000));
+    EXPECT_EQ(*generated, GenerationOutcome::completed);
+    EXPECT_EQ(EventStreamLoader::decodedStreamCount() - before, uint64_t(5)) << "the preview's reading is the only one";
+}

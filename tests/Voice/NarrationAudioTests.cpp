@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstring>
 #include <fstream>
 
 namespace vorlane {
@@ -38,13 +37,7 @@ const std::filesystem::path& narration() {
 }
 
 // The file decoded by the ffmpeg program to 48 kHz mono floats.
-std::vector<float> decoded(const std::filesystem::path& file) {
-    const std::string raw = testsupport::commandOutput("ffmpeg -nostdin -v error -i " + testsupport::shellQuoted(file) +
-                                                       " -f f32le -ac 1 -ar 48000 -");
-    std::vector<float> samples(raw.size() / sizeof(float));
-    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
-    return samples;
-}
+std::vector<float> decoded(const std::filesystem::path& file) { return testsupport::decodedMono48k(file); }
 
 double rmsDb(const std::vector<float>& samples, double from, double to) {
     const auto first = static_cast<std::size_t>(std::max(0.0, from * kRate));

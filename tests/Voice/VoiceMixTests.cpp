@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace vorlane {
 namespace voice_mix_tests {
@@ -20,6 +19,13 @@ VoiceLine lineAt(double start) {
     line.end = start + 1;
     line.text = "x";
     return line;
+}
+
+double rms(const std::vector<float>& samples, double from, double to) {
+    double sum = 0;
+    for (auto i = static_cast<std::size_t>(from * 48000); i < static_cast<std::size_t>(to * 48000); ++i)
+        sum += samples.at(i) * samples.at(i);
+    return std::sqrt(sum / ((to - from) * 48000));
 }
 
 struct PlacementCase {
@@ -158,21 +164,46 @@ TEST(VoiceMixDown, RendersAnAacMono48kFileOfTheMixLengthReplacingWhatWasThere) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
 
     // The decoder's reading: the 440 Hz tone where the first line lies, silence before it.
-    const std::string raw = testsupport::commandOutput("ffmpeg -nostdin -v error -i " + testsupport::shellQuoted(destination) +
-                                                       " -f f32le -ac 1 -ar 48000 -");
-    std::vector<float> samples(raw.size() / sizeof(float));
-    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+    const std::vector<float> samples = testsupport::decodedMono48k(destination);
     ASSERT_GE(samples.size(), 48000u * 4);
-    auto rms = [&](double from, double to) {
-        double sum = 0;
-        for (auto i = static_cast<std::size_t>(from * 48000); i < static_cast<std::size_t>(to * 48000); ++i)
-            sum += samples[i] * samples[i];
-        return std::sqrt(sum / ((to - from) * 48000));
-    };
-    EXPECT_LT(rms(0.0, 0.45), 0.01);
-    EXPECT_GT(rms(0.6, 1.4), 0.05);   // lavfi's sine is at 1/8
-    EXPECT_GT(rms(2.1, 3.9), 0.05);
-    EXPECT_LT(rms(4.05, 4.9), 0.01);
+    EXPECT_LT(rms(samples, 0.0, 0.45), 0.01);
+    EXPECT_GT(rms(samples, 0.6, 1.4), 0.05);   // lavfi's sine is at 1/8
+    EXPECT_GT(rms(samples, 2.1, 3.9), 0.05);
+    EXPECT_LT(rms(samples, 4.05, 4.9), 0.01);
+}
+
+TEST(VoiceMixDown, ManyClipsInAnyOrderLandWhereTheyBelongAndABadOneAmongThemWritesNothing) {
+    // More clips than are prepared ahead, placed from the last start to the first: the part of the
+    // mix written early must be one no later clip reaches.
+    TemporaryFolder folder;
+    const auto tone = folder.path() / "tone";
+    ASSERT_EQ(testsupport::makeMediaWithFfmpeg(tone, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=0.25"},
+                                               {"-f", "wav"}),
+              "");
+    constexpr int kClips = 14;
+    std::vector<std::filesystem::path> clips(kClips, tone);
+    std::vector<VoicePlacement> placements;
+    for (int i = kClips - 1; i >= 0; --i) placements.push_back({0.5 * i, 1, 0.25, std::nullopt});
+    const double duration = 0.5 * kClips;
+    const auto destination = folder.path() / "voice.m4a";
+    VoiceMix::render(clips, placements, duration, destination);
+
+    const std::vector<float> samples = testsupport::decodedMono48k(destination);
+    ASSERT_GE(samples.size(), static_cast<std::size_t>(duration * 48000) - 1024);
+    for (int i = 0; i < kClips; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(rms(samples, 0.5 * i + 0.05, 0.5 * i + 0.2), 0.05);
+        EXPECT_LT(rms(samples, 0.5 * i + 0.3, 0.5 * i + 0.45), 0.01);
+    }
+
+    // A clip that is not audio, deep in the list: the render fails, the earlier file stays whole.
+    const auto text = folder.path() / "text";
+    writeFileAtomically(text, "{\"error\": \"not audio\"}");
+    clips[9] = text;
+    const auto before = std::filesystem::file_size(destination);
+    EXPECT_ANY_THROW(VoiceMix::render(clips, placements, duration, destination));
+    EXPECT_EQ(std::filesystem::file_size(destination), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 3);
 }
 
 TEST(VoiceMixDown, OnlyAudioOfTheAllowedFormatsIsDecodedAndAFailedRenderWritesNothing) {

@@ -1,6 +1,7 @@
 #include "support/FfmpegProgram.h"
 
 #include <cstdio>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -34,6 +35,13 @@ std::string commandOutput(const std::string& command) {
         ::pclose(pipe);
     }
     return out;
+}
+
+std::vector<float> decodedMono48k(const std::filesystem::path& file) {
+    const std::string raw = commandOutput("ffmpeg -nostdin -v error -i " + shellQuoted(file) + " -f f32le -ac 1 -ar 48000 -");
+    std::vector<float> samples(raw.size() / sizeof(float));
+    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+    return samples;
 }
 
 std::string shellQuoted(const std::filesystem::path& path) {

@@ -21,6 +21,10 @@ std::string makeMediaWithFfmpeg(const std::filesystem::path& file, const std::ve
 // empty when it cannot be run.
 std::string commandOutput(const std::string& command);
 
+// A media file's first audio as the ffmpeg program decodes it: 48 kHz mono float (channels mixed);
+// empty when it cannot be read.
+std::vector<float> decodedMono48k(const std::filesystem::path& file);
+
 // A path as one word of a shell command, whatever characters it holds.
 std::string shellQuoted(const std::filesystem::path& path);
 

@@ -1,10 +1,13 @@
 # AT-SPI helper for the running-program checks of the editor. Usage: desktop_atspi.py names |
-# find NAME | findrole ROLE | checked NAME | wait NAME-PREFIX SECONDS | match REGEX SECONDS | gone NAME SECONDS
+# find NAME | findrole ROLE | findin CONTAINER NAME [ROLE] | checked NAME | wait NAME-PREFIX SECONDS | match REGEX SECONDS | gone NAME SECONDS
 # "find" prints the screen centre "x y" of the first showing element called NAME; "wait" waits until
 # a showing element's name starts with the prefix and prints that name; "match" does so for a name
 # the regular expression matches from its start; "gone" waits until no showing element is called NAME;
 # "findrole" prints the centre of the first showing element of that role; "checked" exits 0 when the
-# element called NAME is checked.
+# element called NAME is checked; "holds TEXT" exits 0 when a showing text field holds exactly TEXT.
+#   findin CONTAINER NAME|* [ROLE]  prints the centre of the first showing element called NAME (any
+#   name for *), of that role when one is given, inside the first showing element called CONTAINER
+#   (a dialog over the window, whose names repeat the window's).
 #   popup OPENER BUTTON-REGEX RESULT-REGEX SECONDS  clicks OPENER, then in the popup it opens the
 #   button the first expression matches, and prints the first name the second one matches. Qt keeps
 #   popup windows out of the application's children, so the popup is followed through its events.
@@ -13,13 +16,19 @@ import gi
 gi.require_version('Atspi', '2.0')
 from gi.repository import Atspi
 
-def app():
+def find_app():
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         a = desktop.get_child_at_index(i)
         if a and a.get_name() in ("vorlane", "vorlane-editor-window"):
             return a
-    raise SystemExit('no vorlane on the bus')
+    return None
+
+def app():
+    a = find_app()
+    if a is None:
+        raise SystemExit('no vorlane on the bus')
+    return a
 
 def walk(node, out):
     try:
@@ -85,6 +94,15 @@ elif cmd == 'find':
         if showing and name == sys.argv[2]:
             print('%d %d' % centre(node)); sys.exit(0)
     sys.exit('not found: ' + sys.argv[2])
+elif cmd == 'findin':
+    role_wanted = sys.argv[4] if len(sys.argv) > 4 else None
+    for role, name, showing, node in walk(app(), []):
+        if showing and name == sys.argv[2]:
+            for r, n, shown, inner in walk(node, [])[1:]:
+                if shown and sys.argv[3] in ('*', n) and role_wanted in (None, r):
+                    print('%d %d' % centre(inner)); sys.exit(0)
+            sys.exit('nothing called %s in %s' % (sys.argv[3], sys.argv[2]))
+    sys.exit('not found: ' + sys.argv[2])
 elif cmd == 'findrole':
     for role, name, showing, node in walk(app(), []):
         if showing and role == sys.argv[2]:
@@ -96,12 +114,25 @@ elif cmd == 'checked':
             states = node.get_state_set()
             sys.exit(0 if states.contains(Atspi.StateType.CHECKED) or states.contains(Atspi.StateType.PRESSED) else 1)
     sys.exit('not found: ' + sys.argv[2])
+elif cmd == 'holds':
+    for role, name, showing, node in walk(app(), []):
+        if showing and role == 'text':
+            try:
+                if Atspi.Text.get_text(node, 0, -1) == sys.argv[2]: sys.exit(0)
+            except Exception:
+                pass
+    sys.exit('no field holds: ' + sys.argv[2])
 elif cmd in ('wait', 'match', 'gone'):
     wanted = (lambda name: name.startswith(sys.argv[2])) if cmd == 'wait' else \
         (lambda name: re.match(sys.argv[2], name)) if cmd == 'match' else (lambda name: name == sys.argv[2])
     end = time.time() + float(sys.argv[3])
     while time.time() < end:
-        found = [name for role, name, showing, _ in walk(app(), []) if showing and wanted(name)]
+        # A program just started registers on the bus a moment later: waiting covers that too.
+        program = find_app()
+        if program is None:
+            time.sleep(0.3)
+            continue
+        found = [name for role, name, showing, _ in walk(program, []) if showing and wanted(name)]
         if cmd == 'gone' and not found:
             sys.exit(0)
         if cmd != 'gone' and found:

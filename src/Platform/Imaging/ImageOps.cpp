@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorlane {
 
 namespace {
@@ -157,6 +161,26 @@ inline uint64_t spread(const uint8_t* p) {
     return (halves | (halves << 8)) & 0x00FF00FF00FF00FFull;
 }
 
+// The two neighbours of sample position `f` along an axis whose last index is `last`, with 8-bit
+// weights summing to 256 (less beyond a transparent edge).
+struct LinearTap {
+    int i0, i1;
+    uint32_t w0, w1;
+};
+LinearTap linearTap(double f, int last, bool extend) {
+    const double whole = std::floor(f);
+    int i0 = static_cast<int>(std::clamp(whole, -2.0, static_cast<double>(last + 2)));
+    uint32_t w1 = static_cast<uint32_t>(std::lround((f - whole) * 256));
+    uint32_t w0 = 256 - w1;
+    if (w1 == 256) { ++i0; w1 = 0; w0 = 256; }
+    int i1 = i0 + 1;
+    if (!extend) {
+        if (i0 < 0 || i0 > last) w0 = 0;
+        if (i1 < 0 || i1 > last) w1 = 0;
+    }
+    return {std::clamp(i0, 0, last), std::clamp(i1, 0, last), w0, w1};
+}
+
 // Bilinear sampling for maps without rotation: out(i, j) = src at index (ax·i + bx, ay·j + by).
 // Each band keeps the last two source rows resampled along x, so an enlargement resamples each
 // source row once. Fixed point with 8-bit weights; no allocation once the sizes have been seen.
@@ -172,20 +196,9 @@ void sampleAxisAlignedWith(const cv::Mat& src, double ax, double bx, double ay, 
     const bool extend = edge == EdgeMode::extend;
     columnTaps.resize(static_cast<std::size_t>(cols));
     for (int i = 0; i < cols; ++i) {
-        const double fx = ax * i + bx;
-        const double whole = std::floor(fx);
-        int x0 = static_cast<int>(std::clamp(whole, -2.0, static_cast<double>(lastX + 2)));
-        uint16_t w1 = static_cast<uint16_t>(std::lround((fx - whole) * 256));
-        uint16_t w0 = static_cast<uint16_t>(256 - w1);
-        if (w1 == 256) { ++x0; w1 = 0; w0 = 256; }
-        int x1 = x0 + 1;
-        if (!extend) {
-            if (x0 < 0 || x0 > lastX) w0 = 0;
-            if (x1 < 0 || x1 > lastX) w1 = 0;
-        }
-        x0 = std::clamp(x0, 0, lastX);
-        x1 = std::clamp(x1, 0, lastX);
-        columnTaps[static_cast<std::size_t>(i)] = {Channels * x0, Channels * x1, w0, w1};
+        const LinearTap t = linearTap(ax * i + bx, lastX, extend);
+        columnTaps[static_cast<std::size_t>(i)] = {Channels * t.i0, Channels * t.i1, static_cast<uint16_t>(t.w0),
+                                                   static_cast<uint16_t>(t.w1)};
     }
     const Tap* taps = columnTaps.data();
     inBands(out.rows, [&](int j0, int j1) {
@@ -216,19 +229,7 @@ void sampleAxisAlignedWith(const cv::Mat& src, double ax, double bx, double ay, 
             lineRow[k] = row;
         };
         for (int j = j0; j < j1; ++j) {
-            const double fy = ay * j + by;
-            const double whole = std::floor(fy);
-            int y0 = static_cast<int>(std::clamp(whole, -2.0, static_cast<double>(lastY + 2)));
-            uint32_t v1 = static_cast<uint32_t>(std::lround((fy - whole) * 256));
-            uint32_t v0 = 256 - v1;
-            if (v1 == 256) { ++y0; v1 = 0; v0 = 256; }
-            int y1 = y0 + 1;
-            if (!extend) {
-                if (y0 < 0 || y0 > lastY) v0 = 0;
-                if (y1 < 0 || y1 > lastY) v1 = 0;
-            }
-            y0 = std::clamp(y0, 0, lastY);
-            y1 = std::clamp(y1, 0, lastY);
+            const auto [y0, y1, v0, v1] = linearTap(ay * j + by, lastY, extend);
             uint8_t* d = out.ptr<uint8_t>(j);
             if (v0 + v1 == 0) {
                 std::memset(d, 0, static_cast<std::size_t>(cols) * Channels);
@@ -252,18 +253,144 @@ void sampleAxisAlignedWith(const cv::Mat& src, double ax, double bx, double ay, 
     }, 8);
 }
 
+#if defined(__SSE2__)
+// The four-channel form of the sampler above, with the same results (the same taps and one rounding
+// at the end), worked the other way round so that SSE2 does it in wide lanes: for each output row the
+// two source rows are first blended down the columns the row reads (16-bit lanes, kept unrounded),
+// then each output pixel takes its two neighbours from that line with one multiply-add. Built once per
+// placement; rows are then sampled on any thread, each with a line of its own.
+class AxisAlignedSampler4 {
+public:
+    AxisAlignedSampler4(const cv::Mat& src, double ax, double bx, double ay, double by, int cols, EdgeMode edge)
+        : m_src(src), m_ay(ay), m_by(by), m_cols(cols), m_extend(edge == EdgeMode::extend) {
+        thread_local std::vector<Tap> taps;
+        taps.resize(static_cast<std::size_t>(cols));
+        const int lastX = src.cols - 1;
+        int first = lastX, last = 0;
+        for (int i = 0; i < cols; ++i) {
+            const LinearTap t = linearTap(ax * i + bx, lastX, m_extend);
+            // Both neighbours as one adjacent pair (left, left + 1): a clamped tap puts all its weight
+            // on the one pixel it reads.
+            int left = t.i0;
+            uint32_t w0 = t.w0, w1 = t.w1;
+            if (t.i1 == t.i0) {
+                if (t.i0 < lastX) {
+                    w0 += w1;
+                    w1 = 0;
+                } else {
+                    left = t.i0 - 1;
+                    w1 += w0;
+                    w0 = 0;
+                }
+            }
+            first = std::min(first, left);
+            last = std::max(last, left + 1);
+            // pmaddwd reads the line's lanes as signed: they are stored less 32768, given back here.
+            taps[static_cast<std::size_t>(i)] = {left, static_cast<int32_t>(w0 | w1 << 16),
+                                                 static_cast<int32_t>(32768 * (w0 + w1) + 32768)};
+        }
+        for (Tap& t : taps) t.left -= first;
+        m_taps = taps.data();
+        m_firstColumn = first;
+        m_columns = last - first + 1;
+    }
+
+    // Output row `j` into `out` (4 × cols bytes).
+    void sampleRow(int j, uint8_t* out) const {
+        const LinearTap v = linearTap(m_ay * j + m_by, m_src.rows - 1, m_extend);
+        if (v.w0 + v.w1 == 0) {
+            std::memset(out, 0, static_cast<std::size_t>(m_cols) * 4);
+            return;
+        }
+        thread_local std::vector<int16_t> lineBuffer;
+        const std::size_t lanes = static_cast<std::size_t>(m_columns) * 4;
+        if (lineBuffer.size() < lanes + 8) lineBuffer.resize(lanes + 8);
+        int16_t* line = lineBuffer.data();
+        const uint8_t* __restrict a = m_src.ptr<uint8_t>(v.i0) + 4 * m_firstColumn;
+        const uint8_t* __restrict b = m_src.ptr<uint8_t>(v.i1) + 4 * m_firstColumn;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i va = _mm_set1_epi16(static_cast<int16_t>(v.w0)), vb = _mm_set1_epi16(static_cast<int16_t>(v.w1));
+        const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+        std::size_t k = 0;
+        // a·v0 + b·v1 ≤ 255 · 256 fits 16 bits unsigned; less 32768 it fits them signed.
+        for (; k + 16 <= lanes; k += 16) {
+            const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+            const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+            const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), va),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), vb));
+            const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), va),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), vb));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k), _mm_xor_si128(lo, flip));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + k + 8), _mm_xor_si128(hi, flip));
+        }
+        for (; k < lanes; ++k)
+            line[k] = static_cast<int16_t>(static_cast<uint16_t>(a[k] * v.w0 + b[k] * v.w1) ^ 0x8000u);
+
+        // One output pixel: its pair of line pixels, lanes interleaved (c0 of left, c0 of right, …),
+        // multiplied and summed pairwise by the two weights.
+        auto pixel = [&](const Tap& t) {
+            const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4 * t.left));
+            const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_unpackhi_epi64(pair, pair));
+            const __m128i sum = _mm_add_epi32(_mm_madd_epi16(mixed, _mm_set1_epi32(t.weights)), _mm_set1_epi32(t.bias));
+            return _mm_srli_epi32(sum, 16);
+        };
+        int i = 0;
+        for (; i + 4 <= m_cols; i += 4) {
+            const __m128i p01 = _mm_packs_epi32(pixel(m_taps[i]), pixel(m_taps[i + 1]));
+            const __m128i p23 = _mm_packs_epi32(pixel(m_taps[i + 2]), pixel(m_taps[i + 3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_packus_epi16(p01, p23));
+        }
+        for (; i < m_cols; ++i) {
+            const __m128i p = _mm_packs_epi32(pixel(m_taps[i]), zero);
+            const int word = _mm_cvtsi128_si32(_mm_packus_epi16(p, zero));
+            std::memcpy(out + 4 * i, &word, 4);
+        }
+    }
+
+private:
+    struct Tap {
+        int32_t left;      // the pair's left pixel, counted from the first column read
+        int32_t weights;   // its two weights as the 16-bit halves of one lane
+        int32_t bias;      // what gives the lanes back their 32768, plus rounding
+    };
+    const cv::Mat& m_src;
+    double m_ay, m_by;
+    int m_cols;
+    bool m_extend;
+    const Tap* m_taps = nullptr;
+    int m_firstColumn = 0, m_columns = 0;
+};
+#endif
+
 void sampleAxisAligned(const cv::Mat& src, double ax, double bx, double ay, double by, cv::Mat& out, EdgeMode edge) {
-    if (src.channels() == 1) sampleAxisAlignedWith<1>(src, ax, bx, ay, by, out, edge);
-    else sampleAxisAlignedWith<4>(src, ax, bx, ay, by, out, edge);
+    if (src.channels() == 1) {
+        sampleAxisAlignedWith<1>(src, ax, bx, ay, by, out, edge);
+        return;
+    }
+#if defined(__SSE2__)
+    if (src.cols >= 2) {
+        const AxisAlignedSampler4 sampler(src, ax, bx, ay, by, out.cols, edge);
+        inBands(out.rows, [&](int j0, int j1) {
+            for (int j = j0; j < j1; ++j) sampler.sampleRow(j, out.ptr<uint8_t>(j));
+        }, 8);
+        return;
+    }
+#endif
+    sampleAxisAlignedWith<4>(src, ax, bx, ay, by, out, edge);
 }
 
 // Samples `source` into `out` (clip-sized) through `inverse`; a strong reduction is averaged down in
 // halvings first so that the bilinear step only ever shrinks a little.
-void sampleScaled(const cv::Mat& source, cv::Matx23d inverse, cv::Mat& out, EdgeMode edge) {
+int halvingsFor(const cv::Matx23d& inverse) {
     const double stepX = std::hypot(inverse(0, 0), inverse(1, 0));
     const double stepY = std::hypot(inverse(0, 1), inverse(1, 1));
     int halvings = 0;
     while (std::min(stepX, stepY) > 2.0 * (1 << halvings) && halvings < 8) ++halvings;
+    return halvings;
+}
+
+void sampleScaled(const cv::Mat& source, cv::Matx23d inverse, cv::Mat& out, EdgeMode edge) {
+    const int halvings = halvingsFor(inverse);
     const cv::Mat* warpSource = &source;
     cv::Mat level;
     if (halvings > 0) {
@@ -589,9 +716,23 @@ void compositeInShape(const Image& layer, int x, int y, const RoundedRect& shape
 }
 
 void drawPlacedInShape(const Image& source, const ImagePlacement& placement, const RoundedRect& shape,
-                       Image& destination, PixelRect clip) {
-    clip = clip.intersected(shape.touchedPixels()).intersected(bounds(destination));
-    if (clip.isEmpty() || source.empty() || placement.scaleX == 0 || placement.scaleY == 0) return;
+                       Image& destination, PixelRect clip, const Image* beneath) {
+    if (beneath && beneath->size() != destination.size()) beneath = nullptr;
+    const PixelRect whole = clip.intersected(bounds(destination));
+    clip = whole.intersected(shape.touchedPixels());
+    const bool drawn = !clip.isEmpty() && !source.empty() && placement.scaleX != 0 && placement.scaleY != 0;
+    if (beneath && !whole.isEmpty()) {
+        // What the picture does not touch comes from below as it is: the bands above and below it,
+        // and either side of it.
+        const PixelRect under = drawn ? clip : PixelRect{whole.x, whole.y, 0, 0};
+        const int underBottom = drawn ? under.bottom() : whole.y;
+        copy(*beneath, {whole.x, whole.y, whole.width, under.y - whole.y}, destination, whole.x, whole.y);
+        copy(*beneath, {whole.x, underBottom, whole.width, whole.bottom() - underBottom}, destination, whole.x, underBottom);
+        copy(*beneath, {whole.x, under.y, under.x - whole.x, under.height}, destination, whole.x, under.y);
+        copy(*beneath, {under.right(), under.y, whole.right() - under.right(), under.height}, destination, under.right(),
+             under.y);
+    }
+    if (!drawn) return;
     const PixelAffine map{placement.scaleX, 0, 0, placement.scaleY, placement.offsetX, placement.offsetY};
     const cv::Matx23d inverse = inverseIndexMap(map, clip);
     // At 1:1 on whole pixels, wholly inside the source, the picture's own pixels are the layer:
@@ -601,6 +742,53 @@ void drawPlacedInShape(const Image& source, const ImagePlacement& placement, con
                            inverse(0, 2) >= 0 && inverse(1, 2) >= 0 && inverse(0, 2) + clip.width <= source.width() &&
                            inverse(1, 2) + clip.height <= source.height();
     const cv::Mat src = asMat(source);
+    const ShapeGeometry geometry(shape);
+    // Row `row` of the clip: `s` (the picture's pixels there) laid over the destination in the shape.
+    auto blendRow = [&](int row, const uint8_t* s) {
+        const int dy = clip.y + row;
+        uint8_t* d = destination.row(dy) + static_cast<std::size_t>(clip.x) * 4;
+        const auto [in0, in1] = geometry.interior(dy);
+        const int inside0 = std::clamp(in0 - clip.x, 0, clip.width);
+        const int inside1 = std::clamp(in1 - clip.x, inside0, clip.width);
+        const uint8_t* b = beneath ? beneath->row(dy) + static_cast<std::size_t>(clip.x) * 4 : nullptr;
+        if (b) {
+            std::memcpy(d, b, static_cast<std::size_t>(inside0) * 4);
+            std::memcpy(d + 4 * inside1, b + 4 * inside1, static_cast<std::size_t>(clip.width - inside1) * 4);
+        }
+        for (int i = 0; i < inside0; ++i) blendPixel(d + 4 * i, s + 4 * i, geometry.coverage(clip.x + i + 0.5, dy + 0.5));
+        // Wholly inside: runs of opaque pixels are copied as they are.
+        for (int i = inside0; i < inside1;) {
+            int end = i;
+            while (end < inside1 && s[4 * end + 3] == 255) ++end;
+            if (end > i) {
+                std::memcpy(d + 4 * i, s + 4 * i, static_cast<std::size_t>(end - i) * 4);
+                i = end;
+                continue;
+            }
+            if (b) std::memcpy(d + 4 * i, b + 4 * i, 4);
+            blendPixel(d + 4 * i, s + 4 * i, 255);
+            ++i;
+        }
+        for (int i = inside1; i < clip.width; ++i)
+            blendPixel(d + 4 * i, s + 4 * i, geometry.coverage(clip.x + i + 0.5, dy + 0.5));
+    };
+#if defined(__SSE2__)
+    // Scaled without rotation or strong reduction (a window on its canvas): each row is sampled into a
+    // line of its own and laid down at once, while it is still in the cache.
+    if (!exactCopy && inverse(0, 1) == 0 && inverse(1, 0) == 0 && halvingsFor(inverse) == 0 && src.cols >= 2) {
+        const AxisAlignedSampler4 sampler(src, inverse(0, 0), inverse(0, 2), inverse(1, 1), inverse(1, 2), clip.width,
+                                          EdgeMode::extend);
+        inBands(clip.height, [&](int y0, int y1) {
+            thread_local std::vector<uint8_t> line;
+            line.resize(static_cast<std::size_t>(clip.width) * 4);
+            for (int row = y0; row < y1; ++row) {
+                sampler.sampleRow(row, line.data());
+                blendRow(row, line.data());
+            }
+        }, 8);
+        return;
+    }
+#endif
     cv::Mat layer;
     if (exactCopy) {
         layer = src(cv::Rect(static_cast<int>(inverse(0, 2)), static_cast<int>(inverse(1, 2)), clip.width, clip.height));
@@ -608,31 +796,8 @@ void drawPlacedInShape(const Image& source, const ImagePlacement& placement, con
         layer = scratchView(scratch().layer, clip.height, clip.width, CV_8UC4);
         sampleScaled(src, inverse, layer, EdgeMode::extend);
     }
-    const ShapeGeometry geometry(shape);
     inBands(clip.height, [&](int y0, int y1) {
-        for (int row = y0; row < y1; ++row) {
-            const int dy = clip.y + row;
-            const uint8_t* s = layer.ptr<uint8_t>(row);
-            uint8_t* d = destination.row(dy) + static_cast<std::size_t>(clip.x) * 4;
-            const auto [in0, in1] = geometry.interior(dy);
-            const int inside0 = std::clamp(in0 - clip.x, 0, clip.width);
-            const int inside1 = std::clamp(in1 - clip.x, inside0, clip.width);
-            for (int i = 0; i < inside0; ++i) blendPixel(d + 4 * i, s + 4 * i, geometry.coverage(clip.x + i + 0.5, dy + 0.5));
-            // Wholly inside: runs of opaque pixels are copied as they are.
-            for (int i = inside0; i < inside1;) {
-                int end = i;
-                while (end < inside1 && s[4 * end + 3] == 255) ++end;
-                if (end > i) {
-                    std::memcpy(d + 4 * i, s + 4 * i, static_cast<std::size_t>(end - i) * 4);
-                    i = end;
-                    continue;
-                }
-                blendPixel(d + 4 * i, s + 4 * i, 255);
-                ++i;
-            }
-            for (int i = inside1; i < clip.width; ++i)
-                blendPixel(d + 4 * i, s + 4 * i, geometry.coverage(clip.x + i + 0.5, dy + 0.5));
-        }
+        for (int row = y0; row < y1; ++row) blendRow(row, layer.ptr<uint8_t>(row));
     });
 }
 

@@ -134,9 +134,11 @@ void compositeOutside(const Image& layer, const GrayImage& holes, double opacity
 // only the pixels the shape touches are visited.
 void compositeInShape(const Image& layer, int x, int y, const RoundedRect& shape, Image& destination);
 // `source` placed by `placement` (bilinear, edges extended) and laid over `destination` cut to
-// `shape`, inside `clip`: a picture with rounded corners in one pass.
+// `shape`, inside `clip`: a picture with rounded corners in one pass. With `beneath` (a picture of
+// the destination's size) the pixels of `clip` start as its pixels rather than the destination's,
+// so that the destination need not be filled first (each pixel is written once).
 void drawPlacedInShape(const Image& source, const ImagePlacement& placement, const RoundedRect& shape,
-                       Image& destination, PixelRect clip);
+                       Image& destination, PixelRect clip, const Image* beneath = nullptr);
 // Inside `area`: picture = picture·m + other·(1 − m), `other` and `mask` covering the same pixels
 // as `picture` (same sizes). With `mask` 255 the picture is kept, with 0 it becomes `other`.
 void blendWithMask(Image& picture, const Image& other, const GrayImage& mask, PixelRect area);

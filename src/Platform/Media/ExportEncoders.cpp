@@ -84,7 +84,7 @@ struct StreamPixels {
     AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
     YuvLayout layout = YuvLayout::yuv420p;
-    YuvMatrix yuvMatrix;   // BT.709; untagged streams are converted as HD is
+    YuvMatrix yuvMatrix;   // BT.709 unless the colour space names another
 };
 
 StreamPixels streamPixelsOf(const ExportVideoFormat& format) {
@@ -105,7 +105,7 @@ StreamPixels streamPixelsOf(const ExportVideoFormat& format) {
         break;
     }
     switch (format.colorTags) {
-    case ExportVideoFormat::ColorTags::none: break;
+    case ExportVideoFormat::ColorTags::none: p.matrix = AVCOL_SPC_BT709; break;
     case ExportVideoFormat::ColorTags::bt709:
         p.primaries = AVCOL_PRI_BT709;
         p.transfer = AVCOL_TRC_BT709;

@@ -18,8 +18,9 @@ namespace vorlane {
 
 struct ExportVideoFormat {
     enum class Codec { h264, hevc, proRes422, proRes4444 };
-    // The colour the stream is tagged with and converted by: none leaves the stream untagged
-    // (converted with BT.709 coefficients, as players assume for HD).
+    // The colour the stream is tagged with and converted by: none names no primaries or transfer,
+    // but the stream still declares the BT.709 matrix it is converted with (a decoder left to guess
+    // takes BT.601, as FFmpeg's does, and shifts every colour).
     enum class ColorTags { none, bt709, displayP3, bt2020 };
 
     Codec codec = Codec::h264;

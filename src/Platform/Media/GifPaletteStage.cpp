@@ -59,22 +59,49 @@ void link(AVFilterContext* from, unsigned output, AVFilterContext* to, unsigned 
     check(avfilter_link(from, output, to, input), "cannot link the GIF palette step");
 }
 
-// A palette of 255 colours and a transparent one, made for one picture.
-AvFramePtr makePalette(const AVFrame& straight) {
-    GraphPtr graph = makeGraph();
-    AVFilterContext* in = addFilter(*graph, "buffer", "in", bufferArguments(straight.width, straight.height, straight.format));
-    AVFilterContext* generate = addFilter(*graph, "palettegen", "palettegen", "reserve_transparent=1:stats_mode=single");
-    AVFilterContext* out = addFilter(*graph, "buffersink", "out", "");
-    link(in, 0, generate, 0);
-    link(generate, 0, out, 0);
-    check(avfilter_graph_config(graph.get(), nullptr), "cannot start the GIF palette step");
-    check(av_buffersrc_add_frame_flags(in, const_cast<AVFrame*>(&straight), AV_BUFFERSRC_FLAG_KEEP_REF),
-          "the GIF palette step refused a frame");
-    check(av_buffersrc_add_frame_flags(in, nullptr, 0), "the GIF palette step cannot finish");
-    AvFramePtr palette = makeAvFrame();
-    check(av_buffersink_get_frame(out, palette.get()), "no GIF palette came out");
-    return palette;
-}
+// Palettes of 255 colours and a transparent one, each made for one picture. The graph is kept from one
+// palette to the next (palettegen makes each palette from its own frame's colours alone): building
+// one costs more than a small picture's palette. One per thread.
+class PaletteMaker {
+public:
+    AvFramePtr make(const AVFrame& straight) {
+        if (!m_graph || straight.width != m_width || straight.height != m_height || straight.format != m_format)
+            build(straight.width, straight.height, straight.format);
+        AvFramePtr picture = referenceAvFrame(straight);
+        picture->pts = m_next++;
+        AvFramePtr palette = makeAvFrame();
+        try {
+            check(av_buffersrc_add_frame_flags(m_in, picture.get(), 0), "the GIF palette step refused a frame");
+            check(av_buffersink_get_frame(m_out, palette.get()), "no GIF palette came out");
+        } catch (...) {
+            m_graph.reset();   // in an unknown state: the next palette starts afresh
+            throw;
+        }
+        return palette;
+    }
+
+private:
+    void build(int width, int height, int format) {
+        m_graph.reset();
+        GraphPtr graph = makeGraph();
+        m_in = addFilter(*graph, "buffer", "in", bufferArguments(width, height, format));
+        AVFilterContext* generate = addFilter(*graph, "palettegen", "palettegen", "reserve_transparent=1:stats_mode=single");
+        m_out = addFilter(*graph, "buffersink", "out", "");
+        link(m_in, 0, generate, 0);
+        link(generate, 0, m_out, 0);
+        check(avfilter_graph_config(graph.get(), nullptr), "cannot start the GIF palette step");
+        m_graph = std::move(graph);
+        m_width = width;
+        m_height = height;
+        m_format = format;
+    }
+
+    GraphPtr m_graph;
+    AVFilterContext* m_in = nullptr;
+    AVFilterContext* m_out = nullptr;
+    int m_width = 0, m_height = 0, m_format = -1;
+    int64_t m_next = 0;
+};
 
 // Maps pictures to one palette (paletteuse), keeping its cache of colour look-ups between frames.
 // One per thread.
@@ -182,6 +209,9 @@ struct GifPaletteStage::State {
 
     int width = 0;
     int height = 0;
+    // The straight (un-premultiplied) copies handed to the filters: rows of straightStride bytes.
+    int straightStride = 0;
+    AVBufferPool* straightPool = nullptr;   // freed once the last buffer is back
     std::shared_ptr<Scene> scene;   // the current one
     int64_t pushed = 0;
     int64_t palettes = 0;
@@ -199,6 +229,7 @@ struct GifPaletteStage::State {
     // A frame waits only for the palette of its scene, made by the scene's first frame: never by a
     // later frame, so the earliest frame not yet mapped can always go on.
     void work(std::size_t thread) {
+        PaletteMaker maker;
         PaletteMapper mapper;
         std::deque<Job>& mine = jobs[thread];
         for (;;) {
@@ -211,25 +242,29 @@ struct GifPaletteStage::State {
                 mine.pop_front();
             }
             try {
-                job.result.set_value(map(job, mapper));
+                job.result.set_value(map(job, maker, mapper));
             } catch (...) {
                 job.result.set_exception(std::current_exception());
             }
         }
     }
 
-    AvFramePtr map(Job& job, PaletteMapper& mapper) {
+    AvFramePtr map(Job& job, PaletteMaker& maker, PaletteMapper& mapper) {
         AvFramePtr straight = makeAvFrame();
         straight->format = AV_PIX_FMT_RGBA;
         straight->width = width;
         straight->height = height;
-        check(av_frame_get_buffer(straight.get(), 0), "out of memory for a GIF frame");
+        // From the pool: a frame's worth of fresh memory each frame would be faulted in and zeroed.
+        straight->buf[0] = av_buffer_pool_get(straightPool);
+        if (!straight->buf[0]) throw std::bad_alloc();
+        straight->data[0] = straight->buf[0]->data;
+        straight->linesize[0] = straightStride;
         imaging::unpremultiplyInto(job.picture, straight->data[0], static_cast<std::size_t>(straight->linesize[0]));
         job.picture.reset();   // the composer's buffer goes back now
         straight->pts = job.index;
         if (job.makesPalette) {
             try {
-                job.scene->made.set_value(makePalette(*straight));
+                job.scene->made.set_value(maker.make(*straight));
             } catch (...) {
                 job.scene->made.set_exception(std::current_exception());   // the scene's other frames fail too
                 throw;
@@ -245,6 +280,9 @@ GifPaletteStage::GifPaletteStage(int width, int height, int threads) : m_state(s
     State& s = *m_state;
     s.width = width;
     s.height = height;
+    s.straightStride = (4 * std::max(width, 1) + 63) / 64 * 64;
+    s.straightPool = av_buffer_pool_init(static_cast<std::size_t>(s.straightStride) * std::max(height, 1) + 64, nullptr);
+    if (!s.straightPool) throw std::bad_alloc();
     threads = std::max(1, threads);
     // Runs of up to four frames, as long as the frames in flight (two runs a thread) stay within
     // about 64 MB.
@@ -271,6 +309,7 @@ GifPaletteStage::~GifPaletteStage() {
     }
     s.changed.notify_all();
     s.threads.clear();
+    av_buffer_pool_uninit(&s.straightPool);
 }
 
 void GifPaletteStage::push(const Image& frame) {

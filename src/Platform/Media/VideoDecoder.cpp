@@ -415,6 +415,14 @@ std::optional<DecodedVideoFrame> VideoDecoder::nextFrame() {
     return s.deliver(*s.current);
 }
 
+bool VideoDecoder::readsOnTo(double seconds) {
+    State& s = *m_state;
+    if (!std::isfinite(seconds)) return false;
+    const int64_t target = std::max(s.timestampAt(seconds), s.startTimestamp);
+    if (s.current && s.current->pts <= target && s.pending && target < s.pending->pts) return true;
+    return !s.shouldSeekFor(target);
+}
+
 std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const LandingFrame& landed) {
     State& s = *m_state;
     if (!std::isfinite(seconds)) return std::nullopt;

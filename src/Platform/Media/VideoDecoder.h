@@ -83,6 +83,10 @@ public:
     using LandingFrame = std::function<void(const DecodedVideoFrame&)>;
     std::optional<DecodedVideoFrame> frameAt(double seconds, const LandingFrame& landed = {});
 
+    // Whether frameAt(seconds) would be served from where the decoder stands (the frame on screen
+    // now, or decoding on to it) rather than by a seek.
+    bool readsOnTo(double seconds);
+
     // The frame nextFrame or frameAt stopped at: after frameAt past the end, the last frame.
     std::optional<DecodedVideoFrame> lastDecodedFrame() const;
 

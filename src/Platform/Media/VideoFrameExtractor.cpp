@@ -5,36 +5,119 @@
 #include "Platform/Media/VideoDecoder.h"
 #include "Platform/Media/VideoFrameConverter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace vorlane {
 
 namespace {
 constexpr double kDefaultFrameRate = 60;
+// Decoders kept where their last extractions left them: a scrub back and forth between a few places
+// would read on from one of them instead of seeking and decoding the run from its key frame again.
+// One: on random scrubs (the preview benchmark) three cost a third more processor time a scrub and a
+// slower exact frame, each seek falling on a decoder idle the longest.
+constexpr std::size_t kParkedDecoders = 1;
+// Key frames' pictures kept, to show at once when a seek lands on one of them again.
+constexpr std::size_t kCachedKeyFrames = 8;
+// A parked decoder this far behind the time asked shows where it stands while it reads on.
+constexpr double kReadOnStandInSeconds = 0.25;
 }
 
 struct VideoFrameExtractor::State {
+    struct Parked {
+        std::unique_ptr<VideoDecoder> decoder;
+        uint64_t lastUse = 0;
+    };
+    struct KeyFramePicture {
+        double keyFrame = 0;   // the index's time of the key frame a seek lands on
+        Image picture;         // the first frame decoded after landing there
+        MediaTime shown;
+        uint64_t lastUse = 0;
+    };
     std::filesystem::path file;
-    std::unique_ptr<VideoDecoder> decoder;
+    std::vector<Parked> decoders;   // the first opened with the extractor, the others when wanted
+    uint64_t uses = 0;
+    std::vector<double> keyFrameTimes;   // from the file's index; empty without one
+    std::vector<KeyFramePicture> keyFrames;
     VideoFrameConverter converter;
     ImagePool pool{4};
     ImageSize videoSize;
     double frameRate = kDefaultFrameRate;
     MediaTime duration;
+
+    // The decoder to extract `seconds` with: one that reads on to it from where it stands, else a new
+    // one while fewer than kParkedDecoders are open (`opened` is then set), else the one used longest
+    // ago (it seeks).
+    VideoDecoder& decoderFor(double seconds, bool& opened) {
+        opened = false;
+        Parked* chosen = nullptr;
+        for (Parked& parked : decoders)
+            if (parked.decoder->readsOnTo(seconds)) {
+                chosen = &parked;
+                break;
+            }
+        if (!chosen && decoders.size() < kParkedDecoders) {
+            decoders.push_back({std::make_unique<VideoDecoder>(file, 0, VideoDecoder::Seeking::frequent), 0});
+            chosen = &decoders.back();
+            opened = true;
+        }
+        if (!chosen)
+            chosen = &*std::min_element(decoders.begin(), decoders.end(),
+                                        [](const Parked& a, const Parked& b) { return a.lastUse < b.lastUse; });
+        chosen->lastUse = ++uses;
+        return *chosen->decoder;
+    }
+
+    // The key frame a seek to `seconds` lands on, when the index lists one that ends before that time.
+    std::optional<double> keyFrameBefore(double seconds) const {
+        const auto after = std::upper_bound(keyFrameTimes.begin(), keyFrameTimes.end(), seconds);
+        if (after == keyFrameTimes.begin()) return std::nullopt;
+        const double keyFrame = *(after - 1);
+        if (keyFrame + 1 / frameRate > seconds + 1e-9) return std::nullopt;
+        return keyFrame;
+    }
+
+    // The kept picture of that key frame.
+    const KeyFramePicture* keptKeyFrameFor(double seconds) {
+        const std::optional<double> keyFrame = keyFrameBefore(seconds);
+        if (!keyFrame) return nullptr;
+        const double halfFrame = 0.5 / frameRate;
+        for (KeyFramePicture& kept : keyFrames)
+            if (std::fabs(kept.keyFrame - *keyFrame) < halfFrame) {
+                kept.lastUse = ++uses;
+                return &kept;
+            }
+        return nullptr;
+    }
+
+    void keepKeyFrame(double seconds, const Image& picture, MediaTime shown) {
+        const std::optional<double> keyFrame = keyFrameBefore(seconds);
+        if (!keyFrame) return;
+        if (keyFrames.size() >= kCachedKeyFrames) {
+            auto oldest = std::min_element(keyFrames.begin(), keyFrames.end(),
+                                           [](const KeyFramePicture& a, const KeyFramePicture& b) { return a.lastUse < b.lastUse; });
+            keyFrames.erase(oldest);
+        }
+        keyFrames.push_back({*keyFrame, picture.share(), shown, ++uses});
+    }
 };
 
 VideoFrameExtractor::VideoFrameExtractor(const std::filesystem::path& file) : m_state(std::make_unique<State>()) {
     State& s = *m_state;
     s.file = file;
-    s.decoder = std::make_unique<VideoDecoder>(file, 0, VideoDecoder::Seeking::frequent);
-    const VideoTrackInfo& track = s.decoder->track();
+    s.decoders.push_back({std::make_unique<VideoDecoder>(file, 0, VideoDecoder::Seeking::frequent), 0});
+    VideoDecoder& decoder = *s.decoders.front().decoder;
+    s.keyFrameTimes = decoder.keyFrameTimes();
+    const VideoTrackInfo& track = decoder.track();
     s.videoSize = {static_cast<int>(std::lround(track.displaySize.width)),
                    static_cast<int>(std::lround(track.displaySize.height))};
     if (s.videoSize.isEmpty()) {
         throw MediaError(MediaError::Reason::noVideoTrack, "the video track of " + file.string() + " has no size");
     }
     s.frameRate = track.nominalFrameRate > 0 ? track.nominalFrameRate : kDefaultFrameRate;
-    s.duration = MediaTime::fromSeconds(s.decoder->fileDuration().value_or(track.endTime().value_or(0)));
+    s.duration = MediaTime::fromSeconds(decoder.fileDuration().value_or(track.endTime().value_or(0)));
     Log::exporting().debug("VideoFrameExtractor: videoSize=%ldx%ld, frameRate=%f, rotation=%ld", long{s.videoSize.width},
                            long{s.videoSize.height}, s.frameRate, static_cast<long>(track.rotation) * 90);
 }
@@ -61,27 +144,49 @@ Image VideoFrameExtractor::extractFrame(MediaTime time, const NearbyFrame& nearb
     std::lock_guard lock(m_decoding);
     if (cancelled()) throw fail("cancelled");
     State& s = *m_state;
+    bool opened = false;
+    VideoDecoder& decoder = s.decoderFor(time.seconds(), opened);
     // A cancel stops the decoding under way between two frames, not only before the next call.
-    s.decoder->setInterruptCheck(cancelled);
+    decoder.setInterruptCheck(cancelled);
     std::optional<DecodedVideoFrame> frame;
     try {
         VideoDecoder::LandingFrame landed;
-        if (nearby) {
+        // A decoder opened now decodes from the start of the file, as a seek there would.
+        const bool readsOn = !opened && decoder.readsOnTo(time.seconds());
+        if (nearby && !readsOn) {
             landed = [&](const DecodedVideoFrame& keyFrame) {
-                if (!cancelled()) nearby(s.converter.convert(keyFrame, s.videoSize), keyFrame.mediaTime());
+                if (cancelled()) return;
+                Image picture = s.converter.convert(keyFrame, s.videoSize);
+                s.keepKeyFrame(time.seconds(), picture, keyFrame.mediaTime());
+                nearby(std::move(picture), keyFrame.mediaTime());
             };
+            if (const State::KeyFramePicture* kept = s.keptKeyFrameFor(time.seconds())) {
+                // Seen before: shown before the decoder has even landed.
+                nearby(kept->picture.share(), kept->shown);
+                landed = nullptr;
+            } else if (opened) {
+                // The key frame first, shown, then on to the time asked.
+                if (const std::optional<double> keyFrame = s.keyFrameBefore(time.seconds()))
+                    if (const std::optional<DecodedVideoFrame> first = decoder.frameAt(*keyFrame)) landed(*first);
+                landed = nullptr;
+            }
+        } else if (nearby) {
+            // Reading on from a parked decoder far behind: its own frame until the one asked for.
+            const std::optional<DecodedVideoFrame> standing = decoder.lastDecodedFrame();
+            if (standing && standing->mediaTime().seconds() + kReadOnStandInSeconds < time.seconds())
+                nearby(s.converter.convert(*standing, s.videoSize), standing->mediaTime());
         }
-        frame = s.decoder->frameAt(time.seconds(), landed);
+        frame = decoder.frameAt(time.seconds(), landed);
         // A time just past the last frame's end lies within the tolerance of it; so does any time up
         // to the end of a file whose sound runs on after its picture (the last picture stays).
-        if (!frame) frame = s.decoder->frameAt((time - kTolerance).seconds());
-        if (!frame && time <= s.duration + kTolerance) frame = s.decoder->lastDecodedFrame();
+        if (!frame) frame = decoder.frameAt((time - kTolerance).seconds());
+        if (!frame && time <= s.duration + kTolerance) frame = decoder.lastDecodedFrame();
     } catch (const MediaError&) {
-        s.decoder->setInterruptCheck(nullptr);
+        decoder.setInterruptCheck(nullptr);
         if (cancelled()) throw fail("cancelled");
         throw;
     }
-    s.decoder->setInterruptCheck(nullptr);
+    decoder.setInterruptCheck(nullptr);
     if (cancelled()) throw fail("cancelled");
     if (!frame) throw fail("past the end");
     return s.converter.convert(*frame, s.videoSize, &s.pool);

@@ -15,12 +15,15 @@ namespace vorlane {
 // Opens one video file, reports its facts and renders single frames at any time: the random-access
 // counterpart of SequentialFrameReader, for scrubbing and for learning a source's size and rate.
 // A frame is the one on screen at the time asked (within kTolerance before or after it), upright,
-// at the full upright size, from a pool. Nothing is cached: every call decodes (reading on from the
-// last position when the time lies ahead in the same run of frames, seeking otherwise). The decoder
-// is set up for frequent seeks: one does not wait for the frames its threads began past the last
-// target (VideoDecoder::Seeking::frequent), and only the frame asked for is converted.
+// at the full upright size, from a pool. Frames are not cached: every call decodes, reading on from
+// where a decoder stands when the time lies ahead of it in the same run of frames (each decoder stays
+// parked where its last extraction left it; kParkedDecoders of them), seeking with the one used
+// longest ago otherwise. The decoders are set up for frequent seeks: one does not wait for the frames
+// its threads began past the last target (VideoDecoder::Seeking::frequent), and only the frame asked
+// for is converted. The pictures of the last key frames seeks landed on are kept, to be handed out
+// at once as the nearby picture when a seek lands on one of them again.
 //
-// Thread-safe: extractions from several threads take turns on one decoder.
+// Thread-safe: extractions from several threads take turns.
 class VideoFrameExtractor {
 public:
     static constexpr MediaTime kTolerance{1, 600};

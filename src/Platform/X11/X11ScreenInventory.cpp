@@ -15,30 +15,46 @@ namespace {
 
 using x11::XcbReply;
 
-std::string propertyText(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    if (property == XCB_ATOM_NONE) return {};
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 1 << 20), nullptr));
+using PropertyReply = XcbReply<xcb_get_property_reply_t>;
+
+// A property request sent now and read later, so that many can be on the way at once; none for an
+// atom the server does not know.
+std::optional<xcb_get_property_cookie_t> askProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                                     xcb_atom_t type, uint32_t longLength) {
+    if (property == XCB_ATOM_NONE) return std::nullopt;
+    return xcb_get_property(c, 0, window, property, type, 0, longLength);
+}
+
+PropertyReply propertyReply(xcb_connection_t* c, const std::optional<xcb_get_property_cookie_t>& cookie) {
+    return cookie ? PropertyReply(xcb_get_property_reply(c, *cookie, nullptr)) : PropertyReply();
+}
+
+std::string textOf(const PropertyReply& reply) {
     if (!reply || reply->format != 8) return {};
     const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
     return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
 }
 
-std::optional<uint32_t> propertyCardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-    if (property == XCB_ATOM_NONE) return std::nullopt;
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+std::optional<uint32_t> cardinalOf(const PropertyReply& reply) {
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
     return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
-std::vector<xcb_atom_t> propertyAtoms(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-    if (property == XCB_ATOM_NONE) return {};
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 64), nullptr));
+// The 32-bit items of a property (atoms, windows).
+std::vector<uint32_t> itemsOf(const PropertyReply& reply) {
     if (!reply || reply->format != 32) return {};
-    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+constexpr uint32_t kTextLength = 1 << 20;   // in 32-bit units
+
+std::string propertyText(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    return textOf(propertyReply(c, askProperty(c, window, property, type, kTextLength)));
+}
+
+std::optional<uint32_t> propertyCardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    return cardinalOf(propertyReply(c, askProperty(c, window, property, XCB_ATOM_CARDINAL, 1)));
 }
 
 constexpr std::pair<WindowType, const char*> kWindowTypeAtoms[] = {
@@ -59,12 +75,7 @@ constexpr std::pair<WindowType, const char*> kWindowTypeAtoms[] = {
 };
 
 std::vector<xcb_window_t> propertyWindows(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-    if (property == XCB_ATOM_NONE) return {};
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr));
-    if (!reply || reply->format != 32) return {};
-    const auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+    return itemsOf(propertyReply(c, askProperty(c, window, property, XCB_ATOM_WINDOW, 1 << 16)));
 }
 
 Rect rootGeometry(xcb_connection_t* c, xcb_window_t root) {
@@ -186,8 +197,8 @@ struct X11ScreenInventory::Connection {
     xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
     std::vector<std::pair<xcb_atom_t, WindowType>> windowTypes;   // the types the server knows
 
-    std::optional<WindowType> typeOf(xcb_window_t window) const {
-        for (xcb_atom_t atom : propertyAtoms(connection.get(), window, netWmWindowType))
+    std::optional<WindowType> typeOf(const std::vector<xcb_atom_t>& types) const {
+        for (xcb_atom_t atom : types)
             for (const auto& [known, type] : windowTypes)
                 if (atom == known) return type;
         return std::nullopt;
@@ -234,32 +245,53 @@ std::vector<WindowInfo> X11ScreenInventory::windows() const {
     if (clients.empty()) clients = propertyWindows(c, k.root, atom(k.clientList, "_NET_CLIENT_LIST"));
     const X11CoordinateSpace space = coordinateSpace();
 
+    // Every request for every window goes out before the first reply is read: the list costs one
+    // round trip to the server instead of about ten a window (the picker reads it again after every
+    // change on the desktop).
+    struct Requests {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        std::optional<xcb_get_property_cookie_t> netName, name, wmClass, types, state, pid;
+    };
+    std::vector<Requests> requests;
+    requests.reserve(clients.size());
+    for (xcb_window_t w : clients)
+        requests.push_back({xcb_get_window_attributes(c, w), xcb_get_geometry(c, w),
+                            xcb_translate_coordinates(c, w, k.root, 0, 0),
+                            askProperty(c, w, k.netWmName, k.utf8String, kTextLength),
+                            askProperty(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, kTextLength),
+                            askProperty(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, kTextLength),
+                            askProperty(c, w, k.netWmWindowType, XCB_ATOM_ATOM, 64),
+                            k.skipTaskbar != XCB_ATOM_NONE ? askProperty(c, w, k.netWmState, XCB_ATOM_ATOM, 64) : std::nullopt,
+                            askProperty(c, w, k.netWmPid, XCB_ATOM_CARDINAL, 1)});
+
     std::vector<WindowInfo> windows;
-    for (xcb_window_t w : clients) {
-        XcbReply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        XcbReply<xcb_translate_coordinates_reply_t> origin(
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, k.root, 0, 0), nullptr));
-        if (!geometry || !origin) continue;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const Requests& r = requests[i];
+        // Every reply is read, used or not: an unread one would stay queued on the connection.
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, r.attributes, nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, r.geometry, nullptr));
+        XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, r.origin, nullptr));
+        const PropertyReply netName = propertyReply(c, r.netName), name = propertyReply(c, r.name),
+                            wmClassReply = propertyReply(c, r.wmClass), types = propertyReply(c, r.types),
+                            state = propertyReply(c, r.state), pid = propertyReply(c, r.pid);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !geometry || !origin) continue;
         WindowInfo info;
-        info.windowId = w;
-        info.title = propertyText(c, w, k.netWmName, k.utf8String);
-        if (info.title.empty()) info.title = propertyText(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
-        const std::string wmClass = propertyText(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        info.windowId = clients[i];
+        info.title = textOf(netName);
+        if (info.title.empty()) info.title = textOf(name);
+        const std::string wmClass = textOf(wmClassReply);
         info.hasClass = !wmClass.empty();
-        info.type = k.typeOf(w);
-        if (k.skipTaskbar != XCB_ATOM_NONE) {
-            const std::vector<xcb_atom_t> state = propertyAtoms(c, w, k.netWmState);
-            info.skipsTaskbar = std::find(state.begin(), state.end(), k.skipTaskbar) != state.end();
-        }
+        info.type = k.typeOf(itemsOf(types));
+        const std::vector<uint32_t> states = itemsOf(state);
+        info.skipsTaskbar = std::find(states.begin(), states.end(), k.skipTaskbar) != states.end();
         if (const auto split = wmClass.find('\0'); split != std::string::npos) {
             info.applicationName = wmClass.substr(split + 1);
             if (const auto end = info.applicationName.find('\0'); end != std::string::npos)
                 info.applicationName.resize(end);
         }
-        info.processId = static_cast<int>(propertyCardinal(c, w, k.netWmPid).value_or(0));
+        info.processId = static_cast<int>(cardinalOf(pid).value_or(0));
         info.pixelFrame = {{double(origin->dst_x), double(origin->dst_y)},
                            {double(geometry->width), double(geometry->height)}};
         info.frame = space.globalRectFromPixels(info.pixelFrame);

@@ -241,7 +241,9 @@ QWidget* NewVoiceSheet::buildResult() {
     layout->addWidget(m_resultIcon, 0, Qt::AlignTop);
     m_resultText = plainLabel({}, page, false);
     m_resultText->setObjectName(QStringLiteral("resultText"));
-    layout->addWidget(m_resultText, 1);
+    // Beside the symbol, from the top: a wrapped label centres itself in a taller page otherwise.
+    m_resultText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_resultText, 1, Qt::AlignTop);
     return page;
 }
 

@@ -34,6 +34,7 @@ QString text(const char* key, const char* english) { return QString::fromStdStri
 QString literal(const char* english) { return text(english, english); }
 
 constexpr int kPlateMargin = 14;
+constexpr int kWarningWidth = 440;   // the warning wraps here
 
 UserDefaults& preferences(CaptureToolbarCoordinator& coordinator) {
     AppState* app = coordinator.appState();
@@ -229,7 +230,6 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
     m_warning->setObjectName(QStringLiteral("toolbarWarning"));
     m_warning->setTextFormat(Qt::PlainText);
     m_warning->setWordWrap(true);
-    m_warning->setMaximumWidth(440 + 24);
     m_warning->setContentsMargins(12, 0, 12, 8);
     m_warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_warning->setStyleSheet("color: #FFD60A; font-size: 11px;");
@@ -344,7 +344,23 @@ void CaptureToolbarPanel::rebuildContent() {
     const auto& warning = m_coordinator->optionalInputWarning();
     m_warning->setVisible(warning.has_value());
     m_warning->setText(warning ? QString::fromStdString(*warning) : QString());
+    if (warning) fitWarning();
     m_warning->setAccessibleName(warning ? literal("Recording input warning: ") + QString::fromStdString(*warning) : QString());
+}
+
+void CaptureToolbarPanel::fitWarning() {
+    // In a layout of fixed size a word-wrapped label keeps the width of its size hint and that hint's
+    // height, not the height of its lines, and a long warning was cut off after two lines. It gets
+    // the width of its longest line (at most 440 points, plus its margins) and the height of its
+    // lines at that width.
+    m_warning->ensurePolished();
+    const QMargins margins = m_warning->contentsMargins();
+    const QFontMetrics metrics(m_warning->font());
+    int longest = 0;
+    for (const QString& line : m_warning->text().split(QLatin1Char('\n')))
+        longest = std::max(longest, metrics.horizontalAdvance(line) + 1);
+    const int width = std::min(kWarningWidth, longest) + margins.left() + margins.right();
+    m_warning->setFixedSize(width, m_warning->heightForWidth(width));
 }
 
 void CaptureToolbarPanel::resizeToContent() {

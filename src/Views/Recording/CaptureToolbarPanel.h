@@ -79,6 +79,7 @@ private:
     void rebuildContent();
     void ensureRecordingBar();
     void updateCameraRow();
+    void fitWarning();
     void positionOnScreen();
     void installEscapeMonitor();
 

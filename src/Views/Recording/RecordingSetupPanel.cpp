@@ -219,11 +219,16 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_windowName->setObjectName(QStringLiteral("chosenWindow"));
     m_windowName->setTextFormat(Qt::PlainText);
     m_windowName->setStyleSheet("color: white; font-size: 13px; font-weight: 500;");
+    // The chosen window: the window symbol before its application and title, on one line.
+    auto* windowSymbol = new QLabel(target);
+    windowSymbol->setPixmap(SymbolImage::pixmap(QStringLiteral("macwindow"), 13, Qt::white));
+    m_windowRow = hbox(target, 6, {windowSymbol, m_windowName});
+    static_cast<QHBoxLayout*>(m_windowRow->layout())->addStretch(1);
     m_targetHint = new QLabel(target);
     m_targetHint->setObjectName(QStringLiteral("targetHint"));
     m_targetHint->setWordWrap(true);
     m_targetHint->setStyleSheet(kSecondary);
-    targetLayout->addWidget(m_windowName);
+    targetLayout->addWidget(m_windowRow);
     targetLayout->addWidget(m_targetHint);
     layout->addWidget(target);
 
@@ -299,6 +304,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_cameraPicker->setFixedWidth(150);
     cameraLayout->addWidget(hbox(cameraColumn, 8, {headline("video", tr_("Camera"), cameraColumn), m_cameraPicker}, true));
     m_split = new QCheckBox(tr_("50/50: screen on top, camera below"), cameraColumn);
+    m_split->setObjectName(QStringLiteral("reelsSplit"));
     m_split->setStyleSheet(kCheckBoxStyle);
     cameraLayout->addWidget(m_split);
     m_position = new QComboBox(cameraColumn);
@@ -312,6 +318,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     auto* positionLabel = new QLabel(tr_("Position"), cameraColumn);
     positionLabel->setStyleSheet("color: white;");
     m_positionRow = hbox(cameraColumn, 8, {positionLabel, m_position});
+    m_positionRow->setObjectName(QStringLiteral("cameraPosition"));
     cameraLayout->addWidget(m_positionRow);
     m_preview = new CameraPlacementPreview(cameraColumn);
     cameraLayout->addWidget(m_preview);
@@ -450,8 +457,14 @@ void RecordingSetupPanel::refresh() {
     m_screen->setChecked(!windowMode);
     m_window->setChecked(windowMode);
     const auto& chosen = m_coordinator->hoveredWindow();
-    m_windowName->setVisible(windowMode && chosen.has_value());
-    if (windowMode && chosen) m_windowName->setText(windowLabel(*chosen));
+    m_windowRow->setVisible(windowMode && chosen.has_value());
+    if (windowMode && chosen) {
+        // A long title is cut with an ellipsis within the panel's width.
+        const QString label = windowLabel(*chosen);
+        m_windowName->ensurePolished();
+        m_windowName->setText(QFontMetrics(m_windowName->font()).elidedText(label, Qt::ElideRight, kWidth - 2 * 24 - 40));
+        m_windowName->setToolTip(label);
+    }
     m_targetHint->setText(!windowMode ? tr_("Records the screen this panel is on, or click another screen.")
                           : chosen    ? tr_("It stays chosen while you move the pointer. Click another window to change it.")
                                       : tr_("Click the window you want to record. It's highlighted, with a Record button on it."));

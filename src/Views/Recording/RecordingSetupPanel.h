@@ -94,6 +94,7 @@ private:
     QLabel* m_format = nullptr;
     QPushButton* m_screen = nullptr;
     QPushButton* m_window = nullptr;
+    QWidget* m_windowRow = nullptr;
     QLabel* m_windowName = nullptr;
     QLabel* m_targetHint = nullptr;
     QWidget* m_warning = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,6 +87,72 @@ TEST(ImagePlacement, APictureAtOneToOneOnWholePixelsLandsInItsShapeUnchanged) {
     Image shifted = solid(20, 14, {90, 90, 90, 255});
     imaging::drawPlacedInShape(source, {1, 1, 3.5, 2}, shape, shifted, PixelRect::of(shifted.size()));
     EXPECT_NE(shifted.pixel(3 + 6, 2 + 4), source.pixel(6, 4));
+
+    // Laid over a picture given beneath, into a destination holding anything: the same pixels as
+    // the destination filled with it first, everywhere, the translucent pixel included.
+    const Image grey = solid(20, 14, {90, 90, 90, 255});
+    for (const auto& [placement, expected] : {std::pair{ImagePlacement{1, 1, 3, 2}, &drawn}, {{1, 1, 3.5, 2}, &shifted}}) {
+        Image over = solid(20, 14, {1, 2, 3, 4});
+        imaging::drawPlacedInShape(source, placement, shape, over, PixelRect::of(over.size()), &grey);
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 20; ++x) ASSERT_EQ(over.pixel(x, y), expected->pixel(x, y)) << x << ", " << y;
+    }
+}
+
+TEST(ImagePlacement, AScaledPictureIsTheBilinearMeanOfItsNeighbours) {
+    // Every channel of every pixel different, odd sizes, placements that shrink, enlarge, shift by
+    // fractions and reach past the picture's edges: each drawn pixel within one and a half levels of the
+    // bilinear mean computed here in doubles, whether placed alone or laid in a rounded shape.
+    Image source = Image::allocate(37, 23);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            put(source, x, y, {uint8_t(7 * x + 3 * y), uint8_t(255 - 6 * x), uint8_t(11 * y + x * y % 50), 255});
+    auto reference = [&](double fx, double fy, EdgeMode edge, int channel) {
+        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+        const double tx = fx - x0, ty = fy - y0;
+        double sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) {
+                int x = x0 + dx, y = y0 + dy;
+                if (edge == EdgeMode::transparent && (x < 0 || y < 0 || x >= 37 || y >= 23)) continue;
+                x = std::clamp(x, 0, 36);
+                y = std::clamp(y, 0, 22);
+                const uint8_t* p = source.row(y) + 4 * x;
+                sum += p[channel] * (dx ? tx : 1 - tx) * (dy ? ty : 1 - ty);
+            }
+        return sum;
+    };
+    struct Case {
+        ImagePlacement placement;
+        EdgeMode edge;
+    };
+    const Case cases[] = {{{0.95, 0.95, 1.3, 0.7}, EdgeMode::extend},      // the import look's padding
+                          {{0.6, 0.8, -2.25, 3.5}, EdgeMode::extend},      // past the left edge
+                          {{1.37, 1.9, -7.6, -4.1}, EdgeMode::extend},     // enlarged past both far edges
+                          {{0.95, 0.95, 4.5, 2.5}, EdgeMode::transparent},
+                          {{1.5, 1.25, -3.3, 1.6}, EdgeMode::transparent}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.placement.scaleX << " x " << c.placement.scaleY);
+        Image drawn = solid(41, 29, {90, 90, 90, 255});
+        imaging::drawPlaced(source, c.placement, drawn, PixelRect::of(drawn.size()), BlendMode::replace, c.edge);
+        Image inShape = solid(41, 29, {90, 90, 90, 255});
+        const RoundedRect shape{2, 2, 37, 25, 3};
+        if (c.edge == EdgeMode::extend)
+            imaging::drawPlacedInShape(source, c.placement, shape, inShape, PixelRect::of(inShape.size()));
+        for (int j = 0; j < 29; ++j)
+            for (int i = 0; i < 41; ++i) {
+                const double fx = (i + 0.5 - c.placement.offsetX) / c.placement.scaleX - 0.5;
+                const double fy = (j + 0.5 - c.placement.offsetY) / c.placement.scaleY - 0.5;
+                for (int channel = 0; channel < 4; ++channel) {
+                    const double expected = reference(fx, fy, c.edge, channel);
+                    ASSERT_NEAR(drawn.row(j)[4 * i + channel], expected, 1.5) << i << ", " << j << " channel " << channel;
+                    // Wholly inside the shape (clear of its corners) the picture's own pixels land.
+                    if (c.edge == EdgeMode::extend && i >= 5 && i < 36 && j >= 5 && j < 24) {
+                        ASSERT_NEAR(inShape.row(j)[4 * i + channel], expected, 1.5) << i << ", " << j << " in the shape";
+                    }
+                }
+            }
+    }
 }
 
 TEST(ImageShapes, RoundedCornersCoverageAtTheCorner) {

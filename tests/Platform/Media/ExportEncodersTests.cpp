@@ -1,13 +1,19 @@
 #include "Platform/Media/ExportEncoders.h"
+#include "Platform/Media/GifPaletteStage.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
 #include <nlohmann/json.hpp>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -103,7 +109,9 @@ TEST(ExportVideoEncoder, ContainersCodecsProfilesAndTagsAsIndependentReadersSeeT
             EXPECT_EQ(stream["color_space"], c.matrix);
             EXPECT_EQ(stream["color_transfer"], "bt709");
         } else {
+            // No colour space asked for: none is named, but the matrix the pixels were converted with is.
             EXPECT_FALSE(stream.contains("color_primaries"));
+            EXPECT_EQ(stream["color_space"], "bt709");
         }
         if (c.codec == ExportVideoFormat::Codec::hevc) {
             EXPECT_EQ(stream["codec_tag_string"], "hvc1");
@@ -149,22 +157,22 @@ TEST(ExportVideoEncoder, OddSizesAreKeptWhereTheCodecCanAndCroppedElsewhere) {
     }
 }
 
-// The picture decoded back by FFmpeg's own converter matches the frame given, for every layout and
-// matrix the encoders take: a wrong matrix, range, chroma position or alpha would fail this.
+// The picture decoded back by FFmpeg's own converter, left to the file's own declarations, matches
+// the frame given, for every layout and matrix the encoders take: a wrong or undeclared matrix, a
+// wrong range, chroma position or alpha would fail this.
 TEST(ExportVideoEncoder, DecodedPixelsMatchTheComposedFrame) {
     const struct {
         const char* name;
         ExportVideoFormat::Codec codec;
         ExportVideoFormat::ColorTags tags;
-        const char* matrix;   // the decoder's matrix
         uint8_t alpha;
     } cases[] = {
-        {"h264 bt709", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::bt709, "bt709", 255},
-        {"h264 untagged", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::none, "bt709", 255},
-        {"hevc bt2020", ExportVideoFormat::Codec::hevc, ExportVideoFormat::ColorTags::bt2020, "bt2020", 255},
-        {"prores422 bt709", ExportVideoFormat::Codec::proRes422, ExportVideoFormat::ColorTags::bt709, "bt709", 255},
-        {"prores4444 opaque", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::bt709, "bt709", 255},
-        {"prores4444 half covered", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::bt709, "bt709", 160},
+        {"h264 bt709", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::bt709, 255},
+        {"h264 no colour space", ExportVideoFormat::Codec::h264, ExportVideoFormat::ColorTags::none, 255},
+        {"hevc bt2020", ExportVideoFormat::Codec::hevc, ExportVideoFormat::ColorTags::bt2020, 255},
+        {"prores422 bt709", ExportVideoFormat::Codec::proRes422, ExportVideoFormat::ColorTags::bt709, 255},
+        {"prores4444 opaque", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::bt709, 255},
+        {"prores4444 half covered", ExportVideoFormat::Codec::proRes4444, ExportVideoFormat::ColorTags::bt709, 160},
     };
     TemporaryFolder folder;
     const int width = 256, height = 144;
@@ -193,8 +201,9 @@ TEST(ExportVideoEncoder, DecodedPixelsMatchTheComposedFrame) {
             for (int i = 0; i < 10; ++i) encoder.append(frame);
             encoder.finish();
         }
-        const std::string raw = run("ffmpeg -v error -i " + testsupport::shellQuoted(file) + " -frames:v 1 -vf scale=in_color_matrix=" +
-                                    c.matrix + ":in_range=tv:out_range=pc -f rawvideo -pix_fmt rgba -");
+        // FFmpeg's converter goes by what the file declares, as a player does.
+        const std::string raw =
+            run("ffmpeg -v error -i " + testsupport::shellQuoted(file) + " -frames:v 1 -f rawvideo -pix_fmt rgba -");
         ASSERT_EQ(raw.size(), static_cast<std::size_t>(width * height * 4));
         double squared = 0;
         int alphaOff = 0;
@@ -325,6 +334,27 @@ TEST(GifFileEncoder, DecodedColoursStayCloseToTheComposedFrames) {
             EXPECT_LT(error.dialog, 6.0);
         }
     }
+}
+
+// One thread keeps its palette graph from scene to scene: the warm page's palette and mapped pixels
+// are the ones a stage that saw only the warm page makes, nothing of the grey-blue desktop before it.
+TEST(GifPaletteStage, APaletteIsMadeFromItsOwnSceneAlone) {
+    const int width = 192, height = 108;
+    GifPaletteStage afterAnother(width, height, 1);
+    afterAnother.push(desktopFrame(width, height, 0));
+    afterAnother.push(desktopFrame(width, height, 12));
+    afterAnother.pop();
+    const AvFramePtr warm = afterAnother.pop();
+    EXPECT_EQ(afterAnother.palettesMade(), 2);
+
+    GifPaletteStage alone(width, height, 1);
+    alone.push(desktopFrame(width, height, 12));
+    const AvFramePtr reference = alone.pop();
+    ASSERT_EQ(warm->format, AV_PIX_FMT_PAL8);
+    EXPECT_EQ(std::memcmp(warm->data[1], reference->data[1], 256 * 4), 0) << "the palette";
+    for (int y = 0; y < height; ++y)
+        ASSERT_EQ(std::memcmp(warm->data[0] + y * warm->linesize[0], reference->data[0] + y * reference->linesize[0], width), 0)
+            << "row " << y;
 }
 
 // An export that stops part-way drops its GIF encoder with frames still being mapped, some waiting

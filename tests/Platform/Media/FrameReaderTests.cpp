@@ -14,6 +14,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 namespace vorlane {
@@ -371,6 +372,27 @@ TEST_F(FrameReaderTest, TheExtractorReturnsTheFrameOnScreenWithinItsTolerance) {
         EXPECT_EQ(error.reason(), MediaError::Reason::frameExtractionFailed);
         EXPECT_EQ(error.userDescription(), "Failed to extract frame");
     }
+}
+
+// Scrubbing back and forth between places in different runs of frames (a key frame every second):
+// every extraction gives the frame on screen, and every nearby picture comes before it (the key
+// frame a seek landed on, seen now or before, or where a decoder reading on stood).
+TEST_F(FrameReaderTest, ScrubbingBackAndForthGivesEachFrameAndAPictureBeforeIt) {
+    VideoFrameExtractor extractor(path("constant.mp4"));
+    int nearbyPictures = 0;
+    for (double t : {1.5, 0.5, 2.5, 1.2, 1.7, 0.2, 2.9, 1.1, 2.4, 1.25, 0.1, 2.05, 1.15}) {
+        SCOPED_TRACE(t);
+        const int frame = static_cast<int>(std::floor(t * 30 + 1e-6));
+        const Image picture = extractor.extractFrame(at(t), [&](Image nearby, MediaTime shown) {
+            ++nearbyPictures;
+            const int number = numberIn(nearby);
+            EXPECT_LT(number, frame);
+            EXPECT_GE(number, frame - 60);   // within the run before at most
+            EXPECT_NEAR(shown.seconds(), number / 30.0, 1e-6);
+        });
+        EXPECT_EQ(numberIn(picture), frame);
+    }
+    EXPECT_GT(nearbyPictures, 0);
 }
 
 TEST_F(FrameReaderTest, CancellingEndsOutstandingExtractionsOnly) {

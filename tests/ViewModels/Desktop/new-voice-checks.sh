@@ -25,6 +25,9 @@ shot() {  # shot <file>: the whole screen (the sheet is a window of its own)
     ffmpeg -loglevel error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$1"
 }
 
+# The program asks with this credential (no secret store runs here); the fake answers only to it.
+export VORLANE_VOICE_SERVICE_TOKEN=running-program-check-$$
+export VORLANE_FAKE_VOICE_SERVICE_TOKEN=$VORLANE_VOICE_SERVICE_TOKEN
 "$service" >"$home/service.out" 2>"$home/service.err" &
 pids+=($!)
 for _ in $(seq 50); do [ -s "$home/service.out" ] && break; sleep 0.1; done
@@ -54,16 +57,18 @@ click "New voice…"
 atspi wait "Prepare script" 10 >/dev/null || fail "no sheet"
 sleep 1
 shot "$shots/new-voice-sheet.png"
-click "Voice"
+# The sheet's own voice picker (the window behind has one too); a stock voice needs no consent.
+clickin "New voice" "*" "combo box"
 sleep 0.5
 xdotool key Down Return
-sleep 0.5
+atspi gone "This is my voice and I agree to Tessary cloning it for this video" 5 ||
+    fail "no stock voice picked: $(atspi names | grep -i -e voice -e aria | head)"
 click "Prepare script"
 header=$(atspi wait "Hindi → English · " 120) || fail "no script: $(atspi names | grep -i -e fail -e speech -e couldn | head)"
 echo "script: $header"
 sleep 0.5
 shot "$shots/new-voice-script.png"
-at=$(atspi findrole text) || fail "no line to edit"
+at=$(atspi findin "New voice" "*" text) || fail "no line to edit"
 clickAt $at
 xdotool key ctrl+a
 xdotool type --delay 20 "Hello from the new voice."
@@ -81,10 +86,15 @@ sleep 1
 # The file in the package.
 voice=$(find "$package" -path '*/voice/*.new-*.m4a' | head -1)
 [ -n "$voice" ] || fail "no voice file in the package: $(find "$package")"
-read -r codec channels rate < <(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,channels,sample_rate \
-    -of csv=p=0:s=' ' "$voice")
+stream=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,channels,sample_rate \
+    -of default=noprint_wrappers=1:nokey=1 "$voice" | tr '\n' ' ')
+read -r codec rate channels <<<"$stream"
 echo "voice file $voice: $codec $channels $rate"
 [ "$codec" = aac ] && [ "$channels" = 1 ] && [ "$rate" = 48000 ] || fail "the voice file is $codec/$channels/$rate"
+# Spoken lines, not silence.
+loudest=$(ffmpeg -hide_banner -nostats -i "$voice" -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: *\([-0-9.]*\) dB.*/\1/p')
+echo "voice file's loudest sample: $loudest dB"
+python3 -c "import sys; sys.exit(0 if float('$loudest') > -30 else 1)" || fail "the voice file is silent ($loudest dB)"
 video=$(find "$package" -name '*.mov' -o -name '*.mp4' | grep -v voice | head -1)
 d1=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$voice")
 d2=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")

@@ -70,7 +70,9 @@ std::string readAll(const std::filesystem::path& file) {
 }
 
 // The voice service as the tests script it: the transcription, the rewrite and each spoken line
-// wait at a gate.
+// wait at a gate. Its answers are co_returned as copies: QCoro 0.8 moves from an lvalue handed to
+// co_return when it converts to the task's type (a QByteArray into Outcome<QByteArray>), so
+// returning the member itself would empty it after the first line.
 class ScriptedVoice : public VoiceService {
 public:
     VoiceGate transcribed, rewritten, spoken;
@@ -80,7 +82,8 @@ public:
 
     QCoro::Task<Outcome<std::vector<StockVoice>>> voices(std::stop_token) override {
         if (voicesError) throw *voicesError;
-        co_return stock;
+        std::vector<StockVoice> copy = stock;
+        co_return copy;
     }
     QCoro::Task<Outcome<std::vector<ScribeWord>>> transcribe(std::filesystem::path, VoiceMode, std::stop_token) override {
         auto wait = transcribed.pass();
@@ -108,7 +111,8 @@ public:
         auto wait = spoken.pass();
         co_await wait;
         if (stop.stop_requested()) co_return Cancelled{};
-        co_return line;
+        QByteArray copy = line;
+        co_return copy;
     }
     QCoro::Task<void> finish(VoiceJob, std::stop_token) override { co_return; }
 };
@@ -149,9 +153,6 @@ void press(QWidget& widget, Qt::Key key) {
 }
 
 TEST(NewVoiceSheet, FollowsEveryStateWithItsButtonsAndCannotBeClosedWhileBusy) {
-    // Known fault: after the second spoken line the controller stays in "speaking" here, while the
-    // same finish passes against the loopback service in the controller's tests. Off until found.
-    GTEST_SKIP() << "the sheet's run stays in speaking after its last line (open fault)";
     application();
     Package package;
     EditorHarness editor(package.project());

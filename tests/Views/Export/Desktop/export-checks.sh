@@ -52,9 +52,13 @@ save_as() {  # save_as <title> <path>: types the path into the save dialog that 
     [ -n "$panel" ] || fail "no save dialog"
     sleep 0.5
     xdotool windowactivate --sync "$panel" 2>/dev/null || true
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 40 "$2"
-    sleep 0.5
+    # A busy desktop can drop a typed character: the field is read back and typed again if so.
+    for _ in 1 2 3; do
+        xdotool key --clearmodifiers ctrl+a
+        xdotool type --delay 40 "$2"
+        sleep 0.5
+        /usr/bin/python3 "$atspi" holds "$2" >/dev/null 2>&1 && break
+    done
     shot "$panel" "$shots/save-dialog.png"
     xdotool key --clearmodifiers Return
 }
@@ -105,19 +109,20 @@ echo "mp4: video $video, audio $audio, duration $duration"
 awk -v d="$duration" 'BEGIN { exit !(d >= 10 - 1/30 - 0.001 && d <= 10 + 1/30 + 0.001) }' ||
     fail "duration $duration is not 10 s ± one frame"
 
-# The first frame as the ffmpeg program decodes it against the preview's picture (paused at 0).
+# The first frame as the ffmpeg program decodes it against the preview's picture (paused at 0). The
+# frame goes to RGB at its full size first, its colour upsampled in full: shrunk while still 4:2:0,
+# its colour would be compared at half the resolution of its brightness, smearing every coloured edge.
 read -r cx cy < <(centre "Video preview")
 read -r bx by bw bh < <(/usr/bin/python3 "$atspi" extents "Video preview")
 ffmpeg -loglevel error -y -f x11grab -video_size "${bw}x${bh}" -i "$DISPLAY+$bx,$by" -frames:v 1 "$shots/preview.png"
-ffmpeg -loglevel error -y -i "$out/clip.mp4" -frames:v 1 -vf "scale=${bw}:${bh}:flags=area" "$shots/export-first-frame.png"
+decoded="scale=flags=accurate_rnd+full_chroma_int+full_chroma_inp,format=rgb24"
+ffmpeg -loglevel error -y -i "$out/clip.mp4" -frames:v 1 -vf "$decoded,scale=${bw}:${bh}:flags=area" "$shots/export-first-frame.png"
 psnr=$(ffmpeg -nostdin -v info -i "$out/clip.mp4" -i "$shots/preview.png" -lavfi \
-    "[0:v]trim=end_frame=1,scale=320:180:flags=area,format=rgb24[a];[1:v]scale=320:180:flags=area,format=rgb24[b];[a][b]psnr" \
+    "[0:v]trim=end_frame=1,$decoded,scale=320:180:flags=area[a];[1:v]format=rgb24,scale=320:180:flags=area[b];[a][b]psnr" \
     -f null - 2>&1 | sed -n 's/.*average:\([0-9.inf]*\).*/\1/p' | head -1)
 echo "first frame against the preview (${bw}x${bh} at $cx,$cy): PSNR $psnr dB"
-# Reported, not yet required: the preview draws the cursor elsewhere at 0 s and its colours differ
-# from the export's (about 22 dB); both pictures are kept beside the screenshots.
 awk -v p="$psnr" 'BEGIN { exit !(p == "inf" || p >= 35) }' ||
-    echo "KNOWN DIFFERENCE: the export's first frame differs from the preview ($psnr dB < 35 dB)"
+    fail "the export's first frame differs from the preview ($psnr dB < 35 dB; both pictures are beside the screenshots)"
 
 # 2. The same as GIF.
 xdotool windowactivate --sync "$wid"
