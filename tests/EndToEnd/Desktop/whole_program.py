@@ -67,9 +67,13 @@ with open(home + '/config/Vorlane/Vorlane.conf', 'w') as f:
 recovery_folder = home + '/data/quillmere/Recovery'
 children = []
 
+previous_source = subprocess.run(['pactl', 'get-default-source'], capture_output=True, text=True).stdout.strip()
+
 def finish():
     for child in children:
         if child.poll() is None: child.kill()
+    # The sound server is shared with the other tests: its default input goes back as it was.
+    if previous_source: subprocess.run(['pactl', 'set-default-source', previous_source])
     print('%d failure(s)' % len(failures))
     print('screenshots in %s' % SHOTS)
     if not failures: shutil.rmtree(home, ignore_errors=True)
@@ -769,7 +773,6 @@ def run_recovery():
     key('ctrl+shift+2')
     if not check(wait_editor() is not None, 'the editor opens after the stop'): finish()
     package = packages()[0]
-    saved = open(os.path.join(package, 'project.json')).read()
     black = wait_for('Black background', 'push button', 10)
     # The editor writes its draft half a second after an edit and saves the project half a second
     # later, which deletes the draft: the program is killed as soon as the draft is there.
@@ -779,8 +782,9 @@ def run_recovery():
     program.wait(10)
     check(bool(drafts), 'a recovery draft is written after the edit: %s' % drafts)
     shot('02-killed')
-    if not check(open(os.path.join(package, 'project.json')).read() == saved,
-                 'the program was killed before it saved the edit (project.json as it was)'): finish()
+    # Only the edit counts: the editor may have saved other things (its zoom results) meanwhile.
+    if not check(not black_background(package),
+                 'the program was killed before it saved the edit (project.json without it)'): finish()
 
     program, studio = start_program('recovery-restart')
     review = wait_for('Review drafts', 'push button', 30)

@@ -350,7 +350,13 @@ TEST_F(RecorderAccessibility, AGtkPasswordDialogLeavesNoKeyEventsAndNoCaretInThe
     act("type --delay 20 'S3cr#tPw!Z'");
     pause(1200ms);   // an accessibility sample while the password field has the focus
     act("key Return");
-    const auto typed = dialog.waitForExit(std::chrono::seconds(15));   // a busy desktop is slow to close it
+    // A busy desktop is slow to close it, and can lose the key: it is sent again to the dialog.
+    auto typed = dialog.waitForExit(std::chrono::seconds(8));
+    if (!typed) {
+        xdotool("windowactivate --sync " + std::to_string(shown->windowId));
+        act("key Return");
+        typed = dialog.waitForExit(std::chrono::seconds(15));
+    }
     ASSERT_TRUE(typed);
     EXPECT_EQ(*typed, "S3cr#tPw!Z\n");   // the keys did reach the dialog
     for (int i = 0; i < 100 && inspector->passwordFieldFocused(); ++i) pause(50ms);
