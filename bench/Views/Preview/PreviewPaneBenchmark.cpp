@@ -5,6 +5,7 @@
 #include "BenchVideos.h"
 #include "DesignSystem/DesignTheme.h"
 #include "Render/Preview/PreviewEngine.h"
+#include "ViewModels/Preview/PreviewPaneSource.h"
 #include "Views/Preview/CameraOverlayEditor.h"
 #include "Views/Preview/PreviewTransportBar.h"
 #include "Views/Preview/PreviewView.h"
@@ -60,7 +61,8 @@ void BM_PlaybackFrameOnTheUiThread(benchmark::State& state) {
         state.SkipWithError("the preview showed no frame");
         return;
     }
-    PreviewView pane(engine, PreviewView::Actions{});
+    PreviewPaneSource frames(engine);
+    PreviewView pane(frames, PreviewView::Actions{});
     pane.resize(1280, 720 + PreviewTransportBar::kHeight);
     pane.setRegionBoxes(fiftyBoxes());
     pane.setPlaying(true);
