@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <QEventLoop>
+#include <QPointer>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
@@ -214,9 +215,11 @@ struct FakeFlow final : CaptureFlow {
     FakeFlow(AppState& a, std::vector<std::string>& c) : app(a), calls(c) {}
     QCoro::Task<void> showToolbar() override {
         calls.push_back("show");
+        // The refresh may end after the test that started it, with its application state gone.
+        QPointer<AppState> state(&app);
         auto refreshing = app.refreshAvailableSources();
         co_await refreshing;
-        if (app.navigation().errorMessage()) app.captureToolbarDidDismiss();
+        if (state && state->navigation().errorMessage()) state->captureToolbarDidDismiss();
     }
     void cancel() override {
         calls.push_back("cancel");
