@@ -206,7 +206,7 @@ struct FakeTake {
     }
 };
 
-// The capture flow as the capture-flow issue will drive it, reduced to what the application state
+// The capture flow as the program drives it, reduced to what the application state
 // asks of it; every call is noted.
 struct FakeFlow final : CaptureFlow {
     AppState& app;
