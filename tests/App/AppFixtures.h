@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <QEventLoop>
 #include <QPointer>
+#include <QThreadPool>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
@@ -299,6 +300,9 @@ struct AppHarness {
         if (app->recording().hasTake()) runTask(app->recording().stopRecording());
         runUntil([this] { return !app->recording().hasTake(); });
         if (editor) session.clearEditor(**editor);
+        // Background work the test started (a source refresh) resumes its coroutines while the state
+        // they resume into still exists, not in a later test or as the program exits.
+        QThreadPool::globalInstance()->waitForDone(10000);
         drainEvents();
     }
 
