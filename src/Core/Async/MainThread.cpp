@@ -7,22 +7,38 @@
 #include <QObject>
 #include <QThreadPool>
 
-#include <memory>
 #include <utility>
 
 namespace vorlane {
 
+namespace {
+
+// The call Qt carries to the context's thread. Qt builds its own copy inside the queued call, so the
+// hand-off is named where that copy is finished (the end of the move) and where it is first touched
+// on the other side (the call, or the destructor when the call is dropped): the queued call's own
+// fields and everything the work captured are ordered by it.
+class PostedWork {
+public:
+    explicit PostedWork(std::function<void()> work) : m_work(std::move(work)) {}
+    PostedWork(PostedWork&& other) noexcept : m_work(std::move(other.m_work)) { handoff::release(this); }
+    PostedWork(const PostedWork&) = delete;
+    PostedWork& operator=(const PostedWork&) = delete;
+    PostedWork& operator=(PostedWork&&) = delete;
+    ~PostedWork() { handoff::acquire(this); }
+
+    void operator()() {
+        handoff::acquire(this);
+        if (m_work) m_work();
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+}  // namespace
+
 void postTo(QObject* context, std::function<void()> work) {
-    // The work itself is the token: everything it captured was made before the release.
-    auto held = std::make_unique<std::function<void()>>(std::move(work));
-    handoff::release(held.get());
-    QMetaObject::invokeMethod(
-        context,
-        [held = std::shared_ptr<std::function<void()>>(std::move(held))] {
-            handoff::acquire(held.get());
-            if (*held) (*held)();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context, PostedWork(std::move(work)), Qt::QueuedConnection);
 }
 
 Poster posterTo(QObject* context) {
