@@ -63,7 +63,7 @@ void link(AVFilterContext* from, unsigned output, AVFilterContext* to, unsigned 
 
 // Palettes of 255 colours and a transparent one, each made for one picture. The graph is kept from one
 // palette to the next (palettegen makes each palette from its own frame's colours alone): building
-// one costs more than a small picture's palette. One per thread.
+// one costs more than a small picture's palette. Used by one thread at a time.
 class PaletteMaker {
 public:
     AvFramePtr make(const AVFrame& straight) {
@@ -159,6 +159,12 @@ public:
             uint8_t* out = indices + static_cast<std::size_t>(y) * stride;
             const int* dither = m_dither.data() + 8 * (y & 7);
             for (int x = 0; x < picture.width(); ++x, in += 4) {
+                // The pixel eight to the left has the same dither offset: the same colour there maps
+                // the same way (most of a screen is flat).
+                if (x >= 8 && std::memcmp(in, in - 32, 4) == 0) {
+                    out[x] = out[x - 8];
+                    continue;
+                }
                 const unsigned a = in[3];
                 if (a < 128 && m_transparent >= 0) {
                     out[x] = transparent;
@@ -335,12 +341,18 @@ struct GifPaletteStage::State {
     std::condition_variable changed;
     std::vector<std::deque<Job>> jobs;   // one queue a thread
     bool stopping = false;
+
+    std::mutex makerMutex;
+    std::condition_variable makerGiven;
+    std::vector<std::unique_ptr<PaletteMaker>> idleMakers;
+    int makersMade = 0;
+    int maxMakers = 1;
+
     std::vector<std::jthread> threads;   // last: started after everything they read
 
     // A frame waits only for the palette of its scene, made by the scene's first frame: never by a
     // later frame, so the earliest frame not yet mapped can always go on.
     void work(std::size_t thread) {
-        PaletteMaker maker;
         PaletteMapper mapper;
         std::deque<Job>& mine = jobs[thread];
         for (;;) {
@@ -353,17 +365,27 @@ struct GifPaletteStage::State {
                 mine.pop_front();
             }
             try {
-                job.result.set_value(map(job, maker, mapper));
+                job.result.set_value(map(job, mapper));
             } catch (...) {
                 job.result.set_exception(std::current_exception());
             }
         }
     }
 
-    AvFramePtr map(Job& job, PaletteMaker& maker, PaletteMapper& mapper) {
+    AvFramePtr map(Job& job, PaletteMapper& mapper) {
         if (job.makesPalette) {
             try {
-                job.scene->made.set_value(maker.make(*straightCopy(job)));
+                AvFramePtr straight = straightCopy(job);
+                std::unique_ptr<PaletteMaker> maker = takeMaker();
+                AvFramePtr palette;
+                try {
+                    palette = maker->make(*straight);
+                } catch (...) {
+                    giveBack(std::move(maker));
+                    throw;
+                }
+                giveBack(std::move(maker));
+                job.scene->made.set_value(std::move(palette));
             } catch (...) {
                 job.scene->made.set_exception(std::current_exception());   // the scene's other frames fail too
                 throw;
@@ -387,6 +409,29 @@ struct GifPaletteStage::State {
         std::memcpy(mapped->data[1], mapper.colours().data(), 256 * 4);
         job.picture.reset();   // the composer's buffer goes back now
         return mapped;
+    }
+
+    // A palette maker nobody is using: an idle one, else a new one while there are fewer than
+    // `maxMakers`, else the first one given back. A maker's graph costs tens of megabytes to set
+    // up, and scenes begin far less often than frames are mapped: a few makers serve every thread.
+    std::unique_ptr<PaletteMaker> takeMaker() {
+        std::unique_lock lock(makerMutex);
+        makerGiven.wait(lock, [&] { return !idleMakers.empty() || makersMade < maxMakers; });
+        if (idleMakers.empty()) {
+            ++makersMade;
+            return std::make_unique<PaletteMaker>();
+        }
+        std::unique_ptr<PaletteMaker> maker = std::move(idleMakers.back());
+        idleMakers.pop_back();
+        return maker;
+    }
+
+    void giveBack(std::unique_ptr<PaletteMaker> maker) {
+        {
+            std::lock_guard lock(makerMutex);
+            idleMakers.push_back(std::move(maker));
+        }
+        makerGiven.notify_one();
     }
 
     // The job's picture with straight (un-premultiplied) colours, as palettegen takes it.
@@ -425,6 +470,7 @@ GifPaletteStage::GifPaletteStage(int width, int height, int threads) : m_state(s
     // about 64 MB.
     const int64_t frameBytes = int64_t{4} * width * height;
     s.run = static_cast<int>(std::clamp<int64_t>((int64_t{64} << 20) / (2 * threads * std::max<int64_t>(frameBytes, 1)), 1, 4));
+    s.maxMakers = std::max(1, threads / 2);
     s.jobs.resize(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i) s.threads.emplace_back([&s, i] { s.work(static_cast<std::size_t>(i)); });
 }
