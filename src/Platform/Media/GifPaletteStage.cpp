@@ -66,9 +66,13 @@ void link(AVFilterContext* from, unsigned output, AVFilterContext* to, unsigned 
 // one costs more than a small picture's palette. Used by one thread at a time.
 class PaletteMaker {
 public:
+    // Sets up the graph for pictures of this size and format, unless it is set up for them.
+    void prepare(int width, int height, int format) {
+        if (!m_graph || width != m_width || height != m_height || format != m_format) build(width, height, format);
+    }
+
     AvFramePtr make(const AVFrame& straight) {
-        if (!m_graph || straight.width != m_width || straight.height != m_height || straight.format != m_format)
-            build(straight.width, straight.height, straight.format);
+        prepare(straight.width, straight.height, straight.format);
         AvFramePtr picture = referenceAvFrame(straight);
         picture->pts = m_next++;
         AvFramePtr palette = makeAvFrame();
@@ -355,6 +359,17 @@ struct GifPaletteStage::State {
     void work(std::size_t thread) {
         PaletteMapper mapper;
         std::deque<Job>& mine = jobs[thread];
+        // The first frame needs a palette: its maker is set up while the first frames are still
+        // being read and composed.
+        if (thread == 0) {
+            std::unique_ptr<PaletteMaker> maker = takeMaker();
+            try {
+                maker->prepare(width, height, AV_PIX_FMT_RGBA);
+            } catch (...) {
+                // The first palette tries again and reports the failure where it belongs.
+            }
+            giveBack(std::move(maker));
+        }
         for (;;) {
             Job job;
             {
