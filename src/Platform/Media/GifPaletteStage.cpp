@@ -158,11 +158,12 @@ public:
     // `picture` mapped into `indices` (rows of `stride` bytes).
     void map(const Image& picture, uint8_t* indices, std::size_t stride) {
         const uint8_t transparent = static_cast<uint8_t>(std::max(m_transparent, 0));
-        for (int y = 0; y < picture.height(); ++y) {
+        const int width = picture.width(), height = picture.height();
+        for (int y = 0; y < height; ++y) {
             const uint8_t* in = picture.row(y);
             uint8_t* out = indices + static_cast<std::size_t>(y) * stride;
             const int* dither = m_dither.data() + 8 * (y & 7);
-            for (int x = 0; x < picture.width(); ++x, in += 4) {
+            for (int x = 0; x < width; ++x, in += 4) {
                 // The pixel eight to the left has the same dither offset: the same colour there maps
                 // the same way (most of a screen is flat).
                 if (x >= 8 && std::memcmp(in, in - 32, 4) == 0) {
