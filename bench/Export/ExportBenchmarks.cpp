@@ -462,6 +462,34 @@ void BM_ExportGif(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportGif)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+// The PSNR (colour channels, all frames) of a GIF as the ffmpeg program decodes it against the
+// opaque frames it was made from: what the palettes and the dithering cost in quality.
+double gifPsnr(const fs::path& gif, const std::vector<Image>& frames) {
+    const fs::path raw = gif.parent_path() / "decoded.rgba";
+    const std::string made = testsupport::makeMediaWithFfmpeg(raw, {"-i", gif.string()}, {"-f", "rawvideo", "-pix_fmt", "rgba"});
+    if (!made.empty()) throw std::runtime_error(made);
+    std::ifstream in(raw, std::ios::binary);
+    double squared = 0;
+    std::size_t samples = 0;
+    std::vector<uint8_t> row;
+    for (const Image& frame : frames) {
+        row.resize(static_cast<std::size_t>(frame.width()) * 4);
+        for (int y = 0; y < frame.height(); ++y) {
+            if (!in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size())))
+                throw std::runtime_error("the GIF has fewer frames than were given");
+            const uint8_t* given = frame.row(y);
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                if (i % 4 == 3) continue;
+                const double d = double(given[i]) - double(row[i]);
+                squared += d * d;
+                ++samples;
+            }
+        }
+    }
+    fs::remove(raw);
+    return 10 * std::log10(255.0 * 255.0 / (squared / double(samples)));
+}
+
 // The GIF encoder alone, fed 150 pre-made 640 × 360 frames of the benchmark's recording (made once
 // by the ffmpeg program: every other frame, zoomed in and out as the export's camera does), with 1, 2
 // and 4 palette threads: what the colour step and the encoder cost without reading and composing.
@@ -502,9 +530,11 @@ void BM_GifEncoderAlone(benchmark::State& state) {
         }
     }
     std::ranges::sort(wall);
+    const double psnr = gifPsnr(file, frames);
     state.counters["fps"] = static_cast<double>(frames.size()) / wall[wall.size() / 2];
     state.counters["palettes"] = static_cast<double>(palettes);
-    state.SetLabel(std::to_string(frames.size()) + " frames, median of 3");
+    state.counters["psnr_db"] = psnr;
+    state.SetLabel(std::to_string(frames.size()) + " frames, median of 3; PSNR of the GIF as FFmpeg decodes it");
 }
 BENCHMARK(BM_GifEncoderAlone)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

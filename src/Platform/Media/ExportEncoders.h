@@ -133,7 +133,7 @@ struct ExportGifFormat {
 };
 
 // Writes one animated GIF: a palette made for each scene and reused while the colours on screen barely
-// change (palettegen and paletteuse, on several threads; see GifPaletteStage), a transparent colour
+// change (palettegen and ordered dithering, on several threads; see GifPaletteStage), a transparent colour
 // where frames have alpha, delays in hundredths of a second rounded cumulatively so that they average
 // exactly to the frame rate. Frames are encoded in the order they were appended.
 class GifFileEncoder {

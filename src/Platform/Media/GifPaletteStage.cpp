@@ -13,6 +13,8 @@ extern "C" {
 #include <sched.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -61,12 +63,16 @@ void link(AVFilterContext* from, unsigned output, AVFilterContext* to, unsigned 
 
 // Palettes of 255 colours and a transparent one, each made for one picture. The graph is kept from one
 // palette to the next (palettegen makes each palette from its own frame's colours alone): building
-// one costs more than a small picture's palette. One per thread.
+// one costs more than a small picture's palette. Used by one thread at a time.
 class PaletteMaker {
 public:
+    // Sets up the graph for pictures of this size and format, unless it is set up for them.
+    void prepare(int width, int height, int format) {
+        if (!m_graph || width != m_width || height != m_height || format != m_format) build(width, height, format);
+    }
+
     AvFramePtr make(const AVFrame& straight) {
-        if (!m_graph || straight.width != m_width || straight.height != m_height || straight.format != m_format)
-            build(straight.width, straight.height, straight.format);
+        prepare(straight.width, straight.height, straight.format);
         AvFramePtr picture = referenceAvFrame(straight);
         picture->pts = m_next++;
         AvFramePtr palette = makeAvFrame();
@@ -103,43 +109,155 @@ private:
     int64_t m_next = 0;
 };
 
-// Maps pictures to one palette (paletteuse), keeping its cache of colour look-ups between frames.
-// One per thread.
+// Maps premultiplied pictures to one palette with ordered (Bayer) dithering: each pixel's colour,
+// moved by the 8 × 8 Bayer matrix at a quarter of its range (−8…+7 a channel), becomes the palette
+// colour nearest to it (squared distance in RGB); a pixel under half opacity becomes the palette's
+// transparent colour. One per thread: it keeps the look-ups of the current palette between frames.
+//
+// A look-up goes through a cache of the colours met so far; a miss searches only the palette
+// colours that can be nearest to anything in the colour's cell (16 levels a channel), listed the
+// first time a cell is met.
 class PaletteMapper {
 public:
-    // Rebuilds the graph for another palette; `pictureFormat` is the pixel format of the pictures.
-    void use(const AVFrame& palette, int64_t paletteId, int width, int height, int pictureFormat) {
+    PaletteMapper() {
+        for (int p = 0; p < 64; ++p) {
+            // The Bayer matrix's value for row p >> 3, column p & 7, 0…63, from the bits of the column
+            // and of column ^ row interleaved.
+            const int q = p ^ (p >> 3);
+            const int value = (p & 4) >> 2 | (q & 4) >> 1 | (p & 2) << 1 | (q & 2) << 2 | (p & 1) << 4 | (q & 1) << 5;
+            m_dither[static_cast<std::size_t>(p)] = value / 4 - 8;
+        }
+    }
+
+    // Takes the palette (a palettegen frame: 256 colours of 32 bits, 0xAARRGGBB) unless it has it.
+    void use(const AVFrame& palette, int64_t paletteId) {
         if (paletteId == m_paletteId) return;
-        m_paletteId = -1;
-        m_graph = makeGraph();
-        m_in = addFilter(*m_graph, "buffer", "in", bufferArguments(width, height, pictureFormat));
-        AVFilterContext* colours = addFilter(*m_graph, "buffer", "palette", bufferArguments(palette.width, palette.height, palette.format));
-        AVFilterContext* map = addFilter(*m_graph, "paletteuse", "paletteuse", "dither=bayer:bayer_scale=2");
-        m_out = addFilter(*m_graph, "buffersink", "out", "");
-        link(m_in, 0, map, 0);
-        link(colours, 0, map, 1);
-        link(map, 0, m_out, 0);
-        check(avfilter_graph_config(m_graph.get(), nullptr), "cannot start the GIF palette step");
-        // The palette holds for every frame after it: one frame, then the end of that input.
-        AvFramePtr first = referenceAvFrame(palette);
-        first->pts = 0;
-        check(av_buffersrc_add_frame_flags(colours, first.get(), 0), "the GIF palette step refused the palette");
-        check(av_buffersrc_add_frame_flags(colours, nullptr, 0), "the GIF palette step refused the palette");
+        m_count = 0;
+        m_transparent = -1;
+        for (int i = 0; i < 256; ++i) {
+            uint32_t colour = 0;
+            std::memcpy(&colour, palette.data[0] + static_cast<std::size_t>(i / 16) * palette.linesize[0] + 4 * (i % 16), 4);
+            m_colours[static_cast<std::size_t>(i)] = colour;
+            if (colour >> 24 < 128) {
+                if (m_transparent < 0) m_transparent = i;
+                continue;
+            }
+            m_red[m_count] = static_cast<int>(colour >> 16 & 0xff);
+            m_green[m_count] = static_cast<int>(colour >> 8 & 0xff);
+            m_blue[m_count] = static_cast<int>(colour & 0xff);
+            m_entry[m_count] = static_cast<uint8_t>(i);
+            ++m_count;
+        }
+        m_cacheKeys.assign(kCacheSize, 0);
+        m_cacheIndex.assign(kCacheSize, 0);
+        m_cellStart.fill(-1);
+        m_candidates.clear();
         m_paletteId = paletteId;
     }
 
-    // `picture` (straight RGBA, pts rising from one call to the next) mapped to the palette.
-    AvFramePtr map(AvFramePtr picture) {
-        check(av_buffersrc_add_frame_flags(m_in, picture.get(), 0), "the GIF palette step refused a frame");
-        AvFramePtr mapped = makeAvFrame();
-        check(av_buffersink_get_frame(m_out, mapped.get()), "the GIF palette step gave no frame");
-        return mapped;
+    // `picture` mapped into `indices` (rows of `stride` bytes).
+    void map(const Image& picture, uint8_t* indices, std::size_t stride) {
+        const uint8_t transparent = static_cast<uint8_t>(std::max(m_transparent, 0));
+        const int width = picture.width(), height = picture.height();
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = picture.row(y);
+            uint8_t* out = indices + static_cast<std::size_t>(y) * stride;
+            const int* dither = m_dither.data() + 8 * (y & 7);
+            for (int x = 0; x < width; ++x, in += 4) {
+                // The pixel eight to the left has the same dither offset: the same colour there maps
+                // the same way (most of a screen is flat).
+                if (x >= 8 && std::memcmp(in, in - 32, 4) == 0) {
+                    out[x] = out[x - 8];
+                    continue;
+                }
+                const unsigned a = in[3];
+                if (a < 128 && m_transparent >= 0) {
+                    out[x] = transparent;
+                    continue;
+                }
+                int r = in[0], g = in[1], b = in[2];
+                if (a != 255 && a != 0) {
+                    r = static_cast<int>(std::min(255u, (in[0] * 255u + a / 2) / a));
+                    g = static_cast<int>(std::min(255u, (in[1] * 255u + a / 2) / a));
+                    b = static_cast<int>(std::min(255u, (in[2] * 255u + a / 2) / a));
+                }
+                const int d = dither[x & 7];
+                out[x] = lookUp(std::clamp(r + d, 0, 255), std::clamp(g + d, 0, 255), std::clamp(b + d, 0, 255));
+            }
+        }
     }
 
+    const std::array<uint32_t, 256>& colours() const { return m_colours; }
+
 private:
-    GraphPtr m_graph;
-    AVFilterContext* m_in = nullptr;
-    AVFilterContext* m_out = nullptr;
+    static constexpr std::size_t kCacheSize = std::size_t{1} << 16;
+
+    uint8_t lookUp(int r, int g, int b) {
+        const uint32_t key = static_cast<uint32_t>(r << 16 | g << 8 | b) | 1u << 24;   // never 0: 0 is an empty slot
+        const std::size_t slot = (key * 0x9E3779B1u) >> 16;
+        if (m_cacheKeys[slot] == key) return m_cacheIndex[slot];
+        const uint8_t index = nearest(r, g, b);
+        m_cacheKeys[slot] = key;
+        m_cacheIndex[slot] = index;
+        return index;
+    }
+
+    uint8_t nearest(int r, int g, int b) {
+        if (m_count == 0) return 0;
+        const std::size_t cell = static_cast<std::size_t>((r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
+        if (m_cellStart[cell] < 0) listCandidates(cell);
+        const auto first = static_cast<std::size_t>(m_cellStart[cell]);
+        const std::size_t count = m_candidates[first];
+        int best = std::numeric_limits<int>::max();
+        std::size_t chosen = 0;
+        for (std::size_t k = first + 1; k <= first + count; ++k) {
+            const std::size_t i = m_candidates[k];
+            const int dr = m_red[i] - r, dg = m_green[i] - g, db = m_blue[i] - b;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (distance < best || (distance == best && i < chosen)) best = distance, chosen = i;
+        }
+        return m_entry[chosen];
+    }
+
+    // The colours that can be nearest to some colour of the cell: those whose nearest distance to the
+    // cell's box is within the smallest farthest distance of any colour. Stored as a count, then the
+    // colours' positions.
+    void listCandidates(std::size_t cell) {
+        const int low[3] = {static_cast<int>(cell >> 8) * 16, static_cast<int>(cell >> 4 & 15) * 16, static_cast<int>(cell & 15) * 16};
+        std::array<int, 256> nearDistance{};
+        int bound = std::numeric_limits<int>::max();
+        for (int i = 0; i < m_count; ++i) {
+            const int channel[3] = {m_red[i], m_green[i], m_blue[i]};
+            int nearSum = 0, farSum = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int lo = low[c], hi = low[c] + 15;
+                const int inside = channel[c] < lo ? lo - channel[c] : channel[c] > hi ? channel[c] - hi : 0;
+                const int far = std::max(std::abs(channel[c] - lo), std::abs(channel[c] - hi));
+                nearSum += inside * inside;
+                farSum += far * far;
+            }
+            nearDistance[static_cast<std::size_t>(i)] = nearSum;
+            bound = std::min(bound, farSum);
+        }
+        m_cellStart[cell] = static_cast<int32_t>(m_candidates.size());
+        m_candidates.push_back(0);
+        for (int i = 0; i < m_count; ++i)
+            if (nearDistance[static_cast<std::size_t>(i)] <= bound) m_candidates.push_back(static_cast<uint16_t>(i));
+        m_candidates[static_cast<std::size_t>(m_cellStart[cell])] =
+            static_cast<uint16_t>(m_candidates.size() - static_cast<std::size_t>(m_cellStart[cell]) - 1);
+    }
+
+    std::array<int, 64> m_dither{};
+    std::array<uint32_t, 256> m_colours{};
+    // The opaque colours, by channel, and their places in the palette.
+    std::array<int, 256> m_red{}, m_green{}, m_blue{};
+    std::array<uint8_t, 256> m_entry{};
+    int m_count = 0;
+    int m_transparent = -1;
+    std::vector<uint32_t> m_cacheKeys;
+    std::vector<uint8_t> m_cacheIndex;
+    std::array<int32_t, 4096> m_cellStart{};
+    std::vector<uint16_t> m_candidates;
     int64_t m_paletteId = -1;
 };
 
@@ -212,6 +330,10 @@ struct GifPaletteStage::State {
     // The straight (un-premultiplied) copies handed to the filters: rows of straightStride bytes.
     int straightStride = 0;
     AVBufferPool* straightPool = nullptr;   // freed once the last buffer is back
+    // The mapped frames: rows of indexStride palette indices, and their 256 colours.
+    int indexStride = 0;
+    AVBufferPool* indexPool = nullptr;
+    AVBufferPool* colourPool = nullptr;
     std::shared_ptr<Scene> scene;   // the current one
     int64_t pushed = 0;
     int64_t palettes = 0;
@@ -224,14 +346,31 @@ struct GifPaletteStage::State {
     std::condition_variable changed;
     std::vector<std::deque<Job>> jobs;   // one queue a thread
     bool stopping = false;
+
+    std::mutex makerMutex;
+    std::condition_variable makerGiven;
+    std::vector<std::unique_ptr<PaletteMaker>> idleMakers;
+    int makersMade = 0;
+    int maxMakers = 1;
+
     std::vector<std::jthread> threads;   // last: started after everything they read
 
     // A frame waits only for the palette of its scene, made by the scene's first frame: never by a
     // later frame, so the earliest frame not yet mapped can always go on.
     void work(std::size_t thread) {
-        PaletteMaker maker;
         PaletteMapper mapper;
         std::deque<Job>& mine = jobs[thread];
+        // The first frame needs a palette: its maker is set up while the first frames are still
+        // being read and composed.
+        if (thread == 0) {
+            std::unique_ptr<PaletteMaker> maker = takeMaker();
+            try {
+                maker->prepare(width, height, AV_PIX_FMT_RGBA);
+            } catch (...) {
+                // The first palette tries again and reports the failure where it belongs.
+            }
+            giveBack(std::move(maker));
+        }
         for (;;) {
             Job job;
             {
@@ -242,37 +381,88 @@ struct GifPaletteStage::State {
                 mine.pop_front();
             }
             try {
-                job.result.set_value(map(job, maker, mapper));
+                job.result.set_value(map(job, mapper));
             } catch (...) {
                 job.result.set_exception(std::current_exception());
             }
         }
     }
 
-    AvFramePtr map(Job& job, PaletteMaker& maker, PaletteMapper& mapper) {
-        AvFramePtr straight = makeAvFrame();
-        straight->format = AV_PIX_FMT_RGBA;
-        straight->width = width;
-        straight->height = height;
-        // From the pool: a frame's worth of fresh memory each frame would be faulted in and zeroed.
-        straight->buf[0] = av_buffer_pool_get(straightPool);
-        if (!straight->buf[0]) throw std::bad_alloc();
-        straight->data[0] = straight->buf[0]->data;
-        straight->linesize[0] = straightStride;
-        imaging::unpremultiplyInto(job.picture, straight->data[0], static_cast<std::size_t>(straight->linesize[0]));
-        job.picture.reset();   // the composer's buffer goes back now
-        straight->pts = job.index;
+    AvFramePtr map(Job& job, PaletteMapper& mapper) {
         if (job.makesPalette) {
             try {
-                job.scene->made.set_value(maker.make(*straight));
+                AvFramePtr straight = straightCopy(job);
+                std::unique_ptr<PaletteMaker> maker = takeMaker();
+                AvFramePtr palette;
+                try {
+                    palette = maker->make(*straight);
+                } catch (...) {
+                    giveBack(std::move(maker));
+                    throw;
+                }
+                giveBack(std::move(maker));
+                job.scene->made.set_value(std::move(palette));
             } catch (...) {
                 job.scene->made.set_exception(std::current_exception());   // the scene's other frames fail too
                 throw;
             }
         }
         const AvFramePtr& palette = job.scene->palette.get();
-        mapper.use(*palette, job.scene->id, width, height, AV_PIX_FMT_RGBA);
-        return mapper.map(std::move(straight));
+        mapper.use(*palette, job.scene->id);
+        AvFramePtr mapped = makeAvFrame();
+        mapped->format = AV_PIX_FMT_PAL8;
+        mapped->width = width;
+        mapped->height = height;
+        mapped->pts = job.index;
+        // From pools: a frame's worth of fresh memory each frame would be faulted in and zeroed.
+        mapped->buf[0] = av_buffer_pool_get(indexPool);
+        mapped->buf[1] = av_buffer_pool_get(colourPool);
+        if (!mapped->buf[0] || !mapped->buf[1]) throw std::bad_alloc();
+        mapped->data[0] = mapped->buf[0]->data;
+        mapped->linesize[0] = indexStride;
+        mapped->data[1] = mapped->buf[1]->data;
+        mapper.map(job.picture, mapped->data[0], static_cast<std::size_t>(indexStride));
+        std::memcpy(mapped->data[1], mapper.colours().data(), 256 * 4);
+        job.picture.reset();   // the composer's buffer goes back now
+        return mapped;
+    }
+
+    // A palette maker nobody is using: an idle one, else a new one while there are fewer than
+    // `maxMakers`, else the first one given back. A maker's graph costs tens of megabytes to set
+    // up, and scenes begin far less often than frames are mapped: a few makers serve every thread.
+    std::unique_ptr<PaletteMaker> takeMaker() {
+        std::unique_lock lock(makerMutex);
+        makerGiven.wait(lock, [&] { return !idleMakers.empty() || makersMade < maxMakers; });
+        if (idleMakers.empty()) {
+            ++makersMade;
+            return std::make_unique<PaletteMaker>();
+        }
+        std::unique_ptr<PaletteMaker> maker = std::move(idleMakers.back());
+        idleMakers.pop_back();
+        return maker;
+    }
+
+    void giveBack(std::unique_ptr<PaletteMaker> maker) {
+        {
+            std::lock_guard lock(makerMutex);
+            idleMakers.push_back(std::move(maker));
+        }
+        makerGiven.notify_one();
+    }
+
+    // The job's picture with straight (un-premultiplied) colours, as palettegen takes it.
+    AvFramePtr straightCopy(const Job& job) {
+        AvFramePtr straight = makeAvFrame();
+        straight->format = AV_PIX_FMT_RGBA;
+        straight->width = width;
+        straight->height = height;
+        straight->buf[0] = av_buffer_pool_get(straightPool);
+        if (!straight->buf[0]) throw std::bad_alloc();
+        straight->data[0] = straight->buf[0]->data;
+        straight->linesize[0] = straightStride;
+        imaging::unpremultiplyInto(job.picture, straight->data[0], static_cast<std::size_t>(straight->linesize[0]));
+        straight->pts = job.index;
+        return straight;
     }
 };
 
@@ -282,12 +472,21 @@ GifPaletteStage::GifPaletteStage(int width, int height, int threads) : m_state(s
     s.height = height;
     s.straightStride = (4 * std::max(width, 1) + 63) / 64 * 64;
     s.straightPool = av_buffer_pool_init(static_cast<std::size_t>(s.straightStride) * std::max(height, 1) + 64, nullptr);
-    if (!s.straightPool) throw std::bad_alloc();
+    s.indexStride = (std::max(width, 1) + 63) / 64 * 64;
+    s.indexPool = av_buffer_pool_init(static_cast<std::size_t>(s.indexStride) * std::max(height, 1) + 64, nullptr);
+    s.colourPool = av_buffer_pool_init(256 * 4, nullptr);
+    if (!s.straightPool || !s.indexPool || !s.colourPool) {
+        av_buffer_pool_uninit(&s.straightPool);
+        av_buffer_pool_uninit(&s.indexPool);
+        av_buffer_pool_uninit(&s.colourPool);
+        throw std::bad_alloc();
+    }
     threads = std::max(1, threads);
     // Runs of up to four frames, as long as the frames in flight (two runs a thread) stay within
     // about 64 MB.
     const int64_t frameBytes = int64_t{4} * width * height;
     s.run = static_cast<int>(std::clamp<int64_t>((int64_t{64} << 20) / (2 * threads * std::max<int64_t>(frameBytes, 1)), 1, 4));
+    s.maxMakers = std::max(1, threads / 2);
     s.jobs.resize(static_cast<std::size_t>(threads));
     for (int i = 0; i < threads; ++i) s.threads.emplace_back([&s, i] { s.work(static_cast<std::size_t>(i)); });
 }
@@ -310,6 +509,8 @@ GifPaletteStage::~GifPaletteStage() {
     s.changed.notify_all();
     s.threads.clear();
     av_buffer_pool_uninit(&s.straightPool);
+    av_buffer_pool_uninit(&s.indexPool);
+    av_buffer_pool_uninit(&s.colourPool);
 }
 
 void GifPaletteStage::push(const Image& frame) {

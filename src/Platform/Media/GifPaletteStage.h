@@ -1,8 +1,10 @@
 #pragma once
 
 // The colour step of a GIF export: composed frames become palette frames (PAL8: one byte a pixel,
-// the 256 colours in data[1], the last one transparent) through libavfilter's palettegen and
-// paletteuse, on several threads, handed back in the order they came in.
+// the 256 colours in data[1], the last one transparent), on several threads, handed back in the
+// order they came in. Palettes come from libavfilter's palettegen; mapping to them is done here, on
+// the premultiplied frames as they are, with look-ups kept from frame to frame (a filter graph per
+// palette cost more to set up than mapping a small frame).
 //
 // A palette is made for a scene and reused while the picture's colours barely change, judged by a
 // coarse census of each frame against the one the palette was made from. Reusing it costs nothing

@@ -357,6 +357,53 @@ TEST(GifPaletteStage, APaletteIsMadeFromItsOwnSceneAlone) {
             << "row " << y;
 }
 
+// Each pixel takes the palette colour its own colour dithers to: a pixel under half opacity the
+// transparent one whatever its colour, a pixel over half opacity its straight (un-premultiplied)
+// colour, an opaque one its colour; flat areas stay flat wherever they repeat along a row.
+TEST(GifPaletteStage, PixelsMapByTheirOpacityAndStraightColour) {
+    const int width = 64, height = 16;
+    struct Band {
+        uint8_t red, green, blue, alpha;   // straight
+        bool transparent;
+    };
+    const Band bands[] = {{200, 40, 90, 0, true},   {30, 200, 60, 100, true}, {200, 40, 90, 127, true},
+                          {30, 200, 60, 128, false}, {200, 40, 90, 200, false}, {240, 240, 240, 255, false},
+                          {10, 20, 200, 255, false}, {30, 200, 60, 255, false}};
+    const int bandWidth = width / 8;
+    Image frame = Image::allocate(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Band& band = bands[x / bandWidth];
+            uint8_t* p = frame.row(y) + 4 * x;
+            p[0] = static_cast<uint8_t>((band.red * band.alpha + 127) / 255);
+            p[1] = static_cast<uint8_t>((band.green * band.alpha + 127) / 255);
+            p[2] = static_cast<uint8_t>((band.blue * band.alpha + 127) / 255);
+            p[3] = band.alpha;
+        }
+    GifPaletteStage stage(width, height, 2);
+    stage.push(frame);
+    const AvFramePtr mapped = stage.pop();
+    ASSERT_EQ(mapped->format, AV_PIX_FMT_PAL8);
+    const auto* palette = reinterpret_cast<const uint32_t*>(mapped->data[1]);
+    for (int b = 0; b < 8; ++b) {
+        SCOPED_TRACE(b);
+        const Band& band = bands[b];
+        for (int y = 0; y < height; ++y)
+            for (int x = b * bandWidth; x < (b + 1) * bandWidth; ++x) {
+                const uint32_t colour = palette[mapped->data[0][y * mapped->linesize[0] + x]];
+                if (band.transparent) {
+                    ASSERT_LT(colour >> 24, 128u) << x << "," << y;
+                    continue;
+                }
+                ASSERT_EQ(colour >> 24, 255u) << x << "," << y;
+                // A flat colour of a small picture has its own palette entry; the dither moves it by at most 8.
+                ASSERT_LE(std::abs(static_cast<int>(colour >> 16 & 255) - band.red), 8) << x << "," << y;
+                ASSERT_LE(std::abs(static_cast<int>(colour >> 8 & 255) - band.green), 8) << x << "," << y;
+                ASSERT_LE(std::abs(static_cast<int>(colour & 255) - band.blue), 8) << x << "," << y;
+            }
+    }
+}
+
 // An export that stops part-way drops its GIF encoder with frames still being mapped, some waiting
 // for a palette that a frame queued on another thread was to make: the encoder goes without hanging.
 TEST(GifFileEncoder, DroppingAnUnfinishedGifEndsItsThreads) {
