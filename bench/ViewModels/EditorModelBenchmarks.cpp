@@ -123,13 +123,15 @@ void BM_TimelineBindingEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_TimelineBindingEdit)->Unit(benchmark::kMicrosecond);
 
-// 100 edits that each change one track: what the history holds beside the open project.
+// 100 edits that each change one track: what the history holds beside the open project. The camera
+// paths' spring cache, which the first edit would fill, is filled before counting: it is no snapshot.
 void BM_HundredSnapshotsMemory(benchmark::State& state) {
     double ratio = 0;
     for (auto _ : state) {
         const long long before = g_liveBytes.load();
         auto editor = std::make_unique<EditorHarness>(thirtyMinuteProject());
         const long long oneTimeline = g_liveBytes.load() - before;
+        (*editor)->notifySegmentChanged();
         const long long beforeEdits = g_liveBytes.load();
         const auto& cursors = (*editor)->project().timeline.cursorTrackV2()->segments;
         for (int i = 0; i < 100; ++i) {

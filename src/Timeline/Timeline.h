@@ -160,6 +160,7 @@ public:
     bool operator==(const Timeline& other) const;
 
 private:
+    friend class TimelineDelta;   // rebuilds a timeline from shared tracks without copying them
     struct TimeTables;
     using TrackPointer = std::shared_ptr<const AnySegmentTrack>;
 
