@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <pthread.h>
 #include <pulse/timeval.h>
@@ -33,8 +34,11 @@ struct PulseAudioPlaybackStream::State {
     // The sink's played count as a line of the host clock, played = frames(host − baseNs) + offset,
     // with the offset the median of the last snapshots' offsets: a server that is late to answer
     // stamps a snapshot a few milliseconds off now and then, and one such snapshot moves nothing,
-    // while a real shift of the sink's position wins after a few snapshots.
+    // while a real shift of the sink's position wins after a few snapshots. A jump of more than
+    // kJumpFrames is taken at once: a sink that had queued a long latency of other sound before a
+    // new stream takes it back to play the stream sooner.
     static constexpr std::size_t kSnapshots = 5;
+    static constexpr int64_t kJumpFrames = 2400;   // 50 ms at 48 kHz
     std::array<int64_t, kSnapshots> offsets{};
     std::size_t snapshotCount = 0;   // since the stream started playing
     int64_t baseNs = 0;
@@ -58,13 +62,19 @@ struct PulseAudioPlaybackStream::State {
         if (snapshotNs < uncorkedAtNs) return played + framesIn(nowNs - uncorkedAtNs);   // taken before the start
         if (pa_timeval_cmp(&timing.timestamp, &lastSnapshot) != 0) {
             lastSnapshot = timing.timestamp;
+            if (snapshotCount > 0 && std::abs(played - framesIn(snapshotNs - baseNs) - medianOffset()) > kJumpFrames)
+                snapshotCount = 0;
             if (snapshotCount == 0) baseNs = snapshotNs;
             offsets[snapshotCount++ % kSnapshots] = played - framesIn(snapshotNs - baseNs);
         }
+        return framesIn(nowNs - baseNs) + medianOffset();
+    }
+
+    int64_t medianOffset() const {
         const std::size_t kept = std::min(snapshotCount, kSnapshots);
         std::array<int64_t, kSnapshots> sorted = offsets;
         std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(kept / 2), sorted.begin() + static_cast<long>(kept));
-        return framesIn(nowNs - baseNs) + sorted[kept / 2];
+        return sorted[kept / 2];
     }
 
     static void signal(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }

@@ -16,7 +16,8 @@ std::optional<double> SoundClockFollower::follow(const PlaybackPosition& at, con
     const double stray = expected - position;
     const bool newAnchor = !m_clock || !(*m_clock == clock);
     m_clock = clock;
-    if (!sounding || soundRate != clock.rate || (newAnchor && std::abs(stray) > kAnchorTolerance)) {
+    if (!sounding || soundRate != clock.rate || (newAnchor && std::abs(stray) > kAnchorTolerance) ||
+        std::abs(stray) > kJumpTolerance) {
         m_count = 0;
         return expected;
     }

@@ -9,7 +9,8 @@
 // that time minus where the sound is. The sound moves:
 //   - at once when nothing sounds yet or its rate is not the clock's,
 //   - at once after a new anchor (a start, a seek, a rate change) that it strays from by more than
-//     kAnchorTolerance,
+//     kAnchorTolerance, and at once when it strays by more than kJumpTolerance: the device's
+//     position jumped (a sink that took back what it had queued to play a new stream sooner),
 //   - otherwise when the median stray of the last kWindow chunks since the last move lies beyond
 //     kSteadyTolerance, by that median: a shift of the device's timing is met within kWindow
 //     chunks and by what it really is, and one odd report moves nothing.
@@ -30,6 +31,7 @@ public:
     static constexpr std::size_t kWindow = 8;            // chunks
     static constexpr double kAnchorTolerance = 0.001;    // s
     static constexpr double kSteadyTolerance = 0.003;    // s
+    static constexpr double kJumpTolerance = 0.050;      // s
 
     // The picture's clock: source time = anchorVideo + rate × (host − anchorHostNs).
     struct Clock {

@@ -48,6 +48,7 @@ TEST(SoundClockFollower, MovesAtOnceForANewStartOrRateAndOnlyForALastingStrayOth
         {"so does one the other way", {0, -6, -6, -6, -6, -6, -6, -6}, true, 1, -6.0},
         {"one odd report moves nothing", {0, 0, 0, 0, 30, 30, 30, 0}, true, 1, std::nullopt},
         {"a shift of the device wins the window", {0, 0, 0, 8, 8, 8, 8, 8}, true, 1, 8.0},
+        {"a jump of the device is met at once", {0, 0, 0, 1800}, true, 1, 1800.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
