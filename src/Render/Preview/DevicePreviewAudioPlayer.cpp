@@ -504,7 +504,13 @@ void DevicePreviewAudioPlayer::run(std::stop_token stop) {
             const PlaybackPosition at = stream->position();
             const int64_t writeStart = at.writtenFrames;
             Control::Heard record{writeStart, n, 0, 1, false};
-            if (c.playing) {
+            // A device that will reach this chunk only after several times the latency asked for is
+            // still playing out what its sink queued before the stream joined, and usually takes that
+            // back to play the stream sooner: the sound starts once the device comes within reach,
+            // not placed by a wait that is about to vanish.
+            const bool deviceWithinReach =
+                f.sounding || at.writtenFrames - at.playedFrames <= 3 * frameOf(m_streamOptions.targetLatency);
+            if (c.playing && deviceWithinReach) {
                 // Placed where the clock will be when the device plays the chunk out.
                 const SoundClockFollower::Clock clock{c.anchorVideo, c.anchorHostNs, c.playRate};
                 if (const auto to = f.follower.follow(at, clock, f.position, f.sounding, f.rate))
@@ -513,7 +519,7 @@ void DevicePreviewAudioPlayer::run(std::stop_token stop) {
                 f.produce(n);
                 f.fade(n, true);
                 f.interleave(n, false);
-            } else if (f.sounding) {
+            } else if (f.sounding && !c.playing) {
                 f.follower.reset();   // the next play() is a new start whatever its anchor
                 // A pause: the sound runs on for a moment and fades out instead of clicking.
                 f.produce(n);

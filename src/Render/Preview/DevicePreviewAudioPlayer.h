@@ -11,7 +11,9 @@
 // which source time the clock shows then, and moves the sources there as SoundClockFollower says:
 // at once after a new anchor (a start, a seek, a rate change), otherwise only when the chunks of
 // the last 80 ms stray by more than 3 ms. The device's clock runs on through an underflow (what the
-// feeder writes too late is dropped), so an underflow costs sound but never shifts it.
+// feeder writes too late is dropped), so an underflow costs sound but never shifts it. The sound
+// starts only once the device will play it within three times the latency asked for: a new stream
+// on a sink still playing out a long queue first hears silence, not sound placed by that wait.
 //
 // Calls come from the main thread and only leave word for the feeder thread, which opens the files,
 // decodes, mixes and writes; none blocks on the device and none fails: a source that is missing or
