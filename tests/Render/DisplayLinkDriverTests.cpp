@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -39,6 +40,15 @@ TEST(DisplayLinkDriver, VideoTimeRunsAtThePlaybackRateFromTheAnchor) {
     EXPECT_DOUBLE_EQ(clock.tick().value(), 11.0);
     EXPECT_EQ(clock.driver.playbackStartVideoTime(), 10);
     EXPECT_EQ(clock.driver.playbackStartHostTime(), 1000 * kSecond);
+}
+
+TEST(DisplayLinkDriver, ATickThatWakesLateAsksForItsRefreshsOwnTime) {
+    ClockFixture clock;
+    clock.driver.start(10, 60);
+    clock.advance(1.0 / 60 + 0.004);   // the ticking thread woke 4 ms after the refresh
+    clock.driver.handleDisplayLinkTick(std::chrono::milliseconds(4));
+    ASSERT_EQ(clock.requested.size(), 1u);
+    EXPECT_NEAR(clock.requested.back(), 10 + 1.0 / 60, 1e-9);
 }
 
 TEST(DisplayLinkDriver, RateChangeWhileRunningContinuesWithoutAJump) {

@@ -145,6 +145,42 @@ TEST(RenderCoordinator, WorkOvertakenByASeekCompletesEmptyAndIsNotCached) {
     EXPECT_FALSE(f.scrub(4.5).second);
 }
 
+TEST(RenderCoordinator, PlaybackComposesTheNextRefreshesAheadUntilANewerRequestOrASeek) {
+    CoordinatorFixture f;
+    const PlaybackLookahead ahead{0.25, 2};
+    Image shown;
+    const auto show = [&](PlaybackFrameResult result) { shown = std::move(result.frame); };
+    f.coordinator.requestPlaybackFrame(1.0, show, ahead);
+    f.renderQueue.runAll();
+    EXPECT_EQ(f.source->events, (std::vector<std::string>{"play 1.000000", "play 1.250000", "play 1.500000"}));
+
+    // The next refresh's frame is ready: handed on without a render, and one more is composed.
+    f.coordinator.requestPlaybackFrame(1.25, show, ahead);
+    f.renderQueue.runAll();
+    EXPECT_EQ(shown.pixel(0, 0), RecordingSource::tagFor(1.25));
+    EXPECT_EQ(f.source->renders(), 4);
+    EXPECT_EQ(f.source->events.back(), "play 1.750000");
+
+    // A request that comes in while a frame is composed ahead waits for that one frame only.
+    f.source->duringRender = [&] {
+        if (f.source->events.back() == "play 2.000000") f.coordinator.requestPlaybackFrame(3.0, show);
+    };
+    f.coordinator.requestPlaybackFrame(1.5, show, PlaybackLookahead{0.25, 4});
+    f.renderQueue.runAll();
+    EXPECT_EQ(f.source->events.back(), "play 3.000000");
+    EXPECT_EQ(f.source->events.end()[-2], "play 2.000000") << "2.25 s and later were left for the newer request";
+
+    // A seek while composing ahead: that frame is not kept and nothing more is composed.
+    f.source->duringRender = [&] {
+        if (f.source->events.back() == "play 5.250000") f.coordinator.seek(9.0);
+    };
+    f.coordinator.requestPlaybackFrame(5.0, show, ahead);
+    f.renderQueue.runAll();
+    EXPECT_EQ(f.source->events.back(), "restart 9.000000");
+    EXPECT_EQ(f.source->renders(), 8);
+    EXPECT_FALSE(f.scrub(5.25).second);
+}
+
 TEST(RenderCoordinator, OnlyOnePlaybackFrameIsInFlightAndADroppedRequestStillCompletes) {
     CoordinatorFixture f;
     std::vector<PlaybackFrameResult> results;

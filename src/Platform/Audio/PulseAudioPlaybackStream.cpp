@@ -3,11 +3,15 @@
 #include "Platform/Audio/PulseAudioContext.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <pthread.h>
+#include <pulse/timeval.h>
 #include <sched.h>
+#include <sys/time.h>
 
 namespace vorlane {
 
@@ -23,6 +27,55 @@ struct PulseAudioPlaybackStream::State {
     std::size_t bytesPerFrame = 8;
     int sampleRate = 48000;
     int64_t latencyFrames = 2400;
+    bool corked = true;              // until the feeder has filled what the sink first asks for
+    int64_t uncorkedAtNs = 0;        // host time
+    bool timingAsked = false;        // a timing snapshot is on its way from the server
+
+    // The sink's played count as a line of the host clock, played = frames(host − baseNs) + offset,
+    // with the offset the median of the last snapshots' offsets: a server that is late to answer
+    // stamps a snapshot a few milliseconds off now and then, and one such snapshot moves nothing,
+    // while a real shift of the sink's position wins after a few snapshots. A jump of more than
+    // kJumpFrames is taken at once: a sink that had queued a long latency of other sound before a
+    // new stream takes it back to play the stream sooner.
+    static constexpr std::size_t kSnapshots = 5;
+    static constexpr int64_t kJumpFrames = 2400;   // 50 ms at 48 kHz
+    std::array<int64_t, kSnapshots> offsets{};
+    std::size_t snapshotCount = 0;   // since the stream started playing
+    int64_t baseNs = 0;
+    timeval lastSnapshot{};
+
+    int64_t framesIn(int64_t ns) const { return ns * sampleRate / 1'000'000'000; }
+
+    // Loop locked. The played count at host time `nowNs` from the latest snapshot.
+    int64_t playedAt(const pa_timing_info& timing, int64_t nowNs) {
+        // At the snapshot the sink had taken read_index from the stream, of which its latency was
+        // still to be heard. The snapshot is stamped on the wall clock: its age places it on the
+        // host clock.
+        timeval wall{};
+        gettimeofday(&wall, nullptr);
+        const int64_t ageUs = static_cast<int64_t>(pa_timeval_diff(&wall, &timing.timestamp)) *
+                              (pa_timeval_cmp(&wall, &timing.timestamp) < 0 ? -1 : 1);
+        const int64_t snapshotNs = nowNs - ageUs * 1000;
+        const int64_t played = static_cast<int64_t>(timing.read_index) / static_cast<int64_t>(bytesPerFrame) -
+                               static_cast<int64_t>(timing.sink_usec) * sampleRate / 1'000'000;
+        if (corked) return played;                                    // nothing moves while corked
+        if (snapshotNs < uncorkedAtNs) return played + framesIn(nowNs - uncorkedAtNs);   // taken before the start
+        if (pa_timeval_cmp(&timing.timestamp, &lastSnapshot) != 0) {
+            lastSnapshot = timing.timestamp;
+            if (snapshotCount > 0 && std::abs(played - framesIn(snapshotNs - baseNs) - medianOffset()) > kJumpFrames)
+                snapshotCount = 0;
+            if (snapshotCount == 0) baseNs = snapshotNs;
+            offsets[snapshotCount++ % kSnapshots] = played - framesIn(snapshotNs - baseNs);
+        }
+        return framesIn(nowNs - baseNs) + medianOffset();
+    }
+
+    int64_t medianOffset() const {
+        const std::size_t kept = std::min(snapshotCount, kSnapshots);
+        std::array<int64_t, kSnapshots> sorted = offsets;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(kept / 2), sorted.begin() + static_cast<long>(kept));
+        return sorted[kept / 2];
+    }
 
     static void signal(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 
@@ -88,11 +141,11 @@ PulseAudioPlaybackStream::PulseAudioPlaybackStream(Options options)
             pa_buffer_attr attributes{};
             attributes.maxlength = static_cast<uint32_t>(-1);
             attributes.tlength = static_cast<uint32_t>(s.latencyFrames * static_cast<int64_t>(s.bytesPerFrame));
-            attributes.prebuf = static_cast<uint32_t>(-1);   // the sink waits for the feeder instead of skipping
+            attributes.prebuf = 0;   // the sink's clock runs on through an underflow (see the header)
             attributes.minreq = static_cast<uint32_t>((rate / 100) * static_cast<int>(s.bytesPerFrame));   // 10 ms
             attributes.fragsize = static_cast<uint32_t>(-1);
-            const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                                              PA_STREAM_ADJUST_LATENCY);
+            const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+                                                              PA_STREAM_START_CORKED);
             const char* sink = m_options.sinkName.empty() ? nullptr : m_options.sinkName.c_str();
             if (pa_stream_connect_playback(s.stream, sink, &attributes, flags, nullptr, nullptr) < 0) {
                 failure = pa_strerror(pa_context_errno(s.pulse->context()));
@@ -148,6 +201,21 @@ int64_t PulseAudioPlaybackStream::waitWritable(std::stop_token stop) {
             return 0;
         }
         if (bytes >= s.bytesPerFrame) return static_cast<int64_t>(bytes / s.bytesPerFrame);
+        // The sink has what it asked for: a new stream starts now, with its buffer full.
+        if (s.corked && s.written > 0) {
+            s.corked = false;
+            s.uncorkedAtNs = pulse::hostNowNs();
+            if (pa_operation* o = pa_stream_cork(s.stream, 0, nullptr, nullptr)) pa_operation_unref(o);
+        }
+        // A fresh snapshot of the sink's position for the chunks written next (the automatic
+        // updates come a second or more apart once a stream has run for a while).
+        if (!s.timingAsked) {
+            if (pa_operation* o = pa_stream_update_timing_info(
+                    s.stream, [](pa_stream*, int, void* state) { static_cast<State*>(state)->timingAsked = false; }, &s)) {
+                s.timingAsked = true;
+                pa_operation_unref(o);
+            }
+        }
         pa_threaded_mainloop_wait(loop);
     }
 }
@@ -166,20 +234,18 @@ bool PulseAudioPlaybackStream::write(std::span<const float> interleaved) {
 }
 
 PlaybackPosition PulseAudioPlaybackStream::position() const {
-    const State& s = *m_state;
+    State& s = *m_state;
     PlaybackPosition position;
     MainloopLock lock(s.pulse->loop());
     position.writtenFrames = s.written;
-    pa_usec_t played = 0;
-    const bool timed = s.isGood() && pa_stream_get_time(s.stream, &played) == 0;
+    const pa_timing_info* timing = s.isGood() ? pa_stream_get_timing_info(s.stream) : nullptr;
     position.hostTimeNs = pulse::hostNowNs();
-    if (timed) {
-        position.playedFrames = static_cast<int64_t>(played) * s.sampleRate / 1'000'000;
-    } else {
-        // No timing yet (just connected): the sink is taken to be one latency behind.
-        position.playedFrames = std::max<int64_t>(0, s.written - s.latencyFrames);
+    if (!timing || timing->read_index_corrupt) {
+        // No snapshot yet (just connected): the sink is taken to be one latency behind.
+        position.playedFrames = s.written - s.latencyFrames;
+        return position;
     }
-    position.playedFrames = std::min(position.playedFrames, position.writtenFrames);
+    position.playedFrames = s.playedAt(*timing, position.hostTimeNs);
     return position;
 }
 

@@ -5,8 +5,17 @@
 // clock (CLOCK_MONOTONIC) and how many were written. A frame written now is heard once the frames
 // written before it have played, so its host time follows from those two counts.
 //
-// The stream never skips: should the feeder fall behind, the sink waits for it (the frames written
-// keep their order and the played count stops), so written frame n is always the n-th heard.
+// The sink's clock never waits for the feeder: the stream starts once the feeder has filled what
+// the sink first asks for, and should the feeder fall behind later, the sink plays silence and the
+// frames that come too late are dropped. Written frame n is therefore the sink's n-th frame, heard
+// on time or not at all, and the played count is a straight line of the sink's clock: an underflow
+// never shifts what follows it.
+//
+// The played count is worked out from the server's own snapshots (its read index and the sink's
+// latency at a moment of the host clock), carried forward at the sample rate, not from libpulse's
+// smoothed and monotonic clock: that one runs on while a new stream waits for a sink that is still
+// draining a long latency, then stands still until the truth catches up, which misplaces every
+// chunk written meanwhile by up to the sink's latency.
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +27,9 @@ namespace vorlane {
 
 struct PlaybackPosition {
     int64_t hostTimeNs = 0;      // CLOCK_MONOTONIC when the counts were taken
-    int64_t playedFrames = 0;    // frames the sink has played out by then (its own clock)
+    int64_t playedFrames = 0;    // frames the sink has played out by then (its own clock); below 0
+                                 // while the sink has yet to reach the first frame, above
+                                 // writtenFrames after the feeder fell behind
     int64_t writtenFrames = 0;   // frames written so far
 };
 

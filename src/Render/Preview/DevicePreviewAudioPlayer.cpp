@@ -6,6 +6,7 @@
 #include "Platform/Media/AudioFileReader.h"
 #include "Platform/PulseAudioError.h"
 #include "Render/Audio/AudioGain.h"
+#include "Render/Preview/SoundClockFollower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,7 @@ struct DevicePreviewAudioPlayer::Control {
     Sources sources;
     struct Heard {
         int64_t writeStart = 0;   // stream frame of the chunk's first frame
+        int64_t frames = 0;
         double sourceStart = 0;
         double rate = 1;
         bool sounding = false;
@@ -184,23 +186,9 @@ struct DevicePreviewAudioPlayer::Feeder {
         interleaved.reserve(2 * 8192);
     }
 
-    // The clock's anchor the sound follows, and the strays of the last chunks from it.
-    double anchorVideo = 0;
-    int64_t anchorHostNs = 0;
-    int64_t underflowsSeen = 0;
-    std::array<double, 16> strays{};
-    std::size_t strayCount = 0;
-
-    double meanStray(double stray) {
-        strays[strayCount++ % strays.size()] = stray;
-        if (strayCount < strays.size()) return 0;   // too few since the last move to judge
-        double sum = 0;
-        for (const double s : strays) sum += s;
-        return sum / static_cast<double>(strays.size());
-    }
+    SoundClockFollower follower{kSampleRate};
 
     void moveTo(double seconds, double newRate) {
-        strayCount = 0;
         position = seconds;
         rate = newRate;
         const int64_t frame = frameOf(seconds);
@@ -383,7 +371,8 @@ DevicePreviewAudioPlayer::HeardPosition DevicePreviewAudioPlayer::heardPosition(
     for (std::size_t back = 1; back <= kept; ++back) {
         const Control::Heard& record = c.heard[(c.heardCount - back) % c.heard.size()];
         if (record.writeStart > position.playedFrames) continue;
-        if (record.sounding)
+        // Past the last chunk written, the device plays silence (the feeder fell behind).
+        if (record.sounding && position.playedFrames < record.writeStart + record.frames)
             heard.sourceTime = record.sourceStart +
                                static_cast<double>(position.playedFrames - record.writeStart) * record.rate / kSampleRate;
         break;
@@ -504,7 +493,6 @@ void DevicePreviewAudioPlayer::run(std::stop_token stop) {
             std::lock_guard lock(m_mutex);
             m_stream = stream;
             m_control->heardCount = 0;   // a new stream counts its frames from 0
-            f.underflowsSeen = 0;
             continue;
         }
 
@@ -515,33 +503,24 @@ void DevicePreviewAudioPlayer::run(std::stop_token stop) {
             writable -= n;
             const PlaybackPosition at = stream->position();
             const int64_t writeStart = at.writtenFrames;
-            Control::Heard record{writeStart, 0, 1, false};
-            if (c.playing) {
-                // The host time at which this chunk will be heard, and the clock's time then.
-                const int64_t heardAtNs =
-                    at.hostTimeNs + (at.writtenFrames - at.playedFrames) * 1'000'000'000LL / kSampleRate;
-                const double expected =
-                    c.anchorVideo + c.playRate * static_cast<double>(heardAtNs - c.anchorHostNs) / 1e9;
-                // A new anchor (a start, a seek, a rate change, a swap) is met at once; otherwise
-                // only a lasting stray is, judged on the mean of the last chunks, since a busy
-                // server's timing jitters from one chunk to the next.
-                // So is an underflow: the device waited for the feeder, so what follows is late.
-                const int64_t underflows = stream->underflows();
-                const bool newAnchor = c.anchorVideo != f.anchorVideo || c.anchorHostNs != f.anchorHostNs ||
-                                       underflows != f.underflowsSeen;
-                f.underflowsSeen = underflows;
-                f.anchorVideo = c.anchorVideo;
-                f.anchorHostNs = c.anchorHostNs;
-                const double stray = expected - f.position;
-                if (!f.sounding || f.rate != c.playRate || (newAnchor && std::abs(stray) > kResyncTolerance) ||
-                    std::abs(f.meanStray(stray)) > kResyncTolerance)
-                    f.moveTo(expected, c.playRate);
-                record = {writeStart, f.position, f.rate, true};
+            Control::Heard record{writeStart, n, 0, 1, false};
+            // A device that will reach this chunk only after several times the latency asked for is
+            // still playing out what its sink queued before the stream joined, and usually takes that
+            // back to play the stream sooner: the sound starts once the device comes within reach,
+            // not placed by a wait that is about to vanish.
+            const bool deviceWithinReach =
+                f.sounding || at.writtenFrames - at.playedFrames <= 3 * frameOf(m_streamOptions.targetLatency);
+            if (c.playing && deviceWithinReach) {
+                // Placed where the clock will be when the device plays the chunk out.
+                const SoundClockFollower::Clock clock{c.anchorVideo, c.anchorHostNs, c.playRate};
+                if (const auto to = f.follower.follow(at, clock, f.position, f.sounding, f.rate))
+                    f.moveTo(*to, c.playRate);
+                record = {writeStart, n, f.position, f.rate, true};
                 f.produce(n);
                 f.fade(n, true);
                 f.interleave(n, false);
-            } else if (f.sounding) {
-                f.anchorHostNs = -1;   // the next play() is a new start whatever its anchor
+            } else if (f.sounding && !c.playing) {
+                f.follower.reset();   // the next play() is a new start whatever its anchor
                 // A pause: the sound runs on for a moment and fades out instead of clicking.
                 f.produce(n);
                 f.fade(n, false);

@@ -8,9 +8,12 @@
 //
 // The sound never runs free. play() gives the picture's clock (an anchor and a rate); before every
 // chunk it writes, the feeder works out from the stream's timing when that chunk will be heard and
-// which source time the clock shows then, and moves the sources there when what it plays lies more
-// than kResyncTolerance away: at once after a new anchor (a start, a seek, a rate change) or an
-// underflow of the device, and when the stray lasts over the last 160 ms otherwise.
+// which source time the clock shows then, and moves the sources there as SoundClockFollower says:
+// at once after a new anchor (a start, a seek, a rate change), otherwise only when the chunks of
+// the last 80 ms stray by more than 3 ms. The device's clock runs on through an underflow (what the
+// feeder writes too late is dropped), so an underflow costs sound but never shifts it. The sound
+// starts only once the device will play it within three times the latency asked for: a new stream
+// on a sink still playing out a long queue first hears silence, not sound placed by that wait.
 //
 // Calls come from the main thread and only leave word for the feeder thread, which opens the files,
 // decodes, mixes and writes; none blocks on the device and none fails: a source that is missing or
@@ -34,7 +37,6 @@ class DevicePreviewAudioPlayer final : public PreviewAudioPlayer {
 public:
     static constexpr int kSampleRate = 48000;
     static constexpr double kGainFade = 0.03;           // s: the longest fade between two levels
-    static constexpr double kResyncTolerance = 0.010;   // s the sound may stray from the clock
     static constexpr double kRestartFade = 0.005;       // s of fade-in after a move, and fade-out at a pause
 
     struct Options {

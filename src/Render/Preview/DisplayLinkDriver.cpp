@@ -2,6 +2,7 @@
 
 #include "Core/HostTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -64,12 +65,14 @@ void DisplayLinkDriver::resync(double videoTime) {
     m_previousFrameDelivered = true;
 }
 
-void DisplayLinkDriver::handleDisplayLinkTick() {
+void DisplayLinkDriver::handleDisplayLinkTick() { handleDisplayLinkTick(std::chrono::nanoseconds(0)); }
+
+void DisplayLinkDriver::handleDisplayLinkTick(std::chrono::nanoseconds sinceRefresh) {
     double videoTime = 0;
     {
         std::lock_guard lock(m_mutex);
         if (!m_isRunning || !m_previousFrameDelivered) return;
-        videoTime = videoTimeAtLocked(m_clock());
+        videoTime = videoTimeAtLocked(m_clock() - std::max<int64_t>(0, sinceRefresh.count()));
         m_previousFrameDelivered = false;
     }
     if (onFrame) onFrame(videoTime);

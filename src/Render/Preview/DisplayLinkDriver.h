@@ -8,6 +8,7 @@
 //
 // Host time is CLOCK_MONOTONIC in nanoseconds unless a clock is injected (tests).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -45,6 +46,10 @@ public:
 
     // One refresh of the display. Thread-safe (the ticking thread).
     void handleDisplayLinkTick();
+    // The same for a refresh that fell `sinceRefresh` before now: the frame asked for is the one of
+    // the refresh's own time, so a ticking thread that wakes a little late asks for the same frame as
+    // one on time, and frames neither repeat nor skip with its wake-up jitter.
+    void handleDisplayLinkTick(std::chrono::nanoseconds sinceRefresh);
 
     // The video time the clock shows at host time `hostNs` (any time, also before the anchor).
     double videoTimeAt(int64_t hostNs) const;

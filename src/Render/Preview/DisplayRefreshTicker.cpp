@@ -48,7 +48,7 @@ void DisplayRefreshTicker::run(std::stop_token stop) {
             m_wake.wait_until(lock, stop, deadline, [] { return false; });
         }
         if (stop.stop_requested()) return;
-        m_driver.handleDisplayLinkTick();
+        m_driver.handleDisplayLinkTick(Clock::now() - deadline);
     }
 }
 

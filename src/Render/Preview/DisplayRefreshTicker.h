@@ -3,6 +3,7 @@
 // Ticks a DisplayLinkDriver once per refresh of the screen the preview is shown on, from a thread
 // of its own (the display link's thread): deadlines on CLOCK_MONOTONIC one refresh period apart,
 // so ticks neither drift nor bunch up after a late one (a missed refresh is skipped, not made up).
+// Each tick asks for the frame of its refresh's own time, however late the thread wakes for it.
 
 #include <atomic>
 #include <condition_variable>

@@ -23,6 +23,9 @@ namespace vorlane {
 
 namespace {
 
+// Refreshes composed ahead of the display clock while playing: 50 ms of lead at 60 Hz.
+constexpr int kPlaybackFramesAhead = 3;
+
 PlaybackAudioLevels levelsOf(const Timeline& timeline) {
     PlaybackAudioLevels levels;
     levels.cuts = timeline.allCutRanges();
@@ -89,12 +92,15 @@ PreviewEngine::PreviewEngine(Options options, QObject* parent)
         toMain([this, message, seconds] { failRender(message, seconds); });
     });
     // The display thread: ask for the frame of the clock's time; the result comes back on the
-    // render queue and goes straight on to the main thread.
+    // render queue and goes straight on to the main thread. While the display thread ticks, the
+    // render queue then composes the frames of the next refreshes ahead of it.
     m_driver->onFrame = [this, toMain](double seconds) {
+        PlaybackLookahead ahead;
+        if (m_tickAutomatically) ahead = {m_driver->rate() / m_ticker->refreshRate(), kPlaybackFramesAhead};
         m_coordinator->requestPlaybackFrame(seconds, [this, toMain](PlaybackFrameResult result) {
             auto holder = std::make_shared<PlaybackFrameResult>(std::move(result));
             toMain([this, holder] { deliverPlaybackFrame(std::move(*holder)); });
-        });
+        }, ahead);
     };
     m_scrub->setOnRenderRequest([this, toMain](double seconds, int64_t, std::function<void(Image)> completion) {
         const int64_t generation = m_coordinator->renderGeneration();

@@ -29,6 +29,14 @@ struct RenderCoordinator::Shared {
         }
     }
 
+    // The cached frame of `seconds`' tick while `generation` is current; empty otherwise.
+    Image cached(double seconds, int64_t generation, const std::shared_ptr<PreviewTextureCache>& frameCache) const {
+        const std::optional<int64_t> key = previewFrameKey(seconds);
+        std::lock_guard lock(mutex);
+        if (renderGeneration != generation || !frameCache || !key) return {};
+        return frameCache->texture(*key);
+    }
+
     // Render queue. The frame, or an empty Image when it cannot be made or turned stale meanwhile;
     // a stale or failed frame's buffer is dropped, never pooled.
     Image render(PreviewFrameKind kind, double seconds, int64_t generation,
@@ -100,7 +108,7 @@ void RenderCoordinator::updateSource(std::shared_ptr<PreviewFrameSource> source,
     released = std::exchange(m_shared->cache, m_shared->makeCache(outputSize));
 }
 
-void RenderCoordinator::requestPlaybackFrame(double seconds, PlaybackCompletion completion) {
+void RenderCoordinator::requestPlaybackFrame(double seconds, PlaybackCompletion completion, PlaybackLookahead ahead) {
     std::shared_ptr<PreviewFrameSource> source;
     std::shared_ptr<PreviewTextureCache> cache;
     int64_t generation = 0;
@@ -119,15 +127,29 @@ void RenderCoordinator::requestPlaybackFrame(double seconds, PlaybackCompletion 
         if (completion) completion(PlaybackFrameResult{{}, seconds, generation, true});
         return;
     }
-    m_post([weak = std::weak_ptr<Shared>(m_shared), seconds, generation, source = std::move(source),
+    m_post([weak = std::weak_ptr<Shared>(m_shared), seconds, ahead, generation, source = std::move(source),
             cache = std::move(cache), completion = std::move(completion)] {
         PlaybackFrameResult result{{}, seconds, generation, false};
-        if (const auto shared = weak.lock()) {
-            result.frame = shared->render(PreviewFrameKind::playback, seconds, generation, source, cache);
+        const auto shared = weak.lock();
+        if (shared) {
+            result.frame = shared->cached(seconds, generation, cache);
+            if (result.frame.empty())
+                result.frame = shared->render(PreviewFrameKind::playback, seconds, generation, source, cache);
             std::lock_guard lock(shared->mutex);
             shared->isRenderingPlaybackFrame = false;
         }
         if (completion) completion(std::move(result));
+        if (!shared || !(ahead.step > 0)) return;
+        for (int i = 1; i <= ahead.count; ++i) {
+            {
+                std::lock_guard lock(shared->mutex);
+                // A newer request waits behind this job, or a seek or an edit made these stale.
+                if (shared->isRenderingPlaybackFrame || shared->renderGeneration != generation) return;
+            }
+            const double next = seconds + ahead.step * i;
+            if (shared->cached(next, generation, cache).empty())
+                shared->render(PreviewFrameKind::playback, next, generation, source, cache);
+        }
     });
 }
 

@@ -58,6 +58,12 @@ struct PlaybackFrameResult {
     bool dropped = false;       // refused because another playback frame was in flight
 };
 
+// The refreshes after a playback frame's, composed ahead of the clock.
+struct PlaybackLookahead {
+    double step = 0;   // seconds of source time between two refreshes
+    int count = 0;     // refreshes composed ahead
+};
+
 class RenderCoordinator {
 public:
     using PlaybackCompletion = std::function<void(PlaybackFrameResult)>;
@@ -84,9 +90,14 @@ public:
     // Playback clock thread. While a playback frame is in flight the request is dropped, and the
     // completion is called at once with `dropped` set and no frame, so the caller's one-frame gate
     // always reopens. Otherwise the completion runs on the render queue once the frame is
-    // rendered, with no frame when it failed or turned stale. The in-flight flag is cleared before
-    // the completion runs.
-    void requestPlaybackFrame(double seconds, PlaybackCompletion completion);
+    // rendered (or found in the cache), with no frame when it failed or turned stale. The
+    // in-flight flag is cleared before the completion runs.
+    //
+    // `ahead`: the times the clock will ask for next. Once this frame is handed on, the render queue
+    // composes those into the cache, one after another until the next request comes in, where the
+    // next requests find them ready: a frame that takes long, or a render thread kept waiting by a
+    // busy machine, then eats into the lead instead of costing a refresh.
+    void requestPlaybackFrame(double seconds, PlaybackCompletion completion, PlaybackLookahead ahead = {});
     // A cached tick completes at once on the calling thread; otherwise on the render queue, where
     // `nearby` (optional) may first get a stand-in frame (PreviewFrameSource::renderScrubFrame),
     // only while the request is not stale.
