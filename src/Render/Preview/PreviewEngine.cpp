@@ -152,6 +152,8 @@ void PreviewEngine::setup(VorlaneProject project, TakeLoader loadTake) {
         const Timeline& timeline = result->timeline;
         try {
             result->extractor = std::make_shared<VideoFrameExtractor>(loading.media.videoURL);
+            // A scrub to any time shows the key frame before it at once once these are decoded.
+            result->extractor->keepKeyFramePictures();
             result->videoSize = result->extractor->videoSize();
             result->duration = result->extractor->duration().seconds();
             result->frameRate = result->extractor->frameRate();
