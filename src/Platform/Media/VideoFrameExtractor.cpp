@@ -106,11 +106,12 @@ struct VideoFrameExtractor::State {
         return full;
     }
 
-    // The nearest small key-frame picture that ends before `seconds`, after `notBefore` when given.
+    // The nearest small key-frame picture not after `seconds`, after `notBefore` when given. Also
+    // for a time the key frame itself shows: with frame threads even that frame takes a while
+    // after a seek.
     std::optional<DecodedVideoFrame> smallPictureBefore(double seconds, std::optional<double> notBefore = {}) const {
-        // None for a time its run's key frame shows: the seek lands on the frame asked for.
-        if (!smallPictures || !keyFrameBefore(seconds)) return std::nullopt;
-        std::optional<DecodedVideoFrame> picture = smallPictures->before(seconds - 1 / frameRate + 1e-9);
+        if (!smallPictures) return std::nullopt;
+        std::optional<DecodedVideoFrame> picture = smallPictures->before(seconds + 1e-9);
         if (picture && notBefore && picture->time() <= *notBefore) return std::nullopt;
         return picture;
     }

@@ -576,6 +576,8 @@ PreviewEngine::Statistics PreviewEngine::statistics() const {
     return m_statistics;
 }
 
+bool PreviewEngine::keyFramePicturesReady() const { return m_extractor && m_extractor->keyFramePicturesFinished(); }
+
 // ---- published state -----------------------------------------------------------------------------
 
 void PreviewEngine::setCurrentTime(double seconds) {

@@ -48,28 +48,25 @@ protected:
 };
 
 // A seek to a time never shown before gets the key frame before it at once, enlarged to the video's
-// size, then the exact frame; a time the key frame itself shows needs none.
+// size, then the exact frame (also when that is the key frame: the seek takes a while all the same).
 TEST_F(KeyFramePicturesTest, ASeekToANewTimeShowsTheKeyFrameBeforeItThenTheExactFrame) {
     VideoFrameExtractor extractor(movie());
     extractor.keepKeyFramePictures();
     ASSERT_TRUE(waitFor([&] { return extractor.keyFramePicturesFinished(); }));
     struct Case {
         double time;
-        std::optional<double> standIn;
+        double standIn;
     };
-    for (const Case& c : {Case{2.55, 2.0}, Case{0.5, 0.0}, Case{1.45, 1.0}, Case{2.0, std::nullopt}, Case{2.95, 2.0}}) {
+    for (const Case& c : {Case{2.55, 2.0}, Case{0.5, 0.0}, Case{1.45, 1.0}, Case{2.0, 2.0}, Case{2.95, 2.0}}) {
         SCOPED_TRACE(c.time);
         std::vector<std::pair<int, bool>> shown;   // red, stand-in
         const Image exact = extractor.extractFrame(MediaTime::fromSeconds(c.time), [&](Image picture, MediaTime at) {
             EXPECT_EQ(picture.size(), (ImageSize{kWideWidth, kWideHeight}));
-            EXPECT_NEAR(at.seconds(), c.standIn.value_or(-1), 1e-6);
+            EXPECT_NEAR(at.seconds(), c.standIn, 1e-6);
             shown.emplace_back(redOf(picture), true);
         });
         shown.emplace_back(redOf(exact), false);
-        std::vector<std::pair<int, bool>> expected;
-        if (c.standIn) expected.emplace_back(timeRed(*c.standIn), true);
-        expected.emplace_back(timeRed(c.time), false);
-        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(shown, (std::vector<std::pair<int, bool>>{{timeRed(c.standIn), true}, {timeRed(c.time), false}}));
     }
 }
 
