@@ -201,9 +201,11 @@ Image VideoFrameExtractor::extractFrame(MediaTime time, const NearbyFrame& nearb
                 nearby(kept->picture.share(), kept->shown);
                 landed = nullptr;
             } else if (std::optional<DecodedVideoFrame> small = s.smallPictureBefore(time.seconds())) {
-                // Decoded in the background after the file opened: shown before the seek.
+                // Decoded in the background after the file opened: shown before the seek. A long
+                // take keeps only every n-th key frame's: the one the seek lands on then follows.
                 nearby(s.enlarged(*small), small->mediaTime());
-                landed = nullptr;
+                const std::optional<double> keyFrame = s.keyFrameBefore(time.seconds());
+                if (!keyFrame || small->time() + 0.5 / s.frameRate >= *keyFrame) landed = nullptr;
             } else if (opened) {
                 // The key frame first, shown, then on to the time asked.
                 if (const std::optional<double> keyFrame = s.keyFrameBefore(time.seconds()))
@@ -213,12 +215,12 @@ Image VideoFrameExtractor::extractFrame(MediaTime time, const NearbyFrame& nearb
         } else if (nearby) {
             // Reading on from a parked decoder far behind: its own frame until the one asked for, or
             // a small key-frame picture nearer to the time.
+            // (A decoder that has shown nothing yet, as for the first picture of a take, shows none.)
             const std::optional<DecodedVideoFrame> standing = decoder.lastDecodedFrame();
-            const double standingTime = standing ? standing->time() : -1;
-            if (standingTime + kReadOnStandInSeconds < time.seconds()) {
-                if (std::optional<DecodedVideoFrame> small = s.smallPictureBefore(time.seconds(), standingTime))
+            if (standing && standing->time() + kReadOnStandInSeconds < time.seconds()) {
+                if (std::optional<DecodedVideoFrame> small = s.smallPictureBefore(time.seconds(), standing->time()))
                     nearby(s.enlarged(*small), small->mediaTime());
-                else if (standing)
+                else
                     nearby(s.converter.convert(*standing, s.videoSize), standing->mediaTime());
             }
         }
