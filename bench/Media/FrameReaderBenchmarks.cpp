@@ -1,11 +1,14 @@
 // The frame readers on HEVC screen video as export and preview use them: forward decoding with
 // conversion to Image, random single frames for scrubbing, and memory over a long take; and random
-// frames of an imported H.264 video with B-frames. The videos are made once with the ffmpeg tool
+// frames of an imported H.264 video with B-frames; and the cost of the small key-frame pictures
+// scrubbing shows at once. The videos are made once with the ffmpeg tool
 // (BenchVideos.h) and kept in a cache folder. Beside each timing: the CPU time of the whole process
 // per frame or seek, and the machine's load average (timings on a busy shared machine run slow).
 // Run under `taskset -c 0,1` for the 2-core figures.
 
 #include "Platform/Media/CFRFrameReader.h"
+#include "Platform/Media/KeyFramePictures.h"
+#include "Platform/Media/VideoDecoder.h"
 #include "Platform/Media/SequentialFrameReader.h"
 #include "Platform/Media/VideoFrameExtractor.h"
 
@@ -21,6 +24,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorlane {
@@ -105,6 +109,40 @@ void RandomFrame1080p30H264BFrames(benchmark::State& state) {
     randomFrames(state, h264VideoWithBFrames("1920x1080", 20), 600, 30, "reference: the decoder without skipping");
 }
 BENCHMARK(RandomFrame1080p30H264BFrames)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
+
+// The small key-frame pictures a scrub shows at once, decoded in the background after a take opens:
+// wall and CPU time, and memory, for a minute of the project's own take (a key frame every half
+// second), with what an hour costs: the pictures stop at the budget (a long take keeps every n-th
+// key frame), so its CPU is that of the pictures kept.
+void KeyFramePicturesOfAMinute1080p60(benchmark::State& state) {
+    const auto video = hevcVideo("1920x1080", 10, 6, 30);
+    if (video.empty()) {
+        state.SkipWithError("the ffmpeg tool could not make the video");
+        return;
+    }
+    const std::vector<double> keyFrames = VideoDecoder(video).keyFrameTimes();
+    for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        KeyFramePictures pictures(video, keyFrames);
+        while (!pictures.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = processCpuSeconds() - cpuBefore;
+        const double count = static_cast<double>(pictures.count());
+        const double bytesEach = static_cast<double>(pictures.bytes()) / std::max(count, 1.0);
+        const double hourCount = std::min(3600.0 / 0.5, std::floor(KeyFramePictures::kBudgetBytes / bytesEach));
+        state.counters["pictures"] = count;
+        state.counters["seconds"] = seconds;
+        state.counters["cpu_s"] = cpu;
+        state.counters["MB"] = static_cast<double>(pictures.bytes()) / (1 << 20);
+        state.counters["hour_pictures"] = hourCount;
+        state.counters["hour_MB"] = hourCount * bytesEach / (1 << 20);
+        state.counters["hour_cpu_s"] = cpu / std::max(count, 1.0) * hourCount;
+    }
+    state.counters["load"] = loadAverage();
+    state.SetLabel("cost of the scrub stand-ins: within 64 MB, one thread at nice 10");
+}
+BENCHMARK(KeyFramePicturesOfAMinute1080p60)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // Ten minutes read as export reads them, at 60 requests a second through the constant-rate reader;
 // resident memory after the first minute and at the end (640 × 360, so that the run takes about a

@@ -101,11 +101,17 @@ double seekAndWait(PreviewEngine& engine, double seconds) {
 }
 
 // Scrubs to times nothing has rendered yet, each a fresh seek: milliseconds to the first picture
-// on screen (a stand-in or the exact frame) and to the exact frame.
+// on screen (a stand-in or the exact frame) and to the exact frame, and the seconds the stand-ins'
+// key-frame pictures took to decode after the take opened.
 void scrubToUncachedTimes(benchmark::State& state, const std::filesystem::path& video) {
     const double seconds = 60;
     PreviewEngine engine;
     if (!loaded(state, engine, video, Size{1920, 1080}, seconds)) return;
+    // The small key-frame pictures are decoded in the background once the take is open: scrubbing
+    // starts once they are (the time it took is printed), as a user looks at an opened take first.
+    const auto opened = std::chrono::steady_clock::now();
+    pumpUntil([&] { return engine.keyFramePicturesReady(); });
+    state.counters["key_pictures_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
     std::mt19937 random(11);
     std::uniform_int_distribution<int> frame(0, static_cast<int>(seconds * 60) - 1);
     std::set<int> used;

@@ -138,10 +138,13 @@ struct EngineFixture : PreviewFixture {
             QCoreApplication::processEvents();
         }
     }
-    // Seeks while paused and waits for the frame.
+    // Seeks while paused and waits for the exact frame (a stand-in of the same red is not it).
     void seekAndShow(double seconds) {
         engine->seek(seconds);
-        ASSERT_TRUE(pumpUntil([&] { return !engine->currentFrame().empty() && centre(engine->currentFrame()).r == redAt(seconds); }))
+        ASSERT_TRUE(pumpUntil([&] {
+            return !engine->currentFrame().empty() && !engine->showsStandIn() &&
+                   centre(engine->currentFrame()).r == redAt(seconds);
+        }))
             << seconds;
     }
     // One refresh of the display; waits until the engine has handled the frame it asked for.

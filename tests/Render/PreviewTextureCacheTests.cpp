@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 using namespace vorlane;
 
@@ -155,4 +157,25 @@ TEST(PreviewTextureCache, FramesOfAnotherSizeAreNotStored) {
     EXPECT_EQ(cache.statistics().cachedCount, 0);
     EXPECT_EQ(cache.acquireTexture().size(), (ImageSize{kWidth, kHeight}));
     EXPECT_THROW(PreviewTextureCache(4, 0, 10), ImagingError);
+}
+
+// With a spare kept ready, every new frame gets a buffer made beforehand, until one more than the
+// cache holds is made; from then on the buffers the full cache evicts serve.
+TEST(PreviewTextureCache, ASpareKeptReadyIsTheNextBufferHandedOutUntilTheCacheIsFull) {
+    PreviewTextureCache cache(3, kWidth, kHeight);
+    cache.keepSpareReady();
+    const auto spareReady = [&] {
+        for (int i = 0; i < 500 && cache.statistics().pooledCount < 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return cache.statistics().pooledCount == 1;
+    };
+    for (int i = 1; i <= 4; ++i) {
+        ASSERT_TRUE(spareReady()) << i;
+        cache.store(taggedFrame(cache, static_cast<uint8_t>(i)), i);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // 1 was evicted into the pool, and no fifth buffer was made.
+    EXPECT_EQ(cache.statistics(), (PreviewTextureCache::Statistics{3, 3, 0, 100.0, 1}));
+    cache.store(taggedFrame(cache, 5), 5);
+    EXPECT_EQ(cache.statistics(), (PreviewTextureCache::Statistics{3, 3, 0, 100.0, 1}));
 }

@@ -423,6 +423,14 @@ bool VideoDecoder::readsOnTo(double seconds) {
     return !s.shouldSeekFor(target);
 }
 
+std::optional<DecodedVideoFrame> VideoDecoder::firstFrameOfRun(double seconds) {
+    State& s = *m_state;
+    if (!std::isfinite(seconds)) return std::nullopt;
+    s.seekBefore(std::max(s.timestampAt(seconds), s.startTimestamp));
+    if (!s.pending) return std::nullopt;
+    return s.deliver(*s.pending);
+}
+
 std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const LandingFrame& landed) {
     State& s = *m_state;
     if (!std::isfinite(seconds)) return std::nullopt;

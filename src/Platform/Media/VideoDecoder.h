@@ -83,6 +83,11 @@ public:
     using LandingFrame = std::function<void(const DecodedVideoFrame&)>;
     std::optional<DecodedVideoFrame> frameAt(double seconds, const LandingFrame& landed = {});
 
+    // The first frame of the run of frames a seek to `seconds` lands on (the key frame before it),
+    // without decoding on to the time; it is then the frame nextFrame gives. Always seeks. Throws
+    // MediaError.
+    std::optional<DecodedVideoFrame> firstFrameOfRun(double seconds);
+
     // Whether frameAt(seconds) would be served from where the decoder stands (the frame on screen
     // now, or decoding on to it) rather than by a seek.
     bool readsOnTo(double seconds);

@@ -63,6 +63,8 @@ struct VideoFrameConverter::State {
     ScalerKey key;
     AvFramePtr target = makeAvFrame();
     Image upright;   // scratch for a turned picture before it is rotated
+    SwsContextPtr reducer;   // for reduce(), kept apart from the scaler to RGBA
+    ScalerKey reducerKey;
 
     void prepare(const AVFrame& source, ImageSize targetSize) {
         const ScalerKey wanted{source.width, source.height, source.format, source.colorspace, source.color_range,
@@ -129,6 +131,28 @@ ImageSize VideoFrameConverter::fittingSize(ImageSize size, int maxSide) {
     const double scale = static_cast<double>(maxSide) / longer;
     return {std::max(1, static_cast<int>(std::lround(size.width * scale))),
             std::max(1, static_cast<int>(std::lround(size.height * scale)))};
+}
+
+DecodedVideoFrame VideoFrameConverter::reduce(const DecodedVideoFrame& frame, ImageSize storedSize) {
+    State& s = *m_state;
+    const AVFrame& source = frame.avFrame();
+    const auto format = static_cast<AVPixelFormat>(source.format);
+    const ScalerKey wanted{source.width, source.height, source.format, -1, -1, storedSize.width, storedSize.height};
+    if (!s.reducer || !(wanted == s.reducerKey)) {
+        s.reducer.reset(sws_getContext(source.width, source.height, format, storedSize.width, storedSize.height, format,
+                                       SWS_AREA, nullptr, nullptr, nullptr));
+        if (!s.reducer) throw MediaError(MediaError::Reason::conversionFailed, "cannot shrink pictures of this format");
+        s.reducerKey = wanted;
+    }
+    AvFramePtr small = makeAvFrame();
+    small->format = source.format;
+    small->width = storedSize.width;
+    small->height = storedSize.height;
+    int result = av_frame_get_buffer(small.get(), 0);
+    if (result >= 0) result = av_frame_copy_props(small.get(), &source);
+    if (result >= 0) result = sws_scale_frame(s.reducer.get(), small.get(), &source);
+    if (result < 0) throw MediaError(MediaError::Reason::conversionFailed, "shrinking failed: " + ffmpegErrorText(result));
+    return DecodedVideoFrame(std::move(small), frame.mediaTime(), frame.rotation());
 }
 
 Image VideoFrameConverter::convert(const DecodedVideoFrame& frame, std::optional<ImageSize> size, ImagePool* pool) {

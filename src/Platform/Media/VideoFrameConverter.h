@@ -25,6 +25,11 @@ public:
     Image convert(const DecodedVideoFrame& frame, std::optional<ImageSize> size = std::nullopt,
                   ImagePool* pool = nullptr);
 
+    // A copy of `frame` shrunk to `storedSize` (in the frame's coded orientation) in its own pixel
+    // format, with its time, turn and colour tags: a small picture to keep that converts later like
+    // any decoded frame. Throws MediaError(conversionFailed).
+    DecodedVideoFrame reduce(const DecodedVideoFrame& frame, ImageSize storedSize);
+
     // The largest size with the aspect of `size` whose longer side is at most `maxSide` pixels
     // (`size` itself when it already fits, or when maxSide is 0). Sides are at least 1.
     static ImageSize fittingSize(ImageSize size, int maxSide);

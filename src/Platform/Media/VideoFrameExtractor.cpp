@@ -1,6 +1,8 @@
 #include "Platform/Media/VideoFrameExtractor.h"
 
+#include "Platform/Imaging/ImageOps.h"
 #include "Platform/Log.h"
+#include "Platform/Media/KeyFramePictures.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/VideoDecoder.h"
 #include "Platform/Media/VideoFrameConverter.h"
@@ -42,6 +44,8 @@ struct VideoFrameExtractor::State {
     std::vector<double> keyFrameTimes;   // from the file's index; empty without one
     std::vector<KeyFramePicture> keyFrames;
     VideoFrameConverter converter;
+    std::unique_ptr<KeyFramePictures> smallPictures;   // with keepKeyFramePictures
+    VideoFrameConverter enlarger{1};   // the small pictures to RGBA (a scaler of its own)
     ImagePool pool{4};
     ImageSize videoSize;
     double frameRate = kDefaultFrameRate;
@@ -92,6 +96,26 @@ struct VideoFrameExtractor::State {
         return nullptr;
     }
 
+    // A small picture at the video's size: turned to RGBA at its own size, then enlarged (much
+    // cheaper than swscale's enlarging conversion).
+    Image enlarged(const DecodedVideoFrame& small) {
+        Image picture = enlarger.convert(small);
+        if (picture.size() == videoSize) return picture;
+        Image full = pool.acquire(videoSize);
+        imaging::resize(picture, full);
+        return full;
+    }
+
+    // The nearest small key-frame picture not after `seconds`, after `notBefore` when given. Also
+    // for a time the key frame itself shows: with frame threads even that frame takes a while
+    // after a seek.
+    std::optional<DecodedVideoFrame> smallPictureBefore(double seconds, std::optional<double> notBefore = {}) const {
+        if (!smallPictures) return std::nullopt;
+        std::optional<DecodedVideoFrame> picture = smallPictures->before(seconds + 1e-9);
+        if (picture && notBefore && picture->time() <= *notBefore) return std::nullopt;
+        return picture;
+    }
+
     void keepKeyFrame(double seconds, const Image& picture, MediaTime shown) {
         const std::optional<double> keyFrame = keyFrameBefore(seconds);
         if (!keyFrame) return;
@@ -127,6 +151,18 @@ VideoFrameExtractor::~VideoFrameExtractor() = default;
 ImageSize VideoFrameExtractor::videoSize() const { return m_state->videoSize; }
 double VideoFrameExtractor::frameRate() const { return m_state->frameRate; }
 MediaTime VideoFrameExtractor::duration() const { return m_state->duration; }
+
+void VideoFrameExtractor::keepKeyFramePictures() {
+    std::lock_guard lock(m_decoding);
+    State& s = *m_state;
+    if (!s.smallPictures && !s.keyFrameTimes.empty())
+        s.smallPictures = std::make_unique<KeyFramePictures>(s.file, s.keyFrameTimes);
+}
+
+bool VideoFrameExtractor::keyFramePicturesFinished() const {
+    std::lock_guard lock(m_decoding);
+    return m_state->smallPictures && m_state->smallPictures->finished();
+}
 
 void VideoFrameExtractor::cancelAllExtractions() { m_cancelGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
@@ -164,6 +200,12 @@ Image VideoFrameExtractor::extractFrame(MediaTime time, const NearbyFrame& nearb
                 // Seen before: shown before the decoder has even landed.
                 nearby(kept->picture.share(), kept->shown);
                 landed = nullptr;
+            } else if (std::optional<DecodedVideoFrame> small = s.smallPictureBefore(time.seconds())) {
+                // Decoded in the background after the file opened: shown before the seek. A long
+                // take keeps only every n-th key frame's: the one the seek lands on then follows.
+                nearby(s.enlarged(*small), small->mediaTime());
+                const std::optional<double> keyFrame = s.keyFrameBefore(time.seconds());
+                if (!keyFrame || small->time() + 0.5 / s.frameRate >= *keyFrame) landed = nullptr;
             } else if (opened) {
                 // The key frame first, shown, then on to the time asked.
                 if (const std::optional<double> keyFrame = s.keyFrameBefore(time.seconds()))
@@ -171,10 +213,16 @@ Image VideoFrameExtractor::extractFrame(MediaTime time, const NearbyFrame& nearb
                 landed = nullptr;
             }
         } else if (nearby) {
-            // Reading on from a parked decoder far behind: its own frame until the one asked for.
+            // Reading on from a parked decoder far behind: its own frame until the one asked for, or
+            // a small key-frame picture nearer to the time.
+            // (A decoder that has shown nothing yet, as for the first picture of a take, shows none.)
             const std::optional<DecodedVideoFrame> standing = decoder.lastDecodedFrame();
-            if (standing && standing->mediaTime().seconds() + kReadOnStandInSeconds < time.seconds())
-                nearby(s.converter.convert(*standing, s.videoSize), standing->mediaTime());
+            if (standing && standing->time() + kReadOnStandInSeconds < time.seconds()) {
+                if (std::optional<DecodedVideoFrame> small = s.smallPictureBefore(time.seconds(), standing->time()))
+                    nearby(s.enlarged(*small), small->mediaTime());
+                else
+                    nearby(s.converter.convert(*standing, s.videoSize), standing->mediaTime());
+            }
         }
         frame = decoder.frameAt(time.seconds(), landed);
         // A time just past the last frame's end lies within the tolerance of it; so does any time up

@@ -21,7 +21,9 @@ namespace vorlane {
 // longest ago otherwise. The decoders are set up for frequent seeks: one does not wait for the frames
 // its threads began past the last target (VideoDecoder::Seeking::frequent), and only the frame asked
 // for is converted. The pictures of the last key frames seeks landed on are kept, to be handed out
-// at once as the nearby picture when a seek lands on one of them again.
+// at once as the nearby picture when a seek lands on one of them again; with keepKeyFramePictures,
+// small pictures of all key frames (KeyFramePictures) give a nearby picture for any time before
+// the decoder has even seeked.
 //
 // Thread-safe: extractions from several threads take turns.
 class VideoFrameExtractor {
@@ -51,11 +53,18 @@ public:
     // latest once its decoding step is done; later calls are not affected. Thread-safe, never blocks.
     void cancelAllExtractions();
 
+    // Starts decoding small pictures of the key frames in the background (once; later calls do
+    // nothing): from then on an extraction that has to seek hands `nearby` the nearest one before
+    // the time asked at once, enlarged to the video's size. Bounded in memory (KeyFramePictures).
+    void keepKeyFramePictures();
+    // Whether those pictures are all decoded (false before keepKeyFramePictures).
+    bool keyFramePicturesFinished() const;
+
 private:
     struct State;
     std::unique_ptr<State> m_state;
     std::atomic<uint64_t> m_cancelGeneration{0};
-    std::mutex m_decoding;   // one extraction at a time on the decoder
+    mutable std::mutex m_decoding;   // one extraction at a time on the decoder
 };
 
 }  // namespace vorlane

@@ -158,6 +158,8 @@ void PreviewEngine::setup(VorlaneProject project, TakeLoader loadTake) {
         const Timeline& timeline = result->timeline;
         try {
             result->extractor = std::make_shared<VideoFrameExtractor>(loading.media.videoURL);
+            // A scrub to any time shows the key frame before it at once once these are decoded.
+            result->extractor->keepKeyFramePictures();
             result->videoSize = result->extractor->videoSize();
             result->duration = result->extractor->duration().seconds();
             result->frameRate = result->extractor->frameRate();
@@ -579,6 +581,8 @@ PreviewEngine::Statistics PreviewEngine::statistics() const {
     std::lock_guard lock(m_statisticsMutex);
     return m_statistics;
 }
+
+bool PreviewEngine::keyFramePicturesReady() const { return m_extractor && m_extractor->keyFramePicturesFinished(); }
 
 // ---- published state -----------------------------------------------------------------------------
 

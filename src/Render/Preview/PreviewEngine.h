@@ -192,6 +192,9 @@ public:
     // The recorded input the cursor is drawn from, once set up (none: no cursor path).
     const std::shared_ptr<const RecordedTake>& recordedTake() const { return m_take; }
     Statistics statistics() const;
+    // Whether the small key-frame pictures a scrub shows at once are all decoded (they are decoded in
+    // the background after the video opens; benchmarks).
+    bool keyFramePicturesReady() const;
 
     RenderCoordinator& coordinator() { return *m_coordinator; }
     DisplayLinkDriver& clock() { return *m_driver; }

@@ -1,9 +1,11 @@
 #include "Render/Preview/PreviewTextureCache.h"
 
 #include "Core/MediaTime.h"
+#include "Platform/Process/ThreadPriority.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace vorlane {
@@ -20,6 +22,44 @@ PreviewTextureCache::PreviewTextureCache(int maxSize, int width, int height)
                            " pixels cannot be made");
 }
 
+PreviewTextureCache::~PreviewTextureCache() {
+    if (m_spareMaker.joinable()) {
+        m_spareMaker.request_stop();
+        m_spareMaker.join();
+    }
+}
+
+void PreviewTextureCache::keepSpareReady() {
+    std::lock_guard lock(m_mutex);
+    if (!m_spareMaker.joinable()) m_spareMaker = std::jthread([this](std::stop_token stop) { makeSpares(stop); });
+}
+
+bool PreviewTextureCache::needsSpareLocked() const {
+    // One more than the cache holds: from then on a full cache hands back the buffer it evicts.
+    if (m_made > m_maxSize) return false;
+    return std::none_of(m_pool.begin(), m_pool.end(), [](const Image& buffer) { return buffer.isUniquelyOwned(); });
+}
+
+void PreviewTextureCache::makeSpares(std::stop_token stop) {
+    process::makeCurrentThreadBackground();
+    while (true) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_spareWanted.wait(lock, stop, [this] { return needsSpareLocked(); })) return;
+        }
+        Image spare;
+        try {
+            spare = Image::allocate(m_size);
+        } catch (const std::exception&) {
+            return;   // acquireTexture reports what it cannot allocate
+        }
+        std::memset(spare.data(), 0, spare.stride() * static_cast<std::size_t>(spare.height()));
+        std::lock_guard lock(m_mutex);
+        ++m_made;
+        poolLocked(std::move(spare));
+    }
+}
+
 Image PreviewTextureCache::acquireTexture() {
     {
         std::lock_guard lock(m_mutex);
@@ -27,8 +67,11 @@ Image PreviewTextureCache::acquireTexture() {
             if (!it->isUniquelyOwned()) continue;
             Image frame = std::move(*it);
             m_pool.erase(std::next(it).base());
+            m_spareWanted.notify_one();
             return frame;
         }
+        ++m_made;   // allocated below
+        m_spareWanted.notify_one();
     }
     try {
         return Image::allocate(m_size);

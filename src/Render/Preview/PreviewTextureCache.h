@@ -14,10 +14,12 @@
 
 #include "Platform/Imaging/Image.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -51,12 +53,19 @@ public:
     PreviewTextureCache(int maxSize, int width, int height);
     PreviewTextureCache(const PreviewTextureCache&) = delete;
     PreviewTextureCache& operator=(const PreviewTextureCache&) = delete;
+    ~PreviewTextureCache();
 
     ImageSize frameSize() const { return m_size; }
 
     // A buffer to render a new frame into: a pooled one nobody else holds (most recently pooled
     // first), or a new one. Empty when no buffer can be allocated.
     Image acquireTexture();
+
+    // From now on, until it has made one buffer more than the cache holds, a background thread of
+    // low priority keeps one buffer nobody holds in the pool, its pages already touched: the first write to new memory
+    // costs far more than the rendering into it on some machines (about 50 ms for 8 MB on a
+    // virtual machine), and would otherwise fall on every new frame until the cache is full. Once.
+    void keepSpareReady();
 
     // Another reference to the cached frame, or an empty Image. A hit makes the index the most
     // recently used; a dirty index is dropped and never served.
@@ -78,6 +87,8 @@ public:
 private:
     bool isDirtyLocked(int64_t index) const;
     void poolLocked(Image frame);
+    bool needsSpareLocked() const;
+    void makeSpares(std::stop_token stop);
     void removeFromOrderLocked(int64_t index);
     void mergeDirtyRangesLocked();
 
@@ -88,6 +99,9 @@ private:
     std::vector<int64_t> m_accessOrder;   // least recently used first
     std::vector<IndexRange> m_dirtyRanges;   // sorted, merged
     std::deque<Image> m_pool;   // last in, first out; at most m_maxSize buffers
+    int m_made = 0;   // buffers this cache allocated
+    std::condition_variable_any m_spareWanted;   // with m_mutex
+    std::jthread m_spareMaker;   // last: stopped before the members above go
 };
 
 }  // namespace vorlane

@@ -93,11 +93,16 @@ bool RecordingFrameSource::render(PreviewFrameKind kind, double seconds, Image& 
             showNearby = [&](Image picture, MediaTime) {
                 Image standIn;
                 try {
-                    const Image composed = compose(picture);
+                    Image composed = compose(picture);
                     if (composed.empty() || composed.size() != target.size()) return;
-                    // The compositor may reuse its buffer for the next frame: the stand-in gets its own.
-                    standIn = Image::allocate(composed.size());
-                    standIn.copyPixelsFrom(composed);
+                    // The compositor may reuse a buffer it still holds for the next frame: the
+                    // stand-in then gets its own.
+                    if (composed.isUniquelyOwned()) {
+                        standIn = std::move(composed);
+                    } else {
+                        standIn = Image::allocate(composed.size());
+                        standIn.copyPixelsFrom(composed);
+                    }
                 } catch (...) {
                     return;   // no stand-in; the exact frame's own composition reports a camera failure
                 }

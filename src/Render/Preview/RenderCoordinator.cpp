@@ -23,7 +23,9 @@ struct RenderCoordinator::Shared {
 
     std::shared_ptr<PreviewTextureCache> makeCache(ImageSize size) const {
         try {
-            return std::make_shared<PreviewTextureCache>(maxCacheSize, size.width, size.height);
+            auto cache = std::make_shared<PreviewTextureCache>(maxCacheSize, size.width, size.height);
+            cache->keepSpareReady();
+            return cache;
         } catch (const ImagingError&) {
             return nullptr;   // no frames can be made at this size: every request completes empty
         }
