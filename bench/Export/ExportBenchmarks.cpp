@@ -259,7 +259,7 @@ void BM_ExportSideBySide(benchmark::State& state) {
     TemporaryFolder out;
     const fs::path exported = out.path() / (std::string("export") + codec.extension);
     std::vector<double> exports, alone, program, exportCpu, aloneCpu, programCpu;
-    std::vector<double> readMs, evaluateMs, composeMs, convertMs, handOffMs;
+    std::vector<double> readMs, evaluateMs, composeMs, convertMs, handOffMs, composers;
     for (auto _ : state) {
         for (int turn = 0; turn < turns(); ++turn) {
             double cpu = cpuSeconds(RUSAGE_SELF);
@@ -271,6 +271,7 @@ void BM_ExportSideBySide(benchmark::State& state) {
             composeMs.push_back(result.stages.compose * 1000 / frames);
             convertMs.push_back(result.stages.convert * 1000 / frames);
             handOffMs.push_back(result.handOffSeconds * 1000 / frames);
+            composers.push_back(result.composers);
             if (codec.gif) continue;
 
             // The same encoder with the same settings fed pre-made frames: the first five seconds
@@ -303,15 +304,16 @@ void BM_ExportSideBySide(benchmark::State& state) {
     state.counters["evaluate_ms"] = median(evaluateMs);
     state.counters["compose_ms"] = median(composeMs);
     state.counters["convert_ms"] = median(convertMs);
+    state.counters["composers"] = median(composers);
     const char* lookName = look == Look::plain ? "plain" : "import look";
     std::printf("\n%s, %s, %d s of 1080p30, %d cores, medians of %d:\n", codec.name, lookName, seconds, availableCores(),
                 turns());
     std::printf("  export            %7.2f s  %6.1f fps  %5.2fx real time  CPU %6.1f ms/frame\n", exportSeconds,
                 frames / exportSeconds, seconds / exportSeconds, exportCpuMs);
     std::printf("  stages (CPU ms/frame): read %.1f, evaluate %.1f, compose %.1f, convert %.1f, hand-off %.1f; "
-                "decode, encode and the rest %.1f\n",
+                "decode, encode and the rest %.1f; composers %.0f\n",
                 median(readMs), median(evaluateMs), median(composeMs), median(convertMs), median(handOffMs),
-                exportCpuMs - stagesMs);
+                exportCpuMs - stagesMs, median(composers));
     if (codec.gif) {
         std::printf("  target: >= 10x real time: %s\n", seconds / exportSeconds >= 10 ? "met" : "NOT MET");
         state.SetLabel(std::string(codec.name) + ", " + lookName + "; target >= 10x real time");
@@ -358,10 +360,28 @@ void BM_ExportFrameConversion(benchmark::State& state) {
             uint8_t* p = frame.row(y) + 4 * x;
             p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(x ^ y), p[3] = 255;
         }
-    for (auto _ : state) benchmark::DoNotOptimize(converter.convert(frame));
+    // Argument 1: the number of converted frames kept alive, as the encoder's threads keep them; with
+    // more than one, each conversion writes planes that have left the caches, as in an export.
+    const auto held = static_cast<std::size_t>(std::max<int64_t>(1, state.range(1)));
+    std::vector<EncoderFrame> kept(held);
+    std::size_t next = 0;
+    rusage before{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    for (auto _ : state) {
+        kept[next] = EncoderFrame();
+        kept[next] = converter.convert(frame);
+        next = (next + 1) % held;
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_THREAD, &after);
+    state.counters["minor_faults_per_frame"] =
+        static_cast<double>(after.ru_minflt - before.ru_minflt) / static_cast<double>(state.iterations());
     state.SetLabel("one thread; the composers convert side by side");
 }
-BENCHMARK(BM_ExportFrameConversion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFrameConversion)
+    ->ArgsProduct({{0, 1}, {1, 16}})
+    ->ArgNames({"prores4444", "held"})
+    ->Unit(benchmark::kMillisecond);
 
 // The x264 and x265 speed presets at the bit rate of the high quality, on a busy 1080p picture: the
 // encoder alone fed pre-made frames (frames per second, median of three) and the quality of what it
