@@ -115,9 +115,9 @@ struct ExportFramePipeline::State {
         jobs.close();
     }
 
-    // Consumer thread, holding the lock, having waited for frame `index`: one more composer joins
-    // when the consumer waited for more than one frame in eight of the last sixteen. The first
-    // frames are not counted: every stage is still starting.
+    // Consumer thread, holding the lock, having taken frame `index` (`waited`: it was not ready when
+    // asked for): one more composer joins when the consumer waited for more than two of the last
+    // sixteen frames. The first frames are not counted: every stage is still starting.
     void countWait(int64_t index, bool waited) {
         if (active >= options.composers || index < static_cast<int64_t>(2 * active)) return;
         constexpr int64_t kWindow = 16;
