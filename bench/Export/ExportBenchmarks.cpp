@@ -72,6 +72,14 @@ double cpuSeconds(int who) {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The process's minor page faults so far: memory touched for the first time (a fresh allocation),
+// costly on a virtual machine.
+long minorFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // Turns per figure: 3, or VORLANE_BENCH_TURNS for a quick look.
 int turns() {
     const char* asked = std::getenv("VORLANE_BENCH_TURNS");
@@ -259,18 +267,21 @@ void BM_ExportSideBySide(benchmark::State& state) {
     TemporaryFolder out;
     const fs::path exported = out.path() / (std::string("export") + codec.extension);
     std::vector<double> exports, alone, program, exportCpu, aloneCpu, programCpu;
-    std::vector<double> readMs, evaluateMs, composeMs, convertMs, handOffMs;
+    std::vector<double> readMs, evaluateMs, composeMs, convertMs, handOffMs, composers, exportFaults;
     for (auto _ : state) {
         for (int turn = 0; turn < turns(); ++turn) {
             double cpu = cpuSeconds(RUSAGE_SELF);
+            const long faults = minorFaults();
             ExportEngine::Result result;
             exports.push_back(exportOnce(project, exported, codec.gif, &result));
             exportCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
+            exportFaults.push_back(static_cast<double>(minorFaults() - faults) / frames);
             readMs.push_back(result.stages.read * 1000 / frames);
             evaluateMs.push_back(result.stages.evaluate * 1000 / frames);
             composeMs.push_back(result.stages.compose * 1000 / frames);
             convertMs.push_back(result.stages.convert * 1000 / frames);
             handOffMs.push_back(result.handOffSeconds * 1000 / frames);
+            composers.push_back(result.composers);
             if (codec.gif) continue;
 
             // The same encoder with the same settings fed pre-made frames: the first five seconds
@@ -303,15 +314,17 @@ void BM_ExportSideBySide(benchmark::State& state) {
     state.counters["evaluate_ms"] = median(evaluateMs);
     state.counters["compose_ms"] = median(composeMs);
     state.counters["convert_ms"] = median(convertMs);
+    state.counters["composers"] = median(composers);
+    state.counters["minor_faults_per_frame"] = median(exportFaults);
     const char* lookName = look == Look::plain ? "plain" : "import look";
     std::printf("\n%s, %s, %d s of 1080p30, %d cores, medians of %d:\n", codec.name, lookName, seconds, availableCores(),
                 turns());
     std::printf("  export            %7.2f s  %6.1f fps  %5.2fx real time  CPU %6.1f ms/frame\n", exportSeconds,
                 frames / exportSeconds, seconds / exportSeconds, exportCpuMs);
     std::printf("  stages (CPU ms/frame): read %.1f, evaluate %.1f, compose %.1f, convert %.1f, hand-off %.1f; "
-                "decode, encode and the rest %.1f\n",
+                "decode, encode and the rest %.1f; composers %.0f; fresh pages (minor faults) %.0f a frame\n",
                 median(readMs), median(evaluateMs), median(composeMs), median(convertMs), median(handOffMs),
-                exportCpuMs - stagesMs);
+                exportCpuMs - stagesMs, median(composers), median(exportFaults));
     if (codec.gif) {
         std::printf("  target: >= 10x real time: %s\n", seconds / exportSeconds >= 10 ? "met" : "NOT MET");
         state.SetLabel(std::string(codec.name) + ", " + lookName + "; target >= 10x real time");
@@ -358,10 +371,29 @@ void BM_ExportFrameConversion(benchmark::State& state) {
             uint8_t* p = frame.row(y) + 4 * x;
             p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = uint8_t(x ^ y), p[3] = 255;
         }
-    for (auto _ : state) benchmark::DoNotOptimize(converter.convert(frame));
+    // Argument 1: the number of converted frames kept alive, as the encoder's threads keep them; with
+    // more than one, each conversion writes planes that have left the caches, as in an export.
+    const auto held = static_cast<std::size_t>(std::max<int64_t>(1, state.range(1)));
+    std::vector<EncoderFrame> kept(held);
+    for (EncoderFrame& slot : kept) slot = converter.convert(frame);   // the pool at its steady size
+    std::size_t next = 0;
+    rusage before{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    for (auto _ : state) {
+        kept[next] = EncoderFrame();
+        kept[next] = converter.convert(frame);
+        next = (next + 1) % held;
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_THREAD, &after);
+    state.counters["minor_faults_per_frame"] =
+        static_cast<double>(after.ru_minflt - before.ru_minflt) / static_cast<double>(state.iterations());
     state.SetLabel("one thread; the composers convert side by side");
 }
-BENCHMARK(BM_ExportFrameConversion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFrameConversion)
+    ->ArgsProduct({{0, 1}, {1, 16}})
+    ->ArgNames({"prores4444", "held"})
+    ->Unit(benchmark::kMillisecond);
 
 // The x264 and x265 speed presets at the bit rate of the high quality, on a busy 1080p picture: the
 // encoder alone fed pre-made frames (frames per second, median of three) and the quality of what it

@@ -190,14 +190,19 @@ TEST(ExportEngine, AnH264ExportIsReadByFfprobeAndLeavesNoTemporary) {
 }
 
 // Frames composed on several threads at once reach the file in output order, each once: every
-// source frame has its own grey level, rising with its index, and so must the decoded frames.
+// source frame has its own grey level, rising with its index, and so must the decoded frames. Four
+// composers from the start, and the default: one, joined by more while the encoder waits for frames.
 TEST(ExportEngine, FramesComposedSideBySideKeepTheirOrder) {
     ExportFixture fixture(320, 240, 2, 30, "color", "format=rgb24,geq=r=16+N*3:g=16+N*3:b=16+N*3");
-    for (const VideoCodec codec : {VideoCodec::h264, VideoCodec::proRes4444}) {
-        SCOPED_TRACE(static_cast<int>(codec));
+    const struct {
+        VideoCodec codec;
+        int composeThreads;
+    } cases[] = {{VideoCodec::h264, 4}, {VideoCodec::proRes4444, 4}, {VideoCodec::h264, 0}};
+    for (const auto [codec, composeThreads] : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(codec)) + " with " + std::to_string(composeThreads) + " composers");
         MainQueue main;
         ExportEngine engine(main.poster());
-        engine.composeThreads = 4;
+        engine.composeThreads = composeThreads;
         VorlaneProject project = fixture.project;
         project.renderSettings.codec = codec;
         const fs::path destination = fixture.out / (codec == VideoCodec::h264 ? "order.mp4" : "order.mov");

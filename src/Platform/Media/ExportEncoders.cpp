@@ -157,19 +157,47 @@ EncoderFrame EncoderFrame::share() const {
     return copy;
 }
 
+// The planes of every frame of one format, shared by the converters serving one encoder: one pool per
+// plane, the most recently returned buffer handed out first, so that the planes in use stay as few
+// as the frames in flight (and stay warm) however many threads convert. av_buffer_pool is
+// thread-safe.
+struct ExportFramePlanes {
+    int linesizes[4] = {};
+    AVBufferPool* pools[4] = {};
+    int count = 0;
+
+    ExportFramePlanes(AVPixelFormat format, int width, int height) {
+        constexpr int kAlign = 64;
+        check(av_image_fill_linesizes(linesizes, format, FFALIGN(width, kAlign)), "cannot lay out a frame");
+        ptrdiff_t strides[4];
+        for (int i = 0; i < 4; ++i) strides[i] = linesizes[i];
+        std::size_t sizes[4] = {};
+        check(av_image_fill_plane_sizes(sizes, format, height, strides), "cannot lay out a frame");
+        for (int i = 0; i < 4 && sizes[i] > 0; ++i) {
+            pools[i] = av_buffer_pool_init(sizes[i] + 64, nullptr);   // slack for SIMD readers that over-read
+            if (!pools[i]) {
+                release();
+                throw std::bad_alloc();
+            }
+            count = i + 1;
+        }
+    }
+    ~ExportFramePlanes() { release(); }
+    ExportFramePlanes(const ExportFramePlanes&) = delete;
+    ExportFramePlanes& operator=(const ExportFramePlanes&) = delete;
+
+    void release() {
+        for (AVBufferPool*& pool : pools) av_buffer_pool_uninit(&pool);   // freed once the last buffer is back
+    }
+};
+
 struct ExportFrameConverter::State {
     ExportVideoFormat format;
     StreamPixels pixels;
     int width = 0;    // encoded: rounded down to even
     int height = 0;
-    // One pool per plane: a frame the encoder still holds keeps its buffers; the rest come back.
-    int linesizes[4] = {};
-    AVBufferPool* pools[4] = {};
-    int planes = 0;
-
-    ~State() {
-        for (AVBufferPool*& pool : pools) av_buffer_pool_uninit(&pool);   // freed once the last buffer is back
-    }
+    // A frame the encoder still holds keeps its buffers; the rest come back.
+    std::shared_ptr<ExportFramePlanes> planes;
 };
 
 ExportFrameConverter::ExportFrameConverter(const ExportVideoFormat& format) : m_state(std::make_unique<State>()) {
@@ -179,21 +207,16 @@ ExportFrameConverter::ExportFrameConverter(const ExportVideoFormat& format) : m_
     s.pixels = streamPixelsOf(format);
     s.width = format.encodedWidth();
     s.height = format.encodedHeight();
-
-    constexpr int kAlign = 64;
-    check(av_image_fill_linesizes(s.linesizes, s.pixels.format, FFALIGN(s.width, kAlign)), "cannot lay out a frame");
-    ptrdiff_t strides[4];
-    for (int i = 0; i < 4; ++i) strides[i] = s.linesizes[i];
-    std::size_t sizes[4] = {};
-    check(av_image_fill_plane_sizes(sizes, s.pixels.format, s.height, strides), "cannot lay out a frame");
-    for (int i = 0; i < 4 && sizes[i] > 0; ++i) {
-        s.pools[i] = av_buffer_pool_init(sizes[i] + 64, nullptr);   // slack for SIMD readers that over-read
-        if (!s.pools[i]) throw std::bad_alloc();
-        s.planes = i + 1;
-    }
+    s.planes = std::make_shared<ExportFramePlanes>(s.pixels.format, s.width, s.height);
 }
 
+ExportFrameConverter::ExportFrameConverter(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
 ExportFrameConverter::~ExportFrameConverter() = default;
+
+std::unique_ptr<ExportFrameConverter> ExportFrameConverter::sibling() const {
+    return std::unique_ptr<ExportFrameConverter>(new ExportFrameConverter(std::make_unique<State>(*m_state)));
+}
 
 EncoderFrame ExportFrameConverter::convert(const Image& frame) {
     State& s = *m_state;
@@ -205,11 +228,12 @@ EncoderFrame ExportFrameConverter::convert(const Image& frame) {
     out.format = s.pixels.format;
     out.width = s.width;
     out.height = s.height;
-    for (int i = 0; i < s.planes; ++i) {
-        out.buf[i] = av_buffer_pool_get(s.pools[i]);
+    const ExportFramePlanes& planes = *s.planes;
+    for (int i = 0; i < planes.count; ++i) {
+        out.buf[i] = av_buffer_pool_get(planes.pools[i]);
         if (!out.buf[i]) throw std::bad_alloc();
         out.data[i] = out.buf[i]->data;
-        out.linesize[i] = s.linesizes[i];
+        out.linesize[i] = planes.linesizes[i];
     }
     out.color_range = AVCOL_RANGE_MPEG;
     out.colorspace = s.pixels.matrix;

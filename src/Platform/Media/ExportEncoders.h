@@ -79,11 +79,17 @@ public:
     ExportFrameConverter(const ExportFrameConverter&) = delete;
     ExportFrameConverter& operator=(const ExportFrameConverter&) = delete;
 
+    // Another converter of the same format, for another thread, whose frames come from the same
+    // pools as this one's: the frames in flight share one set of buffers, however many threads
+    // convert. Either may outlive the other.
+    std::unique_ptr<ExportFrameConverter> sibling() const;
+
     // Throws MediaError(encodeFailed) for a frame of another size.
     EncoderFrame convert(const Image& frame);
 
 private:
     struct State;
+    explicit ExportFrameConverter(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
 };
 

@@ -134,6 +134,7 @@ struct ExportEngine::Run {
     int64_t written = 0;   // frames handed to the encoder so far
     ExportFramePipeline::StageTimes stageTimes;   // of the frame stages, when they have ended
     double handOffSeconds = 0;
+    int composersUsed = 0;
 
     void checkCancelled(const std::stop_token& stop) const {
         if (stop.stop_requested() || engine.m_cancelRequested) throw Cancelled{};
@@ -217,8 +218,12 @@ struct ExportEngine::Run {
         const int cores = availableCores();
         ExportFramePipeline::Options stages;
         // Each composer works its picture alone, and the encoder takes most of the processor: more
-        // than four only add memory (two frames in flight each) at no gain in speed.
+        // than four only add memory (two frames in flight each) at no gain in speed. A video starts
+        // with one and adds more only while the encoder waits for frames: composers beside a busy
+        // encoder contend with it for the cores and the memory bus, and each costs more processor
+        // time per frame than the one before.
         stages.composers = engine.composeThreads > 0 ? engine.composeThreads : std::clamp(cores / 2, 1, 4);
+        if (video && engine.composeThreads == 0) stages.firstComposers = 1;
         stages.capacity = static_cast<std::size_t>(stages.composers) * 2;
         stages.framePixels = framePixels;
         stages.colorSpace = gif ? OutputColorSpace::automatic : project.renderSettings.outputColorSpace;
@@ -247,6 +252,7 @@ struct ExportEngine::Run {
                                    ExportStatistics{total, written, startTime, std::chrono::system_clock::now()});
             }
             stageTimes = pipeline.stageTimes();
+            composersUsed = pipeline.activeComposers();
             handOffSeconds = ExportFramePipeline::threadSeconds() - handOffStart;
         } catch (...) {
             if (camera) camera->stopReading();
@@ -312,6 +318,7 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
         result.framesWritten = run->written;
         result.stages = run->stageTimes;
         result.handOffSeconds = run->handOffSeconds;
+        result.composers = run->composersUsed;
         m_active = false;
         m_post([alive, done, result] {
             auto flag = alive.lock();

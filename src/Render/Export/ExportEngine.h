@@ -46,6 +46,7 @@ public:
         // hands the frames to the encoder (its worker threads not counted).
         ExportFramePipeline::StageTimes stages;
         double handOffSeconds = 0;
+        int composers = 0;   // composing threads that worked by the end
 
         std::optional<std::filesystem::path> destination() const {
             if (const auto* file = outcome ? std::get_if<std::filesystem::path>(&*outcome) : nullptr) return *file;

@@ -58,6 +58,10 @@ struct ExportFramePipeline::State {
     std::condition_variable_any changed;
     std::vector<std::variant<std::monostate, Frame, std::exception_ptr>> outcomes;
     int64_t consumed = 0;   // frames the consumer has taken
+    // Composers let work (the first `active` of them) and the consumer's waits since the last count.
+    int active = 1;
+    int64_t waitsCounted = 0;
+    int64_t waits = 0;
 
     BoundedQueue<ComposeJob> jobs;
     std::vector<std::unique_ptr<Renderer>> renderers;   // one per composer
@@ -85,7 +89,9 @@ struct ExportFramePipeline::State {
         for (int64_t i = 0; i < source.frameCount; ++i) {
             {
                 std::unique_lock lock(mutex);
-                if (!changed.wait(lock, stop, [&] { return i - consumed < capacity; })) break;
+                // Two frames for each composer working: one composed, one waiting for it.
+                if (!changed.wait(lock, stop, [&] { return i - consumed < std::min<int64_t>(capacity, 2 * active); }))
+                    break;
             }
             try {
                 StageClock clock;
@@ -109,9 +115,25 @@ struct ExportFramePipeline::State {
         jobs.close();
     }
 
+    // Consumer thread, holding the lock, having taken frame `index` (`waited`: it was not ready when
+    // asked for): one more composer joins when the consumer waited for more than two of the last
+    // sixteen frames. The first frames are not counted: every stage is still starting.
+    void countWait(int64_t index, bool waited) {
+        if (active >= options.composers || index < static_cast<int64_t>(2 * active)) return;
+        constexpr int64_t kWindow = 16;
+        waits += waited ? 1 : 0;
+        if (++waitsCounted < kWindow) return;
+        if (waits * 8 > kWindow) ++active;
+        waitsCounted = waits = 0;
+    }
+
     // Composing thread: its own renderer (renderers are not re-entrant) and its own converter.
-    void compose(std::stop_token stop, Renderer& renderer, ExportFrameConverter* converter) {
+    void compose(std::stop_token stop, int number, Renderer& renderer, ExportFrameConverter* converter) {
         const imaging::SingleThreadedScope alone;
+        {
+            std::unique_lock lock(mutex);
+            if (!changed.wait(lock, stop, [&] { return number < active; })) return;
+        }
         while (std::optional<ComposeJob> job = jobs.pop(stop)) {
             try {
                 StageClock clock;
@@ -143,14 +165,17 @@ ExportFramePipeline::ExportFramePipeline(Source source, Options options,
     options.capacity = std::max<std::size_t>(options.capacity, static_cast<std::size_t>(options.composers));
     m_state = std::make_unique<State>(source, std::move(options));
     State& s = *m_state;
+    s.active = s.options.firstComposers > 0 ? std::min(s.options.firstComposers, s.options.composers) : s.options.composers;
     for (int i = 0; i < s.options.composers; ++i) {
         s.renderers.push_back(makeRenderer());
-        if (s.options.encoderFormat) s.converters.push_back(std::make_unique<ExportFrameConverter>(*s.options.encoderFormat));
+        if (s.options.encoderFormat)
+            s.converters.push_back(s.converters.empty() ? std::make_unique<ExportFrameConverter>(*s.options.encoderFormat)
+                                                        : s.converters.front()->sibling());
     }
     for (int i = 0; i < s.options.composers; ++i) {
         Renderer& renderer = *s.renderers[static_cast<std::size_t>(i)];
         ExportFrameConverter* converter = s.converters.empty() ? nullptr : s.converters[static_cast<std::size_t>(i)].get();
-        s.composers.emplace_back([&s, &renderer, converter](std::stop_token stop) { s.compose(stop, renderer, converter); });
+        s.composers.emplace_back([&s, i, &renderer, converter](std::stop_token stop) { s.compose(stop, i, renderer, converter); });
     }
     s.reader = std::jthread([&s](std::stop_token stop) { s.read(stop); });
 }
@@ -172,6 +197,11 @@ double ExportFramePipeline::threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+int ExportFramePipeline::activeComposers() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->active;
+}
+
 ExportFramePipeline::StageTimes ExportFramePipeline::stageTimes() const {
     const State& s = *m_state;
     return {s.readSeconds.load(), s.evaluateSeconds.load(), s.composeSeconds.load(), s.convertSeconds.load()};
@@ -185,8 +215,10 @@ std::optional<ExportFramePipeline::Frame> ExportFramePipeline::next(std::stop_to
     std::variant<std::monostate, Frame, std::exception_ptr> outcome;
     {
         std::unique_lock lock(s.mutex);
+        const bool waited = std::holds_alternative<std::monostate>(slot);
         // A reader that ended without handing this frame out has delivered its failure before it.
         if (!s.changed.wait(lock, stop, [&] { return !std::holds_alternative<std::monostate>(slot); })) return std::nullopt;
+        s.countWait(index, waited);
         outcome = std::move(slot);
         slot = std::monostate{};
         ++s.consumed;

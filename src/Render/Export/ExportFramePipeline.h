@@ -6,10 +6,11 @@
 //   the camera, none of which is thread-safe)
 //     → compose and convert (several threads, one renderer and one colour converter each, frames
 //       taken from one queue by whichever thread is free; each works its picture alone, since the
-//       composers side by side already keep the cores busy)
+//       composers side by side already keep the cores busy; as many as pay, see firstComposers)
 //       → the consumer (the caller's thread: the encoder and the muxer), in output order.
 //
-// At most `capacity` frames are between the reader and the consumer at any time, so memory stays
+// At most `capacity` frames (twice the composers working) are between the reader and the consumer at
+// any time, so memory stays
 // flat however long the take: the reader waits for the consumer, never the other way round beyond
 // the frame it asks for. Pictures come from pools and are shared, never copied, between stages.
 //
@@ -47,7 +48,11 @@ public:
     };
 
     struct Options {
-        int composers = 1;   // threads composing at once
+        int composers = 1;   // threads composing at once, at most
+        // Composers working from the start; 0: all of them. Fewer start when more may not pay (the
+        // encoder, not the composing, sets the pace): one more joins whenever the consumer keeps
+        // waiting for frames, and the frames let ahead of the consumer grow with them.
+        int firstComposers = 0;
         std::size_t capacity = 4;   // frames between the reader and the consumer, at least `composers`
         ImageSize framePixels;   // the size every composed frame must have
         OutputColorSpace colorSpace = OutputColorSpace::automatic;
@@ -73,6 +78,8 @@ public:
         double convert = 0;
     };
     StageTimes stageTimes() const;
+    // The composers working now (they only grow; see Options::firstComposers).
+    int activeComposers() const;
     // The calling thread's processor time, in seconds: the clock the stages are measured with.
     static double threadSeconds();
 
