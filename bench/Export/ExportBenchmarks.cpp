@@ -189,6 +189,8 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
         std::lock_guard lock(mutex);
         posted.push_back(std::move(action));
     });
+    // VORLANE_BENCH_COMPOSERS fixes the composer count (the export otherwise sizes it as it runs).
+    if (const char* composers = std::getenv("VORLANE_BENCH_COMPOSERS")) engine.composeThreads = std::atoi(composers);
     bool finished = false;
     std::optional<ExportEngine::Result> result;
     const auto start = std::chrono::steady_clock::now();
