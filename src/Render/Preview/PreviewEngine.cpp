@@ -98,8 +98,10 @@ PreviewEngine::PreviewEngine(Options options, QObject* parent)
         PlaybackLookahead ahead;
         if (m_tickAutomatically) ahead = {m_driver->rate() / m_ticker->refreshRate(), kPlaybackFramesAhead};
         m_coordinator->requestPlaybackFrame(seconds, [this, toMain](PlaybackFrameResult result) {
-            auto holder = std::make_shared<PlaybackFrameResult>(std::move(result));
-            toMain([this, holder] { deliverPlaybackFrame(std::move(*holder)); });
+            // The posted call holds the only reference: the result is released where it is used.
+            toMain([this, holder = std::make_shared<PlaybackFrameResult>(std::move(result))] {
+                deliverPlaybackFrame(std::move(*holder));
+            });
         }, ahead);
     };
     m_scrub->setOnRenderRequest([this, toMain](double seconds, int64_t, std::function<void(Image)> completion) {
@@ -107,8 +109,9 @@ PreviewEngine::PreviewEngine(Options options, QObject* parent)
         m_scrubDispatchGeneration.store(generation);
         // A stand-in reaches the main thread before the exact frame of the same request.
         m_coordinator->requestScrubFrame(seconds, std::move(completion), [this, toMain, seconds, generation](Image frame) {
-            auto holder = std::make_shared<Image>(std::move(frame));
-            toMain([this, holder, seconds, generation] { deliverNearbyFrame(std::move(*holder), seconds, generation); });
+            toMain([this, holder = std::make_shared<Image>(std::move(frame)), seconds, generation] {
+                deliverNearbyFrame(std::move(*holder), seconds, generation);
+            });
         });
     });
     m_scrub->setOnFrameReady([this](Image frame, double seconds) { deliverScrubFrame(std::move(frame), seconds); });
