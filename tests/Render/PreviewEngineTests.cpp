@@ -123,9 +123,10 @@ struct EngineFixture : PreviewFixture {
         engine = std::make_unique<PreviewEngine>(std::move(options));
     }
 
+    // Waits for the set-up's exact frame: a stand-in (the key frame before it) may come first.
     void load() {
         engine->setup(project);
-        ASSERT_TRUE(pumpUntil([&] { return !engine->isLoading(); }));
+        ASSERT_TRUE(pumpUntil([&] { return !engine->isLoading() && !engine->showsStandIn(); }));
         ASSERT_EQ(engine->errorMessage().toStdString(), "");
     }
     void advance(double seconds) { now->fetch_add(static_cast<int64_t>(std::llround(seconds * 1e9))); }
@@ -180,7 +181,8 @@ TEST(PreviewEngine, SetupShowsTheStartFrameWithTheSettingsAndTrimGivenWhileLoadi
     square.canvasAspect = CanvasAspect::square;
     f.engine->updateRenderSettings(square);
     f.engine->updateTrimRange(1.05, 3.0);
-    ASSERT_TRUE(pumpUntil([&] { return !f.engine->isLoading(); }));
+    // The key frame before the start may stand in first; the exact frame follows it.
+    ASSERT_TRUE(pumpUntil([&] { return !f.engine->isLoading() && !f.engine->showsStandIn(); }));
 
     EXPECT_EQ(f.engine->errorMessage().toStdString(), "");
     EXPECT_DOUBLE_EQ(f.engine->duration(), kSeconds);
@@ -189,7 +191,7 @@ TEST(PreviewEngine, SetupShowsTheStartFrameWithTheSettingsAndTrimGivenWhileLoadi
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(frame.width(), frame.height()) << "the square canvas handed in while loading is used";
     EXPECT_EQ(centre(frame).r, redAt(1.05));
-    EXPECT_EQ(f.engine->displayGeneration(), 1);
+    EXPECT_EQ(f.engine->statistics().scrubFramesShown, 1) << "one exact frame, not one per change given while loading";
     EXPECT_EQ(f.audio->last("setup"), "setup");
     EXPECT_EQ(f.audio->last("seek"), "seek 1.05");
 }
