@@ -91,6 +91,25 @@ TEST(SliderWithField, SliderSnapsToItsStepAndCallsOnChange) {
     EXPECT_DOUBLE_EQ(seen[0], 15);
 }
 
+TEST(DoubleSlider, AClickOnTheTrackMovesTheKnobThereAndOnWithTheDrag) {
+    AppearanceScope scope(Appearance::light);
+    DoubleSlider slider;
+    slider.setBounds(0, 10, 1);
+    slider.resize(300, 24);
+    slider.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&slider));
+    std::vector<double> moved;
+    QObject::connect(&slider, &DoubleSlider::doubleValueMoved, [&](double value) { moved.push_back(value); });
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(225, 12));
+    ASSERT_FALSE(moved.empty());
+    EXPECT_NEAR(moved.back(), 7.5, 1) << "not one page from the knob at 0";
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(30, 12));
+    EXPECT_TRUE(slider.isSliderDown()) << "the press takes hold of the knob";
+    QTest::mouseMove(&slider, QPoint(150, 12));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(150, 12));
+    EXPECT_NEAR(moved.back(), 5, 1);
+}
+
 TEST(SliderWithField, Presets) {
     for (bool reduce : {false, true}) {
         SCOPED_TRACE(reduce ? "reduced motion" : "animated");

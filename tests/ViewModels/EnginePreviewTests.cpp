@@ -103,9 +103,12 @@ struct PreviewedPackage {
         ASSERT_TRUE(QTest::qWaitFor([&] { return setUp; }, 30000)) << "the preview never finished loading";
         ASSERT_EQ(engine().errorMessage().toStdString(), "");
     }
-    // Waits until the preview shows the recording's frame of `seconds`.
+    // Waits until the preview shows the recording's frame of `seconds`, the exact frame: a key
+    // frame standing in before it may show the same picture.
     bool shows(double seconds) {
-        return QTest::qWaitFor([&] { return shownRed(engine().currentFrame()) == redAt(seconds); }, 10000);
+        return QTest::qWaitFor([&] {
+            return !engine().showsStandIn() && shownRed(engine().currentFrame()) == redAt(seconds);
+        }, 10000);
     }
     int64_t scrubFramesShown() const { return preview->engine().statistics().scrubFramesShown; }
     void settle() {

@@ -1,5 +1,7 @@
 #include "DesignSystem/Components/DoubleSlider.h"
 
+#include "DesignSystem/Components/SliderTrackClicks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +14,7 @@ constexpr double kMaxTicks = 100000;
 
 DoubleSlider::DoubleSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
     setRange(0, kContinuousTicks);
+    letTrackClicksJump(*this);
     connect(this, &QSlider::valueChanged, this, [this](int position) {
         if (!m_placing) emit doubleValueMoved(valueAt(position));
     });

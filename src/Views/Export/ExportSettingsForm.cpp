@@ -1,6 +1,7 @@
 #include "Views/Export/ExportSettingsForm.h"
 
 #include "Core/L10n.h"
+#include "DesignSystem/Components/SliderTrackClicks.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
@@ -271,6 +272,7 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     rateLayout->addWidget(m_gifRateValue);
     gif->layout()->addWidget(rateLine);
     m_gifRate = new QSlider(Qt::Horizontal, gif);
+    letTrackClicksJump(*m_gifRate);
     m_gifRate->setObjectName(QStringLiteral("GifFrameRateSlider"));
     m_gifRate->setAccessibleName(text("export.settings.frame_rate.section", "Frame Rate"));
     m_gifRate->setRange(5, 30);

@@ -1,6 +1,7 @@
 #include "Views/Preview/PreviewTransportBar.h"
 
 #include "Core/L10n.h"
+#include "DesignSystem/Components/SliderTrackClicks.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
@@ -65,6 +66,7 @@ PreviewTransportBar::PreviewTransportBar(QWidget* parent) : QWidget(parent) {
     m_slider->setRange(0, kSliderTicks);
     m_slider->setAttribute(Qt::WA_MacSmallSize);
     m_slider->setAccessibleName(localized("Playback position"));
+    letTrackClicksJump(*m_slider);
     row->addWidget(m_slider, 1);
 
     m_duration = new QLabel(this);

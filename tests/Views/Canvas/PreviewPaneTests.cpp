@@ -166,7 +166,10 @@ struct Host {
         pane->resize(848, 536 + PreviewTransportBar::kHeight);
         pane->show();
         if (waitForPicture) {
-            EXPECT_TRUE(pumpUntil([&] { return !engine.isLoading() && !engine.currentFrame().empty(); }));
+            // The exact first frame: a key frame may stand in before it.
+            EXPECT_TRUE(pumpUntil([&] {
+                return !engine.isLoading() && !engine.currentFrame().empty() && !engine.showsStandIn();
+            }));
         }
         QCoreApplication::processEvents();
     }
@@ -628,6 +631,14 @@ TEST(PreviewTransport, FrameStepsScrubAndSpeed) {
     EXPECT_EQ(host.calls[host.calls.size() - 2], "seek");
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "toggle"), 2);
     EXPECT_EQ(bar->playPauseButton()->toolTip(), "Pause \u00b7 Space");
+
+    // A click on the track puts the playhead where it lands, not one page step towards it.
+    host.pane->setPlaying(false);
+    host.seeks.clear();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+    ASSERT_FALSE(host.seeks.empty());
+    EXPECT_NEAR(host.seeks.back() / bar->sliderUpperBound(), 0.75, 0.05);
+    EXPECT_EQ(host.pane->scrub(), CanvasEditing::TransportScrub{});
 
     // Speed: the label, its colour and the checked entry; 1.25 checks none.
     host.pane->setSpeed(1.5);

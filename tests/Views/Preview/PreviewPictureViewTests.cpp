@@ -79,7 +79,7 @@ TEST(PreviewPictureView, ShowsTheFirstFrameAspectFitOnBlack) {
     TemporaryFolder folder;
     PreviewEngine engine;
     engine.setup(recordingProject(folder.path()));
-    ASSERT_TRUE(pumpUntil([&] { return !engine.isLoading(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !engine.isLoading() && !engine.showsStandIn(); }));   // the exact frame
     ASSERT_EQ(engine.errorMessage().toStdString(), "");
 
     PreviewPaneSource frames(engine);
@@ -112,7 +112,7 @@ TEST(PreviewPictureView, ShowsTheFirstFrameAspectFitOnBlack) {
 
     // A later frame replaces the picture.
     engine.seek(1.0);
-    ASSERT_TRUE(pumpUntil([&] { return engine.displayGeneration() > generation; }));
+    ASSERT_TRUE(pumpUntil([&] { return engine.displayGeneration() > generation && !engine.showsStandIn(); }));
     shot = view.grab().toImage();
     EXPECT_TRUE(near(at(400, 100), Qt::green));
     engine.cleanup();
