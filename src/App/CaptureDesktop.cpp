@@ -44,6 +44,10 @@ public:
         if (m_windows) m_windows->activate(windowId);
     }
 
+    void focusPanel(uint32_t nativeWindow) override {
+        if (m_windows) m_windows->focusUnmanaged(nativeWindow);
+    }
+
     bool compositing() override { return m_windows && m_windows->compositingManagerRunning(); }
 
     std::shared_ptr<void> holdEscape(std::function<void()> onPress) override {

@@ -29,6 +29,8 @@ public:
     virtual std::optional<WindowInfo> windowAt(Point global) = 0;
     // Brings a client window to the front and gives it the focus.
     virtual void activateWindow(uint32_t windowId) = 0;
+    // Gives the keyboard focus to one of the flow's own panels, which no window manager manages.
+    virtual void focusPanel(uint32_t /*nativeWindow*/) {}
     // A compositing manager runs: overlays may be translucent.
     virtual bool compositing() = 0;
     // Takes the Escape key from every application while the returned token lives; each press runs

@@ -111,6 +111,12 @@ void X11WindowList::activate(uint32_t windowId) {
     xcb_flush(c);
 }
 
+void X11WindowList::focusUnmanaged(uint32_t windowId) {
+    xcb_connection_t* c = m_connection->connection.get();
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, windowId, XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
 bool X11WindowList::compositingManagerRunning() const {
     xcb_connection_t* c = m_connection->connection.get();
     if (m_connection->compositingSelection == XCB_ATOM_NONE) return false;

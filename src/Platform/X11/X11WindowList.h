@@ -36,6 +36,9 @@ public:
 
     // Asks the window manager to activate (raise and focus) a client window, as a pager would.
     void activate(uint32_t windowId);
+    // Gives the keyboard focus to a window of our own that the window manager does not manage (an
+    // override-redirect panel), at the server's current time so that no earlier focus change wins.
+    void focusUnmanaged(uint32_t windowId);
     // True while a compositing manager owns _NET_WM_CM_S<n> of the default screen.
     bool compositingManagerRunning() const;
 

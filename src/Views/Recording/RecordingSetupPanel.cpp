@@ -10,6 +10,7 @@
 #include "Timeline/ZoomMode.h"
 #include "Views/MenuBar/DevicePicker.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -552,7 +553,49 @@ void RecordingSetupPanel::makeKeyAndOrderFront() {
     raise();
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
+    m_shownFor.start();
     refreshPermissions();
+}
+
+void RecordingSetupPanel::takeKeyboardFocus() {
+    if (!isVisible()) return;
+    activateWindow();
+    // Qt asks for the focus at the time of the last event it saw, which a change the window manager
+    // made since outranks; the desktop asks at the server's current time.
+    if (m_desktop && windowHandle()) m_desktop->focusPanel(static_cast<uint32_t>(winId()));
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void RecordingSetupPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The studio window hides as the panel shows, and the window manager then moves the focus on,
+    // at times after the panel took it (to the root window). In its first moments the panel takes it
+    // back when, once the focus has settled, no window of the program has it, so Return and Escape
+    // reach it.
+    constexpr qint64 kTakesFocusBackMs = 2000;
+    const auto lost = [this] { return isVisible() && !isActiveWindow() && !QApplication::activeWindow(); };
+    if (event->type() == QEvent::ActivationChange && lost() && m_shownFor.isValid() &&
+        m_shownFor.elapsed() < kTakesFocusBackMs)
+        QTimer::singleShot(100, this, [this, lost] {
+            if (lost()) takeKeyboardFocus();
+        });
+}
+
+void RecordingSetupPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void RecordingSetupPanel::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+bool RecordingSetupPanel::eventFilter(QObject* watched, QEvent* event) {
+    // No window manager focuses the panel on a click: a click anywhere on it gives it the keyboard.
+    if (event->type() == QEvent::MouseButtonPress && !isActiveWindow())
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this) takeKeyboardFocus();
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecordingSetupPanel::orderOut() { hide(); }

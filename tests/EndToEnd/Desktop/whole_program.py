@@ -373,7 +373,10 @@ def a_take(icon, shot_prefix):
     key('Return')
     started = wait_recording(icon)
     shot(shot_prefix + '-recording')
-    check(bool(started), 'the take starts after the countdown (the tray icon turns red)')
+    if not check(bool(started), 'the take starts after the countdown (the tray icon turns red)'):
+        focus = xdotool('getwindowfocus').strip()
+        print('     the keyboard focus: %s %s' % (focus, xdotool('getwindowname', focus).strip() if focus else ''))
+        print('     the windows on screen:\n' + sh('xwininfo', '-root', '-children'))
     return started
 
 def docked_icon():

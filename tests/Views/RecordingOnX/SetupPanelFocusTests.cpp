@@ -1,0 +1,32 @@
+// The set-up panel on the test desktop's X server: no window manager manages it, so it takes the
+// keyboard itself when clicked, at the server's current time (through the X11 desktop).
+
+#include "../Recording/RecordingFlowViews.h"
+
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace vorlane;
+using namespace vorlane::testsupport;
+
+TEST(SetupPanelFocus, AClickOnThePanelTakesTheKeyboardBackFromAnotherWindow) {
+    RecordingFlowViews h;
+    h.open();
+    ASSERT_TRUE(h.flow());
+    RecordingSetupPanel panel(*h.flow(), CaptureDesktop::x11(static_cast<int>(getpid())));
+    panel.makeKeyAndOrderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTest::qWait(2200);   // past the first moments, in which it takes a lost focus back by itself
+
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another window"));
+    other.resize(240, 120);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_FALSE(panel.isActiveWindow());
+
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&panel)) << "Return and Escape reach the panel again";
+}
