@@ -173,7 +173,10 @@ void CaptureToolbarCoordinator::showSetupPanel() {
 // MARK: - Choosing and the countdown
 
 void CaptureToolbarCoordinator::recordScreenUnderPointer() {
-    if (!m_appState || m_closed) return;
+    if (!m_appState || m_closed) {
+        Log::ui().info("Record asked of a capture flow that has closed");
+        return;
+    }
     const std::optional<Point> pointer = m_services.desktop ? m_services.desktop->pointerLocation() : std::nullopt;
     setCaptureMode(CaptureMode::entireScreen);
     const std::vector<DisplayInfo>& displays = m_appState->capture().availableDisplays();
@@ -191,7 +194,11 @@ void CaptureToolbarCoordinator::recordScreenUnderPointer() {
 }
 
 void CaptureToolbarCoordinator::confirmAndRecord() {
-    if (!m_appState || m_closed || m_countdownPanel || m_toolbarPhase == ToolbarPhase::recording) return;
+    if (!m_appState || m_closed || m_countdownPanel || m_toolbarPhase == ToolbarPhase::recording) {
+        Log::ui().info("Record asked while the capture flow %s",
+                       m_countdownPanel ? "counts down" : m_closed || !m_appState ? "has closed" : "records");
+        return;
+    }
     std::optional<CaptureTarget> target;
     std::optional<uint32_t> windowToActivate;
     if (m_captureMode == CaptureMode::window && m_hoveredWindow) {
@@ -201,7 +208,10 @@ void CaptureToolbarCoordinator::confirmAndRecord() {
         target = CaptureTarget::display(
             {m_hoveredScreen->displayId, m_hoveredScreen->frame.size.width, m_hoveredScreen->frame.size.height});
     }
-    if (!target) return;
+    if (!target) {
+        Log::ui().info("Record asked with no %s chosen", m_captureMode == CaptureMode::window ? "window" : "screen");
+        return;
+    }
     hideSetupPanel();
     m_appState->capture().setSelectedTarget(target);
     m_overlayController->deactivate();

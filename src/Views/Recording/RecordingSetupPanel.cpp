@@ -7,6 +7,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
+#include "Platform/Log.h"
 #include "Timeline/ZoomMode.h"
 #include "Views/MenuBar/DevicePicker.h"
 
@@ -508,6 +509,7 @@ void RecordingSetupPanel::refresh() {
 
 void RecordingSetupPanel::record() {
     if (!m_record->isEnabled()) return;
+    Log::ui().info("Record asked from the set-up panel");
     const QPointer<CaptureToolbarCoordinator> weak = m_coordinator;
     // The panel goes away with what these start: they run on a later loop turn.
     QTimer::singleShot(0, weak.data(), [weak] {
@@ -553,7 +555,6 @@ void RecordingSetupPanel::makeKeyAndOrderFront() {
     raise();
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
-    m_shownFor.start();
     refreshPermissions();
 }
 
@@ -564,21 +565,6 @@ void RecordingSetupPanel::takeKeyboardFocus() {
     // made since outranks; the desktop asks at the server's current time.
     if (m_desktop && windowHandle()) m_desktop->focusPanel(static_cast<uint32_t>(winId()));
     setFocus(Qt::ActiveWindowFocusReason);
-}
-
-void RecordingSetupPanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // The studio window hides as the panel shows, and the window manager then moves the focus on,
-    // at times after the panel took it (to the root window). In its first moments the panel takes it
-    // back when, once the focus has settled, no window of the program has it, so Return and Escape
-    // reach it.
-    constexpr qint64 kTakesFocusBackMs = 2000;
-    const auto lost = [this] { return isVisible() && !isActiveWindow() && !QApplication::activeWindow(); };
-    if (event->type() == QEvent::ActivationChange && lost() && m_shownFor.isValid() &&
-        m_shownFor.elapsed() < kTakesFocusBackMs)
-        QTimer::singleShot(100, this, [this, lost] {
-            if (lost()) takeKeyboardFocus();
-        });
 }
 
 void RecordingSetupPanel::showEvent(QShowEvent* event) {

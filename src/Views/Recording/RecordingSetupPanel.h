@@ -6,7 +6,6 @@
 #include "Project/WebcamSettings.h"
 #endif
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -82,7 +81,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,7 +95,6 @@ private:
 
     QPointer<CaptureToolbarCoordinator> m_coordinator;
     std::shared_ptr<CaptureDesktop> m_desktop;
-    QElapsedTimer m_shownFor;   // since the panel came to the front
     QLabel* m_format = nullptr;
     QPushButton* m_screen = nullptr;
     QPushButton* m_window = nullptr;

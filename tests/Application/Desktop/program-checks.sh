@@ -142,7 +142,9 @@ start_program "$home/missing.mp4"
 alert=$(find_window '^Error$' 5) || fail "no error alert for a missing file"
 /usr/bin/python3 "$here/program_atspi.py" names | grep -q 'missing.mp4' || fail "the alert does not name the file"
 shot "$alert" "$shots/missing-file.png"
-xdotool key --window "$alert" Return || true
+# Not `key --window`: when the alert closes on the press, that form fails before the release and
+# leaves Return held down on the X server, and the next program's Return press is lost.
+xdotool windowactivate --sync "$alert" key --clearmodifiers Return || true
 sleep 0.3
 /usr/bin/python3 "$here/program_atspi.py" close "$wid"
 wait_exit "$pid" || fail "closing the window ended with $?"

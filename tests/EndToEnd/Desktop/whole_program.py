@@ -377,6 +377,8 @@ def a_take(icon, shot_prefix):
         focus = xdotool('getwindowfocus').strip()
         print('     the keyboard focus: %s %s' % (focus, xdotool('getwindowname', focus).strip() if focus else ''))
         print('     the windows on screen:\n' + sh('xwininfo', '-root', '-children'))
+        for name in sorted(f for f in os.listdir(SHOTS) if f.startswith('program-')):
+            print('     %s so far:\n' % name + open(os.path.join(SHOTS, name), errors='replace').read())
     return started
 
 def docked_icon():

@@ -17,7 +17,6 @@ TEST(SetupPanelFocus, AClickOnThePanelTakesTheKeyboardBackFromAnotherWindow) {
     RecordingSetupPanel panel(*h.flow(), CaptureDesktop::x11(static_cast<int>(getpid())));
     panel.makeKeyAndOrderFront();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    QTest::qWait(2200);   // past the first moments, in which it takes a lost focus back by itself
 
     QWidget other;
     other.setWindowTitle(QStringLiteral("Another window"));
