@@ -7,7 +7,6 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
-#include "Platform/Log.h"
 #include "Timeline/ZoomMode.h"
 #include "Views/MenuBar/DevicePicker.h"
 
@@ -509,7 +508,6 @@ void RecordingSetupPanel::refresh() {
 
 void RecordingSetupPanel::record() {
     if (!m_record->isEnabled()) return;
-    Log::ui().info("Record asked from the set-up panel");
     const QPointer<CaptureToolbarCoordinator> weak = m_coordinator;
     // The panel goes away with what these start: they run on a later loop turn.
     QTimer::singleShot(0, weak.data(), [weak] {
