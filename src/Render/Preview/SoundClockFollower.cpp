@@ -14,7 +14,7 @@ std::optional<double> SoundClockFollower::follow(const PlaybackPosition& at, con
                                                  bool sounding, double soundRate) {
     const double expected = expectedSourceTime(at, clock);
     const double stray = expected - position;
-    const bool newAnchor = !m_clock || !(*m_clock == clock);
+    const bool newAnchor = m_clock != clock;
     m_clock = clock;
     if (!sounding || soundRate != clock.rate || (newAnchor && std::abs(stray) > kAnchorTolerance) ||
         std::abs(stray) > kJumpTolerance) {
