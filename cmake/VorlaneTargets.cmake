@@ -49,10 +49,17 @@ function(vorlane_library name)
     vorlane_precompile(${name})
 endfunction()
 
-# vorlane_test(<name> SOURCES ... [LINKS ...] [SERIAL] [LABELS ...] [ENVIRONMENT ...])
+# The command that runs a test in a desktop of its own (X server, window manager, session bus,
+# accessibility bus, sound server, home folder): see scripts/test-services.sh.
+set(VORLANE_PRIVATE_DESKTOP bash ${PROJECT_SOURCE_DIR}/scripts/test-services.sh --private)
+
+# vorlane_test(<name> SOURCES ... [LINKS ...] [DESKTOP | SERIAL] [LABELS ...] [ENVIRONMENT ...])
 # One GoogleTest executable per folder, registered with CTest test by test.
+# DESKTOP: each test runs in a desktop of its own, so tests that drive the screen, the keyboard or the
+# sound server run in parallel with everything else. SERIAL: the tests run alone on the shared desktop
+# (slow; kept for tests not yet moved to DESKTOP).
 function(vorlane_test name)
-    cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;LINKS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL;DESKTOP" "TIMEOUT" "SOURCES;LINKS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE ${VORLANE_WARNINGS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -68,7 +75,15 @@ function(vorlane_test name)
     vorlane_precompile(${name} <gmock/gmock.h> <gtest/gtest.h>)
     set(props "")
     if(ARG_SERIAL)
+        message(AUTHOR_WARNING "${name}: SERIAL makes every test of it wait for the whole suite and "
+            "run alone; DESKTOP gives each its own desktop and runs it beside the others")
         list(APPEND props RUN_SERIAL TRUE)
+    endif()
+    if(ARG_DESKTOP)
+        # GoogleTest's discovery and every test it finds run through the emulator; the script runs a
+        # listing of the tests as it is.
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${VORLANE_PRIVATE_DESKTOP}")
+        list(APPEND ARG_LABELS desktop)
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
@@ -86,6 +101,21 @@ function(vorlane_test name)
             VORLANE_SANITIZER_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/scripts/sanitizers")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# vorlane_desktop_test(NAME <name> COMMAND <command> ... [TIMEOUT <seconds>] [PROPERTIES ...])
+# A check of a built program on a desktop of its own (scripts/test-services.sh --private), run in
+# parallel with the other tests. Exit code 77 counts as skipped. Default timeout: 300 s.
+function(vorlane_desktop_test)
+    cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "COMMAND;PROPERTIES" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    add_test(NAME ${ARG_NAME} COMMAND ${VORLANE_PRIVATE_DESKTOP} ${ARG_COMMAND})
+    # COST: ctest starts the long checks first (before it has timings of its own), so that they do
+    # not close the run alone.
+    set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77 LABELS desktop
+        COST ${ARG_TIMEOUT} ${ARG_PROPERTIES})
 endfunction()
 
 # vorlane_benchmark(<name> SOURCES ... [LINKS ...])
@@ -124,7 +154,7 @@ function(vorlane_folder_library name)
     endif()
 endfunction()
 
-# vorlane_folder_test(<name> [LINKS ...] [SERIAL] [LABELS ...] [ENVIRONMENT ...])
+# vorlane_folder_test(<name> [LINKS ...] [DESKTOP | SERIAL] [LABELS ...] [ENVIRONMENT ...])
 # One test executable of every *.cpp in the test folder; nothing when the folder has none yet.
 function(vorlane_folder_test name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

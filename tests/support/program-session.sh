@@ -40,3 +40,39 @@ find_window() {  # find_window <name regex> <seconds>: prints the first window s
     done
     return 1
 }
+
+wait_until() {  # wait_until <what> <seconds> <command…>: until the command succeeds; says what it waited for
+    local what=$1 seconds=$2 end=$((SECONDS + $2))
+    shift 2
+    until "$@" >/dev/null 2>&1; do
+        if [ "$SECONDS" -ge "$end" ]; then echo "no $what within $seconds s" >&2; return 1; fi
+        sleep 0.1
+    done
+}
+
+settle() {  # settle <window id | screen> [seconds]: until the picture stops changing (two grabs alike)
+    # The picture of a window that keeps moving (a playing video) is taken as it is at the end.
+    local end=$((SECONDS + ${2:-5})) previous="" now area
+    if [ "$1" = screen ]; then area=(-i "$DISPLAY"); else geometry "$1"; area=(-video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y"); fi
+    while [ "$SECONDS" -le "$end" ]; do
+        now=$(ffmpeg -loglevel error -f x11grab "${area[@]}" -frames:v 1 -f rawvideo - 2>/dev/null | md5sum)
+        [ "$now" = "$previous" ] && return 0
+        previous=$now
+        sleep 0.1
+    done
+    echo "settle: the picture of $1 still changes" >&2
+}
+
+window_gone() {  # window_gone <name regex>: no window so named is mapped
+    ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
+visible_windows() {  # visible_windows <pid>: how many windows of the process are mapped
+    xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l
+}
+more_windows() {  # more_windows <pid> <count>: more than that many windows of the process are mapped
+    [ "$(visible_windows "$1")" -gt "$2" ]
+}
+windows_at_most() {  # windows_at_most <pid> <count>: no more than that many are mapped
+    [ "$(visible_windows "$1")" -le "$2" ]
+}

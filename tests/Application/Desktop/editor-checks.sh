@@ -74,7 +74,7 @@ echo "package $package"
 open_editor "$package"
 
 # 1. The screen's parts at their sizes.
-sleep 0.5   # the first layout pass after the resize
+settle "$wid"   # the first layout pass after the resize
 shot "$shots/editor.png"
 read -r _ toolbar _ timeline _ inspector <<<"$(probe edges "$shots/editor.png")"
 echo "toolbar ${toolbar} px, timeline ${timeline} px, inspector ${inspector} px"
@@ -91,7 +91,7 @@ target=$((start_x + 150))
 xdotool mousemove --sync $((X + target)) $((Y + (ruler_top + ruler_bottom) / 2)) click 1
 atspi gone "0:00" 10 || fail "the time did not move after the ruler click"
 xdotool mousemove --sync $((X + 10)) $((Y + HEIGHT - 10))   # the pointer off the timeline
-sleep 0.3
+settle "$wid"
 shot "$shots/ruler-click.png"
 moved=$(probe playhead "$shots/ruler-click.png" "$track_row" 300 "$right")
 echo "ruler click at x=$target (playhead was at $start_x): accent columns now $moved"
@@ -182,7 +182,7 @@ VORLANE_VOICE_SERVICE_URL=$(head -1 "$home/service.log")
 made=$("$voice_sample" "$home/voice") || fail "no narration sample"
 narration=$(echo "$made" | sed -n 1p)
 open_editor "$narration"
-sleep 0.5
+settle "$wid"
 shot "$shots/narration.png"
 # The playhead into the first sentence (a caption's time), the frame without captions.
 read -r ruler_top ruler_bottom <<<"$(probe ruler "$shots/narration.png" $((right - 40)))"
@@ -192,7 +192,7 @@ atspi gone "0:00" 10 || fail "the time did not move after the ruler click"
 xdotool mousemove --sync $((X + 10)) $((Y + HEIGHT - 10))
 click "Captions"
 atspi wait "Make captions" 10 >/dev/null || fail "no Make captions in the captions category"
-sleep 0.5
+settle "$wid"
 shot "$shots/captions-off.png"
 click "Make captions"
 atspi wait "Listening…" 30 >/dev/null || fail "no Listening… while transcribing"

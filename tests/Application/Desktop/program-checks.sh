@@ -37,11 +37,18 @@ panel_level() {  # panel_level <window id>: the grey level (0-255) of the settin
         -f rawvideo -pix_fmt gray - | od -An -tu1 | tr -d ' '
 }
 
+names_hold() {  # names_hold <text>: the program's accessible names hold the text
+    /usr/bin/python3 "$here/program_atspi.py" names | grep -qi -- "$1"
+}
+menus_listed() {  # the last menu item is on the accessibility bus
+    /usr/bin/python3 "$here/program_atspi.py" menus >"$shots/menus.txt" 2>&1 &&
+        grep -q 'menu item "Quit Tessary"' "$shots/menus.txt"
+}
+
 # 1. The window, its menus over AT-SPI.
 start_program
 echo "window $wid"
-sleep 1
-/usr/bin/python3 "$here/program_atspi.py" menus >"$shots/menus.txt" || fail "AT-SPI: $(cat "$shots/menus.txt")"
+wait_until "Quit Tessary on the accessibility bus" 20 menus_listed || fail "AT-SPI: $(cat "$shots/menus.txt")"
 grep -q 'menu item "File"' "$shots/menus.txt" || fail "no File menu: $(cat "$shots/menus.txt")"
 grep -q 'menu item "Open Video..."' "$shots/menus.txt" || fail "no Open Video..."
 grep -q 'menu item "Save Project As…" (disabled)' "$shots/menus.txt" || fail "Save Project As… enabled without a project"
@@ -53,23 +60,29 @@ echo "menus: $(grep -c 'menu item' "$shots/menus.txt") items"
 xdotool windowactivate --sync "$wid"
 xdotool key --clearmodifiers ctrl+question
 help=$(find_window '^Keyboard Shortcuts$' 5) || fail "Ctrl+? opened no help"
-sleep 0.5
+settle "$help"
 shot "$help" "$shots/help.png"
 /usr/bin/python3 "$here/program_atspi.py" names >"$shots/names.txt"
 grep -q '"New Recording"' "$shots/names.txt" || fail "the help lacks New Recording"
 grep -q '"Play/Pause"' "$shots/names.txt" && fail "the welcome help lists an editor entry"
 xdotool key Escape
-sleep 0.3
+wait_until "the help to close" 5 window_gone '^Keyboard Shortcuts$' || fail "Escape left the help open"
 
 # 3. The settings window (Ctrl+,) in dark and light, its panel colour probed; then Deutsch retitles
 # the menus and the windows without a restart, and English brings them back.
 xdotool windowactivate --sync "$wid"
 xdotool key --clearmodifiers ctrl+comma
 settings=$(find_window '^Settings$' 15) || fail "Ctrl+, opened no settings"
-sleep 0.5
+wait_until "the Dark button on the accessibility bus" 10 names_hold '"Dark"' || fail "no Dark button"
+theme_shows() {  # theme_shows Dark|Light: the panel's grey level is that theme's
+    local level
+    level=$(panel_level "$settings")
+    if [ "$1" = Dark ]; then [ "$level" -lt 100 ]; else [ "$level" -gt 180 ]; fi
+}
 for theme in Dark Light; do
     /usr/bin/python3 "$here/program_atspi.py" press "$theme" || fail "no $theme button"
-    sleep 0.5
+    wait_until "the $theme panel" 10 theme_shows "$theme" || true   # judged below, with the level
+    settle "$settings"
     shot "$settings" "$shots/settings-$theme.png"
     level=$(panel_level "$settings")
     echo "settings $theme: panel level $level"
@@ -80,15 +93,17 @@ pick_language() {  # pick_language <keys…>: opens the language picker (the win
     local centre
     centre=$(/usr/bin/python3 "$here/program_atspi.py" centre '*' "combo box") || fail "no language picker"
     xdotool windowactivate --sync "$settings"
+    local before
+    before=$(visible_windows "$pid")
     # shellcheck disable=SC2086
     xdotool mousemove $centre click 1
-    sleep 0.5
+    wait_until "the language list to open" 5 more_windows "$pid" "$before" || true
     xdotool key --clearmodifiers "$@" Return
 }
 pick_language End   # the last language: Deutsch
 find_window '^Einstellungen$' 15 >/dev/null ||
     { shot "$settings" "$shots/settings-after-End.png"; fail "the settings window kept its English title"; }
-sleep 0.5
+settle "$settings"
 shot "$settings" "$shots/settings-Deutsch.png"
 /usr/bin/python3 "$here/program_atspi.py" menus >"$shots/menus-de.txt"
 grep -q 'menu item "Datei"' "$shots/menus-de.txt" || fail "the File menu was not retitled: $(head -5 "$shots/menus-de.txt")"
@@ -96,7 +111,7 @@ grep -q 'menu item "Video öffnen ..."' "$shots/menus-de.txt" || fail "Open Vide
 pick_language Home Down   # System Default, then English
 find_window '^Settings$' 15 >/dev/null || fail "English did not come back"
 /usr/bin/python3 "$here/program_atspi.py" close "$settings"
-sleep 0.3
+wait_until "the settings window to close" 10 window_gone '^Settings$' || fail "the settings window did not close"
 
 # 4. A second launch exits 0 at once and the first window, minimized before, becomes the active one;
 # with a file, the file reaches the first program, whose alert (this build opens no videos yet) is
@@ -106,7 +121,6 @@ ours() {  # ours <window id>: the studio window itself or a window kept over it
 }
 second_launch() {  # second_launch [file]
     xdotool windowminimize --sync "$wid" || true
-    sleep 0.3
     local start elapsed active=""
     start=$(date +%s%N)
     "$program" "$@" || fail "the second launch ended with $?"
@@ -122,7 +136,8 @@ second_launch
 [ "$(xdotool getactivewindow)" = "$wid" ] || fail "the studio window itself is not active"
 echo x >"$home/clip.mp4"
 second_launch "$home/clip.mp4"
-sleep 0.5
+wait_until "the alert on the handed file" 10 names_hold "Failed to open video"
+settle screen
 shot "$wid" "$shots/after-second-launch.png"
 /usr/bin/python3 "$here/program_atspi.py" names >"$shots/names.txt"
 grep -qi "Failed to open video" "$shots/names.txt" || fail "the handed file reached no flow"
@@ -130,7 +145,7 @@ grep -qi "Failed to open video" "$shots/names.txt" || fail "the handed file reac
 # 5. Ctrl+Q ends with status 0.
 for w in $(xdotool search --name "^Error$" 2>/dev/null); do /usr/bin/python3 "$here/program_atspi.py" close "$w" || true; done
 xdotool key --clearmodifiers Escape
-sleep 0.3
+wait_until "the alerts to close" 10 window_gone '^Error$' || fail "an alert stayed open"
 xdotool windowactivate --sync "$wid"
 xdotool key --clearmodifiers ctrl+q
 wait_exit "$pid" || fail "Ctrl+Q ended with $?"
@@ -145,7 +160,7 @@ shot "$alert" "$shots/missing-file.png"
 # Not `key --window`: when the alert closes on the press, that form fails before the release and
 # leaves Return held down on the X server, and the next program's Return press is lost.
 xdotool windowactivate --sync "$alert" key --clearmodifiers Return || true
-sleep 0.3
+wait_until "the alert to close" 10 window_gone '^Error$' || fail "Return left the alert open"
 /usr/bin/python3 "$here/program_atspi.py" close "$wid"
 wait_exit "$pid" || fail "closing the window ended with $?"
 echo "close: status 0"

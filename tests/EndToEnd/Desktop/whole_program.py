@@ -14,6 +14,9 @@
 # Usage: whole_program.py <vorlane program> <folder for screenshots> <run>
 import json, os, re, shutil, signal, struct, subprocess, sys, tempfile, threading, time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
+from screen_settle import settle
+
 import gi
 gi.require_version('Atspi', '2.0')
 from gi.repository import Atspi, GLib
@@ -467,7 +470,7 @@ def run_take():
     # (6) Ctrl+Shift+2 stops; the editor opens with zoom blocks.
     key('ctrl+shift+2')
     editor = wait_editor()
-    time.sleep(1.0)   # the first layout after the editor's widgets appear
+    settle()   # the first layout after the editor's widgets appear
     shot('06-editor')
     if not check(editor is not None, '(6) the editor opens after the stop'): finish()
     zoom_row = find('Hide Zoom track', 'push button')
@@ -568,8 +571,9 @@ def place_playhead(seconds):
     (xa, ta), (xb, tb) = marks
     if ta is None or tb is None or tb <= ta: return None
     x = xa + (seconds - ta) * (xb - xa) / (tb - ta)
+    before = slider_seconds()
     click_at(round(x), ruler_y)
-    time.sleep(0.5)
+    poll(3, lambda: slider_seconds() != before, 0.1)
     xdotool('mousemove', zx, zy - 200)   # off the timeline
     return slider_seconds()
 

@@ -30,7 +30,7 @@ export VORLANE_VOICE_SERVICE_TOKEN=running-program-check-$$
 export VORLANE_FAKE_VOICE_SERVICE_TOKEN=$VORLANE_VOICE_SERVICE_TOKEN
 "$service" >"$home/service.out" 2>"$home/service.err" &
 pids+=($!)
-for _ in $(seq 50); do [ -s "$home/service.out" ] && break; sleep 0.1; done
+wait_until "the fake voice service's address" 10 test -s "$home/service.out" || true
 address=$(head -1 "$home/service.out")
 [ -n "$address" ] || fail "the fake voice service did not start: $(cat "$home/service.err")"
 export VORLANE_VOICE_SERVICE_URL=$address
@@ -47,7 +47,7 @@ atspi wait "Audio" 40 >/dev/null || fail "the editor did not open: $(cat "$home/
 wid=$(xdotool search --pid "$pid" --onlyvisible --name . | tail -1)
 xdotool windowsize --sync "$wid" 1280 820 || true
 xdotool windowactivate --sync "$wid" || true
-sleep 1
+settle "$wid"
 click "Audio"
 atspi wait "New voice…" 10 >/dev/null || fail "no New voice… in the Audio category: $(atspi names | tail -40)"
 shot "$shots/new-voice-inspector.png"
@@ -55,33 +55,36 @@ shot "$shots/new-voice-inspector.png"
 # The sheet: a stock voice, then the script.
 click "New voice…"
 atspi wait "Prepare script" 10 >/dev/null || fail "no sheet"
-sleep 1
+settle screen
 shot "$shots/new-voice-sheet.png"
 # The sheet's own voice picker (the window behind has one too); a stock voice needs no consent.
+before=$(visible_windows "$pid")
 clickin "New voice" "*" "combo box"
-sleep 0.5
+wait_until "the voice list to open" 5 more_windows "$pid" "$before" || true
 xdotool key Down Return
 atspi gone "This is my voice and I agree to Tessary cloning it for this video" 5 ||
     fail "no stock voice picked: $(atspi names | grep -i -e voice -e aria | head)"
 click "Prepare script"
 header=$(atspi wait "Hindi → English · " 120) || fail "no script: $(atspi names | grep -i -e fail -e speech -e couldn | head)"
 echo "script: $header"
-sleep 0.5
+settle screen
 shot "$shots/new-voice-script.png"
 at=$(atspi findin "New voice" "*" text) || fail "no line to edit"
 clickAt $at
 xdotool key ctrl+a
 xdotool type --delay 20 "Hello from the new voice."
-sleep 0.5
+wait_until "the typed line in its field" 10 atspi holds "Hello from the new voice." || true
+settle screen
 shot "$shots/new-voice-edited.png"
 click "Make voice"
 result=$(atspi wait "Your new voice is ready." 180) ||
     result=$(atspi wait "1 line" 1) || fail "no voice: $(atspi names | grep -i -e line -e voice | head)"
 echo "made: $result"
-sleep 0.5
+settle screen
 shot "$shots/new-voice-made.png"
 click "Done"
-sleep 1
+voice_file() { find "$package" -path '*/voice/*.new-*.m4a' | grep -q .; }
+wait_until "the new voice's file in the package" 10 voice_file || true   # judged below
 
 # The file in the package.
 voice=$(find "$package" -path '*/voice/*.new-*.m4a' | head -1)
@@ -107,7 +110,7 @@ atspi checked "New voice" || fail "Narration does not show New voice"
 shot "$shots/new-voice-narration.png"
 xdotool windowactivate --sync "$wid" || true
 xdotool key --window "$wid" ctrl+z
-sleep 1.5
+atspi gone "Narration" 10 || true   # judged below
 atspi names >"$shots/after-undo.txt"
 grep -q '"Narration"' "$shots/after-undo.txt" && fail "the voice-over is still there after Ctrl+Z"
 [ -f "$voice" ] || fail "undo removed the voice file"

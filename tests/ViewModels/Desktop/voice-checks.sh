@@ -35,7 +35,7 @@ wid=$(timeout 30 xdotool search --sync --name '^Tessary$' | head -1) || fail "no
 xdotool windowsize --sync "$wid" 1280 820 || true
 xdotool windowactivate --sync "$wid" || true
 atspi wait "Audio" 30 >/dev/null || fail "the editor did not open: $(cat "$home/out.log")"
-sleep 1
+settle "$wid"
 click "Audio"
 atspi wait "Remove filler sounds" 10 >/dev/null || fail "no filler-removal row in the Audio category"
 shot "$shots/voice-before.png"
@@ -45,12 +45,12 @@ click "Remove filler sounds"
 line=$(atspi wait "Shortened" 120) || fail "no result line: $(atspi names | grep -i -e filler -e pause -e speech)"
 echo "result: $line"
 atspi wait "Restore all cuts" 5 >/dev/null || fail "no Restore all cuts after the run"
-sleep 0.5
+settle "$wid"
 shot "$shots/voice-cut.png"
 
 # 2. One undo (the toolbar's) removes the cuts again.
 click "Undo"
-sleep 1
+atspi gone "Restore all cuts" 10 || true   # judged below
 atspi names >"$shots/after-undo.txt"
 grep -q '"Restore all cuts"' "$shots/after-undo.txt" && fail "the cuts are still there after one undo"
 shot "$shots/voice-undone.png"

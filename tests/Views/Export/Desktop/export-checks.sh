@@ -30,15 +30,17 @@ pick() {  # pick <picker's shown value> <keys…>: opens the picker, keys, Retur
     at=$(centre "$1" "combo box") ||
         { /usr/bin/python3 "$atspi" names >"$shots/names.txt" 2>&1; shot "$sheet" "$shots/no-picker.png"; fail "no picker $1"; }
     shift
+    local before
+    before=$(visible_windows "$pid")
     # shellcheck disable=SC2086
     click_at $at
-    sleep 0.4
+    wait_until "the picker's list to open" 5 more_windows "$pid" "$before" || true
     xdotool key --clearmodifiers "$@" Return
-    sleep 0.3
+    wait_until "the picker's list to close" 5 windows_at_most "$pid" "$before" || true
 }
 sheet_window() {  # sheet_window <title>: waits for the sheet, sets $sheet
     sheet=$(timeout 10 xdotool search --sync --name "^$1\$" | head -1) || fail "no sheet \"$1\""
-    sleep 0.5
+    settle "$sheet"
 }
 footer_right() { geometry "$sheet"; click_at $((X + WIDTH - 48)) $((Y + HEIGHT - 31)); }   # Export / Done
 footer_left() { geometry "$sheet"; click_at $((X + 48)) $((Y + HEIGHT - 31)); }            # Cancel
@@ -50,17 +52,17 @@ save_as() {  # save_as <title> <path>: types the path into the save dialog that 
         sleep 0.2
     done
     [ -n "$panel" ] || fail "no save dialog"
-    sleep 0.5
+    settle "$panel"
     xdotool windowactivate --sync "$panel" 2>/dev/null || true
     # A busy desktop can drop a typed character: the field is read back and typed again if so.
     for _ in 1 2 3; do
         xdotool key --clearmodifiers ctrl+a
         xdotool type --delay 40 "$2"
-        sleep 0.5
-        /usr/bin/python3 "$atspi" holds "$2" >/dev/null 2>&1 && break
+        wait_until "the typed path in the field" 3 /usr/bin/python3 "$atspi" holds "$2" && break
     done
     shot "$panel" "$shots/save-dialog.png"
     xdotool key --clearmodifiers Return
+    wait_gone "$panel" || fail "the save dialog stayed open"
 }
 wait_gone() {  # wait_gone <window id>
     for _ in $(seq 600); do
@@ -78,8 +80,8 @@ sample=$("$sampler" --make-sample "$home/samples" --microphone) || fail "no samp
 pid=$!
 pids+=("$pid")
 wid=$(timeout 20 xdotool search --sync --name '^Tessary$' | head -1) || fail "no window Tessary"
-for _ in $(seq 100); do centre "Video preview" >/dev/null 2>&1 && break; sleep 0.2; done
-sleep 2
+wait_until "the video preview" 20 centre "Video preview" || fail "no video preview"
+settle "$wid"
 xdotool windowactivate --sync "$wid"
 
 # 1. The toolbar's Export opens the sheet; H.264 is chosen; a path without extension is typed.
@@ -93,7 +95,6 @@ size=$(/usr/bin/python3 "$atspi" names | sed -n 's/.*label "\([0-9]*\) × \([0-9
 [ -n "$size" ] || fail "the sheet shows no size line"
 footer_right
 save_as "Export Video" "$out/clip"
-sleep 1.5
 shot "$sheet" "$shots/sheet-progress.png"
 wait_gone "$sheet" || { shot "$wid" "$shots/stuck.png"; fail "the sheet stayed after the export"; }
 [ -f "$out/clip.mp4" ] || fail "no clip.mp4 (there: $(ls -A "$out"))"
@@ -154,12 +155,11 @@ click_at $at
 sheet_window "Export Video"   # a new sheet starts from the project's settings, not the last export's
 footer_right
 save_as "Export Video" "$out/cancelled"
-# At once: a quiet machine finishes this short export within a second or two.
-sleep 0.3
+# At once, as the save dialog closes: a quiet machine finishes this short export within a second or two.
 footer_left
 shot "$sheet" "$shots/sheet-cancel-pressed.png"
-for _ in $(seq 100); do centre "Output Size" label >/dev/null 2>&1 && break; sleep 0.2; done
-centre "Output Size" label >/dev/null || { shot "$sheet" "$shots/cancel-stuck.png"; fail "the form did not come back"; }
+wait_until "the form after the cancel" 20 centre "Output Size" label ||
+    { shot "$sheet" "$shots/cancel-stuck.png"; fail "the form did not come back"; }
 shot "$sheet" "$shots/sheet-after-cancel.png"
 left=$(ls -A "$out" | grep -v '^clip\.\(mp4\|gif\)$' || true)
 [ -z "$left" ] || fail "a cancelled export left: $left"

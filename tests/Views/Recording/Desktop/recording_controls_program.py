@@ -8,6 +8,9 @@
 # Usage: recording_controls_program.py <vorlane program> <folder for screenshots>
 import json, math, os, shutil, struct, subprocess, sys, tempfile, threading, time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'support'))
+from screen_settle import settle
+
 PROGRAM, SHOTS = sys.argv[1], sys.argv[2]
 HERE = os.path.dirname(os.path.abspath(__file__))
 ATSPI = os.path.join(HERE, '..', '..', '..', 'support', 'desktop_atspi.py')
@@ -136,12 +139,12 @@ program = subprocess.Popen([PROGRAM], env=env, stdout=log, stderr=subprocess.STD
 children.append(program)
 studio = sh('timeout', '20', 'xdotool', 'search', '--sync', '--onlyvisible', '--name', '^Tessary$').split()
 if not studio: fail('the studio window "Tessary" appears')
-time.sleep(1.5)
+settle()
 # The studio window out of the way; gtk3-demo in front; the pointer in the middle of the screen.
 sh('xdotool', 'windowmove', '--sync', studio[0], 0, 0, 'windowsize', '--sync', studio[0], 420, 300)
 sh('xdotool', 'windowactivate', '--sync', demo_window)
 sh('xdotool', 'mousemove', '--sync', 960, 300)
-time.sleep(1.0)
+settle()
 reference = shot('01-before')
 
 # (1) Ctrl+Shift+2: the set-up panel with the microphone's meter; Return starts the countdown.
@@ -208,11 +211,16 @@ for _ in range(100):
         editor = True
         break
 check(editor, '(5) the editor opens after Stop')
-time.sleep(1.0)
+settle()
 shot('07-editor')
 sh('xdotool', 'windowactivate', '--sync', studio[0])
+def projects():
+    return {os.path.join(r, 'project.json'): os.stat(os.path.join(r, 'project.json')).st_mtime_ns
+            for r, ds, fs in os.walk(home) if r.endswith('.vorlane') and 'project.json' in fs}
+before_save = projects()
 sh('xdotool', 'key', '--clearmodifiers', 'ctrl+s')
-time.sleep(2.0)
+end = time.monotonic() + 20
+while projects() == before_save and time.monotonic() < end: time.sleep(0.1)   # Ctrl+S writes project.json
 sh('xdotool', 'key', '--clearmodifiers', 'ctrl+q')
 try:
     status = program.wait(20)
