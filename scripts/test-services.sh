@@ -30,7 +30,9 @@ chmod 700 "$RUN"
 export XDG_RUNTIME_DIR=$RUN
 pids=()
 bus_pid=
+command_pid=
 cleanup() {
+    if [ -n "$command_pid" ]; then kill "$command_pid" 2>/dev/null || true; fi
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     # The session bus last: the services above would otherwise see it go and complain in their logs.
@@ -102,12 +104,13 @@ x_answers() { kill -0 "$1" 2>/dev/null && [ -s "$RUN/display" ] && xdpyinfo -dis
 for attempt in 1 2 3 4 5 6; do
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$RUN/display" 2>"$RUN/xvfb.log" &
     xvfb=$!
+    pids+=("$xvfb")
     if wait_for "Xvfb" 20 x_answers "$xvfb" 2>/dev/null; then break; fi
+    unset 'pids[-1]'
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
     if [ "$attempt" = 6 ]; then echo "test-services: Xvfb did not start" >&2; cat "$RUN/xvfb.log" >&2; exit 1; fi
 done
-pids+=("$xvfb")
 export DISPLAY=":$(cat "$RUN/display")"
 
 # A window manager (always-on-top, client lists, a tray), ready once it names itself on the root window.
@@ -132,4 +135,10 @@ wait_for "PulseAudio" 60 pactl info
 pactl set-default-sink speakers
 pactl set-default-source mic
 
-"$@"
+# In the background, so that a signal (ctest's timeout) stops the services at once, and the command too.
+"$@" <&0 &
+command_pid=$!
+status=0
+wait "$command_pid" || status=$?
+command_pid=
+exit "$status"
