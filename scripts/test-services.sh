@@ -54,7 +54,7 @@ wait_for() {  # wait_for <what> <seconds> <command…>: until the command succee
             tail -n 5 "$RUN"/*.log >&2 2>/dev/null || true
             return 1
         fi
-        sleep 0.05
+        sleep 0.1
     done
 }
 
