@@ -66,7 +66,25 @@ if [ "$private" = 1 ]; then
     export XDG_CACHE_HOME=$RUN/home/cache XDG_STATE_HOME=$RUN/home/state
     # The fonts' cache of the machine, so that each program does not scan the fonts again.
     if [ -d "$machine_fonts" ]; then ln -s "$machine_fonts" "$RUN/home/cache/fontconfig"; fi
-    dbus-daemon --session --nofork --nopidfile --address="unix:path=$RUN/bus" --print-address=3 \
+    # A session bus that starts no service on demand: the accessibility bus is started below, and a
+    # desktop portal, a settings or a secret service that an application asks for would otherwise be
+    # started for every test, outside the processes stopped here. (The machine need not have them.)
+    mkdir "$RUN/no-services"
+    cat >"$RUN/bus.conf" <<BUS
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$RUN/bus</listen>
+  <servicedir>$RUN/no-services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+BUS
+    dbus-daemon --config-file="$RUN/bus.conf" --nofork --nopidfile --print-address=3 \
         3>"$RUN/bus-address" 2>"$RUN/dbus.log" &
     bus_pid=$!
     wait_for "the session bus" 20 test -s "$RUN/bus-address"
