@@ -50,7 +50,7 @@ wait_for() {  # wait_for <what> <seconds> <command…>: until the command succee
     shift 2
     until "$@" >/dev/null 2>&1; do
         if [ "$SECONDS" -ge "$end" ]; then
-            echo "test-services: $what did not start; logs in the runtime folder:" >&2
+            echo "test-services: $what did not start; the ends of the services' logs:" >&2
             tail -n 5 "$RUN"/*.log >&2 2>/dev/null || true
             return 1
         fi
@@ -92,7 +92,7 @@ BUS
     export DBUS_SESSION_BUS_ADDRESS
 fi
 
-# The sound server and the accessibility bus start while the X server does.
+# The sound server starts while the X server does.
 # PulseAudio with a speaker sink, a microphone and a pipe microphone whose content the tests write
 # (the pipe source makes its fifo itself and refuses to load over an existing one).
 export PULSE_RUNTIME_PATH=$RUN/pulse
@@ -103,17 +103,6 @@ HOME=$RUN pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
     2>"$RUN/pulse.log" &
 pids+=($!)
 export VORLANE_TEST_MIC_FIFO=$RUN/mic.fifo
-
-# Accessibility bus on the session bus. Ready once it owns its name (asked without activating it:
-# the bus would otherwise start a second launcher of its own).
-launcher=/usr/libexec/at-spi-bus-launcher
-[ -x "$launcher" ] || launcher=$(dpkg -L at-spi2-core 2>/dev/null | grep -m1 '/at-spi-bus-launcher$' || true)
-if [ -n "$launcher" ]; then
-    # Without a display: it would name its bus on the root window of whichever X server DISPLAY
-    # still points at. Clients find it on the session bus.
-    env -u DISPLAY "$launcher" --launch-immediately 2>"$RUN/atspi.log" &
-    pids+=($!)
-fi
 
 # X server on a free display. Another server starting at the same moment can take the display this
 # one picked ("server already running", then nothing answers there): then it starts again. It counts
@@ -130,6 +119,15 @@ for attempt in 1 2 3 4 5 6; do
     if [ "$attempt" = 6 ]; then echo "test-services: Xvfb did not start" >&2; cat "$RUN/xvfb.log" >&2; exit 1; fi
 done
 export DISPLAY=":$(cat "$RUN/display")"
+
+# Accessibility bus on the session bus (it names itself on the root window too, which is why it starts
+# once the X server answers). Ready once it owns its name, asked without activating it.
+launcher=/usr/libexec/at-spi-bus-launcher
+[ -x "$launcher" ] || launcher=$(dpkg -L at-spi2-core 2>/dev/null | grep -m1 '/at-spi-bus-launcher$' || true)
+if [ -n "$launcher" ]; then
+    "$launcher" --launch-immediately 2>"$RUN/atspi.log" &
+    pids+=($!)
+fi
 
 # A window manager (always-on-top, client lists, a tray), ready once it names itself on the root window.
 cat >"$RUN/jwmrc" <<'JWM'
