@@ -53,11 +53,12 @@ endfunction()
 # accessibility bus, sound server, home folder): see scripts/test-services.sh.
 set(VORLANE_PRIVATE_DESKTOP bash ${PROJECT_SOURCE_DIR}/scripts/test-services.sh --private)
 
-# vorlane_test(<name> SOURCES ... [LINKS ...] [DESKTOP | SERIAL] [LABELS ...] [ENVIRONMENT ...])
+# vorlane_test(<name> SOURCES ... [LINKS ...] [DESKTOP] [SERIAL] [LABELS ...] [ENVIRONMENT ...])
 # One GoogleTest executable per folder, registered with CTest test by test.
 # DESKTOP: each test runs in a desktop of its own, so tests that drive the screen, the keyboard or the
-# sound server run in parallel with everything else. SERIAL: the tests run alone on the shared desktop
-# (slow; kept for tests not yet moved to DESKTOP).
+# sound server run in parallel with everything else. SERIAL: each test runs alone, nothing beside it;
+# with DESKTOP, only for tests that measure real time (sound played without holes, frames at their
+# rate) and fail when the processor is shared; alone, the old form of a desktop test (move it to DESKTOP).
 function(vorlane_test name)
     cmake_parse_arguments(ARG "SERIAL;DESKTOP" "TIMEOUT" "SOURCES;LINKS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -74,9 +75,11 @@ function(vorlane_test name)
     endif()
     vorlane_precompile(${name} <gmock/gmock.h> <gtest/gtest.h>)
     set(props "")
-    if(ARG_SERIAL)
+    if(ARG_SERIAL AND NOT ARG_DESKTOP)
         message(AUTHOR_WARNING "${name}: SERIAL makes every test of it wait for the whole suite and "
             "run alone; DESKTOP gives each its own desktop and runs it beside the others")
+    endif()
+    if(ARG_SERIAL)
         list(APPEND props RUN_SERIAL TRUE)
     endif()
     if(ARG_DESKTOP)
@@ -154,7 +157,7 @@ function(vorlane_folder_library name)
     endif()
 endfunction()
 
-# vorlane_folder_test(<name> [LINKS ...] [DESKTOP | SERIAL] [LABELS ...] [ENVIRONMENT ...])
+# vorlane_folder_test(<name> [LINKS ...] [DESKTOP] [SERIAL] [LABELS ...] [ENVIRONMENT ...])
 # One test executable of every *.cpp in the test folder; nothing when the folder has none yet.
 function(vorlane_folder_test name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
