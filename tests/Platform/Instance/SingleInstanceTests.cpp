@@ -2,6 +2,8 @@
 #include "support/TemporaryFolder.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <future>
 #include <thread>
@@ -56,6 +59,20 @@ std::future<QByteArray> rawPeer(std::filesystem::path socket, QByteArray bytes) 
         while (peer.state() == QLocalSocket::ConnectedState && peer.waitForReadyRead(3000)) answer += peer.readAll();
         return answer;
     });
+}
+
+// Runs the event loop without pause (as the program does; QTest::qWaitFor sleeps between rounds)
+// until `done` holds or `timeout` has passed.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    poll.start(5);
+    if (!done()) loop.exec();
+    return done();
 }
 
 }  // namespace
@@ -211,7 +228,7 @@ TEST(SingleInstance, KeepsListeningWhilePeersHoldThousandsOfConnections) {
         "sys.stdin.readline()\n");
     QProcess holder;
     holder.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, QString::fromStdString(first.socketPath().string())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
     ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held 2000")) << holder.readAllStandardError().toStdString();
 
     EXPECT_TRUE(std::filesystem::exists(first.socketPath())) << "the socket stays while the program runs";
