@@ -35,14 +35,14 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
 // Words before a credential in headers, settings, environment dumps and query strings:
 // "Authorization: Basic abc", "HTTP_AUTHORIZATION=…", "X-Api-Key: k", "Cookie: a=b; c=d",
 // "\"access_token\": \"t\"", "?token=t&x=1". The value to the end of the line, of the quoted text or
-// of the query parameter.
+// of the query parameter; a secret already replaced stays as it is.
 constexpr const char* kCredentialWords[] = {"authorization", "api-key", "api_key", "apikey", "cookie", "token",
                                             "secret", "password", "passwd", "bearer"};
 
 const QRegularExpression& credentialPattern() {
     static const QRegularExpression pattern(
         QStringLiteral(R"(((?<![A-Za-z0-9])(?:(?:proxy-)?authorization|(?:x-)?api[_-]?key|apikey|(?:set-)?cookie|)"
-                       R"([a-z_]*token|[a-z_]*secret|password|passwd)["']?\s*[:=]\s*["']?)[^\r\n"'&]+)"),
+                       R"([a-z_]*token|[a-z_]*secret|password|passwd)["']?\s*[:=]\s*["']?)(?!<credential>)[^\r\n"'&]+)"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
