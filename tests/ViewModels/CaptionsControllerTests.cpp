@@ -256,7 +256,7 @@ TEST_F(CaptionsControllerTest, AFailureTellsWhyAndLeavesTheProjectAlone) {
     }
     const Json oneWord = Json::array({word("Haan.", 0.5, 0.9)});
     std::vector<Json> tooMany;
-    for (int i = 0; i < 401; ++i) tooMany.push_back(word("Line" + std::to_string(i) + ".", i * 0.5, i * 0.5 + 0.3));
+    for (int i = 0; i < 401; ++i) tooMany.push_back(word("Line" + std::to_string(i) + ".", i * 0.04, i * 0.04 + 0.03));
 
     const struct {
         const char* name;

@@ -283,8 +283,8 @@ TEST_F(NewVoiceControllerTest, FailedLinesStaySilentAndTheJobIsClosedWhateverHap
         {"a retry succeeds", {"a", "fail-1", "c"}, State::finished("Your new voice is ready.")},
         {"one line of five fails", {"a", "fail-2", "c", "d", "e"}, State::finished("1 line couldn't be spoken and stays silent.")},
         {"three of five", {"fail-9", "b", "fail-3", "d", "noise"}, State::finished("3 lines couldn't be spoken and stay silent.")},
-        {"every line fails", {"fail-2", "fail-5"}, State::failed("The voice is busy.")},
         {"audio far longer than its line", {"minute"}, State::failed("The voice service sent audio far longer than its line.")},
+        {"every line fails", {"fail-2", "fail-5"}, State::failed("The voice is busy.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
