@@ -7,6 +7,8 @@ packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz preset: libFuzzer with clang 16 (clang 14 cannot compile this code's ranges)
+  clang-16 libclang-rt-16-dev
   # Qt and friends
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
   # Qt's own texts (dialog buttons) in the in-app language

@@ -32,11 +32,17 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
     text = std::move(out);
 }
 
-const QRegularExpression& authorizationPattern() {
-    // "Authorization: Basic abc", "authorization=…", "\"Authorization\": \"Bearer abc\"": the value
-    // to the end of the line or of the quoted text.
+// Words before a credential in headers, settings, environment dumps and query strings:
+// "Authorization: Basic abc", "HTTP_AUTHORIZATION=…", "X-Api-Key: k", "Cookie: a=b; c=d",
+// "\"access_token\": \"t\"", "?token=t&x=1". The value to the end of the line, of the quoted text or
+// of the query parameter; a secret already replaced stays as it is.
+constexpr const char* kCredentialWords[] = {"authorization", "api-key", "api_key", "apikey", "cookie", "token",
+                                            "secret", "password", "passwd", "bearer"};
+
+const QRegularExpression& credentialPattern() {
     static const QRegularExpression pattern(
-        QStringLiteral(R"((\bauthorization["']?\s*[:=]\s*["']?)[^\r\n"']+)"),
+        QStringLiteral(R"(((?<![A-Za-z0-9])(?:(?:proxy-)?authorization|(?:x-)?api[_-]?key|apikey|(?:set-)?cookie|)"
+                       R"([a-z_]*token|[a-z_]*secret|password|passwd)["']?\s*[:=]\s*["']?)(?!<credential>)[^\r\n"'&]+)"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -45,6 +51,27 @@ const QRegularExpression& bearerPattern() {
     static const QRegularExpression pattern(QStringLiteral(R"(\b(bearer)\s+[A-Za-z0-9._~+/=-]+)"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern;
+}
+
+// A secret also counts without the scheme in front of it: "Bearer abc" leaks as "abc" too.
+std::vector<std::string> secretForms(const std::string& secret) {
+    std::vector<std::string> forms{secret};
+    const std::size_t space = secret.find(' ');
+    if (space != std::string::npos && secret.size() - space - 1 >= kMinSecretLength) forms.push_back(secret.substr(space + 1));
+    return forms;
+}
+
+// A home folder as logs and files write it: as it is, JSON-escaped ("\/home\/ada"), and
+// percent-encoded with and without its slashes ("/home/J%C3%BCrgen", "%2Fhome%2FJ%C3%BCrgen").
+std::vector<std::string> homeForms(const std::string& home) {
+    std::vector<std::string> forms{home};
+    std::string escaped;
+    for (const char c : home) escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+    forms.push_back(escaped);
+    const QByteArray bytes = QByteArray::fromStdString(home);
+    forms.push_back(bytes.toPercentEncoding("/").toStdString());
+    forms.push_back(bytes.toPercentEncoding().toStdString());
+    return forms;
 }
 
 const QRegularExpression& emailPattern() {
@@ -95,12 +122,7 @@ const RedactionTerms& RedactionTerms::current() {
         RedactionTerms made;
         const SystemInformation::UserAccount account = SystemInformation::currentUser();
         made.loginName = account.loginName;
-        for (const std::string& home : account.homeFolders) {
-            made.homeFolders.push_back(home);
-            // As file URLs and URL-encoded settings write it: "/home/J%C3%BCrgen%20M".
-            const QByteArray encoded = QByteArray::fromStdString(home).toPercentEncoding("/");
-            if (encoded.toStdString() != home) made.homeFolders.push_back(encoded.toStdString());
-        }
+        made.homeFolders = account.homeFolders;
         for (const char* variable : kCredentialVariables)
             if (const char* value = std::getenv(variable); value && std::string_view(value).size() >= kMinSecretLength)
                 made.secrets.emplace_back(value);
@@ -111,19 +133,22 @@ const RedactionTerms& RedactionTerms::current() {
 
 std::string redact(std::string_view text, const RedactionTerms& terms) {
     std::string out(text);
-    for (const std::string& secret : terms.secrets) replaceAll(out, secret, "<credential>");
+    for (const std::string& secret : terms.secrets)
+        for (const std::string& form : secretForms(secret)) replaceAll(out, form, "<credential>");
 
     // The longest first, so that a home folder inside another's resolved path goes whole.
     std::vector<std::string> homes;
     for (const std::string& home : terms.homeFolders)
-        if (!home.empty() && home != "/") homes.push_back(home);
+        if (!home.empty() && home != "/")
+            for (std::string& form : homeForms(home)) homes.push_back(std::move(form));
     std::sort(homes.begin(), homes.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
     for (const std::string& home : homes) replaceAll(out, home, "~");
 
     // The patterns run only where their text can be: most of a log has no login name in a path,
     // no credential header and no "@", and the whole text need not pass through them.
     const bool hasLogin = !terms.loginName.empty() && out.find("/" + terms.loginName) != std::string::npos;
-    const bool hasHeader = containsCaseless(out, "authorization") || containsCaseless(out, "bearer");
+    const bool hasHeader = std::any_of(std::begin(kCredentialWords), std::end(kCredentialWords),
+                                       [&out](const char* word) { return containsCaseless(out, word); });
     if (hasLogin || hasHeader) {
         QString qtext = QString::fromStdString(out);
         if (hasLogin) {
@@ -133,7 +158,7 @@ std::string redact(std::string_view text, const RedactionTerms& terms) {
             qtext.replace(login, QStringLiteral("/<user>"));
         }
         if (hasHeader) {
-            qtext.replace(authorizationPattern(), QStringLiteral("\\1<redacted>"));
+            qtext.replace(credentialPattern(), QStringLiteral("\\1<redacted>"));
             qtext.replace(bearerPattern(), QStringLiteral("\\1 <redacted>"));
         }
         out = qtext.toStdString();

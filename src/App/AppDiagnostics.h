@@ -124,7 +124,7 @@ std::string formatSessionLog(const std::optional<std::vector<LogEntry>>& entries
 
 // What is removed from every text of the archive.
 struct RedactionTerms {
-    std::vector<std::string> homeFolders;   // the home folder as given and as resolved, each also percent-encoded
+    std::vector<std::string> homeFolders;   // the home folder as given and as resolved
     std::string loginName;                  // as a whole path component
     std::vector<std::string> secrets;       // credentials from the environment, removed wherever they appear
 
@@ -133,10 +133,12 @@ struct RedactionTerms {
     static const RedactionTerms& current();
 };
 
-// `text` with, in this order: each secret replaced by "<credential>"; each home folder (literal,
-// case-sensitive; "/" and empty ones never) by "~"; the login name as a path component by
-// "<user>"; the value after "Authorization:" and after "Bearer" by "<redacted>"; every e-mail
-// address by "<email>". Linear in the text's length (PCRE2, not std::regex, whose recursion
+// `text` with, in this order: each secret (also without a scheme word such as "Bearer " in front)
+// replaced by "<credential>"; each home folder (case-sensitive, as it is, JSON-escaped and
+// percent-encoded; "/" and empty ones never) by "~"; the login name as a path component by
+// "<user>"; the value after a credential's name (Authorization, API keys, cookies, tokens,
+// secrets, passwords; as a header, a setting, a JSON member or a query parameter) and after
+// "Bearer" by "<redacted>"; every e-mail address by "<email>". Linear in the text's length (PCRE2, not std::regex, whose recursion
 // overflows the stack on long runs). Thread-safe.
 std::string redact(std::string_view text, const RedactionTerms& terms = RedactionTerms::current());
 

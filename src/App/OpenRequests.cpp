@@ -38,10 +38,17 @@ std::vector<OpenArgument> OpenRequests::fileArguments(const std::vector<std::str
         if (looksLikeUrl(argument)) {
             const QUrl url(QString::fromStdString(argument), QUrl::StrictMode);
             const QString host = url.host();
-            if (url.isValid() && url.isLocalFile() && (host.isEmpty() || host == QStringLiteral("localhost")))
-                file.file = std::filesystem::path(url.path(QUrl::FullyDecoded).toStdString()).lexically_normal();
-            else
+            if (url.isValid() && url.isLocalFile() && (host.isEmpty() || host == QStringLiteral("localhost"))) {
+                // "file://", "file:clip.mp4" and a path with an encoded NUL name no file.
+                const std::string path = url.path(QUrl::FullyDecoded).toStdString();
+                if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
+                    file.refusal = L10n::format("content.error.not_a_file", "\u201C%@\u201D is not a file Tessary can open.",
+                                                argument);
+                else
+                    file.file = std::filesystem::path(path).lexically_normal();
+            } else {
                 file.refusal = notLocalMessage(argument);
+            }
         } else {
             const std::filesystem::path path(argument);
             file.file = (path.is_absolute() ? path : workingFolder / path).lexically_normal();

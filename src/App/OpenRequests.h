@@ -9,7 +9,8 @@ namespace vorlane {
 
 // A file named on the command line (or by the desktop through the .desktop file's %F): a local
 // path made absolute against the launching process's working folder, or the reason it cannot be
-// opened. A "file:" URL names its local file; any other URL is refused.
+// opened. A "file:" URL names its local file (an absolute path without NUL); any other URL is
+// refused.
 struct OpenArgument {
     std::string original;
     std::optional<std::filesystem::path> file;   // absolute, lexically normal

@@ -114,4 +114,15 @@ std::string_view prefixWithinUtf16Units(std::string_view text, std::size_t maxUn
     return text.substr(0, at);
 }
 
+std::string elided(std::string_view text, std::size_t maxScalars) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t kept = 0; at < text.size() && kept < maxScalars; ++kept) {
+        const char32_t scalar = next(text, at);
+        append(out, scalar < 0x20 || (scalar >= 0x7F && scalar < 0xA0) ? U' ' : scalar);
+    }
+    if (at < text.size()) out += "\u2026";
+    return out;
+}
+
 }  // namespace vorlane::utf8

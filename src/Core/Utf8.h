@@ -38,4 +38,9 @@ std::size_t utf16Length(std::string_view text) noexcept;
 // scalar; a malformed byte ends the prefix.
 std::string_view prefixWithinUtf16Units(std::string_view text, std::size_t maxUnits) noexcept;
 
+// A text from outside made fit to show on one line or log: at most `maxScalars` scalars, then "…"
+// when there were more; control characters (line breaks included) as spaces, malformed bytes as
+// U+FFFD. Reads no further than it keeps, however long `text` is.
+std::string elided(std::string_view text, std::size_t maxScalars);
+
 }  // namespace vorlane::utf8

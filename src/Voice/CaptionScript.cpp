@@ -3,6 +3,7 @@
 #include "Platform/Text/UnicodeText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <limits>
 #include <string_view>
@@ -82,6 +83,22 @@ std::vector<Line> lines(const std::vector<ScribeWord>& words) {
         result[i].end = std::max(result[i].start, std::min(next, shown));
     }
     return result;
+}
+
+std::vector<Line> within(std::vector<Line> lines, double span, std::size_t& dropped) {
+    std::vector<Line> kept;
+    kept.reserve(lines.size());
+    double earliest = 0;
+    for (Line& line : lines) {
+        const bool fits = std::isfinite(line.start) && std::isfinite(line.end) && line.start >= earliest &&
+                          line.start < span && line.end > line.start;
+        if (!fits) continue;
+        line.end = std::min(line.end, span);
+        earliest = line.end;
+        kept.push_back(std::move(line));
+    }
+    dropped = lines.size() - kept.size();
+    return kept;
 }
 
 }  // namespace vorlane::CaptionScript

@@ -32,4 +32,9 @@ inline constexpr double kShortestShownLine = 1.0;       // seconds
 
 std::vector<Line> lines(const std::vector<ScribeWord>& words);
 
+// The lines that fit audio of `span` seconds, in order: finite times, a start from 0 to before
+// `span`, an end after the start (one past `span` is cut to it), and a start no earlier than the
+// end of the line kept before. The rest is dropped and counted in `dropped`.
+std::vector<Line> within(std::vector<Line> lines, double span, std::size_t& dropped);
+
 }  // namespace vorlane::CaptionScript

@@ -5,6 +5,7 @@
 
 #include "Core/Json.h"
 #include "Voice/Multipart.h"
+#include "Voice/VoiceReplies.h"
 #include "Voice/VoiceError.h"
 
 namespace vorlane {
@@ -15,38 +16,16 @@ constexpr const char* kNotSetUp = "The voice service is not set up.";
 constexpr const char* kInsecureAddress = "The voice service's address must start with https://.";
 constexpr const char* kBadJob = "The voice service sent a job that can't be used.";
 constexpr const char* kTooLarge = "The voice service sent a reply that is too large.";
-constexpr const char* kSomethingWrong = "Something went wrong. Try again.";
+constexpr const char* kUnreadable = "The voice service sent a reply that couldn't be read.";
 
-Json parseReply(const QByteArray& body) {
-    return JsonReader::parseText(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
-}
-
-// The reply object's "error" text, when it has one.
-std::string failureMessage(const QByteArray& body) {
-    try {
-        const Json reply = parseReply(body);
-        if (reply.is_object()) {
-            const auto error = reply.find("error");
-            if (error != reply.end() && error->is_string()) return error->get<std::string>();
-        }
-    } catch (const std::exception&) {
-    }
-    return kSomethingWrong;
+std::string_view view(const QByteArray& body) {
+    return std::string_view(body.constData(), static_cast<std::size_t>(body.size()));
 }
 
 bool isHeaderSafe(std::string_view text) {
     for (const char c : text)
         if (c == '\r' || c == '\n' || c == '\0') return false;
     return true;
-}
-
-std::vector<std::string> readTexts(const QByteArray& body) {
-    const Json reply = parseReply(body);
-    return JsonReader(reply).array("texts", [](const JsonReader& text) { return text.asString(); });
-}
-
-StockVoice readStockVoice(const JsonReader& in) {
-    return StockVoice{in.string("id"), in.string("name"), in.string("description")};
 }
 
 }  // namespace
@@ -112,6 +91,7 @@ QCoro::Task<Outcome<QByteArray>> VoiceClient::send(Call call, std::stop_token st
         switch (error.reason()) {
         case HttpError::Reason::replyTooLarge: throw VoiceError::failed(kTooLarge);
         case HttpError::Reason::insecureAddress: throw VoiceError::failed(kInsecureAddress);
+        case HttpError::Reason::unreadableReply: throw VoiceError::failed(kUnreadable);
         case HttpError::Reason::unreachable:
         case HttpError::Reason::timedOut: throw VoiceError::offline(error.what());
         }
@@ -121,7 +101,7 @@ QCoro::Task<Outcome<QByteArray>> VoiceClient::send(Call call, std::stop_token st
     HttpReply& reply = std::get<HttpReply>(outcome);
     if (reply.status == 200) co_return std::move(reply.body);
     if (reply.status == 503) throw VoiceError::unavailable();
-    throw VoiceError::failed(failureMessage(reply.body));
+    throw VoiceError::failed(VoiceReplies::failureMessage(view(reply.body)));
 }
 
 // ---- the operations --------------------------------------------------------------------------------
@@ -131,8 +111,7 @@ QCoro::Task<Outcome<std::vector<StockVoice>>> VoiceClient::voices(std::stop_toke
     auto task = send(std::move(call), stop);
     Outcome<QByteArray> body = co_await task;
     if (wasCancelled(body)) co_return Cancelled{};
-    const Json reply = parseReply(std::get<QByteArray>(body));
-    co_return JsonReader(reply).elements(readStockVoice);
+    co_return VoiceReplies::voices(view(std::get<QByteArray>(body)));
 }
 
 QCoro::Task<Outcome<std::vector<ScribeWord>>> VoiceClient::transcribe(std::filesystem::path audio, VoiceMode mode,
@@ -149,8 +128,7 @@ QCoro::Task<Outcome<std::vector<ScribeWord>>> VoiceClient::transcribe(std::files
     auto task = send(std::move(call), stop);
     Outcome<QByteArray> body = co_await task;
     if (wasCancelled(body)) co_return Cancelled{};
-    const Json reply = parseReply(std::get<QByteArray>(body));
-    co_return JsonReader(reply).array("words", readScribeWord);
+    co_return VoiceReplies::words(view(std::get<QByteArray>(body)));
 }
 
 QCoro::Task<Outcome<std::vector<std::string>>> VoiceClient::sendRewrite(std::vector<std::string> lines, std::string mode,
@@ -162,7 +140,7 @@ QCoro::Task<Outcome<std::vector<std::string>>> VoiceClient::sendRewrite(std::vec
     auto task = send(std::move(call), stop);
     Outcome<QByteArray> body = co_await task;
     if (wasCancelled(body)) co_return Cancelled{};
-    co_return readTexts(std::get<QByteArray>(body));
+    co_return VoiceReplies::texts(view(std::get<QByteArray>(body)));
 }
 
 QCoro::Task<Outcome<std::vector<std::string>>> VoiceClient::rewrite(std::vector<std::string> lines, VoiceMode mode,
@@ -191,8 +169,7 @@ QCoro::Task<Outcome<VoiceJob>> VoiceClient::startJob(VoiceChoice voice, double s
     auto task = send(std::move(call), stop);
     Outcome<QByteArray> body = co_await task;
     if (wasCancelled(body)) co_return Cancelled{};
-    const Json reply = parseReply(std::get<QByteArray>(body));
-    VoiceJob job{JsonReader(reply).string("jobID")};
+    VoiceJob job{VoiceReplies::jobId(view(std::get<QByteArray>(body)))};
     if (!isValidJobId(job.id)) throw VoiceError::failed(kBadJob);
     co_return job;
 }

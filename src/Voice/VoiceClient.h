@@ -9,7 +9,7 @@
 // is not 1 to 128 of [A-Za-z0-9_-]; an upload's names hold a quote or a line break; the credential
 // is missing ("The voice service is not set up."). Redirects are never followed, and replies are
 // capped (8 MiB of JSON, 64 MiB of audio). Status 200 is the only success, 503 is `unavailable`,
-// any other status `failed` with the reply's "error" text. A transfer failure or time-out is
+// any other status `failed` with the reply's "error" text (its first 300 characters). A transfer failure or time-out is
 // `offline`; a stop the caller requests is Cancelled.
 //
 // Main thread. An operation uses the client between its awaits: whoever starts one keeps the client

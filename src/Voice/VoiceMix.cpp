@@ -2,14 +2,17 @@
 
 #include "Core/Async/BoundedQueue.h"
 #include "Core/Uuid.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Media/AudioFileReader.h"
 #include "Platform/Media/VoiceFileEncoder.h"
 #include "Core/Async/Cancelled.h"
 #include "Render/Audio/OfflineStretch.h"
+#include "Voice/VoiceError.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -41,12 +44,43 @@ std::vector<VoicePlacement> placements(const std::vector<VoiceLine>& lines, cons
     return result;
 }
 
-std::vector<float> decoded(const std::filesystem::path& clip) {
+double longestClip(double span) {
+    if (!std::isfinite(span) || span < 0) span = 0;
+    return std::min(4 * span + 5, kLongestClip);
+}
+
+std::vector<float> decoded(const std::filesystem::path& clip, double longest) {
     AudioFileReader reader(clip, AudioFileReader::Options{.sampleRate = kSampleRate,
                                                           .channelCount = 1,
                                                           .formats = kClipFormats,
                                                           .probeBytes = kClipProbeBytes});
-    return reader.readAllMono();
+    const int64_t most = samples(std::clamp(longest, 0.0, kLongestClip));
+    std::vector<float> out;
+    std::vector<std::vector<float>> chunk;
+    for (;;) {
+        // One sample past the limit tells a clip that is too long from one that just fits.
+        const int64_t room = most + 1 - static_cast<int64_t>(out.size());
+        const int64_t read = reader.read(chunk, std::min<int64_t>(room, kSampleRate));
+        if (read == 0) break;
+        out.insert(out.end(), chunk[0].begin(), chunk[0].begin() + read);
+        if (static_cast<int64_t>(out.size()) > most) throw VoiceError::failed(kClipTooLong);
+    }
+    return out;
+}
+
+void writeSamples(const std::filesystem::path& file, std::span<const float> samples) {
+    writeFileAtomically(file, std::string_view(reinterpret_cast<const char*>(samples.data()), samples.size_bytes()), 0600);
+}
+
+std::vector<float> readSamples(const std::filesystem::path& file) {
+    const auto size = std::filesystem::file_size(file);
+    if (size % sizeof(float) != 0 || size / sizeof(float) > static_cast<uint64_t>(samples(kLongestClip)))
+        throw std::runtime_error("a clip of the new voice has the wrong size");
+    std::vector<float> out(size / sizeof(float));
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size)))
+        throw std::runtime_error("a clip of the new voice could not be read");
+    return out;
 }
 
 namespace {
@@ -121,10 +155,15 @@ std::vector<float> mix(const std::vector<std::vector<float>>& clips, const std::
 
 void render(const std::vector<std::filesystem::path>& clips, const std::vector<VoicePlacement>& placements,
             double duration, const std::filesystem::path& destination, std::stop_token stop) {
-    // The mix is the only large buffer; a clip is decoded only a few clips ahead of where it is added.
+    render(clips.size(), [&clips](std::size_t i) { return decoded(clips[i]); }, placements, duration, destination, stop);
+}
+
+void render(std::size_t clipCount, const ClipSource& clipAt, const std::vector<VoicePlacement>& placements,
+            double duration, const std::filesystem::path& destination, std::stop_token stop) {
+    // The mix is the only large buffer; a clip is read only a few clips ahead of where it is added.
     std::vector<float> mixed = silentMix(duration);
     const auto total = static_cast<int64_t>(mixed.size());
-    const std::size_t pairs = std::min(clips.size(), placements.size());
+    const std::size_t pairs = std::min(clipCount, placements.size());
     // settled[i]: once clips before i are added, the mix before this sample is final (no later
     // clip starts earlier).
     std::vector<int64_t> settled(pairs + 1, total);
@@ -156,7 +195,7 @@ void render(const std::vector<std::filesystem::path>& clips, const std::vector<V
                         Prepared item;
                         try {
                             throwIfStopped(stop);
-                            item.clip = prepared(decoded(clips[i]), placements[i], total, stop);
+                            item.clip = prepared(clipAt(i), placements[i], total, stop);
                         } catch (...) {
                             item.error = std::current_exception();
                         }

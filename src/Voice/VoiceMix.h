@@ -8,9 +8,12 @@
 
 #include "Project/VoiceOver.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -47,9 +50,27 @@ int64_t samples(double seconds);
 std::vector<VoicePlacement> placements(const std::vector<VoiceLine>& lines, const std::vector<double>& clipDurations,
                                        double end);
 
+// The most a clip may hold: ten minutes.
+inline constexpr double kLongestClip = 600;
+inline constexpr const char* kClipTooLong = "The voice service sent audio far longer than its line.";
+
+// The longest audio a line of `span` seconds may come back as: four times its span and 5 s more
+// (a short line may be spoken slowly), at most kLongestClip.
+double longestClip(double span);
+
 // A clip of the service's audio as 48 kHz mono float (channels averaged). Throws MediaError when
-// it is not audio of an allowed format.
-std::vector<float> decoded(const std::filesystem::path& clip);
+// it is not audio of an allowed format, and VoiceError::failed(kClipTooLong) when it lasts longer
+// than `longest` seconds, having decoded no more than that.
+std::vector<float> decoded(const std::filesystem::path& clip, double longest = kLongestClip);
+
+// Decoded samples kept between measuring a clip and mixing it: this machine's 32-bit floats,
+// written atomically and readable by the user only. readSamples() throws when the file cannot be
+// read or holds more than kLongestClip.
+void writeSamples(const std::filesystem::path& file, std::span<const float> samples);
+std::vector<float> readSamples(const std::filesystem::path& file);
+
+// The samples of clip `index`; called from the mixing threads, two at a time.
+using ClipSource = std::function<std::vector<float>(std::size_t index)>;
 
 // Writes the mix of `clips` (paired in order with `placements`) as a mono AAC file, 48 kHz,
 // 128 kbit/s, of `duration` seconds, to `destination`, replacing a file that is there. The file is
@@ -59,6 +80,9 @@ std::vector<float> decoded(const std::filesystem::path& clip);
 // on two threads of its own a few clips ahead, while the calling thread adds them in order and
 // encodes the part of the mix that no clip still to come reaches.
 void render(const std::vector<std::filesystem::path>& clips, const std::vector<VoicePlacement>& placements,
+            double duration, const std::filesystem::path& destination, std::stop_token stop = {});
+// The same for clips decoded before: `clipCount` clips taken from `clipAt`.
+void render(std::size_t clipCount, const ClipSource& clipAt, const std::vector<VoicePlacement>& placements,
             double duration, const std::filesystem::path& destination, std::stop_token stop = {});
 
 // The mix itself, before it is encoded: the samples render() writes, clamped to −1 … 1.

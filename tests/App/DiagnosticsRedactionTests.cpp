@@ -35,6 +35,34 @@ TEST(DiagnosticsRedaction, RemovesTheUserHomeLoginEmailsAndCredentials) {
     }
 }
 
+// Forms in which a credential or the home folder reached an archive unchanged.
+TEST(DiagnosticsRedaction, RemovesCredentialsAndHomeFoldersInEveryFormTheyAreWritten) {
+    RedactionTerms terms;
+    terms.homeFolders = {"/home/ada lee"};
+    terms.secrets = {"Bearer tok-3f9a-secret"};
+    const struct {
+        const char* text;
+        const char* redacted;
+    } cases[] = {
+        {"the service token tok-3f9a-secret was refused", "the service token <credential> was refused"},
+        {"GET /api/voice/voices?token=abc123&page=2", "GET /api/voice/voices?token=<redacted>&page=2"},
+        {R"({"access_token": "ya29.a0Af", "id": 3})", R"({"access_token": "<redacted>", "id": 3})"},
+        {"X-Api-Key: 9c1f7e2d\nAccept: */*", "X-Api-Key: <redacted>\nAccept: */*"},
+        {"Cookie: session=77aa; theme=dark\n", "Cookie: <redacted>\n"},
+        {"Set-Cookie: sid=1f; HttpOnly", "Set-Cookie: <redacted>"},
+        {"HTTP_AUTHORIZATION: Basic dXNlcjpwYXNz", "HTTP_AUTHORIZATION: <redacted>"},
+        {"client_secret=s3cr3t password=hunter2", "client_secret=<redacted>"},
+        {R"({"path": "\/home\/ada lee\/Videos\/a.mov"})", R"({"path": "~\/Videos\/a.mov"})"},
+        {"file:///home/ada%20lee/Movies/x.vorlane", "file://~/Movies/x.vorlane"},
+        {"open?path=%2Fhome%2Fada%20lee%2Fx.mov", "open?path=~%2Fx.mov"},
+        {"a take of 12 tokens and 3 keys", "a take of 12 tokens and 3 keys"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(redact(c.text, terms), c.redacted);
+    }
+}
+
 TEST(DiagnosticsRedaction, AnEmptyOrRootHomeRemovesNothing) {
     for (const char* home : {"", "/"}) {
         RedactionTerms terms;

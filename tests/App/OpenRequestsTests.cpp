@@ -24,6 +24,9 @@ TEST(OpenRequests, FileArgumentsAreAbsoluteLocalPaths) {
         {{"file://localhost/tmp/c.mp4"}, {"/tmp/c.mp4"}},
         {{"https://example.com/video.mp4"}, {"!https://example.com/video.mp4"}},
         {{"file://otherhost/tmp/c.mp4"}, {"!file://otherhost/tmp/c.mp4"}},
+        {{"file://"}, {"!file://"}},
+        {{"file:plain.mp4"}, {"!file:plain.mp4"}},
+        {{"file:///tmp/a%00b.mp4"}, {"!file:///tmp/a%00b.mp4"}},
         {{}, {}},
     };
     for (const auto& c : cases) {

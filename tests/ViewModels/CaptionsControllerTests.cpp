@@ -190,6 +190,28 @@ TEST_F(CaptionsControllerTest, MakesTheCaptionTrackFromTheTrimmedNarrationAsOneU
     EXPECT_FALSE(editor->project().timeline.captionTrack());
 }
 
+// Times the service made up (long before the narration, far past its end) are neither rewritten
+// nor stored.
+TEST_F(CaptionsControllerTest, KeepsOnlyLinesWithinTheNarration) {
+    EditorHarness editor(projectWithMicrophone());
+    fake.setReply("POST", "/api/voice/transcribe",
+                  transcript(Json::array({word("Pehle.", -50, -49.5), word("Sahi.", 2.0, 2.5), word("Baad.", 1e308, 1.7e308)})));
+    fake.queueReply("POST", "/api/voice/rewrite", texts({"Sahi."}));
+    fake.queueReply("POST", "/api/voice/rewrite", texts({"Right."}));
+
+    auto controller = controllerFor(editor);
+    EXPECT_FALSE(runTask(controller->make()).error);
+    EXPECT_EQ(controller->state(), CaptionsController::State{Phase::idle});
+    const auto rewrites = fake.requests("/api/voice/rewrite");
+    ASSERT_EQ(rewrites.size(), 2u);
+    EXPECT_EQ(JsonReader::parseText(rewrites[0].body)["lines"], Json::array({"Sahi."}));
+    const CaptionTrack* track = editor->project().timeline.captionTrack();
+    ASSERT_TRUE(track);
+    ASSERT_EQ(track->segments.size(), 1u);
+    EXPECT_DOUBLE_EQ(track->segments[0].startTime, 2.0);
+    EXPECT_DOUBLE_EQ(track->segments[0].endTime, 3.0);
+}
+
 TEST_F(CaptionsControllerTest, MakingAgainKeepsTheTrackAndReadsItAgainAfterTheService) {
     VorlaneProject project = projectWithMicrophone();
     const Uuid trackId = Uuid::random();
@@ -234,7 +256,7 @@ TEST_F(CaptionsControllerTest, AFailureTellsWhyAndLeavesTheProjectAlone) {
     }
     const Json oneWord = Json::array({word("Haan.", 0.5, 0.9)});
     std::vector<Json> tooMany;
-    for (int i = 0; i < 401; ++i) tooMany.push_back(word("Line" + std::to_string(i) + ".", i * 0.5, i * 0.5 + 0.3));
+    for (int i = 0; i < 401; ++i) tooMany.push_back(word("Line" + std::to_string(i) + ".", i * 0.04, i * 0.04 + 0.03));
 
     const struct {
         const char* name;

@@ -243,8 +243,25 @@ TEST_F(NewVoiceControllerTest, TheUsersOwnVoiceNeedsConsentAndSendsASampleFromTh
     }
 }
 
+// A WAV file of `seconds` of silence, 8 kHz 8-bit mono.
+std::string silentWav(int seconds) {
+    const uint32_t data = 8000u * static_cast<uint32_t>(seconds);
+    std::string wav = "RIFF";
+    auto put = [&wav](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) wav += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(36 + data, 4);
+    wav += "WAVEfmt ";
+    put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(8000, 4), put(1, 2), put(8, 2);
+    wav += "data";
+    put(data, 4);
+    wav.append(data, static_cast<char>(0x80));
+    return wav;
+}
+
 TEST_F(NewVoiceControllerTest, FailedLinesStaySilentAndTheJobIsClosedWhateverHappens) {
-    // Lines named "fail-N" fail N times; a line "noise" is answered with a 200 that is not audio.
+    // Lines named "fail-N" fail N times; a line "noise" is answered with a 200 that is not audio, a
+    // line "minute" with a minute of audio for its one second.
     std::mutex mutex;
     std::map<std::string, int> attempts;
     fake.setHandler([&](const FakeRequest& request) -> std::optional<FakeReply> {
@@ -253,6 +270,7 @@ TEST_F(NewVoiceControllerTest, FailedLinesStaySilentAndTheJobIsClosedWhateverHap
         std::lock_guard lock(mutex);
         const int attempt = ++attempts[text];
         if (text == "noise") return FakeReply{.body = "{\"ok\": true}"};
+        if (text == "minute") return FakeReply{.body = silentWav(60), .contentType = "audio/wav"};
         if (text.starts_with("fail-") && attempt <= std::stoi(text.substr(5)))
             return FakeReply{.status = 500, .body = R"({"error": "The voice is busy."})"};
         return std::nullopt;
@@ -265,6 +283,7 @@ TEST_F(NewVoiceControllerTest, FailedLinesStaySilentAndTheJobIsClosedWhateverHap
         {"a retry succeeds", {"a", "fail-1", "c"}, State::finished("Your new voice is ready.")},
         {"one line of five fails", {"a", "fail-2", "c", "d", "e"}, State::finished("1 line couldn't be spoken and stays silent.")},
         {"three of five", {"fail-9", "b", "fail-3", "d", "noise"}, State::finished("3 lines couldn't be spoken and stay silent.")},
+        {"audio far longer than its line", {"minute"}, State::failed("The voice service sent audio far longer than its line.")},
         {"every line fails", {"fail-2", "fail-5"}, State::failed("The voice is busy.")},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vorlane {
 namespace {
 
@@ -98,6 +100,32 @@ TEST(CaptionScript, CountsUserPerceivedCharactersNotBytes) {
 
     const auto apart = CaptionScript::lines({token(accented, 0, 0.5), token(mixed + "z", 0.5, 1.0)});
     EXPECT_EQ(apart.size(), 2u);
+}
+
+// Times from the service are kept only where they can be shown: inside the narration, finite,
+// of some length, and in order.
+TEST(CaptionScript, KeepsOnlyLinesWithinTheNarrationInOrder) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::vector<Line> lines;
+        std::vector<Line> kept;
+    } cases[] = {
+        {"all fit", {{0, 1, "a"}, {1, 2.5, "b"}}, {{0, 1, "a"}, {1, 2.5, "b"}}},
+        {"before the start", {{-50, -49, "a"}, {1, 2, "b"}}, {{1, 2, "b"}}},
+        {"past the end", {{1, 2, "a"}, {1e308, 1.7e308, "b"}, {10, 11, "c"}}, {{1, 2, "a"}}},
+        {"an end past the end is cut", {{9, 12, "a"}}, {{9, 10, "a"}}},
+        {"not finite", {{nan, 1, "a"}, {0, inf, "b"}, {-inf, 1, "c"}, {2, 3, "d"}}, {{2, 3, "d"}}},
+        {"no length", {{1, 1, "a"}, {3, 2, "b"}}, {}},
+        {"out of order", {{4, 5, "a"}, {1, 2, "b"}, {4.5, 6, "c"}, {5, 6, "d"}}, {{4, 5, "a"}, {5, 6, "d"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t dropped = 99;
+        EXPECT_EQ(CaptionScript::within(c.lines, 10, dropped), c.kept);
+        EXPECT_EQ(dropped, c.lines.size() - c.kept.size());
+    }
 }
 
 }  // namespace

@@ -105,6 +105,12 @@ TEST(VoiceClient, MapsReplyStatusesToWhatTheUserIsTold) {
         {"201 with a valid body", 201, R"({"texts":["a"]})", VoiceError::failed(kSomethingWrong)},
         {"204", 204, "", VoiceError::failed(kSomethingWrong)},
         {"401 with a message", 401, R"({"error":"Not signed in."})", VoiceError::failed("Not signed in.")},
+        // A service's text is shown on one line and cut to 300 characters, however long it is.
+        {"500 with 7 MiB in one word", 500, R"({"error":")" + std::string(7 << 20, 'w') + R"("})",
+         VoiceError::failed(std::string(300, 'w') + "\u2026")},
+        {"500 with a line break and a cut after a two-byte character", 500,
+         R"({"error":"first\nsecond)" + std::string(287, 'x') + "\u00e9\u00e9\"}",
+         VoiceError::failed("first second" + std::string(287, 'x') + "\u00e9\u2026")},
     };
     ClientHarness harness;
     for (const auto& c : cases) {

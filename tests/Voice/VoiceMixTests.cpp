@@ -3,12 +3,16 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Media/MediaError.h"
 #include "Render/Audio/OfflineStretch.h"
+#include "Voice/VoiceError.h"
 #include "support/FfmpegProgram.h"
+#include "support/PeakMemory.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace vorlane {
 namespace voice_mix_tests {
@@ -219,6 +223,43 @@ TEST(VoiceMixDown, OnlyAudioOfTheAllowedFormatsIsDecodedAndAFailedRenderWritesNo
     const auto destination = folder.path() / "voice.m4a";
     EXPECT_ANY_THROW(VoiceMix::render({text}, {{0, 1, 0.5, std::nullopt}}, 1.0, destination));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+}
+
+// Audio for a line of two seconds that lasts three hours (silence compresses to almost nothing)
+// is refused after decoding no more than the line can need, instead of filling gigabytes.
+TEST(VoiceMixDown, RefusesAClipFarLongerThanItsLineAfterDecodingOnlyWhatTheLineCanNeed) {
+    TemporaryFolder folder;
+    const auto tenSeconds = folder.path() / "ten.mp3";
+    ASSERT_EQ(testsupport::makeMediaWithFfmpeg(tenSeconds, {"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "10"},
+                                               {"-c:a", "libmp3lame", "-b:a", "8k", "-write_xing", "0", "-id3v2_version", "0",
+                                                "-f", "mp3"}),
+              "");
+    // MP3 frames simply follow one another: 1,080 copies of ten seconds are three hours.
+    std::ifstream in(tenSeconds, std::ios::binary);
+    const std::string frames{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto threeHours = folder.path() / "three-hours.mp3";
+    {
+        std::ofstream out(threeHours, std::ios::binary);
+        for (int i = 0; i < 1080; ++i) out << frames;
+    }
+
+    const double longest = VoiceMix::longestClip(2.0);
+    EXPECT_DOUBLE_EQ(longest, 13.0);
+    EXPECT_NEAR(static_cast<double>(VoiceMix::decoded(tenSeconds, longest).size()) / VoiceMix::kSampleRate, 10.0, 0.2);
+    const auto peak = fixtures::measurePeakMemory(
+        [&] {
+            try {
+                VoiceMix::decoded(threeHours, longest);
+            } catch (const VoiceError& error) {
+                return error == VoiceError::failed(VoiceMix::kClipTooLong);
+            }
+            return false;
+        },
+        uint64_t{1} << 30);
+    EXPECT_TRUE(peak.succeeded);
+    EXPECT_LT(peak.growthBytes, uint64_t{64} << 20);
+    EXPECT_DOUBLE_EQ(VoiceMix::longestClip(1e308), VoiceMix::kLongestClip);
+    EXPECT_DOUBLE_EQ(VoiceMix::longestClip(-3), 5.0);
 }
 
 }  // namespace voice_mix_tests

@@ -4,16 +4,19 @@
 #include "Platform/Log.h"
 #include "Platform/StandardFolders.h"
 
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vorlane {
@@ -86,7 +89,11 @@ SingleInstance::SingleInstance(std::filesystem::path folder, QObject* parent)
 }
 
 SingleInstance::~SingleInstance() {
-    if (m_server) m_server->close();
+    if (m_listener >= 0) {
+        delete m_notifier;
+        ::close(m_listener);
+        ::unlink(socketPath().c_str());
+    }
     delete m_lock;
 }
 
@@ -122,35 +129,80 @@ bool SingleInstance::forward(const OpenMessage& request) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return static_cast<int>(std::max<long long>(left.count(), 0));
     };
-    QLocalSocket socket;
-    for (;;) {
+    const std::string bytes = OpenMessageCodec::encode(request);
+    while (remaining() > 0) {
+        QLocalSocket socket;
         socket.connectToServer(path);
-        if (socket.waitForConnected(remaining())) break;
-        if (remaining() <= 0) return false;
+        if (socket.waitForConnected(remaining())) {
+            socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
+            // The answer tells that the request was taken; the first instance then closes. A close
+            // without it: the first is busy with other peers.
+            QByteArray answer;
+            if (socket.waitForBytesWritten(remaining()))
+                while (!answer.contains('\0') && socket.waitForReadyRead(remaining())) answer += socket.readAll();
+            if (answer.startsWith("ok")) return true;
+        }
         QThread::msleep(20);
     }
-    const std::string bytes = OpenMessageCodec::encode(request);
-    socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (!socket.waitForBytesWritten(remaining())) return false;
-    // The answer tells that the request was taken; the first instance then closes.
-    QByteArray answer;
-    while (!answer.contains('\0') && socket.waitForReadyRead(remaining())) answer += socket.readAll();
-    return answer.startsWith("ok");
+    return false;
 }
 
 bool SingleInstance::listen() {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = QString::fromStdString(socketPath().string());
-    QLocalServer::removeServer(path);   // left by a process that ended without closing it; we hold the lock
-    if (!m_server->listen(path)) {
-        Log::ui().warning("Could not listen for open requests: %@", m_server->errorString());
+    const std::string path = socketPath().string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    auto fail = [&](const char* what) {
+        Log::ui().warning("Could not listen for open requests: %s: %s", what, std::strerror(errno));
+        if (m_listener >= 0) ::close(m_listener);
+        m_listener = -1;
         return false;
+    };
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return fail("the socket's path");
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) accept(socket);
-    });
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ::unlink(path.c_str());   // left by a process that ended without closing it; we hold the lock
+    m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_listener < 0) return fail("socket");
+    if (::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail("bind");
+    // Nobody can connect before listen(); the folder is the user's alone besides.
+    if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0) return fail("chmod");
+    if (::listen(m_listener, SOMAXCONN) != 0) return fail("listen");
+    m_notifier = new QSocketNotifier(static_cast<qintptr>(m_listener), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptPending);
     return true;
+}
+
+void SingleInstance::acceptPending() {
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            // Out of file descriptors or memory for now: the program goes on listening a moment later.
+            Log::ui().warning("Open requests wait a moment: %s", std::strerror(errno));
+            m_notifier->setEnabled(false);
+            QTimer::singleShot(std::chrono::milliseconds(200), m_notifier, [notifier = m_notifier] { notifier->setEnabled(true); });
+            return;
+        }
+        // Connections being served, and those closed but not yet deleted.
+        const auto peers = findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly).size();
+        if (peers < kMostPeers) m_crowdLogged = false;
+        if (peers >= kMostPeers) {
+            ::close(fd);
+            if (!m_crowdLogged) Log::ui().warning("Too many open requests at once; more are turned away until there are fewer");
+            m_crowdLogged = true;
+            continue;
+        }
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
+        accept(socket);
+    }
 }
 
 void SingleInstance::accept(QLocalSocket* socket) {
@@ -161,6 +213,7 @@ void SingleInstance::accept(QLocalSocket* socket) {
     auto* timer = new QTimer(socket);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, socket] { refuse(socket, "the request did not arrive in time"); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { refuse(socket, "the peer left before its request was complete"); });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, timer] {
         const QByteArray chunk = socket->readAll();
         buffer->append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
@@ -170,13 +223,14 @@ void SingleInstance::accept(QLocalSocket* socket) {
         std::string refusal;
         const auto message = OpenMessageCodec::decode(*buffer, &refusal);
         if (!message) return refuse(socket, refusal);
+        socket->disconnect(this);
         socket->write("ok", 3);   // with its NUL
         socket->flush();
         socket->disconnectFromServer();
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         emit openRequested(*message);
     });
-    timer->start(kPeerTimeout);
+    timer->start(kIdlePeer);
 }
 
 void SingleInstance::refuse(QLocalSocket* socket, const std::string& reason) {

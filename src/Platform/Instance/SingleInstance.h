@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-class QLocalServer;
 class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 namespace vorlane {
 
@@ -41,7 +41,10 @@ struct OpenMessageCodec {
 // One program per user. The first launch takes a lock in the user's runtime folder and listens on
 // a socket beside it (user-only; each peer's user id is checked against ours); every later launch
 // connects, sends its open request and ends. A request that cannot be read (wrong user, garbage,
-// too long, too slow) is logged and dropped; the program runs on. Main thread.
+// too long, too slow) is logged and dropped; the program runs on. At most kMostPeers connections
+// are served at once (later ones are closed at once, and a launch tries again until its time is
+// up), an idle one is dropped after kIdlePeer, and running out of file descriptors only pauses
+// listening for a moment: the socket stays for as long as the program runs. Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -52,7 +55,9 @@ public:
         standalone,  // no runtime folder or socket: this process runs on its own
     };
 
-    static constexpr std::chrono::milliseconds kPeerTimeout{2000};
+    static constexpr std::chrono::milliseconds kPeerTimeout{2000};   // a launch's wait for the answer
+    static constexpr std::chrono::milliseconds kIdlePeer{1000};      // the first's wait for a request
+    static constexpr int kMostPeers = 32;
 
     // `folder` holds the lock and the socket; it is created 0700 when missing.
     explicit SingleInstance(std::filesystem::path folder, QObject* parent = nullptr);
@@ -77,12 +82,15 @@ signals:
 private:
     bool forward(const OpenMessage& request);
     bool listen();
+    void acceptPending();
     void accept(QLocalSocket* socket);
     void refuse(QLocalSocket* socket, const std::string& reason);
 
     std::filesystem::path m_folder;
     QLockFile* m_lock = nullptr;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_crowdLogged = false;
 };
 
 // The user id of a connected local socket's peer; none when the kernel does not say.

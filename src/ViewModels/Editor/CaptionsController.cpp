@@ -1,6 +1,7 @@
 #include "ViewModels/Editor/CaptionsController.h"
 
 #include "Core/ErrorText.h"
+#include "Platform/Log.h"
 #include "Platform/Text/UnicodeText.h"
 #include "ViewModels/EditorModel.h"
 #include "Voice/CaptionScript.h"
@@ -96,7 +97,11 @@ QCoro::Task<void> CaptionsController::make() {
         if (!self) co_return;
         if (wasCancelled(words)) throw std::runtime_error(kStopped);
 
-        lines = CaptionScript::lines(std::get<std::vector<ScribeWord>>(words));
+        std::size_t dropped = 0;
+        lines = CaptionScript::within(CaptionScript::lines(std::get<std::vector<ScribeWord>>(words)),
+                                      window.upper - window.lower, dropped);
+        if (dropped > 0)
+            Log::project().warning("Dropped %ld caption lines whose times were outside the narration", static_cast<long>(dropped));
         if (lines.empty()) {
             failure = kNoSpeech;
         } else if (lines.size() > kMostLines) {

@@ -36,7 +36,7 @@ bool isBlank(const std::string& text) { return UnicodeText::trimmed(text).empty(
 
 struct Spoken {
     VoiceLine line;
-    std::filesystem::path file;
+    std::filesystem::path file;   // its decoded samples
     double seconds = 0;
 };
 
@@ -354,14 +354,23 @@ QCoro::Task<void> NewVoiceController::makeVoice(std::vector<VoiceLine> lines) {
                         const QByteArray& bytes = std::get<QByteArray>(reply);
                         writeFileAtomically(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                                             0600);
-                        // Decoded now: audio that cannot be read is a failed line, not a failed voice
-                        // once every line was spoken.
-                        auto measure = [file] {
+                        // Decoded now, once, and no longer than the line can need: audio that cannot
+                        // be read is a failed line, not a failed voice once every line was spoken.
+                        // The mix reads the decoded samples.
+                        const std::filesystem::path samplesFile = folder->path() / ("line-" + std::to_string(i) + ".f32");
+                        auto measure = [file, samplesFile, longest = VoiceMix::longestClip(line.end - line.start)] {
+                            std::vector<float> samples;
                             try {
-                                return static_cast<double>(VoiceMix::decoded(file).size()) / VoiceMix::kSampleRate;
+                                samples = VoiceMix::decoded(file, longest);
+                            } catch (const VoiceError&) {
+                                throw;
                             } catch (...) {
                                 throw VoiceError::failed(kUnreadableClip);
                             }
+                            VoiceMix::writeSamples(samplesFile, samples);
+                            std::error_code ignored;
+                            std::filesystem::remove(file, ignored);
+                            return static_cast<double>(samples.size()) / VoiceMix::kSampleRate;
                         };
                         auto measuring = inBackground(std::move(measure));
                         const double length = co_await measuring;
@@ -369,7 +378,7 @@ QCoro::Task<void> NewVoiceController::makeVoice(std::vector<VoiceLine> lines) {
                         if (gone || stop.stop_requested()) {
                             cancelled = true;
                         } else {
-                            results.push_back(Spoken{line, file, length});
+                            results.push_back(Spoken{line, samplesFile, length});
                         }
                     }
                 } catch (...) {
@@ -420,7 +429,9 @@ QCoro::Task<void> NewVoiceController::makeVoice(std::vector<VoiceLine> lines) {
         try {
             location = makeVoiceLocation(model->project().packageRootURL(), *relative);
             auto render = [clips, placements, duration, location, stop] {
-                VoiceMix::render(clips, placements, duration, location, stop);
+                VoiceMix::render(
+                    clips.size(), [&clips](std::size_t k) { return VoiceMix::readSamples(clips[k]); }, placements, duration,
+                    location, stop);
             };
             auto rendering = inBackground(std::move(render));
             co_await rendering;

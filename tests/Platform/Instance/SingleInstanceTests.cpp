@@ -2,6 +2,8 @@
 #include "support/TemporaryFolder.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -9,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include <future>
 #include <thread>
@@ -53,6 +59,20 @@ std::future<QByteArray> rawPeer(std::filesystem::path socket, QByteArray bytes) 
         while (peer.state() == QLocalSocket::ConnectedState && peer.waitForReadyRead(3000)) answer += peer.readAll();
         return answer;
     });
+}
+
+// Runs the event loop without pause (as the program does; QTest::qWaitFor sleeps between rounds)
+// until `done` holds or `timeout` has passed.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    poll.start(5);
+    if (!done()) loop.exec();
+    return done();
 }
 
 }  // namespace
@@ -173,6 +193,57 @@ TEST(SingleInstance, PeerOfAnotherUserIsRefused) {
     EXPECT_TRUE(refusals[0][0].toString().contains(QStringLiteral("another user")));
     QTest::qWait(50);
     EXPECT_EQ(requests.count(), 0);
+}
+
+// 2,000 connections held by another process while this one may open only 1,024 files: the first
+// instance turns the excess away, keeps its socket, and later launches still reach it.
+TEST(SingleInstance, KeepsListeningWhilePeersHoldThousandsOfConnections) {
+    app();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+    rlimit desktop = saved;
+    desktop.rlim_cur = std::min<rlim_t>(1024, saved.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &desktop), 0);
+
+    TemporaryFolder folder;
+    SingleInstance first(folder.path() / "vorlane");
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    QSignalSpy requests(&first, &SingleInstance::openRequested);
+
+    // python's plain sockets (a forked Qt process would be unsafe), with room for 2,000 of them.
+    const QString script = QStringLiteral(
+        "import resource,socket,sys\n"
+        "hard=resource.getrlimit(resource.RLIMIT_NOFILE)[1]\n"
+        "resource.setrlimit(resource.RLIMIT_NOFILE,(4096,hard if hard==resource.RLIM_INFINITY or hard>4096 else 4096))\n"
+        "held=[]\n"
+        "for i in range(2000):\n"
+        "    s=socket.socket(socket.AF_UNIX)\n"
+        "    s.connect(sys.argv[1])\n"
+        "    held.append(s)\n"
+        "print('held',len(held),flush=True)\n"
+        "sys.stdin.readline()\n");
+    QProcess holder;
+    holder.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, QString::fromStdString(first.socketPath().string())});
+    ASSERT_TRUE(spinUntil([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held 2000")) << holder.readAllStandardError().toStdString();
+
+    EXPECT_TRUE(std::filesystem::exists(first.socketPath())) << "the socket stays while the program runs";
+    const auto descriptors = std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    EXPECT_LT(descriptors, 256) << "excess connections are closed, not kept";
+
+    auto during = launch(first.socketPath().parent_path(), OpenMessage{std::filesystem::path("/tmp/during.mp4")});
+    EXPECT_EQ(await(during), SingleInstance::Role::forwarded);
+    holder.closeWriteChannel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.state() == QProcess::NotRunning; }, 10000));
+    auto after = launch(first.socketPath().parent_path(), OpenMessage{std::filesystem::path("/tmp/after.mp4")});
+    EXPECT_EQ(await(after), SingleInstance::Role::forwarded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests.count() >= 2; }, 2000));
+    EXPECT_EQ(requests[0][0].value<OpenMessage>().file, std::filesystem::path("/tmp/during.mp4"));
+    EXPECT_EQ(requests[1][0].value<OpenMessage>().file, std::filesystem::path("/tmp/after.mp4"));
 }
 
 // Without a private runtime folder nobody is trusted: the program runs alone.

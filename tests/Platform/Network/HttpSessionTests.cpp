@@ -2,8 +2,12 @@
 
 #include "Project/CoroutineTestSupport.h"
 #include "support/FakeVoiceService.h"
+#include "support/HostileHttpServer.h"
 
+#include <QBuffer>
 #include <QTimer>
+
+#include <fstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,9 +26,7 @@ struct Sent {
     std::optional<HttpError::Reason> error;
 };
 
-Sent sendNow(HttpRequest request, std::stop_token stop = {}) {
-    testsupport::ensureCoreApplication();
-    HttpSession session;
+Sent sendWith(HttpSession& session, HttpRequest request, std::stop_token stop = {}) {
     auto result = runTask(session.send(std::move(request), stop));
     Sent sent;
     if (result.error) {
@@ -39,6 +41,12 @@ Sent sendNow(HttpRequest request, std::stop_token stop = {}) {
         sent.reply = std::get<HttpReply>(*result.value);
     }
     return sent;
+}
+
+Sent sendNow(HttpRequest request, std::stop_token stop = {}) {
+    testsupport::ensureCoreApplication();
+    HttpSession session;
+    return sendWith(session, std::move(request), stop);
 }
 
 HttpRequest to(const FakeVoiceService& fake, const std::string& path) {
@@ -151,6 +159,81 @@ TEST(HttpSession, ReportsAnUnreachableServiceAsSuch) {
     HttpRequest request;
     request.url = QUrl(QString("http://127.0.0.1:%1/").arg(closedPort));
     EXPECT_EQ(sendNow(request).error, HttpError::Reason::unreachable);
+}
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM").
+uint64_t statusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) * 1024;
+    return 0;
+}
+
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+TEST(HttpSession, EndsAMisbehavingReplyWithinItsLimitsSendsItOnceAndServesTheNextRequest) {
+    testsupport::ensureCoreApplication();
+    using testsupport::Misbehaviour;
+    using Reason = HttpError::Reason;
+    constexpr int64_t kCap = 8 << 20;
+    constexpr auto kLimit = 1500ms;
+    enum class Body { none, bytes, device };
+    const struct {
+        const char* name;
+        Misbehaviour behaviour;
+        Body body;
+        Reason expected;
+    } cases[] = {
+        {"a body without end", Misbehaviour::endlessBody, Body::none, Reason::replyTooLarge},
+        {"chunks without end", Misbehaviour::endlessChunks, Body::bytes, Reason::replyTooLarge},
+        {"a body a byte at a time", Misbehaviour::trickleBody, Body::none, Reason::timedOut},
+        {"header lines without end", Misbehaviour::endlessHeaders, Body::bytes, Reason::unreachable},
+        {"header bytes one at a time", Misbehaviour::trickleHeaders, Body::none, Reason::timedOut},
+        {"no reply at all", Misbehaviour::silence, Body::bytes, Reason::timedOut},
+        {"a reset before the reply to a post", Misbehaviour::resetBeforeReply, Body::bytes, Reason::unreachable},
+        {"a reset before the reply to an upload", Misbehaviour::resetBeforeReply, Body::device, Reason::unreachable},
+        {"a compressed reply not asked for", Misbehaviour::gzipBody, Body::none, Reason::unreadableReply},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::HostileHttpServer server;
+        server.setBehaviour("/bad", c.behaviour);
+        HttpSession session;
+        HttpRequest request;
+        request.url = QUrl(QString::fromStdString(server.baseURL() + "bad"));
+        request.timeout = kLimit;
+        request.maxReplyBytes = kCap;
+        if (c.body != Body::none) request.method = "POST";
+        if (c.body == Body::bytes) request.body = QByteArray(100'000, 'b');
+        if (c.body == Body::device) {
+            auto buffer = std::make_shared<QBuffer>();
+            buffer->setData(QByteArray(100'000, 'd'));
+            buffer->open(QIODevice::ReadOnly);
+            request.bodyDevice = buffer;
+        }
+
+        const uint64_t before = statusBytes("VmRSS");
+        resetPeakMemory();
+        const auto started = std::chrono::steady_clock::now();
+        const Sent sent = sendWith(session, request);
+        const auto took = std::chrono::steady_clock::now() - started;
+        const uint64_t peak = statusBytes("VmHWM");
+
+        EXPECT_EQ(sent.error, c.expected);
+        EXPECT_LT(took, kLimit + 1000ms);
+        EXPECT_LE(peak, before + 2 * kCap) << "grew by " << (peak - before) / 1024 << " KiB";
+        EXPECT_LE(server.bytesSent("/bad"), uint64_t{4 * kCap});
+        EXPECT_EQ(server.requestCount("/bad"), 1);
+
+        HttpRequest next;
+        next.url = QUrl(QString::fromStdString(server.baseURL() + "ok"));
+        next.timeout = 3s;
+        const Sent answered = sendWith(session, next);
+        ASSERT_TRUE(answered.reply);
+        EXPECT_EQ(answered.reply->status, 200);
+        EXPECT_EQ(answered.reply->body, R"({"ok":true})");
+    }
 }
 
 }  // namespace
