@@ -83,6 +83,7 @@ TEST(ContentView, AThemeSwitchedLiveRepaintsTheWelcomeScreenAndTheSidebar) {
     auto* title = v.view.findChild<QLabel*>(QStringLiteral("welcomeTitle"));
     QWidget* sidebar = v.view.sidebar();
     ASSERT_TRUE(welcome && title && sidebar);
+    ASSERT_FALSE(title->text().isEmpty());
     for (const char* mode : {"dark", "light", "dark"}) {
         SCOPED_TRACE(mode);
         appearance.setStoredPreference(mode);

@@ -352,6 +352,8 @@ TEST(EditorMainView, AZoomModeChoiceIsRememberedForNewRecordings) {
     ASSERT_TRUE(modes);
     modes->option(ZoomMode::pressAndHold)->click();
     EXPECT_EQ(fixture.defaults.string("zoomModeForNewRecordings"), "pressAndHold");
+    modes = inspector->findChild<ZoomModeSection*>();   // the page follows the changed timeline
+    ASSERT_TRUE(modes);
     modes->option(ZoomMode::automatic)->click();
     EXPECT_EQ(fixture.defaults.string("zoomModeForNewRecordings"), "automatic");
 }
