@@ -74,6 +74,10 @@ StudioContentModel::StudioContentModel(AppState& app, UserDefaults& defaults, Fl
     });
     connect(&app.notifications(), &AppNotifications::showKeyboardShortcuts, this,
             &StudioContentModel::keyboardShortcutsRequested);
+    // The editor's toolbar writes the sidebar preference itself: the window follows the write.
+    connect(&defaults.notifier(), &UserDefaultsNotifier::valueChanged, this, [this](const QString& key) {
+        if (key == QLatin1String(kSidebarVisibleKey)) emit changed();
+    });
 }
 
 // MARK: - Layout
@@ -90,8 +94,7 @@ bool StudioContentModel::showSidebarPreference() const {
 
 void StudioContentModel::setShowSidebarPreference(bool show) {
     if (show == showSidebarPreference()) return;
-    m_defaults.setBoolean(kSidebarVisibleKey, show);
-    emit changed();
+    m_defaults.setBoolean(kSidebarVisibleKey, show);   // the window follows through the defaults' notice
 }
 
 bool StudioContentModel::isSidebarShown() const {

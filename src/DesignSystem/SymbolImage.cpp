@@ -1,14 +1,56 @@
 #include "DesignSystem/SymbolImage.h"
 
+#include "DesignSystem/DesignColors.h"
+
 #include <QFile>
+#include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include <algorithm>
 
 namespace vorlane {
 
 namespace {
+
 QString resourcePath(const QString& name) { return QStringLiteral(":/icons/%1.svg").arg(name); }
+
+// Draws the symbol in the token's colour of the moment, whenever asked.
+class TokenSymbolEngine : public QIconEngine {
+public:
+    TokenSymbolEngine(QString name, const AdaptiveColor& token) : m_name(std::move(name)), m_token(&token) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        QColor color = m_token->current();
+        if (mode == QIcon::Disabled) color.setAlphaF(0.5f);
+        return SymbolImage::pixmap(m_name, std::min(size.width(), size.height()), color);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const int side = std::min(rect.width(), rect.height());
+        QPixmap drawn = pixmap(QSize(side, side) * ratio, mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(QPointF(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0), drawn);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+    QIconEngine* clone() const override { return new TokenSymbolEngine(m_name, *m_token); }
+    QString key() const override { return QStringLiteral("vorlane-token-symbol"); }
+    bool isNull() override { return !SymbolImage::exists(m_name); }
+
+private:
+    QString m_name;
+    const AdaptiveColor* m_token;   // tokens live as long as the program
+};
+
 }  // namespace
+
+QIcon SymbolImage::icon(const QString& name, const AdaptiveColor& token) {
+    if (!exists(name)) return {};
+    return QIcon(new TokenSymbolEngine(name, token));
+}
 
 bool SymbolImage::exists(const QString& name) {
     return !name.isEmpty() && !name.contains(u'/') && QFile::exists(resourcePath(name));

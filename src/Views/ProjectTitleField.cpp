@@ -2,6 +2,7 @@
 
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/TokenColors.h"
 #include "DesignSystem/Typography.h"
 
 #include <QFocusEvent>
@@ -29,8 +30,8 @@ ProjectTitleField::ProjectTitleField(const QString& name, bool selectOnAppear,
     setAccessibleName(localized("Project name"));
     QPalette colors = palette();
     colors.setColor(QPalette::Base, Qt::transparent);
-    colors.setColor(QPalette::Text, DesignColors::studioText());
     setPalette(colors);
+    TokenColors::setColor(this, QPalette::Text, DesignColors::studioText());
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
 

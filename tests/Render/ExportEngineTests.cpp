@@ -246,19 +246,22 @@ TEST(ExportEngine, GifExportHasTheGifSize) {
     EXPECT_EQ(info["streams"][0]["nb_read_frames"], "15");
 }
 
-TEST(ExportEngine, GifProgressComesEveryFifthFrameAtMostAndAlwaysAtTheLast) {
+TEST(ExportEngine, GifProgressComesAfterEveryFifthFrameAndTheLast) {
     ExportFixture fixture(160, 120, 1.25, 30);
-    fixture.project.renderSettings.gifSettings.frameRate = 10;   // 12 frames
+    fixture.project.renderSettings.gifSettings.frameRate = 26;   // 32 frames, made faster than the eye follows
     MainQueue main;
     ExportEngine engine(main.poster());
     std::vector<int64_t> published;
+    std::vector<int64_t> processed;   // the statistics beside each
     bool finalizing = false;
     engine.onProgressChanged = [&] {
         if (engine.progress().phase() == ExportProgress::Phase::finalizing) finalizing = true;
         if (engine.progress().phase() == ExportProgress::Phase::processing) {
             EXPECT_FALSE(finalizing) << "frame progress shown after the next phase";
-            EXPECT_EQ(engine.progress().totalFrames(), 12);
+            EXPECT_EQ(engine.progress().totalFrames(), 32);
             published.push_back(engine.progress().frame());
+            ASSERT_TRUE(engine.statistics());
+            processed.push_back(engine.statistics()->processedFrames);
         }
     };
     RunEnd outcome;
@@ -266,16 +269,12 @@ TEST(ExportEngine, GifProgressComesEveryFifthFrameAtMostAndAlwaysAtTheLast) {
     ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
     main.pump();
     ASSERT_FALSE(outcome.result->error) << engine.progress().message();
-    // The engine's throttle may leave out a report that came within a thirtieth of a second of the
-    // one before, but never the last before the next phase.
-    ASSERT_FALSE(published.empty());
-    EXPECT_EQ(published.back(), 12);
-    for (std::size_t i = 0; i < published.size(); ++i) {
-        EXPECT_TRUE(published[i] % 5 == 0 || published[i] == 12) << published[i];
-        if (i > 0) {
-            EXPECT_LT(published[i - 1], published[i]);
-        }
-    }
+    // Every report reaches the main thread, however close together: thinning them is the screen's
+    // business, not the engine's.
+    const std::vector<int64_t> expected{5, 10, 15, 20, 25, 30, 32};
+    EXPECT_EQ(published, expected);
+    EXPECT_EQ(processed, expected);
+    EXPECT_TRUE(finalizing);
 }
 
 // Making a palette per scene makes FFmpeg complain of the same thing for every frame: the log keeps

@@ -1,9 +1,12 @@
 #include "../App/AppFixtures.h"
 #include "App/StudioContentModel.h"
+#include "DesignSystem/Appearance.h"
+#include "DesignSystem/DesignColors.h"
 #include "Views/Studio/ContentView.h"
 #include "Views/Studio/KeyboardShortcutHelpView.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -54,6 +57,53 @@ TEST(ContentView, MainAreaAndEditorSessions) {
     v.h->navigation().openProject(testsupport::sampleProject(), "/tmp/Demo.vorlane");
     EXPECT_EQ(v.editorsMade.size(), 2u);
     EXPECT_NE(v.view.editor(), first);
+}
+
+// The editor's toolbar writes the preference into the defaults; the window follows that write at
+// once, with no other change of state to carry it.
+TEST(ContentView, TheSidebarFollowsAPreferenceWrittenElsewhere) {
+    ViewHarness v;
+    v.h->navigation().openProject(testsupport::sampleProject(), "/tmp/Demo.vorlane");
+    ASSERT_TRUE(v.view.sidebar()->isVisible());
+    v.h.defaults.setBoolean(StudioContentModel::kSidebarVisibleKey, false);
+    EXPECT_FALSE(v.view.sidebar()->isVisible());
+    v.h.defaults.setBoolean(StudioContentModel::kSidebarVisibleKey, true);
+    EXPECT_TRUE(v.view.sidebar()->isVisible());
+    v.h.defaults.setBoolean("someOtherPreference", false);
+    EXPECT_TRUE(v.view.sidebar()->isVisible());
+}
+
+// A theme switched while the window is open repaints it whole: the welcome screen, its title and the
+// sidebar take the new appearance's colours, there and back, without being built again.
+TEST(ContentView, AThemeSwitchedLiveRepaintsTheWelcomeScreenAndTheSidebar) {
+    ViewHarness v;
+    AppearanceState& appearance = AppearanceState::instance();
+    const std::string stored = appearance.storedPreference();
+    auto* welcome = v.view.findChild<QWidget*>(QStringLiteral("welcome"));
+    auto* title = v.view.findChild<QLabel*>(QStringLiteral("welcomeTitle"));
+    QWidget* sidebar = v.view.sidebar();
+    ASSERT_TRUE(welcome && title && sidebar);
+    ASSERT_FALSE(title->text().isEmpty());
+    for (const char* mode : {"dark", "light", "dark"}) {
+        SCOPED_TRACE(mode);
+        appearance.setStoredPreference(mode);
+        const Appearance shown = std::string(mode) == "dark" ? Appearance::dark : Appearance::light;
+        ASSERT_EQ(appearance.appearance(), shown);
+        EXPECT_EQ(welcome->palette().color(QPalette::Window), DesignColors::windowBackground().resolved(shown));
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), DesignColors::studioText().resolved(shown));
+        EXPECT_EQ(sidebar->palette().color(QPalette::Window), DesignColors::controlBackground().resolved(shown));
+        EXPECT_EQ(sidebar->palette().color(QPalette::WindowText), DesignColors::studioText().resolved(shown));
+        // On screen: the title's darkest and lightest pixels stand apart from the background.
+        const QImage shot = welcome->grab().toImage();
+        const QRect place(title->mapTo(welcome, QPoint(0, 0)) * shot.devicePixelRatio(), title->size() * shot.devicePixelRatio());
+        const int background = qGray(DesignColors::windowBackground().resolved(shown).rgb());
+        int farthest = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                farthest = std::max(farthest, std::abs(qGray(shot.pixel(x, y)) - background));
+        EXPECT_GT(farthest, 120) << "the title stands out from its background";
+    }
+    appearance.setStoredPreference(stored);
 }
 
 // The editor clears the undo state on its way out, after the view's own body has run: the model's

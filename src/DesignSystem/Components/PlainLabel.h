@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/TokenColors.h"
 
 #include <QFont>
 #include <QLabel>
@@ -17,9 +18,7 @@ inline QLabel* plainLabel(const QString& text, const QFont& font = QFont(), bool
     label->setWordWrap(true);
     label->setFont(font);
     if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
-        label->setPalette(palette);
+        TokenColors::setColor(label, QPalette::WindowText, DesignColors::studioSecondary());
     }
     return label;
 }

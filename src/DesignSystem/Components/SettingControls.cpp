@@ -6,6 +6,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -126,7 +127,7 @@ void SettingsSection::setExpanded(bool expanded) {
 
 void SettingsSection::paintChevron() {
     const QString symbol = m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
-    m_disclosure->setIcon(QIcon(SymbolImage::pixmap(symbol, 12, DesignColors::studioSecondary().current())));
+    TokenColors::setSymbol(m_disclosure, symbol, 12, DesignColors::studioSecondary());
 }
 
 // ---- SettingSlider ----------------------------------------------------------------------------------
@@ -264,7 +265,7 @@ SettingStepper::SettingStepper(const QString& label, long long value, long long 
     auto arrow = [this](const QString& symbol, const QString& name) {
         auto* button = new QToolButton(this);
         button->setAutoRaise(true);
-        button->setIcon(QIcon(SymbolImage::pixmap(symbol, 10, DesignColors::studioText().current())));
+        TokenColors::setSymbol(button, symbol, 10, DesignColors::studioText());
         button->setIconSize(QSize(10, 10));
         button->setAccessibleName(name);
         button->setAutoRepeat(true);

@@ -38,6 +38,14 @@ QString SliderWithField::formattedValue(double value, int fractionDigits, const 
     return text;
 }
 
+QPushButton* presetButton(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setFont(Typography::text(11));
+    // The style's minimum (80 px for any titled button) gives way to the title's own width.
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(title) + 16);
+    return button;
+}
+
 SliderWithField::SliderWithField(QString label, double value, double lower, double upper, double step,
                                  QString unit, int fractionDigits, std::vector<SliderPreset> presets,
                                  std::optional<QString> description, std::function<void()> onChange,
@@ -72,8 +80,7 @@ SliderWithField::SliderWithField(QString label, double value, double lower, doub
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         for (const SliderPreset& preset : presets) {
-            auto* button = new QPushButton(preset.title, this);
-            button->setFont(Typography::text(11));
+            auto* button = presetButton(preset.title, this);
             const double presetValue = preset.value;
             connect(button, &QPushButton::clicked, this, [this, presetValue] { applyPreset(presetValue); });
             m_presetButtons.push_back(button);

@@ -24,6 +24,10 @@ struct SliderPreset {
     double value = 0;
 };
 
+// A small preset button (11-px text): as wide as the style asks when there is room, and down to its
+// title and padding when there is not, so that a row of four fits a narrow panel.
+QPushButton* presetButton(const QString& title, QWidget* parent);
+
 // The inspector's control for one number: a label row with the formatted value, an optional help
 // line, a slider and a 50-px locale number field side by side, and optional preset buttons. The
 // field writes what is typed as it is: not limited to the range, not snapped to the step (the

@@ -47,19 +47,7 @@ bool isStopOnRequest(const std::exception_ptr& error) {
 // ---- the engine ------------------------------------------------------------------------------------
 
 ExportEngine::ExportEngine(Poster toMainThread)
-    : m_post(std::move(toMainThread)), m_alive(std::make_shared<std::atomic<bool>>(true)) {
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    m_throttle = std::make_unique<ProgressThrottle>(m_post, [this, alive](double) {
-        auto flag = alive.lock();
-        if (!flag || !*flag) return;
-        std::optional<Published> pending;
-        {
-            std::lock_guard lock(m_pendingMutex);
-            pending.swap(m_pending);
-        }
-        if (pending) show(*pending);
-    });
-}
+    : m_post(std::move(toMainThread)), m_alive(std::make_shared<std::atomic<bool>>(true)) {}
 
 ExportEngine::~ExportEngine() {
     *m_alive = false;
@@ -68,22 +56,12 @@ ExportEngine::~ExportEngine() {
 }
 
 void ExportEngine::publish(ExportProgress progress, std::optional<std::optional<ExportStatistics>> statistics) {
-    // What was reported before this change is taken by a delivery queued ahead of it.
-    m_throttle->finish();
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
     m_post([this, alive, published = Published{std::move(progress), std::move(statistics)}] {
         auto flag = alive.lock();
         if (!flag || !*flag) return;
         show(published);
     });
-}
-
-void ExportEngine::reportProgress(ExportProgress progress, std::optional<std::optional<ExportStatistics>> statistics) {
-    {
-        std::lock_guard lock(m_pendingMutex);
-        m_pending = Published{std::move(progress), std::move(statistics)};
-    }
-    m_throttle->report(0);
 }
 
 void ExportEngine::show(const Published& published) {
@@ -150,7 +128,7 @@ struct ExportEngine::Run {
         const VorlaneProject voiced =
             kind == Kind::gif ? project
                               : ExportVoice::prepare(project, voiceFolder,
-                                                     [this](double p) { engine.reportProgress(ExportProgress::processingVoice(p)); },
+                                                     [this](double p) { engine.publish(ExportProgress::processingVoice(p)); },
                                                      isCancelled);
 
         engine.publish(ExportProgress::loadingVideo());
@@ -248,7 +226,7 @@ struct ExportEngine::Run {
                 }
                 ++written;
                 if (written % (gif ? 5 : 10) == 0 || written == total)
-                    engine.reportProgress(ExportProgress::processing(written, total),
+                    engine.publish(ExportProgress::processing(written, total),
                                    ExportStatistics{total, written, startTime, std::chrono::system_clock::now()});
             }
             stageTimes = pipeline.stageTimes();

@@ -2,7 +2,6 @@
 
 #include "Core/Async/Cancelled.h"
 #include "Core/Async/Poster.h"
-#include "Core/Async/ProgressThrottle.h"
 #include "Models/RecordedTake.h"
 #include "Project/VorlaneProject.h"
 #include "Render/Export/ExportFramePipeline.h"
@@ -14,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -28,9 +26,10 @@ namespace vorlane {
 // when complete; every failure or cancel removes it and leaves the destination as it was.
 //
 // Progress and the run's end reach the main thread through the poster given at creation (the kit's,
-// Core/Async/MainThread.h), queued, never by a blocking call; the progress of the frames and of the
-// narration goes through a ProgressThrottle, and every change of phase flushes it first. Main-thread
-// API; the run itself works on threads of its own.
+// Core/Async/MainThread.h), queued and in order, never by a blocking call. Every report is handed on:
+// a GIF run's after every 5th frame and the last, a video run's after every 10th and the last, the
+// narration's clean-up at each step of at least 1 %. Whoever shows them decides how often the screen
+// follows. Main-thread API; the run itself works on threads of its own.
 class ExportEngine {
 public:
     // Runs an action on the main thread, later (queued).
@@ -93,10 +92,8 @@ private:
     struct Run;
     void start(Kind kind, VorlaneProject project, std::filesystem::path destination,
                std::shared_ptr<const RecordedTake> take, std::function<void(Result)> done);
-    // Any thread. A change of phase goes out at once, after the throttled progress before it.
+    // Any thread: shown on the main thread, after everything published before it.
     void publish(ExportProgress progress, std::optional<std::optional<ExportStatistics>> statistics = std::nullopt);
-    // Any thread: progress within a phase, handed on at most ~30 times a second.
-    void reportProgress(ExportProgress progress, std::optional<std::optional<ExportStatistics>> statistics = std::nullopt);
     struct Published {
         ExportProgress progress;
         std::optional<std::optional<ExportStatistics>> statistics;
@@ -104,9 +101,6 @@ private:
     void show(const Published& published);   // main thread
 
     Poster m_post;
-    std::mutex m_pendingMutex;
-    std::optional<Published> m_pending;   // the latest throttled progress, not yet shown
-    std::unique_ptr<ProgressThrottle> m_throttle;
     ExportProgress m_progress;
     std::optional<ExportStatistics> m_statistics;
     std::atomic<bool> m_active{false};

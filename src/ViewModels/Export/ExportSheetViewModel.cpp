@@ -1,5 +1,6 @@
 #include "ViewModels/Export/ExportSheetViewModel.h"
 
+#include "Core/Async/ProgressThrottle.h"
 #include "Core/ErrorText.h"
 #include "Core/L10n.h"
 #include "Platform/Log.h"
@@ -66,7 +67,13 @@ ExportSheetViewModel::ExportSheetViewModel(VorlaneProject project, ExportEngine&
       m_take(std::move(take)),
       m_settings(m_project.renderSettings) {
     deriveCustomState(true);
-    // The engine hands its progress on at most ~30 times a second, and a change of phase at once.
+    // The engine hands on every report; the screen follows a change of phase at once and the
+    // reports within a phase at most ~30 times a second.
+    m_progressThrottle = std::make_unique<ProgressThrottle>(this, [this](double) {
+        if (!m_progressPending) return;   // a change of phase showed it meanwhile
+        m_progressPending = false;
+        emit progressChanged();
+    });
     m_engine.onProgressChanged = [this] { passOnProgress(); };
 }
 
@@ -270,6 +277,7 @@ void ExportSheetViewModel::startExport(const std::filesystem::path& chosen) {
     m_completedFile.reset();
     m_progress = ExportProgress::preparing();
     m_statistics.reset();
+    m_progressPending = false;
     const uint64_t run = ++m_run;
     emit stateChanged();
     emit progressChanged();
@@ -298,6 +306,7 @@ void ExportSheetViewModel::finishRun(std::optional<std::filesystem::path> destin
     if (destination) {
         m_completedFile = std::move(destination);
         m_progress = ExportProgress::completed(*m_completedFile);
+        m_progressPending = false;
         emit progressChanged();
         emit stateChanged();
         const std::filesystem::path file = *m_completedFile;
@@ -350,13 +359,24 @@ void ExportSheetViewModel::dismissErrorAlert() {
 void ExportSheetViewModel::passOnProgress() {
     // Only a run of this sheet shows; its end is taken from the run's result.
     if (!m_isExporting || m_completedFile) return;
-    receiveProgress(m_engine.progress(), m_engine.statistics());
+    const ExportProgress& progress = m_engine.progress();
+    if (progress.phase() != m_progress.phase()) {
+        receiveProgress(progress, m_engine.statistics());
+        // Counted as a delivery (one with nothing left to show): the reports after it wait their turn.
+        m_progressThrottle->report(0);
+        return;
+    }
+    m_progress = progress;
+    m_statistics = m_engine.statistics();
+    m_progressPending = true;
+    m_progressThrottle->report(0);
 }
 
 void ExportSheetViewModel::receiveProgress(const ExportProgress& progress,
                                            const std::optional<ExportStatistics>& statistics) {
     m_progress = progress;
     m_statistics = statistics;
+    m_progressPending = false;
     emit progressChanged();
 }
 

@@ -2,7 +2,7 @@
 
 // The export sheet's state: its own copy of the project's render settings with the custom size and
 // frame-rate entries and their validation, the size line and estimates the form shows, and one
-// export run on the editor's engine with its throttled progress, its outcome and its alert. The
+// export run on the editor's engine with its progress, its outcome and its alert. The
 // settings chosen here go into the exported copy only; the project is never written.
 //
 // Main thread. The engine outlives this object; while it exists it receives the engine's progress.
@@ -27,6 +27,7 @@
 namespace vorlane {
 
 class ExportEngine;
+class ProgressThrottle;
 
 class ExportSheetViewModel : public QObject {
     Q_OBJECT
@@ -123,7 +124,8 @@ public:
     bool isCompleted() const { return m_completedFile.has_value(); }
     const std::optional<std::filesystem::path>& completedFile() const { return m_completedFile; }
     const std::optional<std::filesystem::path>& outputURL() const { return m_outputURL; }
-    // The engine's progress and statistics as last passed on (at most ~30 times a second).
+    // The engine's progress and statistics as last reported. progressChanged follows each change of
+    // phase at once and the reports within a phase at most ~30 times a second.
     const ExportProgress& progress() const { return m_progress; }
     const std::optional<ExportStatistics>& statistics() const { return m_statistics; }
     double progressFraction() const { return progressFraction(m_progress); }
@@ -210,6 +212,9 @@ private:
     std::optional<std::filesystem::path> m_completedFile;
     ExportProgress m_progress;
     std::optional<ExportStatistics> m_statistics;
+    // Thins the engine's reports within a phase to what the screen can follow.
+    std::unique_ptr<ProgressThrottle> m_progressThrottle;
+    bool m_progressPending = false;   // a report not yet passed on by progressChanged
     bool m_showErrorAlert = false;
     std::string m_errorMessage;
 };

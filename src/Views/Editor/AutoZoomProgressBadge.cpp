@@ -3,6 +3,7 @@
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Editor/EditorScreenRules.h"
 
 #include <QHBoxLayout>
@@ -52,9 +53,7 @@ AutoZoomProgressBadge::AutoZoomProgressBadge(QWidget* parent) : QWidget(parent),
     row->addWidget(new BusySpinner(this), 0, Qt::AlignVCenter);
     m_label->setFont(Typography::text(12, QFont::Medium));
     m_label->setTextFormat(Qt::PlainText);
-    QPalette colors = m_label->palette();
-    colors.setColor(QPalette::WindowText, DesignColors::studioText());
-    m_label->setPalette(colors);
+    TokenColors::setColor(m_label, QPalette::WindowText, DesignColors::studioText());
     row->addWidget(m_label, 0, Qt::AlignVCenter);
     setAttribute(Qt::WA_TranslucentBackground);
     hide();

@@ -6,6 +6,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Editor/EditorHostedViews.h"
 #include "Views/ProjectTitleField.h"
@@ -26,11 +27,8 @@ namespace {
 QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 QString byKey(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
 
-QIcon symbol(const char* name) {
-    QIcon icon;
-    for (const int size : {16, 32}) icon.addPixmap(SymbolImage::pixmap(QString::fromLatin1(name), size, DesignColors::studioText()));
-    return icon;
-}
+// In the text colour of the appearance shown.
+QIcon symbol(const char* name) { return SymbolImage::icon(QString::fromLatin1(name), DesignColors::studioText()); }
 
 StudioButton* iconButton(const char* symbolName, QWidget* parent, int iconSize = 14) {
     auto* button = new StudioButton(QString(), false, true, parent);
@@ -59,9 +57,7 @@ QWidget* EditorMainView::buildToolbar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("EditorToolbar"));
     bar->setFixedHeight(kToolbarHeight);
-    QPalette colors = bar->palette();
-    colors.setColor(QPalette::Window, DesignColors::studioPanel());
-    bar->setPalette(colors);
+    TokenColors::setColor(bar, QPalette::Window, DesignColors::studioPanel());
     bar->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
@@ -71,10 +67,9 @@ QWidget* EditorMainView::buildToolbar() {
     m_sidebarButton = iconButton("sidebar.left", bar, 15);
     m_sidebarButton->setObjectName(QStringLiteral("SidebarToggle"));
     connect(m_sidebarButton, &QAbstractButton::clicked, this, [this] {
-        const bool show = !m_viewModel->showSidebar();
-        m_viewModel->setShowSidebar(show);
+        // The main window follows the preference as it is written.
+        m_viewModel->setShowSidebar(!m_viewModel->showSidebar());
         refreshSidebarButton();
-        emit sidebarVisibilityChanged(show);
     });
     row->addWidget(m_sidebarButton);
 
@@ -93,9 +88,7 @@ QWidget* EditorMainView::buildToolbar() {
     m_saveStatus = new QLabel(title);
     m_saveStatus->setObjectName(QStringLiteral("SaveStatus"));
     m_saveStatus->setFont(Typography::text(10));
-    QPalette secondary = m_saveStatus->palette();
-    secondary.setColor(QPalette::WindowText, DesignColors::studioSecondary());
-    m_saveStatus->setPalette(secondary);
+    TokenColors::setColor(m_saveStatus, QPalette::WindowText, DesignColors::studioSecondary());
     titleColumn->addWidget(m_saveStatus);
     row->addWidget(title, 0, Qt::AlignVCenter);
 
@@ -125,9 +118,7 @@ QWidget* EditorMainView::buildToolbar() {
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedSize(1, 20);
-    QPalette stroke = line->palette();
-    stroke.setColor(QPalette::WindowText, DesignColors::studioStroke());
-    line->setPalette(stroke);
+    TokenColors::setColor(line, QPalette::WindowText, DesignColors::studioStroke());
     paddedRow->addWidget(line);
     row->addWidget(padded, 0, Qt::AlignVCenter);
 
@@ -235,7 +226,7 @@ QMenu* EditorMainView::buildProjectActionsMenu(QWidget* parent) {
         if (m_context.notifications) emit m_context.notifications->showKeyboardShortcuts();
     });
     menu->addSeparator();
-    m_deleteAllAction = menu->addAction(QIcon(SymbolImage::pixmap(QStringLiteral("trash"), 32, DesignColors::destructive())),
+    m_deleteAllAction = menu->addAction(SymbolImage::icon(QStringLiteral("trash"), DesignColors::destructive()),
                                         localized("Delete all effects"));
     m_deleteAllAction->setObjectName(QStringLiteral("DeleteAllEffects"));
     connect(m_deleteAllAction, &QAction::triggered, this, &EditorMainView::askToDeleteAllEffects);

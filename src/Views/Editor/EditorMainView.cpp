@@ -5,6 +5,7 @@
 #include "App/NavigationState.h"
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/EditorSession.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Editor/AutoZoomProgressBadge.h"
@@ -33,9 +34,7 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
     line->setFrameShadow(QFrame::Plain);
-    QPalette colors = line->palette();
-    colors.setColor(QPalette::WindowText, DesignColors::studioStroke());
-    line->setPalette(colors);
+    TokenColors::setColor(line, QPalette::WindowText, DesignColors::studioStroke());
     if (orientation == Qt::Horizontal)
         line->setFixedHeight(1);
     else
@@ -43,10 +42,8 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     return line;
 }
 
-void fill(QWidget* widget, const QColor& color) {
-    QPalette colors = widget->palette();
-    colors.setColor(QPalette::Window, color);
-    widget->setPalette(colors);
+void fill(QWidget* widget, const AdaptiveColor& color) {
+    TokenColors::setColor(widget, QPalette::Window, color);
     widget->setAutoFillBackground(true);
 }
 
@@ -114,10 +111,8 @@ EditorMainView::EditorMainView(std::unique_ptr<EditorViewModel> viewModel, bool 
     setObjectName(QStringLiteral("EditorMainView"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     fill(this, DesignColors::studioPanel());
-    QPalette colors = palette();
-    colors.setColor(QPalette::WindowText, DesignColors::studioText());
-    colors.setColor(QPalette::ButtonText, DesignColors::studioText());
-    setPalette(colors);
+    TokenColors::setColor(this, QPalette::WindowText, DesignColors::studioText());
+    TokenColors::setColor(this, QPalette::ButtonText, DesignColors::studioText());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -88,10 +88,6 @@ public:
     QMessageBox* saveErrorAlert() const;
     QString saveErrorMessage() const { return m_saveErrorMessage; }
 
-signals:
-    // The sidebar toggle: the main window shows or hides its sidebar ("studioSidebarVisible").
-    void sidebarVisibilityChanged(bool visible);
-
 protected:
     void showEvent(QShowEvent* event) override;
 

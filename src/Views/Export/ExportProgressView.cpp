@@ -2,6 +2,7 @@
 
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Export/ExportSheetViewModel.h"
 
 #include <QLabel>
@@ -72,9 +73,7 @@ ExportProgressView::ExportProgressView(ExportSheetViewModel& model, QWidget* par
         line->setObjectName(QString::fromLatin1(name));
         line->setFont(Typography::caption());
         line->setAlignment(Qt::AlignCenter);
-        QPalette palette = line->palette();
-        palette.setColor(QPalette::WindowText, DesignColors::studioSecondary());
-        line->setPalette(palette);
+        TokenColors::setColor(line, QPalette::WindowText, DesignColors::studioSecondary());
         return line;
     };
     m_fps = secondaryLine("ExportFramesPerSecond");

@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Export/ExportSheetViewModel.h"
 #include "ViewModels/Inspector/SettingsRules.h"
 #include "Views/Inspector/PresetPickerView.h"
@@ -26,14 +27,13 @@ namespace {
 QString text(std::string_view key, std::string_view english) { return QString::fromStdString(L10n::string(key, english)); }
 QString qs(const std::string& value) { return QString::fromStdString(value); }
 
-void tint(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
+// In a token's colour, following the appearance.
+void tint(QWidget* widget, const AdaptiveColor& color) {
+    TokenColors::setColor(widget, QPalette::WindowText, color);
+    TokenColors::setColor(widget, QPalette::Text, color);
 }
 
-QLabel* caption(QWidget* parent, const QColor& color, const char* name) {
+QLabel* caption(QWidget* parent, const AdaptiveColor& color, const char* name) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(Typography::caption());
@@ -305,10 +305,9 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     auto* warningLine = new QHBoxLayout(m_gifWarningRow);
     warningLine->setContentsMargins(0, 0, 0, 0);
     auto* warningIcon = new QLabel(m_gifWarningRow);
-    const QColor orange(DesignColors::warning());
-    warningIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 14, orange));
+    TokenColors::setSymbol(warningIcon, QStringLiteral("exclamationmark.triangle.fill"), 14, DesignColors::warning());
     warningLine->addWidget(warningIcon, 0, Qt::AlignTop);
-    m_gifWarning = caption(m_gifWarningRow, orange, "GifWarningText");
+    m_gifWarning = caption(m_gifWarningRow, DesignColors::warning(), "GifWarningText");
     warningLine->addWidget(m_gifWarning, 1);
     gifColumn->addWidget(m_gifWarningRow);
     column->addWidget(m_gif);

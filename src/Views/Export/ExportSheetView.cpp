@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Export/ExportSheetViewModel.h"
 #include "Views/Export/ExportProgressView.h"
 #include "Views/Export/ExportSettingsForm.h"
@@ -31,9 +32,7 @@ QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, DesignColors::studioStroke());
-    line->setPalette(palette);
+    TokenColors::setColor(line, QPalette::WindowText, DesignColors::studioStroke());
     return line;
 }
 
@@ -62,7 +61,7 @@ ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetViewModel> model, Pr
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 16, 16, 16);
     auto* icon = new QLabel(header);
-    icon->setPixmap(SymbolImage::pixmap(QStringLiteral("square.and.arrow.up"), 20, DesignColors::studioAccent()));
+    TokenColors::setSymbol(icon, QStringLiteral("square.and.arrow.up"), 20, DesignColors::studioAccent());
     headerRow->addWidget(icon);
     m_title = new QLabel(header);
     m_title->setObjectName(QStringLiteral("ExportTitle"));
@@ -73,7 +72,7 @@ ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetViewModel> model, Pr
     close->setObjectName(QStringLiteral("ExportClose"));
     close->setAccessibleName(text("Close", "Close"));
     close->setAutoRaise(true);
-    close->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("xmark.circle.fill"), 32, DesignColors::studioSecondary())));
+    TokenColors::setSymbol(close, QStringLiteral("xmark.circle.fill"), 32, DesignColors::studioSecondary());
     close->setIconSize(QSize(16, 16));
     m_close = close;
     headerRow->addWidget(close);

@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Editor/CaptionsController.h"
 
 #include <QButtonGroup>
@@ -28,9 +29,7 @@ QLabel* note(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);   // (its size policy then carries the height for each width)
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, DesignColors::studioSecondary());
-    label->setPalette(palette);
+    TokenColors::setColor(label, QPalette::WindowText, DesignColors::studioSecondary());
     return label;
 }
 
@@ -178,11 +177,8 @@ void CaptionsControls::refresh() {
         m_countLabel->setText(countNote(m_track->segments.size()));
     }
     if (failed) {
-        const QColor orange = DesignColors::warning();
-        m_failureIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle"), 14, orange));
-        QPalette palette = m_failureLabel->palette();
-        palette.setColor(QPalette::WindowText, orange);
-        m_failureLabel->setPalette(palette);
+        TokenColors::setSymbol(m_failureIcon, QStringLiteral("exclamationmark.triangle"), 14, DesignColors::warning());
+        TokenColors::setColor(m_failureLabel, QPalette::WindowText, DesignColors::warning());
         m_failureLabel->setText(QString::fromStdString(state.message));
     }
     m_progressGroup->setVisible(working);

@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Editor/FillerRemovalController.h"
 #include "Views/Inspector/VoiceProcessingControls.h"
 
@@ -31,7 +32,7 @@ FillerRemovalControls::FillerRemovalControls(FillerRemovalController& controller
     row->setSpacing(10);
     m_remove = new StudioButton(localized("Remove filler sounds"), false, false, this);
     m_remove->setObjectName(QStringLiteral("removeFillerSounds"));
-    m_remove->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("scissors"), 14, DesignColors::studioText())));
+    TokenColors::setSymbol(m_remove, QStringLiteral("scissors"), 14, DesignColors::studioText());
     connect(m_remove, &QAbstractButton::clicked, this, [this] { m_controller.run(); });
     row->addWidget(m_remove, 0, Qt::AlignVCenter);
 
@@ -52,7 +53,7 @@ FillerRemovalControls::FillerRemovalControls(FillerRemovalController& controller
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(4);
     m_statusIcon = new QLabel(this);
-    m_statusIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("waveform"), 11, DesignColors::studioSecondary()));
+    TokenColors::setSymbol(m_statusIcon, QStringLiteral("waveform"), 11, DesignColors::studioSecondary());
     m_status = VoiceProcessingStatus::statusLabel(this);
     m_status->setObjectName(QStringLiteral("fillerRemovalStatus"));
     status->addWidget(m_statusIcon, 0, Qt::AlignTop);

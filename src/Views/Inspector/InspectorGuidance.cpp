@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "Views/Inspector/InspectorStyle.h"
 
 #include <QButtonGroup>
@@ -38,7 +39,7 @@ QVBoxLayout* column(QWidget* owner, int spacing) {
 // A bordered button of the regular size whose label fills the width it is given.
 QPushButton* wideButton(const QString& label, const char* icon, QWidget* parent) {
     auto* button = new QPushButton(label, parent);
-    button->setIcon(QIcon(SymbolImage::pixmap(QString::fromLatin1(icon), 14, DesignColors::studioText())));
+    TokenColors::setSymbol(button, QString::fromLatin1(icon), 14, DesignColors::studioText());
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setMinimumHeight(28);
     return button;
@@ -125,7 +126,7 @@ ZoomGuidance::ZoomGuidance(const InspectorInputs& inputs, QWidget* parent) : QWi
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
         auto* icon = new QLabel(hint);
-        icon->setPixmap(SymbolImage::pixmap(QStringLiteral("plus"), 11, DesignColors::studioSecondary()));
+        TokenColors::setSymbol(icon, QStringLiteral("plus"), 11, DesignColors::studioSecondary());
         row->addWidget(icon);
         row->addWidget(text(localizedText("Choose Add zoom above the timeline."), DesignColors::studioSecondary(),
                             Typography::text(11), hint),
@@ -163,7 +164,7 @@ MultipleSelectionControls::MultipleSelectionControls(const InspectorInputs& inpu
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     auto* icon = new QLabel(this);
-    icon->setPixmap(SymbolImage::pixmap(QStringLiteral("rectangle.stack"), 14, DesignColors::studioText()));
+    TokenColors::setSymbol(icon, QStringLiteral("rectangle.stack"), 14, DesignColors::studioText());
     header->addWidget(icon);
     m_count = text(QString(), DesignColors::studioText(), Typography::text(12, QFont::Medium), this);
     header->addWidget(m_count, 1);
@@ -171,7 +172,7 @@ MultipleSelectionControls::MultipleSelectionControls(const InspectorInputs& inpu
     layout->addWidget(text(localizedText("Select one segment to edit its settings."), DesignColors::studioSecondary(),
                            Typography::text(12), this, true));
     m_delete = new QPushButton(this);
-    m_delete->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("trash"), 14, DesignColors::destructive())));
+    TokenColors::setSymbol(m_delete, QStringLiteral("trash"), 14, DesignColors::destructive());
     m_delete->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     layout->addWidget(m_delete);
     layout->addWidget(inspectorDivider(this));

@@ -1,6 +1,7 @@
 #include "Views/Inspector/InspectorStyle.h"
 
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/TokenColors.h"
 
 #include <QFrame>
 
@@ -11,9 +12,7 @@ QFrame* inspectorDivider(QWidget* parent) {
     line->setFrameShape(QFrame::NoFrame);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, DesignColors::studioStroke());
-    line->setPalette(palette);
+    TokenColors::setColor(line, QPalette::Window, DesignColors::studioStroke());
     return line;
 }
 

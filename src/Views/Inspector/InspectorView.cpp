@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Editor/CaptionsController.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Inspector/CaptionSection.h"
@@ -131,7 +132,8 @@ InspectorInputs inputsOf(EditorViewModel& editor) {
     inputs.onSegmentChange = [&model] { model.notifySegmentChanged(); };
     inputs.onDeleteSegment = [&model](const Uuid& id, TrackType type) { model.deleteSegment(id, type); };
     inputs.onAddZoom = [&model] { addAndSelect(model, TrackType::transform); };
-    inputs.onZoomModeChange = [&model](ZoomMode mode) { model.applyZoomMode(mode); };
+    // Through the view model: the choice is also remembered for the next recording.
+    inputs.onZoomModeChange = [&editor](ZoomMode mode) { editor.changeZoomMode(mode); };
     inputs.captions = editor.captions();
     inputs.presets = editor.presets();
     inputs.voiceProcessing = &editor.voiceProcessing();
@@ -150,10 +152,8 @@ InspectorView::InspectorView(InspectorInputs inputs, QWidget* parent) : QWidget(
     setFixedWidth(kWidth);
     setFont(Typography::text(12));
     setAutoFillBackground(true);
-    QPalette colors = palette();
-    colors.setColor(QPalette::Window, DesignColors::studioPanel());
-    colors.setColor(QPalette::Highlight, DesignColors::studioAccent());
-    setPalette(colors);
+    TokenColors::setColor(this, QPalette::Window, DesignColors::studioPanel());
+    TokenColors::setColor(this, QPalette::Highlight, DesignColors::studioAccent());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -351,7 +351,7 @@ public:
         deleteButton = new QToolButton(this);
         deleteButton->setAutoRaise(true);
         deleteButton->setFixedSize(26, 26);
-        deleteButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("trash"), 14, DesignColors::destructive())));
+        TokenColors::setSymbol(deleteButton, QStringLiteral("trash"), 14, DesignColors::destructive());
         deleteButton->setToolTip(localizedText("Delete selected segment"));
         deleteButton->setAccessibleName(localizedText("Delete selected segment"));
         connect(deleteButton, &QToolButton::clicked, this, [this, segment] {

@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Editor/NewVoiceController.h"
 #include "ViewModels/EditorModel.h"
 #include "Views/Inspector/NewVoiceSheet.h"
@@ -69,7 +70,7 @@ NewVoiceControls::NewVoiceControls(NewVoiceController& controller, std::optional
 
     m_open = new StudioButton(localized("New voice…"), false, false, this);
     m_open->setObjectName(QStringLiteral("openNewVoice"));
-    m_open->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("waveform.badge.mic"), 14, DesignColors::studioText())));
+    TokenColors::setSymbol(m_open, QStringLiteral("waveform.badge.mic"), 14, DesignColors::studioText());
     connect(m_open, &QAbstractButton::clicked, this, &NewVoiceControls::openSheet);
     stack->addWidget(m_open, 0, Qt::AlignLeft);
 
@@ -78,9 +79,7 @@ NewVoiceControls::NewVoiceControls(NewVoiceController& controller, std::optional
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
     m_summary->setFont(Typography::text(11));
-    QPalette palette = m_summary->palette();
-    palette.setColor(QPalette::WindowText, DesignColors::studioSecondary());
-    m_summary->setPalette(palette);
+    TokenColors::setColor(m_summary, QPalette::WindowText, DesignColors::studioSecondary());
     stack->addWidget(m_summary);
     refresh();
 }

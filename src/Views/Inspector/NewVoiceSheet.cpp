@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Editor/NewVoiceController.h"
 #include "Views/Inspector/VoiceScriptEditor.h"
 
@@ -48,9 +49,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent, bool secondary, int poi
     label->setWordWrap(true);
     if (pointSize > 0) label->setFont(Typography::text(pointSize));
     if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, DesignColors::studioSecondary());
-        label->setPalette(palette);
+        TokenColors::setColor(label, QPalette::WindowText, DesignColors::studioSecondary());
     }
     return label;
 }

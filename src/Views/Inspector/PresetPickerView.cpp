@@ -4,6 +4,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Inspector/SettingsRules.h"
 #include "Views/Inspector/InspectorStyle.h"
 
@@ -32,6 +33,13 @@ QToolButton* symbolButton(const QString& symbol, int size, const QColor& color, 
     button->setIconSize(QSize(size, size));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
+    return button;
+}
+
+// The same in a token's colour, following the appearance.
+QToolButton* symbolButton(const QString& symbol, int size, const AdaptiveColor& color, const QString& tip, QWidget* parent) {
+    QToolButton* button = symbolButton(symbol, size, QColor(Qt::transparent), tip, parent);
+    button->setIcon(SymbolImage::icon(symbol, color));
     return button;
 }
 

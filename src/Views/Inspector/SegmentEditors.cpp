@@ -7,6 +7,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Inspector/InspectorValues.h"
 #include "Views/Inspector/InspectorFields.h"
 #include "Views/Inspector/InspectorStyle.h"
@@ -251,7 +252,7 @@ CutSegmentEditor::CutSegmentEditor(const InspectorInputs& inputs, Uuid segmentID
     auto* reasonRow = new QHBoxLayout;
     reasonRow->setSpacing(6);
     m_icon = new QLabel(m_body);
-    m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("scissors"), 14, DesignColors::studioText()));
+    TokenColors::setSymbol(m_icon, QStringLiteral("scissors"), 14, DesignColors::studioText());
     reasonRow->addWidget(m_icon);
     m_reason = new TokenLabel(QString(), DesignColors::studioText(), Typography::text(12, QFont::Medium), m_body);
     m_reason->setTextFormat(Qt::PlainText);

@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Inspector/SettingsRules.h"
 
 #include <QAccessible>
@@ -34,7 +35,7 @@ QWidget* availabilityNote(const QString& title, const QString& detail, const QSt
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     auto* symbol = new QLabel(note);
-    symbol->setPixmap(SymbolImage::pixmap(icon, 14, DesignColors::studioText()));
+    TokenColors::setSymbol(symbol, icon, 14, DesignColors::studioText());
     row->addWidget(symbol);
     auto* heading = new TokenLabel(title, DesignColors::studioText(), Typography::text(12, QFont::Medium), note);
     heading->setTextFormat(Qt::PlainText);
@@ -96,7 +97,7 @@ QAbstractButton* SegmentedChoice::addSegment(const QString& label, int id, const
     button->setCheckable(true);
     button->setFont(Typography::text(11));
     button->setToolButtonStyle(icon.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
-    if (!icon.isEmpty()) button->setIcon(QIcon(SymbolImage::pixmap(icon, 12, DesignColors::studioText())));
+    if (!icon.isEmpty()) TokenColors::setSymbol(button, icon, 12, DesignColors::studioText());
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_group->addButton(button, id);
     layout()->addWidget(button);

@@ -4,12 +4,14 @@
 #include "Views/Inspector/NewVoiceControls.h"
 
 #include "DesignSystem/Components/DoubleSlider.h"
+#include "DesignSystem/Components/SliderWithField.h"
 #include "DesignSystem/Components/SectionHeaders.h"
 #include "DesignSystem/Components/SettingControls.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "Render/CanvasComposition.h"
 #include "ViewModels/Inspector/SettingsRules.h"
 #include "Views/Inspector/CameraSettingsControls.h"
@@ -401,7 +403,7 @@ QWidget* SettingsInspector::buildBackground(QWidget* parent) {
     auto* imageRow = new QHBoxLayout;
     imageRow->setSpacing(8);
     m_background.image = new QPushButton(m_background.styleSection);
-    m_background.image->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("photo"), 12, DesignColors::studioText())));
+    TokenColors::setSymbol(m_background.image, QStringLiteral("photo"), 12, DesignColors::studioText());
     m_background.image->setFont(Typography::text(11));
     connect(m_background.image, &QPushButton::clicked, this, &SettingsInspector::selectBackgroundImage);
     imageRow->addWidget(m_background.image);
@@ -409,7 +411,7 @@ QWidget* SettingsInspector::buildBackground(QWidget* parent) {
     m_background.removeImage = new QToolButton(m_background.styleSection);
     m_background.removeImage->setAutoRaise(true);
     m_background.removeImage->setFixedSize(24, 24);
-    m_background.removeImage->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("xmark"), 12, DesignColors::studioText())));
+    TokenColors::setSymbol(m_background.removeImage, QStringLiteral("xmark"), 12, DesignColors::studioText());
     m_background.removeImage->setToolTip(localizedText("Remove background image"));
     m_background.removeImage->setAccessibleName(localizedText("Remove background image"));
     connect(m_background.removeImage, &QToolButton::clicked, this,
@@ -618,8 +620,7 @@ QWidget* SettingsInspector::buildCursor() {
     auto* presetRow = new QHBoxLayout;
     presetRow->setSpacing(8);
     for (const SmoothingPreset& preset : smoothingPresets()) {
-        auto* button = new QPushButton(keyedText(preset.key, preset.english), smoothing);
-        button->setFont(Typography::text(11));
+        auto* button = presetButton(keyedText(preset.key, preset.english), smoothing);
         const double response = preset.response;
         connect(button, &QPushButton::clicked, this, [this, response] {
             // The value is stored at once; only the knob travels to it (not while motion is reduced).
@@ -709,7 +710,7 @@ QWidget* SettingsInspector::buildAudio() {
     };
     auto audioToggle = [this](const QString& title, const QString& icon, bool RenderSettings::*field, QWidget* parent) {
         auto* toggle = new QCheckBox(title, parent);
-        toggle->setIcon(QIcon(SymbolImage::pixmap(icon, 14, DesignColors::studioText())));
+        TokenColors::setSymbol(toggle, icon, 14, DesignColors::studioText());
         connect(toggle, &QCheckBox::toggled, this,
                 [this, field](bool on) { editSettings([field, on](RenderSettings& s) { s.*field = on; }); });
         return toggle;

@@ -4,6 +4,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,11 +30,6 @@ int indexOf(MicrophoneProcessing mode) {
     return 0;
 }
 
-void colour(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 }  // namespace
 
@@ -44,7 +40,7 @@ QLabel* VoiceProcessingStatus::statusLabel(QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(Typography::text(11));
-    colour(label, DesignColors::studioSecondary());
+    TokenColors::setColor(label, QPalette::WindowText, DesignColors::studioSecondary());
     return label;
 }
 
@@ -80,12 +76,12 @@ void VoiceProcessingStatus::setState(VoiceProcessingController::State state) {
     using Phase = VoiceProcessingController::Phase;
     m_state = std::move(state);
     const bool failed = m_state.phase == Phase::failed;
-    const QColor color = failed ? QColor(DesignColors::warning()) : QColor(DesignColors::studioSecondary());
+    const AdaptiveColor& color = failed ? DesignColors::warning() : DesignColors::studioSecondary();
     const char* symbol = m_state.phase == Phase::processing ? "waveform"
                          : failed                            ? "exclamationmark.triangle"
                                                              : "checkmark.circle";
-    m_icon->setPixmap(SymbolImage::pixmap(QString::fromLatin1(symbol), 11, color));
-    colour(m_text, color);
+    TokenColors::setSymbol(m_icon, QString::fromLatin1(symbol), 11, color);
+    TokenColors::setColor(m_text, QPalette::WindowText, color);
     m_text->setText(text(m_state));
     m_text->setAccessibleName(m_text->text());
     // Idle takes no room.

@@ -4,6 +4,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -162,8 +163,6 @@ QWidget* VoiceScriptEditor::makeRow(const VoiceLine& line) {
     layout->setSpacing(10);
     layout->setAlignment(Qt::AlignTop);
 
-    QPalette secondary = row->palette();
-    secondary.setColor(QPalette::WindowText, DesignColors::studioSecondary());
     // Digits of one width, so the times line up.
     const QFont digits = Typography::monospaced(11);
 
@@ -171,7 +170,7 @@ QWidget* VoiceScriptEditor::makeRow(const VoiceLine& line) {
     start->setObjectName(QStringLiteral("lineStart"));
     start->setTextFormat(Qt::PlainText);
     start->setFont(digits);
-    start->setPalette(secondary);
+    TokenColors::setColor(start, QPalette::WindowText, DesignColors::studioSecondary());
     start->setFixedWidth(kTimeWidth);
     start->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(start, 0, Qt::AlignTop);
@@ -183,7 +182,7 @@ QWidget* VoiceScriptEditor::makeRow(const VoiceLine& line) {
     original->setObjectName(QStringLiteral("lineOriginal"));
     original->setTextFormat(Qt::PlainText);
     original->setFont(Typography::text(11));
-    original->setPalette(secondary);
+    TokenColors::setColor(original, QPalette::WindowText, DesignColors::studioSecondary());
     original->setWordWrap(true);
     original->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(original);
@@ -200,7 +199,7 @@ QWidget* VoiceScriptEditor::makeRow(const VoiceLine& line) {
     auto* remove = new QToolButton(row);
     remove->setObjectName(QStringLiteral("removeLine"));
     remove->setAutoRaise(true);
-    remove->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("minus.circle"), 16, DesignColors::studioSecondary())));
+    TokenColors::setSymbol(remove, QStringLiteral("minus.circle"), 16, DesignColors::studioSecondary());
     remove->setToolTip(localized("Remove this line. It stays silent."));
     remove->setAccessibleName(localized("Remove this line. It stays silent."));
     connect(remove, &QToolButton::clicked, this, [this, id] { removeLine(id); });

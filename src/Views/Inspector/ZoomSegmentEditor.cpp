@@ -6,6 +6,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Inspector/InspectorValues.h"
 #include "Views/Inspector/CenterPointPicker.h"
 #include "Views/Inspector/InspectorFields.h"
@@ -37,7 +38,7 @@ QPushButton* copyButton(const QString& text, const char* icon, QWidget* parent) 
     auto* button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setFont(Typography::caption());
-    button->setIcon(QIcon(SymbolImage::pixmap(QString::fromLatin1(icon), 14, DesignColors::studioAccent())));
+    TokenColors::setSymbol(button, QString::fromLatin1(icon), 14, DesignColors::studioAccent());
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
 }
@@ -83,8 +84,8 @@ ZoomSegmentEditor::ZoomSegmentEditor(const InspectorInputs& inputs, Uuid segment
     m_positionGroup->setHidden(true);
 
     auto showChevron = [this](bool open) {
-        m_disclosure->setIcon(QIcon(SymbolImage::pixmap(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-                                                        12, DesignColors::studioSecondary())));
+        TokenColors::setSymbol(m_disclosure, open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 12,
+                               DesignColors::studioSecondary());
         m_positionGroup->setHidden(!open);
     };
     showChevron(false);
@@ -108,7 +109,7 @@ ZoomSegmentEditor::ZoomSegmentEditor(const InspectorInputs& inputs, Uuid segment
     note->setContentsMargins(0, 4, 0, 0);
     note->setSpacing(6);
     auto* info = new QLabel(m_note);
-    info->setPixmap(SymbolImage::pixmap(QStringLiteral("info.circle"), 12, DesignColors::studioSecondary()));
+    TokenColors::setSymbol(info, QStringLiteral("info.circle"), 12, DesignColors::studioSecondary());
     note->addWidget(info, 0, Qt::AlignTop);
     auto* noteText = new TokenLabel(
         keyedText("inspector.camera.continuous_info", "Continuous segment has no configurable options."),

@@ -7,6 +7,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "App/RecordingControls.h"   // the preferences the panel binds to
 #include "Views/MenuBar/DevicePicker.h"
 #include "Timeline/RecordingSpan.h"
@@ -64,7 +65,7 @@ QWidget* spinnerRow(const QString& text, QLabel** label = nullptr) {
 QPushButton* symbolButton(const QString& text, const char* symbol, const QString& objectName) {
     auto* button = new QPushButton(text);
     button->setObjectName(objectName);
-    button->setIcon(QIcon(SymbolImage::pixmap(QString::fromLatin1(symbol), 16, DesignColors::studioText().current())));
+    TokenColors::setSymbol(button, QString::fromLatin1(symbol), 16, DesignColors::studioText());
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
@@ -194,7 +195,7 @@ QWidget* MenuBarPanel::makeStartControls() {
 
     auto* window = new StudioButton(trText("Record a Window…"));
     window->setObjectName(QStringLiteral("recordWindow"));
-    window->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("macwindow"), 16, DesignColors::studioText().current())));
+    TokenColors::setSymbol(window, QStringLiteral("macwindow"), 16, DesignColors::studioText());
     window->setMinimumHeight(36);
     window->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(window, &QAbstractButton::clicked, this,
@@ -305,9 +306,7 @@ QWidget* MenuBarPanel::makeRecordingControls() {
     }
     m_warning = textLabel(QString(), Typography::caption());
     m_warning->setWordWrap(true);
-    QPalette palette = m_warning->palette();
-    palette.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
-    m_warning->setPalette(palette);
+    TokenColors::setColor(m_warning, QPalette::WindowText, DesignColors::studioSecondary());
     column->addWidget(m_warning);
     return section;
 }
@@ -355,8 +354,8 @@ void MenuBarPanel::refresh() {
         m_statusTitle->setText(paused ? trText("Paused") : trText("Recording"));
         m_clock->setText(MenuBarStatus::clock(take.recordingDuration()));
         m_pause->setText(paused ? trText("Resume") : trText("Pause"));
-        m_pause->setIcon(QIcon(SymbolImage::pixmap(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"),
-                                                   16, DesignColors::studioText().current())));
+        TokenColors::setSymbol(m_pause, paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"), 16,
+                               DesignColors::studioText());
         m_restartRow->setEnabled(m_app.captureToolbarCoordinator() != nullptr);
         m_showCamera->setVisible(take.isCameraRecording());
         m_showCamera->setChecked(!take.isCameraHidden());

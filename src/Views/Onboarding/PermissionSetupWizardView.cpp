@@ -7,6 +7,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "Views/Onboarding/PermissionStatusBadge.h"
 
 #include <QFrame>
@@ -58,9 +59,7 @@ QPushButton* linkButton(const QString& text, const char* objectName) {
     link->setObjectName(QString::fromLatin1(objectName));
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
-    QPalette palette = link->palette();
-    palette.setColor(QPalette::ButtonText, DesignColors::studioAccent().current());
-    link->setPalette(palette);
+    TokenColors::setColor(link, QPalette::ButtonText, DesignColors::studioAccent());
     return link;
 }
 
@@ -76,9 +75,7 @@ PermissionSetupWizardView::PermissionSetupWizardView(PermissionsManager& permiss
       m_onCancel(std::move(onCancel)) {
     setObjectName(QStringLiteral("permissionSetupWizard"));
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, DesignColors::windowBackground().current());
-    setPalette(palette);
+    TokenColors::setColor(this, QPalette::Window, DesignColors::windowBackground());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 0, 40, 0);
@@ -88,7 +85,7 @@ PermissionSetupWizardView::PermissionSetupWizardView(PermissionsManager& permiss
     auto* header = new QVBoxLayout;
     header->setSpacing(12);
     auto* symbol = new QLabel;
-    symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("film.stack"), 48, DesignColors::studioAccent().current()));
+    TokenColors::setSymbol(symbol, QStringLiteral("film.stack"), 48, DesignColors::studioAccent());
     header->addWidget(symbol, 0, Qt::AlignHCenter);
     auto* title = plainLabel(uiText("Ready to record"), Typography::displayLarge());
     title->setAlignment(Qt::AlignHCenter);
@@ -110,7 +107,7 @@ PermissionSetupWizardView::PermissionSetupWizardView(PermissionsManager& permiss
         auto* divider = new QFrame;
         divider->setFrameShape(QFrame::HLine);
         divider->setFrameShadow(QFrame::Plain);
-        divider->setStyleSheet(QStringLiteral("color: %1").arg(DesignColors::studioStroke().current().name()));
+        TokenColors::setStyleSheet(divider, [] { return QStringLiteral("color: %1").arg(DesignColors::studioStroke().current().name()); });
         auto* indented = new QHBoxLayout;
         indented->setContentsMargins(52, 0, 0, 0);
         indented->addWidget(divider);
@@ -176,7 +173,7 @@ QWidget* PermissionSetupWizardView::makeRow(PermissionStep step) {
     row->setSpacing(12);
 
     auto* icon = new QLabel;
-    icon->setPixmap(SymbolImage::pixmap(symbolOf(step), 20, DesignColors::studioAccent().current()));
+    TokenColors::setSymbol(icon, symbolOf(step), 20, DesignColors::studioAccent());
     icon->setFixedWidth(32);
     icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon, 0, Qt::AlignVCenter);

@@ -22,10 +22,7 @@ QRectF square(Point centre, double side) { return {centre.x - side / 2, centre.y
 
 }  // namespace
 
-CameraOverlayEditor::CameraOverlayEditor(QWidget* parent) : CanvasDragWidget(parent) {
-    setAccessibleName(localized("Camera window"));
-    setAccessibleDescription(localized("Move the camera using these actions, or choose a position in Camera settings."));
-}
+CameraOverlayEditor::CameraOverlayEditor(QWidget* parent) : CanvasDragWidget(parent) {}
 
 CameraOverlayEditor::~CameraOverlayEditor() { cancelDrag(); }
 
@@ -96,10 +93,12 @@ void CameraOverlayEditor::hovered(std::optional<QPointF> point) {
                (showsHandle() && square(handleCentre(), kCameraHandleHitSide).contains(*point));
     }
     setHovered(over);
-    setToolTip(!over ? QString()
-               : showsHandle() && square(handleCentre(), kCameraHandleHitSide).contains(*point)
-                   ? localized("Drag to resize camera")
-                   : localized("Drag to move camera"));
+}
+
+QString CameraOverlayEditor::toolTipAt(QPointF point) const {
+    const std::optional<Grab> part = partAt(point);
+    if (!part) return {};
+    return part->part == resizeHandle ? localized("Drag to resize camera") : localized("Drag to move camera");
 }
 
 void CameraOverlayEditor::nudge(Nudge direction) {

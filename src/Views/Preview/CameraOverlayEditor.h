@@ -43,6 +43,8 @@ public:
     void nudge(Nudge direction);
     void stepSize(bool larger);   // only while the handle shows
 
+    QString toolTipAt(QPointF point) const override;
+
     std::function<void(const WebcamSettings&)> onSettingsChange;   // the binding's write
     std::function<void()> onEditStart;
     std::function<void()> onEditEnd;

@@ -5,7 +5,9 @@
 #include "Views/Preview/RegionOverlayEditor.h"
 
 #include <QAccessibleWidget>
+#include <QPointer>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -17,48 +19,12 @@ QString localized(const char* english) { return QString::fromStdString(L10n::str
 
 const char* const kMoves[] = {"Move left", "Move right", "Move up", "Move down"};
 
-class CameraWindowAccessible : public QAccessibleWidget {
+// One element drawn on a canvas editor (no widget of its own): its parent is the editor's element.
+class CanvasElementAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    explicit CameraWindowAccessible(CameraOverlayEditor* editor) : QAccessibleWidget(editor, QAccessible::Graphic) {}
+    explicit CanvasElementAccessible(QWidget* editor) : m_editor(editor) {}
 
-    CameraOverlayEditor* editor() const { return static_cast<CameraOverlayEditor*>(widget()); }
-
-    int childCount() const override { return 0; }   // the window is one element
-    QRect rect() const override {
-        const Rect window = editor()->windowOnScreen();
-        return QRect(editor()->mapToGlobal(QPoint(int(window.minX()), int(window.minY()))),
-                     QSize(int(window.size.width), int(window.size.height)));
-    }
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) return localized("Camera window");
-        if (kind == QAccessible::Description)
-            return localized("Move the camera using these actions, or choose a position in Camera settings.");
-        return QAccessibleWidget::text(kind);
-    }
-    QStringList actionNames() const override {
-        QStringList names;
-        for (const char* move : kMoves) names << localized(move);
-        if (editor()->showsHandle()) names << increaseAction() << decreaseAction();
-        return names;
-    }
-    void doAction(const QString& name) override {
-        const CameraOverlayEditor::Nudge nudges[] = {CameraOverlayEditor::Nudge::left, CameraOverlayEditor::Nudge::right,
-                                                     CameraOverlayEditor::Nudge::up, CameraOverlayEditor::Nudge::down};
-        for (int i = 0; i < 4; ++i)
-            if (name == localized(kMoves[i])) return editor()->nudge(nudges[i]);
-        if (name == increaseAction()) editor()->stepSize(true);
-        if (name == decreaseAction()) editor()->stepSize(false);
-    }
-};
-
-class RegionEditorAccessible;
-
-// One box of the region editor.
-class RegionBoxAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    RegionBoxAccessible(RegionOverlayEditor* editor, std::size_t index) : m_editor(editor), m_index(index) {}
-
-    bool isValid() const override { return m_editor && m_index < m_editor->boxes().size(); }
+    bool isValid() const override { return m_editor != nullptr; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_editor ? m_editor->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_editor.data()); }
@@ -67,35 +33,141 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QAccessible::State state() const override { return {}; }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+protected:
+    // A rectangle of the editor (its own coordinates) on the screen, at least 1 point wide and high.
+    QRect onScreen(const Rect& local) const {
+        if (!m_editor) return {};
+        const QRect rect(int(local.minX()), int(local.minY()), std::max(1, int(local.size.width)),
+                         std::max(1, int(local.size.height)));
+        return QRect(m_editor->mapToGlobal(rect.topLeft()), rect.size());
+    }
+
+    QPointer<QWidget> m_editor;
+};
+
+// The camera window: one element with its four moves.
+class CameraWindowAccessible : public CanvasElementAccessible {
+public:
+    explicit CameraWindowAccessible(CameraOverlayEditor* editor) : CanvasElementAccessible(editor) {}
+    CameraOverlayEditor* editor() const { return static_cast<CameraOverlayEditor*>(m_editor.data()); }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return localized("Camera window");
+        if (kind == QAccessible::Description)
+            return localized("Move the camera using these actions, or choose a position in Camera settings.");
+        return {};
+    }
+    QRect rect() const override { return isValid() ? onScreen(editor()->windowOnScreen()) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Graphic; }
+    QStringList actionNames() const override {
+        QStringList names;
+        for (const char* move : kMoves) names << localized(move);
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (!isValid()) return;
+        const CameraOverlayEditor::Nudge nudges[] = {CameraOverlayEditor::Nudge::left, CameraOverlayEditor::Nudge::right,
+                                                     CameraOverlayEditor::Nudge::up, CameraOverlayEditor::Nudge::down};
+        for (int i = 0; i < 4; ++i)
+            if (name == localized(kMoves[i])) return editor()->nudge(nudges[i]);
+    }
+};
+
+// The resize handle, while it shows: adjustable, a size step larger or smaller.
+class CameraResizeAccessible : public CanvasElementAccessible {
+public:
+    explicit CameraResizeAccessible(CameraOverlayEditor* editor) : CanvasElementAccessible(editor) {}
+    CameraOverlayEditor* editor() const { return static_cast<CameraOverlayEditor*>(m_editor.data()); }
+
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name ? localized("Resize camera") : QString();
+    }
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const Point centre = editor()->handleCentre();
+        const double side = CanvasEditing::kCameraHandleHitSide;
+        return onScreen(Rect{{centre.x - side / 2, centre.y - side / 2}, {side, side}});
+    }
+    QAccessible::Role role() const override { return QAccessible::Slider; }
+    QStringList actionNames() const override {
+        return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
+    }
+    void doAction(const QString& name) override {
+        if (!isValid()) return;
+        if (name == QAccessibleActionInterface::increaseAction()) editor()->stepSize(true);
+        if (name == QAccessibleActionInterface::decreaseAction()) editor()->stepSize(false);
+    }
+};
+
+// The camera window editor: the window and, while the handle shows, the handle.
+class CameraEditorAccessible : public QAccessibleWidget {
+public:
+    explicit CameraEditorAccessible(CameraOverlayEditor* editor)
+        : QAccessibleWidget(editor, QAccessible::Pane),
+          m_window(QAccessible::registerAccessibleInterface(new CameraWindowAccessible(editor))),
+          m_resize(QAccessible::registerAccessibleInterface(new CameraResizeAccessible(editor))) {}
+    ~CameraEditorAccessible() override {
+        QAccessible::deleteAccessibleInterface(m_window);
+        QAccessible::deleteAccessibleInterface(m_resize);
+    }
+
+    CameraOverlayEditor* editor() const { return static_cast<CameraOverlayEditor*>(widget()); }
+
+    int childCount() const override { return editor()->showsHandle() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0) return QAccessible::accessibleInterface(m_window);
+        if (index == 1 && childCount() == 2) return QAccessible::accessibleInterface(m_resize);
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child) return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = childCount(); i-- > 0;)   // the handle lies above the window
+            if (QAccessibleInterface* part = child(i); part && part->rect().contains(x, y)) return part;
+        return nullptr;
+    }
+    QStringList actionNames() const override { return {}; }
+
+private:
+    QAccessible::Id m_window;
+    QAccessible::Id m_resize;
+};
+
+// One box of the region editor.
+class RegionBoxAccessible : public CanvasElementAccessible {
+public:
+    RegionBoxAccessible(RegionOverlayEditor* editor, std::size_t index) : CanvasElementAccessible(editor), m_index(index) {}
+    RegionOverlayEditor* editor() const { return static_cast<RegionOverlayEditor*>(m_editor.data()); }
+
+    bool isValid() const override { return m_editor && m_index < editor()->boxes().size(); }
     QString text(QAccessible::Text kind) const override {
         if (kind != QAccessible::Name) return {};
         return QString::fromStdString(L10n::format("Box %lld", "Box %lld", static_cast<int64_t>(m_index + 1)));
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        if (!isValid()) return {};
-        const Rect view = m_editor->viewRect(m_index);
-        const QRect local(int(view.minX()), int(view.minY()), std::max(1, int(view.size.width)), std::max(1, int(view.size.height)));
-        return QRect(m_editor->mapToGlobal(local.topLeft()), local.size());
-    }
+    QRect rect() const override { return isValid() ? onScreen(editor()->viewRect(m_index)) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::Graphic; }
     QAccessible::State state() const override {
         QAccessible::State state;
         state.selectable = true;
-        state.selected = isValid() && m_editor->selectedIndex() == m_index;
+        state.selected = isValid() && editor()->selectedIndex() == m_index;
         return state;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
     QStringList actionNames() const override { return {localized("Select")}; }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
     void doAction(const QString& name) override {
-        if (isValid() && name == localized("Select")) m_editor->selectBox(m_index);
+        if (isValid() && name == localized("Select")) editor()->selectBox(m_index);
     }
 
 private:
-    QPointer<RegionOverlayEditor> m_editor;
     std::size_t m_index;
 };
 
@@ -135,7 +207,7 @@ private:
 
 QAccessibleInterface* canvasFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("vorlane::CameraOverlayEditor"))
-        return new CameraWindowAccessible(static_cast<CameraOverlayEditor*>(object));
+        return new CameraEditorAccessible(static_cast<CameraOverlayEditor*>(object));
     if (className == QLatin1String("vorlane::RegionOverlayEditor"))
         return new RegionEditorAccessible(static_cast<RegionOverlayEditor*>(object));
     return nullptr;

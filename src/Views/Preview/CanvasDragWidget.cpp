@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QHideEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -21,6 +23,19 @@ void CanvasDragWidget::cancelDrag() {
     m_press.reset();
     watchWindow(false);
     if (press.started) dragEnded(press.grab);
+}
+
+bool CanvasDragWidget::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = toolTipAt(help->pos());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();   // what lies below may have one of its own
+    } else {
+        QToolTip::showText(help->globalPos(), text, this);
+    }
+    return true;
 }
 
 void CanvasDragWidget::mousePressEvent(QMouseEvent* event) {

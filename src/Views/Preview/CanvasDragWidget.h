@@ -14,6 +14,7 @@
 
 #include <QPointF>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <optional>
@@ -39,6 +40,11 @@ public:
     };
 
     bool isDragging() const { return m_press && m_press->started; }
+    // What the tooltip says over the part at `point` (in this widget); empty: no tooltip there.
+    virtual QString toolTipAt(QPointF point) const {
+        (void)point;
+        return {};
+    }
     // Ends the drag in progress, if any, as if it had been lost.
     void cancelDrag();
 
@@ -53,6 +59,7 @@ protected:
     // The pointer moved with no press (hover), or left the widget (none).
     virtual void hovered(std::optional<QPointF> point) { (void)point; }
 
+    bool event(QEvent* event) override;   // tooltips, part by part
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

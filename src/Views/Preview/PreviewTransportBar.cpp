@@ -5,6 +5,7 @@
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
+#include "DesignSystem/TokenColors.h"
 #include "DesignSystem/Typography.h"
 #include "Views/Preview/CanvasEditing.h"
 
@@ -26,11 +27,12 @@ namespace {
 
 QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
-QIcon symbol(const char* name, int size, QColor color) { return QIcon(SymbolImage::pixmap(QString::fromLatin1(name), size, color)); }
+// In the text colour of the appearance shown.
+QIcon symbol(const char* name) { return SymbolImage::icon(QString::fromLatin1(name), DesignColors::studioText()); }
 
 StudioButton* transportButton(const char* icon, const char* label, QWidget* parent) {
     auto* button = new StudioButton(QString(), false, true, parent);
-    button->setIcon(symbol(icon, 12, DesignColors::studioText()));
+    button->setIcon(symbol(icon));
     button->setIconSize(QSize(12, 12));
     button->setToolTip(localized(label));
     button->setAccessibleName(localized(label));
@@ -138,7 +140,7 @@ void PreviewTransportBar::setDuration(double seconds) {
 
 void PreviewTransportBar::setPlaying(bool playing) {
     m_playing = playing;
-    m_playPause->setIcon(symbol(playing ? "pause.fill" : "play.fill", 14, DesignColors::studioText()));
+    m_playPause->setIcon(symbol(playing ? "pause.fill" : "play.fill"));
     m_playPause->setToolTip(localized(playing ? "Pause · Space" : "Play · Space"));
     m_playPause->setAccessibleName(localized(playing ? "Pause" : "Play"));
 }
@@ -168,9 +170,11 @@ void PreviewTransportBar::refreshSpeed() {
     m_speedButton->setText(label);
     m_speedButton->setAccessibleName(
         QString::fromStdString(L10n::format("Video speed, %@", "Video speed, %@", label.toStdString())));
-    m_speedButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 7px;"
-                                                " padding: 0 9px; } QToolButton::menu-indicator { image: none; width: 0; }")
-                                     .arg(speedColor().name(), QColor(DesignColors::studioRaised()).name()));
+    TokenColors::setStyleSheet(m_speedButton, [this] {
+        return QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 7px;"
+                              " padding: 0 9px; } QToolButton::menu-indicator { image: none; width: 0; }")
+            .arg(speedColor().name(), QColor(DesignColors::studioRaised()).name());
+    });
     const std::optional<std::size_t> index = speedEntryIndex(m_speed);
     for (QAction* entry : m_speedMenu->actions()) {
         if (!entry->isCheckable()) continue;

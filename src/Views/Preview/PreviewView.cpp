@@ -1,9 +1,11 @@
 #include "Views/Preview/PreviewView.h"
 
 #include "Core/L10n.h"
+#include "DesignSystem/Components/TopEdgeTransition.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "Render/CanvasComposition.h"
 #include "ViewModels/Preview/PreviewPaneSource.h"
 #include "Views/Preview/CameraOverlayEditor.h"
@@ -91,9 +93,13 @@ public:
         title->setAlignment(Qt::AlignCenter);
         message->setAlignment(Qt::AlignCenter);
         column->addStretch(1);
+        // Its colours come from the appearance shown: drawn again after each change.
+        TokenColors::follow(this, "state", [this] { show(m_state, m_error); });
     }
 
     void show(PictureState state, const QString& error) {
+        m_state = state;
+        m_error = error;
         const QColor secondary = palette().color(QPalette::PlaceholderText);
         spinner->setVisible(state == PictureState::loading);
         symbol->setVisible(state != PictureState::loading);
@@ -130,6 +136,10 @@ public:
     QLabel* symbol;
     QLabel* title;
     QLabel* message;
+
+private:
+    PictureState m_state = PictureState::empty;
+    QString m_error;
 };
 
 // "Render error at frame %d" on a red row at the top of the canvas, with a dismiss button.
@@ -180,20 +190,17 @@ PreviewView::PreviewView(PreviewPaneSource& frames, Actions actions, QWidget* pa
     column->addWidget(m_area, 1);
     m_transport = new PreviewTransportBar(this);
     m_transport->setAutoFillBackground(true);
-    QPalette background = m_transport->palette();
-    background.setColor(QPalette::Window, DesignColors::studioCanvas());
-    m_transport->setPalette(background);
+    TokenColors::setColor(m_transport, QPalette::Window, DesignColors::studioCanvas());
     column->addWidget(m_transport);
 
     m_canvas = new QWidget(m_area);
     m_canvas->setAutoFillBackground(true);
-    QPalette raised = m_canvas->palette();
-    raised.setColor(QPalette::Window, DesignColors::studioRaised());
-    m_canvas->setPalette(raised);
+    TokenColors::setColor(m_canvas, QPalette::Window, DesignColors::studioRaised());
     m_canvas->setAccessibleName(QString::fromStdString(L10n::string("Video preview", "Video preview")));
     m_picture = new PreviewPictureView(&frames, m_canvas);
     m_stateView = new StateView(m_canvas);
     m_banner = new ErrorBanner(m_canvas);
+    m_bannerTransition = new TopEdgeTransition(m_banner);
     m_banner->dismiss->setAccessibleName(text("preview.render_error.dismiss", "Dismiss error"));
     connect(m_banner->dismiss, &QToolButton::clicked, this, [this] { m_frames.dismissRenderError(); });
 
@@ -279,7 +286,7 @@ PreviewView::PictureState PreviewView::pictureState() const {
 
 QSize PreviewView::canvasSize() const { return m_canvas->size(); }
 
-QWidget* PreviewView::renderErrorBanner() const { return m_banner->isVisible() ? m_banner : nullptr; }
+QWidget* PreviewView::renderErrorBanner() const { return m_bannerTransition->isPresent() ? m_banner : nullptr; }
 
 void PreviewView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -399,14 +406,13 @@ void PreviewView::refreshLayers() {
         remove(m_regionEditor);
     }
 
+    // The banner comes down from the canvas's top edge with a fade, and leaves the same way.
     const std::optional<int64_t> errorFrame = m_frames.renderErrorFrameIndex();
-    m_banner->setVisible(errorFrame.has_value());
-    if (errorFrame) {
+    if (errorFrame)
         m_banner->label->setText(QString::fromStdString(
             L10n::format("preview.render_error", "Render error at frame %d", *errorFrame)));
-        const int bannerHeight = m_banner->sizeHint().height();
-        m_banner->setGeometry(12, 8, std::max(m_canvas->width() - 24, 1), bannerHeight);
-    }
+    m_bannerTransition->setRestingGeometry(QRect(12, 8, std::max(m_canvas->width() - 24, 1), m_banner->sizeHint().height()));
+    m_bannerTransition->setPresent(errorFrame.has_value());
 
     // Back to front: picture or state, camera window or split line, boxes, banner.
     if (m_cameraEditor) m_cameraEditor->raise();

@@ -36,6 +36,7 @@ namespace vorlane {
 class PreviewPaneSource;
 class PreviewPictureView;
 class PreviewTransportBar;
+class TopEdgeTransition;
 
 class PreviewView : public QWidget {
     Q_OBJECT
@@ -124,6 +125,7 @@ private:
     QPointer<SplitDividerEditor> m_splitEditor;
     QPointer<RegionOverlayEditor> m_regionEditor;
     ErrorBanner* m_banner;
+    TopEdgeTransition* m_bannerTransition;
     PreviewTransportBar* m_transport;
 };
 

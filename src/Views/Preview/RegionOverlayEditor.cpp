@@ -60,10 +60,14 @@ void drawDashedBorder(QPainter& painter, const QRectF& box, const QColor& colour
 
 }  // namespace
 
-RegionOverlayEditor::RegionOverlayEditor(QWidget* parent) : CanvasDragWidget(parent) {
-    setToolTip(QString::fromStdString(
-        L10n::string("Drag to move. Drag a corner to resize. Drag on empty space to add a box.",
-                     "Drag to move. Drag a corner to resize. Drag on empty space to add a box.")));
+RegionOverlayEditor::RegionOverlayEditor(QWidget* parent) : CanvasDragWidget(parent) {}
+
+QString RegionOverlayEditor::toolTipAt(QPointF point) const {
+    const std::optional<Grab> part = partAt(point);
+    if (!part || part->part == background) return {};
+    const char* english = part->part == handle ? "Drag to resize"
+                                               : "Drag to move. Drag a corner to resize. Drag on empty space to add a box.";
+    return QString::fromStdString(L10n::string(english, english));
 }
 
 RegionOverlayEditor::~RegionOverlayEditor() { cancelDrag(); }

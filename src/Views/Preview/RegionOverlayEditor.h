@@ -56,6 +56,9 @@ public:
     // The accessibility action "Select" of box `index`.
     void selectBox(std::size_t index);
 
+    // A box: how to move, resize and add; a corner handle: "Drag to resize"; empty space: none.
+    QString toolTipAt(QPointF point) const override;
+
 protected:
     std::optional<Grab> partAt(QPointF point) const override;
     void dragChanged(const Grab& grab, QPointF start, QPointF current) override;

@@ -4,6 +4,7 @@
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
+#include "DesignSystem/TokenColors.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -115,7 +116,7 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     notes->addWidget(textLabel(uiText("Screen access is requested when you record. Microphone and camera access are optional."), true));
     form->addWidget(recordings);
     form->addStretch(1);
-    addTab(general, SymbolImage::pixmap(QStringLiteral("gearshape"), 16, DesignColors::studioSecondary().current()), uiText("General"));
+    addTab(general, QIcon(), uiText("General"));
 
     // About
     auto* about = new QWidget;
@@ -143,7 +144,12 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
         lines->addWidget(textLabel(uiText(line)));
     column->addLayout(lines);
     column->addStretch(1);
-    addTab(about, SymbolImage::pixmap(QStringLiteral("info.circle"), 16, DesignColors::studioSecondary().current()), uiText("About"));
+    addTab(about, QIcon(), uiText("About"));
+    TokenColors::follow(this, "tabIcons", [this] {
+        const QColor tint = DesignColors::studioSecondary().current();
+        setTabIcon(0, SymbolImage::pixmap(QStringLiteral("gearshape"), 16, tint));
+        setTabIcon(1, SymbolImage::pixmap(QStringLiteral("info.circle"), 16, tint));
+    });
 
     showSelectedLanguage();
     showAppearance();

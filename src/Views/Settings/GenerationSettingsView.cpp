@@ -8,6 +8,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Settings/GenerationSettingFields.h"
 #include "ViewModels/Settings/GenerationSettingsViewModel.h"
 #include "Views/Settings/SegmentedPicker.h"
@@ -104,7 +105,7 @@ QWidget* GenerationSettingsView::buildTopBar() {
 
     m_presetsButton = new QToolButton(bar);
     m_presetsButton->setText(text("generation_settings.menu.presets", "Presets"));
-    m_presetsButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("archivebox"), 32, DesignColors::studioText().current())));
+    TokenColors::setSymbol(m_presetsButton, QStringLiteral("archivebox"), 32, DesignColors::studioText());
     m_presetsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_presetsButton->setPopupMode(QToolButton::InstantPopup);
     m_presetsButton->setFont(Typography::text(12));

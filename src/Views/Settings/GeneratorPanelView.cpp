@@ -7,6 +7,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "ViewModels/Settings/GeneratorPanelModel.h"
 #include "Views/Settings/SegmentedPicker.h"
 
@@ -61,7 +62,7 @@ GeneratorPanelView::GeneratorPanelView(std::unique_ptr<GeneratorPanelModel> mode
         row->setSpacing(2);
         auto* box = new QCheckBox(QString::fromStdString(option.name), rowHolder);
         box->setFont(Typography::subheading());
-        box->setIcon(QIcon(SymbolImage::pixmap(QString::fromLatin1(option.icon), 32, DesignColors::studioText().current())));
+        TokenColors::setSymbol(box, QString::fromLatin1(option.icon), 32, DesignColors::studioText());
         box->setAccessibleDescription(QString::fromStdString(option.description));
         const TrackType type = option.type;
         connect(box, &QCheckBox::toggled, this, [this, type](bool on) { m_model->setSelected(type, on); });

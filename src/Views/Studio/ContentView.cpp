@@ -7,6 +7,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 #include "App/StudioProjectFlows.h"
 #include "Views/Onboarding/PermissionSetupWizardView.h"
 #include "Views/Studio/KeyboardShortcutHelpView.h"
@@ -37,28 +38,20 @@ using studio::uiText;
 
 namespace {
 
-void paintBackground(QWidget* widget, const QColor& base, qreal opacity) {
-    QColor color = base;
-    color.setAlphaF(opacity);
-    widget->setAutoFillBackground(true);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-}
-
-// A banner row: symbol, text, a spacer and one button.
+// A banner row: symbol, text, a spacer and one button, on the tint at 10 %.
 QWidget* banner(const QString& objectName, const char* symbolName, QLabel* text, QPushButton* button, int padding,
-                const QColor& tint) {
+                const AdaptiveColor& tint) {
     auto* row = new QFrame;
     row->setObjectName(objectName);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(padding, padding, padding, padding);
     auto* symbol = new QLabel;
-    symbol->setPixmap(SymbolImage::pixmap(QString::fromLatin1(symbolName), 14, tint));
+    TokenColors::setSymbol(symbol, QString::fromLatin1(symbolName), 14, tint);
     layout->addWidget(symbol);
     layout->addWidget(text, 1);
     layout->addWidget(button);
-    paintBackground(row, tint, 0.1);
+    row->setAutoFillBackground(true);
+    TokenColors::setColor(row, QPalette::Window, tint, 0.1);
     return row;
 }
 
@@ -76,9 +69,7 @@ QWidget* ContentView::placeholder(const QString& objectName, const QString& titl
     auto* line = plainLabel(detail);
     line->setAlignment(Qt::AlignCenter);
     line->setFont(Typography::caption());
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
-    line->setPalette(palette);
+    TokenColors::setColor(line, QPalette::WindowText, DesignColors::studioSecondary());
     column->addWidget(line);
     column->addStretch(1);
     return box;
@@ -116,13 +107,13 @@ ContentView::ContentView(StudioContentModel& model, StudioServices services, QWi
     auto* dismiss = new QPushButton(uiText("Dismiss"));
     connect(dismiss, &QPushButton::clicked, this, [this] { m_model.dismissInputWarning(); });
     m_inputWarning = banner(QStringLiteral("inputWarning"), "exclamationmark.triangle", m_inputWarningText, dismiss, 12,
-                            DesignColors::warning().current());
+                            DesignColors::warning());
     column->addWidget(m_inputWarning);
     auto* review = new QPushButton(uiText("Review drafts"));
     connect(review, &QPushButton::clicked, this, [this] { m_model.reviewDrafts(); });
     m_recoveryBanner = banner(QStringLiteral("recoveryBanner"), "clock.arrow.circlepath",
                               plainLabel(uiText("Unfinished edits are available to recover.")), review, 14,
-                              DesignColors::studioAccent().current());
+                              DesignColors::studioAccent());
     column->addWidget(m_recoveryBanner);
 
     m_main = new QStackedWidget;
@@ -146,9 +137,7 @@ ContentView::ContentView(StudioContentModel& model, StudioServices services, QWi
     creating->setFont(Typography::caption());
     creating->setContentsMargins(0, 8, 0, 0);
     creating->setAlignment(Qt::AlignCenter);
-    QPalette secondary = creating->palette();
-    secondary.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
-    creating->setPalette(secondary);
+    TokenColors::setColor(creating, QPalette::WindowText, DesignColors::studioSecondary());
     progressColumn->addWidget(creating);
     progressColumn->addStretch(1);
     m_main->addWidget(m_progress);
@@ -289,9 +278,7 @@ void ContentView::showRecovery() {
     title->setFont(titleFont);
     column->addWidget(title);
     auto* lead = plainLabel(uiText("Your last explicitly saved projects are unchanged."));
-    QPalette secondary = lead->palette();
-    secondary.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
-    lead->setPalette(secondary);
+    TokenColors::setColor(lead, QPalette::WindowText, DesignColors::studioSecondary());
     column->addWidget(lead);
     m_recoveryRows = new QWidget;
     m_recoveryRows->setObjectName(QStringLiteral("recoveryRows"));
@@ -332,9 +319,7 @@ void ContentView::fillRecovery() {
         nameLabel->setFont(Typography::heading());
         texts->addWidget(nameLabel);
         auto* detailLabel = plainLabel(detail);
-        QPalette secondary = detailLabel->palette();
-        secondary.setColor(QPalette::WindowText, DesignColors::studioSecondary().current());
-        detailLabel->setPalette(secondary);
+        TokenColors::setColor(detailLabel, QPalette::WindowText, DesignColors::studioSecondary());
         texts->addWidget(detailLabel);
         layout->addLayout(texts, 1);
         discard->setObjectName(QStringLiteral("discard"));

@@ -4,6 +4,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/TokenColors.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -44,19 +45,17 @@ std::vector<ShortcutCategory> makeTable() {
     };
 }
 
-QLabel* plainLabel(const std::string& text, const QFont& font, const QColor& color) {
+QLabel* plainLabel(const std::string& text, const QFont& font, const AdaptiveColor& color) {
     auto* label = new QLabel(QString::fromStdString(text));
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    TokenColors::setColor(label, QPalette::WindowText, color);
     return label;
 }
 
-QLabel* symbol(const char* name, int size, const QColor& color) {
+QLabel* symbol(const char* name, int size, const AdaptiveColor& color) {
     auto* label = new QLabel;
-    label->setPixmap(SymbolImage::pixmap(QString::fromLatin1(name), size, color));
+    TokenColors::setSymbol(label, QString::fromLatin1(name), size, color);
     return label;
 }
 
@@ -94,8 +93,8 @@ QWidget* section(const ShortcutCategory& category) {
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(symbol(category.icon.c_str(), 12, DesignColors::studioAccent().current()));
-    header->addWidget(plainLabel(category.name, Typography::text(12, QFont::DemiBold), DesignColors::studioSecondary().current()));
+    header->addWidget(symbol(category.icon.c_str(), 12, DesignColors::studioAccent()));
+    header->addWidget(plainLabel(category.name, Typography::text(12, QFont::DemiBold), DesignColors::studioSecondary()));
     header->addStretch(1);
     column->addLayout(header);
     auto* rows = new QVBoxLayout;
@@ -103,7 +102,7 @@ QWidget* section(const ShortcutCategory& category) {
     for (const ShortcutEntry& shortcut : category.shortcuts) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 2, 0, 2);
-        row->addWidget(plainLabel(shortcut.description, Typography::text(12), DesignColors::studioText().current()));
+        row->addWidget(plainLabel(shortcut.description, Typography::text(12), DesignColors::studioText()));
         row->addStretch(1);
         row->addWidget(new KeyCapsule(shortcut.keys));
         rows->addLayout(row);
@@ -143,9 +142,9 @@ KeyboardShortcutHelpView::KeyboardShortcutHelpView(ShortcutContext context, QWid
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 12);
-    header->addWidget(symbol("keyboard", 22, DesignColors::studioAccent().current()));
+    header->addWidget(symbol("keyboard", 22, DesignColors::studioAccent()));
     auto* title = plainLabel(L10n::string("shortcuts.title", "Keyboard Shortcuts"), Typography::text(13, QFont::Bold),
-                             DesignColors::studioText().current());
+                             DesignColors::studioText());
     title->setObjectName(QStringLiteral("title"));
     header->addWidget(title);
     header->addStretch(1);
@@ -153,9 +152,10 @@ KeyboardShortcutHelpView::KeyboardShortcutHelpView(ShortcutContext context, QWid
     close->setObjectName(QStringLiteral("close"));
     close->setAutoRaise(true);
     close->setAccessibleName(QStringLiteral("Close"));
-    const QPixmap closeImage = SymbolImage::pixmap(QStringLiteral("xmark.circle.fill"), 16, DesignColors::studioSecondary().current());
-    if (closeImage.isNull()) close->setText(QStringLiteral("\u2715"));
-    else close->setIcon(closeImage);
+    if (SymbolImage::exists(QStringLiteral("xmark.circle.fill")))
+        TokenColors::setSymbol(close, QStringLiteral("xmark.circle.fill"), 16, DesignColors::studioSecondary());
+    else
+        close->setText(QStringLiteral("\u2715"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
     column->addLayout(header);
@@ -183,9 +183,10 @@ ShortcutHelpButton::ShortcutHelpButton(ShortcutContext context, QWidget* parent)
     const QString help = QString::fromStdString(L10n::string("shortcuts.title", "Keyboard Shortcuts"));
     setToolTip(help);
     setAccessibleName(help);
-    const QPixmap image = SymbolImage::pixmap(QStringLiteral("questionmark.circle"), 18, DesignColors::studioSecondary().current());
-    if (image.isNull()) setText(QStringLiteral("?"));
-    else setIcon(image);
+    if (SymbolImage::exists(QStringLiteral("questionmark.circle")))
+        TokenColors::setSymbol(this, QStringLiteral("questionmark.circle"), 18, DesignColors::studioSecondary());
+    else
+        setText(QStringLiteral("?"));
     connect(this, &QToolButton::clicked, this, [this] {
         if (m_sheet) return;
         m_sheet = new KeyboardShortcutHelpView(m_context, window());

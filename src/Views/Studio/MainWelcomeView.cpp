@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/SymbolImage.h"
+#include "DesignSystem/TokenColors.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -81,17 +82,15 @@ MainWelcomeView::MainWelcomeView(StudioProjectFlows* projects, studio::StudioPic
     setMinimumSize(780, 650);
     setAcceptDrops(true);
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, DesignColors::windowBackground().current());
-    palette.setColor(QPalette::WindowText, DesignColors::studioText().current());
-    setPalette(palette);
+    TokenColors::setColor(this, QPalette::Window, DesignColors::windowBackground());
+    TokenColors::setColor(this, QPalette::WindowText, DesignColors::studioText());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(16);
     column->addStretch(1);
     auto* symbol = new QLabel;
-    symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("rectangle.on.rectangle"), 46, DesignColors::studioSecondary().current()));
+    TokenColors::setSymbol(symbol, QStringLiteral("rectangle.on.rectangle"), 46, DesignColors::studioSecondary());
     column->addWidget(symbol, 0, Qt::AlignHCenter);
 
     m_title = plainLabel({}, systemFont(22, QFont::Medium));
@@ -118,9 +117,7 @@ MainWelcomeView::MainWelcomeView(StudioProjectFlows* projects, studio::StudioPic
     import->setObjectName(QStringLiteral("importExistingVideo"));
     import->setFlat(true);
     import->setCursor(Qt::PointingHandCursor);
-    QPalette link = import->palette();
-    link.setColor(QPalette::ButtonText, DesignColors::studioAccent().current());
-    import->setPalette(link);
+    TokenColors::setColor(import, QPalette::ButtonText, DesignColors::studioAccent());
     connect(import, &QPushButton::clicked, this, [this] {
         if (!m_chooseVideo) return;
         if (auto file = m_chooseVideo(); file && m_actions.onOpenVideo) m_actions.onOpenVideo(*file);

@@ -1,6 +1,7 @@
 #include "Views/Studio/ReelSetupView.h"
 
 #include "DesignSystem/SymbolImage.h"
+#include "DesignSystem/TokenColors.h"
 #include "Views/Studio/StudioWidgets.h"
 
 #include <QDesktopServices>
@@ -22,7 +23,7 @@ namespace {
 QPushButton* button(const QString& text, const char* symbol = nullptr) {
     auto* made = new QPushButton(text);
     made->setAutoDefault(false);
-    if (symbol) made->setIcon(SymbolImage::pixmap(QString::fromLatin1(symbol), 14, DesignColors::studioText().current()));
+    if (symbol) TokenColors::setSymbol(made, QString::fromLatin1(symbol), 14, DesignColors::studioText());
     return made;
 }
 
@@ -32,7 +33,7 @@ QWidget* heading(const char* symbol, const QString& text) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* icon = new QLabel;
-    icon->setPixmap(SymbolImage::pixmap(QString::fromLatin1(symbol), 14, DesignColors::studioText().current()));
+    TokenColors::setSymbol(icon, QString::fromLatin1(symbol), 14, DesignColors::studioText());
     layout->addWidget(icon);
     auto* label = plainLabel(text, systemFont(14, QFont::DemiBold));
     label->setAccessibleName(text);
@@ -54,10 +55,8 @@ ReelSetupView::ReelSetupView(ChooseVideo chooseVideo, QString requirementsURL, Q
     setFixedWidth(560);
     setFont(systemFont(13));
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, DesignColors::studioPanel().current());
-    palette.setColor(QPalette::WindowText, DesignColors::studioText().current());
-    setPalette(palette);
+    TokenColors::setColor(this, QPalette::Window, DesignColors::studioPanel());
+    TokenColors::setColor(this, QPalette::WindowText, DesignColors::studioText());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
@@ -113,9 +112,7 @@ ReelSetupView::ReelSetupView(ChooseVideo chooseVideo, QString requirementsURL, Q
     m_link->setAutoDefault(false);
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->setFont(systemFont(12));
-    QPalette linkPalette = m_link->palette();
-    linkPalette.setColor(QPalette::ButtonText, DesignColors::studioAccent().current());
-    m_link->setPalette(linkPalette);
+    TokenColors::setColor(m_link, QPalette::ButtonText, DesignColors::studioAccent());
     m_link->setEnabled(isOpenableRequirementsURL(m_requirementsURL));
     connect(m_link, &QPushButton::clicked, this, [this] {
         if (isOpenableRequirementsURL(m_requirementsURL)) QDesktopServices::openUrl(QUrl(m_requirementsURL, QUrl::StrictMode));

@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/SymbolImage.h"
+#include "DesignSystem/TokenColors.h"
 #include "Views/Studio/KeyboardShortcutHelpView.h"
 #include "Views/Studio/ReelSetupView.h"
 
@@ -34,7 +35,7 @@ namespace {
 QToolButton* actionButton(const QString& title, const char* symbol) {
     auto* row = new QToolButton;
     row->setText(title);
-    row->setIcon(SymbolImage::pixmap(QString::fromLatin1(symbol), 14, DesignColors::studioText().current()));
+    TokenColors::setSymbol(row, QString::fromLatin1(symbol), 14, DesignColors::studioText());
     row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     row->setAutoRaise(true);
     row->setFont(systemFont(12));
@@ -102,10 +103,8 @@ StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(kWidth);
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, DesignColors::controlBackground().current());
-    palette.setColor(QPalette::WindowText, DesignColors::studioText().current());
-    setPalette(palette);
+    TokenColors::setColor(this, QPalette::Window, DesignColors::controlBackground());
+    TokenColors::setColor(this, QPalette::WindowText, DesignColors::studioText());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -114,7 +113,7 @@ StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     auto* mark = new QLabel;
-    mark->setPixmap(SymbolImage::pixmap(QStringLiteral("record.circle"), 28, DesignColors::studioAccent().current()));
+    TokenColors::setSymbol(mark, QStringLiteral("record.circle"), 28, DesignColors::studioAccent());
     mark->setFixedSize(28, 28);
     header->addWidget(mark);
     header->addWidget(plainLabel(QStringLiteral("Tessary"), systemFont(13, QFont::DemiBold)), 1);

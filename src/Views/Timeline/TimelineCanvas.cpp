@@ -377,7 +377,7 @@ void TimelineCanvas::showEvent(QShowEvent* event) {
 void TimelineCanvas::hideEvent(QHideEvent* event) {
     cancelDrag();
     setHovered(std::nullopt);
-    viewport()->unsetCursor();
+    clearResizeCursor();
     QAbstractScrollArea::hideEvent(event);
 }
 
@@ -462,7 +462,7 @@ SegmentDragContext TimelineCanvas::dragContext() const {
 bool TimelineCanvas::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Leave) {
         setHovered(std::nullopt);
-        viewport()->unsetCursor();
+        clearResizeCursor();
     }
     return QAbstractScrollArea::viewportEvent(event);
 }
@@ -476,28 +476,47 @@ void TimelineCanvas::setHovered(std::optional<Uuid> id) {
 void TimelineCanvas::updateHover(const QPointF& pos) {
     if (pos.x() < kAreaLeft) {
         setHovered(std::nullopt);
-        viewport()->unsetCursor();
+        setEdgeUnderPointer(std::nullopt, false);
         return;
     }
     const double cx = contentXAt(pos.x());
     const double cy = contentYAt(pos.y());
-    bool resize = trimHandleAt(cx, cy).has_value();
-    if (!resize) {
-        std::optional<SegmentBlockHit> hit;
+    const bool trimHandle = trimHandleAt(cx, cy).has_value();
+    std::optional<BlockEdge> edge;
+    if (!trimHandle) {
         if (const auto row = rowAt(cy)) {
-            hit = blockAt(*row, cx, cy);
+            std::optional<SegmentBlockHit> hit = blockAt(*row, cx, cy);
             setHovered(hit ? std::optional(m_rows[*row].ranges[hit->index].id) : std::nullopt);
             // Hovering shows the grips, which may change the zones: ask again in the new state.
             if (hit) hit = blockAt(*row, cx, cy);
+            if (hit && hit->zone != SegmentBlockZone::body) edge = BlockEdge{m_rows[*row].ranges[hit->index].id, hit->zone};
         } else {
             setHovered(std::nullopt);
         }
-        resize = hit && hit->zone != SegmentBlockZone::body;
     }
-    if (resize)
+    setEdgeUnderPointer(edge, trimHandle);
+}
+
+void TimelineCanvas::setEdgeUnderPointer(std::optional<BlockEdge> edge, bool overTrimHandle) {
+    m_overTrimHandle = overTrimHandle;
+    if (edge != m_edgeUnderPointer) {
+        // The new edge is entered before the old one is left: from one edge straight onto the next,
+        // the count never drops to 0 and the cursor stays up.
+        if (edge) m_resizeCursor.enter();
+        if (m_edgeUnderPointer) m_resizeCursor.leave();
+        m_edgeUnderPointer = edge;
+    }
+    if (m_overTrimHandle || m_resizeCursor.count() > 0)
         viewport()->setCursor(Qt::SizeHorCursor);
     else
         viewport()->unsetCursor();
+}
+
+void TimelineCanvas::clearResizeCursor() {
+    m_resizeCursor.reset();
+    m_edgeUnderPointer.reset();
+    m_overTrimHandle = false;
+    viewport()->unsetCursor();
 }
 
 void TimelineCanvas::mousePressEvent(QMouseEvent* event) {

@@ -15,6 +15,7 @@
 #include "DesignSystem/AnimationTokens.h"
 #include "Timeline/Editing/SegmentBlockLayout.h"
 #include "Timeline/Editing/SegmentInteractionController.h"
+#include "Timeline/Editing/TimelineLayout.h"
 #include "Timeline/Editing/TimelineMetrics.h"
 #include "Views/Timeline/TimelineInputs.h"
 #endif
@@ -159,6 +160,14 @@ private:
 
     void updateHover(const QPointF& viewportPos);
     void setHovered(std::optional<Uuid> id);
+    // A block edge (its segment and which end) under the pointer, or none.
+    struct BlockEdge {
+        Uuid segment;
+        SegmentBlockZone end;
+        bool operator==(const BlockEdge&) const = default;
+    };
+    void setEdgeUnderPointer(std::optional<BlockEdge> edge, bool overTrimHandle);
+    void clearResizeCursor();
     void cancelDrag();
     void finishDrag(const QPointF& viewportPos, Qt::KeyboardModifiers modifiers);
     void dragTo(const QPointF& viewportPos);
@@ -194,6 +203,12 @@ private:
     double m_scrollX = 0;
     bool m_shownOnce = false;
     std::optional<Uuid> m_hovered;
+    // The resize cursor shows while the pointer is over a trim handle (its own) or over block edges:
+    // those are counted, so that moving from one edge straight onto the next keeps it up, and it is
+    // taken down once when the last is left or the pane goes.
+    std::optional<BlockEdge> m_edgeUnderPointer;
+    ResizeCursorCounter m_resizeCursor;
+    bool m_overTrimHandle = false;
     Drag m_drag;
     SegmentInteractionController m_segments;
     std::function<void(double)> m_rulerTap;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace vorlane;
 using namespace vorlane::testsupport;
 namespace fs = std::filesystem;
@@ -116,6 +118,48 @@ TEST(ExportSheetRun, AFailedRunBringsTheFormBackWithTheEnginesErrorAndKeepsTheSe
         sheet->dismissErrorAlert();
         EXPECT_FALSE(sheet->showsErrorAlert());
     }
+}
+
+// The engine hands on every fifth frame of a GIF; the sheet passes each change of phase on at once
+// and the frame reports at most ~30 times a second.
+TEST(ExportSheetRun, TheScreenFollowsPhasesAtOnceAndFramesAtMostThirtyTimesASecond) {
+    using Clock = std::chrono::steady_clock;
+    using Phase = ExportProgress::Phase;
+    ExportRunFixture fixture(3);
+    auto sheet = fixture.sheet(fixture.project);
+    sheet->updateSettings([](RenderSettings& settings) {
+        settings.exportFormat = ExportFormat::gif;
+        settings.gifSettings.frameRate = 30;   // 90 frames, 18 reports
+    });
+    std::vector<int64_t> reported;
+    std::optional<Clock::time_point> firstFrameReport;
+    auto passOn = fixture.engine.onProgressChanged;
+    fixture.engine.onProgressChanged = [&] {
+        if (fixture.engine.progress().phase() == Phase::processing) {
+            reported.push_back(fixture.engine.progress().frame());
+            if (!firstFrameReport) firstFrameReport = Clock::now();
+        }
+        passOn();
+    };
+    std::vector<Phase> shownPhases;
+    std::vector<Clock::time_point> frameUpdates;
+    QObject::connect(sheet.get(), &ExportSheetViewModel::progressChanged, [&] {
+        const Phase phase = sheet->progress().phase();
+        if (shownPhases.empty() || shownPhases.back() != phase) shownPhases.push_back(phase);
+        if (phase == Phase::processing) frameUpdates.push_back(Clock::now());
+    });
+    sheet->startExport(fixture.out / "clip");
+    ASSERT_TRUE(runEventsUntil([&] { return sheet->isCompleted() || sheet->showsErrorAlert(); }));
+    ASSERT_FALSE(sheet->showsErrorAlert()) << sheet->exportErrorMessage();
+
+    EXPECT_EQ(reported.size(), 18u) << "the engine hands on every report";
+    EXPECT_EQ(shownPhases, (std::vector{Phase::preparing, Phase::loadingVideo, Phase::loadingMouseData,
+                                        Phase::processing, Phase::finalizing, Phase::completed}));
+    ASSERT_FALSE(frameUpdates.empty());
+    // Updates within the phase lie at least a thirtieth of a second apart.
+    const double spanSeconds = std::chrono::duration<double>(frameUpdates.back() - *firstFrameReport).count();
+    EXPECT_LE(static_cast<double>(frameUpdates.size()), spanSeconds * 30 + 1)
+        << frameUpdates.size() << " updates in " << spanSeconds << " s for " << reported.size() << " reports";
 }
 
 TEST(ExportSheetRun, ASecondExportWhileOneRunsIsTheEnginesAlreadyInProgressAlert) {

@@ -1,3 +1,4 @@
+#include "DesignSystem/Appearance.h"
 #include "DesignSystem/DesignColors.h"
 #include "Render/Export/ExportEngine.h"
 #include "Render/Preview/PreviewEngine.h"
@@ -18,6 +19,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -27,9 +29,11 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -431,6 +435,21 @@ TEST(CanvasEditors, BoxesAreDrawnMovedAndResizedThroughTheTransform) {
     EXPECT_TRUE(layer->child(1)->state().selected);
     first->actionInterface()->doAction("Select");
     EXPECT_EQ(editor->selectedIndex(), std::optional<std::size_t>(0));
+
+    // Tooltips part by part: a corner handle says it resizes, a box how to edit; empty space none.
+    const Rect box = editor->viewRect(0);
+    const QPoint corner = at(editor->handleCentre(0, RegionOverlayEditor::Corner::bottomRight));
+    EXPECT_EQ(editor->toolTipAt(QPointF(box.midX(), box.midY())),
+              "Drag to move. Drag a corner to resize. Drag on empty space to add a box.");
+    EXPECT_EQ(editor->toolTipAt(QPointF(5, 5)), "");
+    for (const Point& handle : {editor->handleCentre(0, RegionOverlayEditor::Corner::topLeft),
+                                editor->handleCentre(1, RegionOverlayEditor::Corner::bottomLeft)})
+        EXPECT_EQ(editor->toolTipAt(QPointF(handle.x + 8, handle.y - 8)), "Drag to resize");
+    QHelpEvent help(QEvent::ToolTip, corner, editor->mapToGlobal(corner));
+    QApplication::sendEvent(editor, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "Drag to resize");
+    QToolTip::hideText();
 }
 
 TEST(CanvasEditors, TheCameraWindowMovesClampedAndShowsItsHandleWhileHovered) {
@@ -471,20 +490,45 @@ TEST(CanvasEditors, TheCameraWindowMovesClampedAndShowsItsHandleWhileHovered) {
     host.pane->setCameraSelected(true);
     EXPECT_TRUE(editor->showsHandle());
 
-    // Accessibility actions are edits of their own: "Move up" raises the window by 2 % of the height.
+    // Accessibility: the window with its four moves, and the handle "Resize camera" (adjustable)
+    // while it shows. Each action is an edit of its own: "Move up" raises the window by 2 % of the
+    // height; a size step adds 0.02.
     host.cameraStarts = host.cameraEnds = 0;
-    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(editor);
-    ASSERT_TRUE(element && element->actionInterface());
+    QAccessibleInterface* editorElement = QAccessible::queryAccessibleInterface(editor);
+    ASSERT_TRUE(editorElement);
+    ASSERT_EQ(editorElement->childCount(), 2) << "selected: the handle shows";
+    QAccessibleInterface* element = editorElement->child(0);
+    QAccessibleInterface* resize = editorElement->child(1);
+    ASSERT_TRUE(element && element->actionInterface() && resize && resize->actionInterface());
     EXPECT_EQ(element->text(QAccessible::Name), "Camera window");
-    const QStringList actions = element->actionInterface()->actionNames();
-    EXPECT_TRUE(actions.contains("Move left") && actions.contains("Move down"));
-    EXPECT_TRUE(actions.contains(QAccessibleActionInterface::increaseAction()));   // selected: the handle shows
+    EXPECT_EQ(element->actionInterface()->actionNames(), (QStringList{"Move left", "Move right", "Move up", "Move down"}));
+    EXPECT_EQ(resize->text(QAccessible::Name), "Resize camera");
+    EXPECT_EQ(resize->role(), QAccessible::Slider);
+    EXPECT_EQ(resize->actionInterface()->actionNames(),
+              (QStringList{QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()}));
+    const QPoint handleOnScreen = editor->mapToGlobal(at(editor->handleCentre()));
+    EXPECT_TRUE(resize->rect().contains(handleOnScreen));
+    EXPECT_EQ(editorElement->childAt(handleOnScreen.x(), handleOnScreen.y()), resize);
     const double top = editor->windowOnScreen().minY();
     element->actionInterface()->doAction("Move up");
     EXPECT_NEAR(editor->windowOnScreen().minY(), top - 0.02 * 450, 1e-9);
-    element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    const double size = editor->settings().size;
+    resize->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_NEAR(editor->settings().size, size + 0.02, 1e-12);
     EXPECT_EQ(host.cameraStarts, 2);
     EXPECT_EQ(host.cameraEnds, 2);
+    // Not selected and not hovered: no handle, no element for it.
+    host.pane->setCameraSelected(false);
+    hover(*editor, {20, 20});
+    EXPECT_EQ(editorElement->childCount(), 1);
+
+    // Tooltips name what a drag on each part does; elsewhere the editor has none.
+    const Rect placed = editor->windowOnScreen();
+    EXPECT_EQ(editor->toolTipAt(QPointF(placed.midX(), placed.midY())), "Drag to move camera");
+    EXPECT_EQ(editor->toolTipAt(QPointF(4, 4)), "");
+    host.pane->setCameraSelected(true);
+    const Point resizeHandle = editor->handleCentre();
+    EXPECT_EQ(editor->toolTipAt(QPointF(resizeHandle.x, resizeHandle.y)), "Drag to resize camera");
 }
 
 TEST(CanvasEditors, TheSplitLineFollowsThePointerAndShowsItsShare) {
@@ -554,12 +598,38 @@ TEST(PreviewPane, ARenderErrorShowsItsFrameOverTheLastPictureUntilDismissed) {
         return QString();
     };
 
-    failAt(0.5);
-    QWidget* banner = host.pane->renderErrorBanner();
+    // The banner comes down from the canvas's top edge, fading in, to 12 pt in and 8 pt down: every
+    // place it takes on screen is noted with its opacity there.
+    struct Travel : QObject {
+        std::vector<std::pair<int, double>> places;   // top edge, opacity
+        static double opacity(QWidget* widget) {
+            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+            return fade && fade->isEnabled() ? fade->opacity() : 1.0;
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Move) {
+                auto* widget = static_cast<QWidget*>(watched);
+                places.emplace_back(widget->y(), opacity(widget));
+            }
+            return false;
+        }
+        bool passedAbove(int top) const {
+            return std::ranges::any_of(places, [top](const auto& place) { return place.first < top && place.second < 1; });
+        }
+    } travel;
+    QWidget* banner = nullptr;
+    for (QToolButton* button : host.pane->canvas()->findChildren<QToolButton*>())
+        if (button->accessibleName() == "Dismiss error") banner = button->parentWidget();
     ASSERT_NE(banner, nullptr);
+    banner->installEventFilter(&travel);
+    failAt(0.5);
+    ASSERT_EQ(host.pane->renderErrorBanner(), banner);
+    EXPECT_TRUE(banner->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->geometry().topLeft() == QPoint(12, 8); }, 2000));
+    EXPECT_TRUE(travel.passedAbove(0)) << "it came from above the canvas, faded";
+    EXPECT_EQ(Travel::opacity(banner), 1.0);
     EXPECT_EQ(bannerText(), "Render error at frame 15");
     EXPECT_EQ(host.pane->pictureState(), PreviewView::PictureState::picture) << "the last picture stays";
-    EXPECT_EQ(banner->geometry().topLeft(), QPoint(12, 8));
     EXPECT_EQ(banner->width(), host.pane->canvasSize().width() - 24);
     const QImage image = shot(*host.pane, "render-error-banner");
     const QPoint inBanner = host.pane->canvas()->geometry().topLeft() + banner->geometry().topLeft() + QPoint(4, banner->height() / 2);
@@ -577,6 +647,22 @@ TEST(PreviewPane, ARenderErrorShowsItsFrameOverTheLastPictureUntilDismissed) {
     QTest::mouseClick(dismiss, Qt::LeftButton);
     EXPECT_FALSE(host.engine.lastRenderError().has_value());
     EXPECT_EQ(host.pane->renderErrorBanner(), nullptr);
+    // It leaves the way it came: up and out, fading, then hidden above the edge.
+    travel.places.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 2000));
+    EXPECT_TRUE(travel.passedAbove(8)) << "it went up, fading";
+    EXPECT_LE(banner->geometry().bottom(), 0);
+
+    // With motion reduced it comes and goes at once.
+    AppearanceState::instance().setReduceMotion(true);
+    failAt(0.2);
+    ASSERT_NE(host.pane->renderErrorBanner(), nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->geometry().topLeft(), QPoint(12, 8));
+    EXPECT_EQ(Travel::opacity(banner), 1.0);
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_FALSE(banner->isVisible());
+    AppearanceState::instance().setReduceMotion(false);
 }
 
 TEST(PreviewTransport, FrameStepsScrubAndSpeed) {

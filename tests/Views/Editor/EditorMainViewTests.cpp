@@ -7,6 +7,7 @@
 #include "ViewModels/EditorSession.h"
 #include "Views/Editor/AutoZoomProgressBadge.h"
 #include "Views/Editor/EditorHostedViews.h"
+#include "Views/Inspector/InspectorGuidance.h"
 #include "Views/Inspector/InspectorView.h"
 #include "Views/Preview/CameraOverlayEditor.h"
 #include "Views/Preview/PreviewTransportBar.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -338,11 +340,22 @@ TEST(EditorMainView, MirrorsUndoForTheMenusAndLetsGoWhenClosed) {
     EXPECT_EQ(session.editor(), nullptr);
 }
 
+// Chosen where the user chooses it, in the inspector's Zoom page; remembered even when the open
+// project has no holds to zoom on.
 TEST(EditorMainView, AZoomModeChoiceIsRememberedForNewRecordings) {
     EditorScreenFixture fixture;
     auto view = fixture.screen();
-    view->viewModel().changeZoomMode(ZoomMode::pressAndHold);
+    auto* inspector = view->findChild<InspectorView*>();
+    ASSERT_TRUE(inspector);
+    inspector->setSelectedTab(InspectorTab::zoom);
+    auto* modes = inspector->findChild<ZoomModeSection*>();
+    ASSERT_TRUE(modes);
+    modes->option(ZoomMode::pressAndHold)->click();
     EXPECT_EQ(fixture.defaults.string("zoomModeForNewRecordings"), "pressAndHold");
+    modes = inspector->findChild<ZoomModeSection*>();   // the page follows the changed timeline
+    ASSERT_TRUE(modes);
+    modes->option(ZoomMode::automatic)->click();
+    EXPECT_EQ(fixture.defaults.string("zoomModeForNewRecordings"), "automatic");
 }
 
 // The panel proposes "<name>.vorlane"; a bare name typed there still gives a package the program opens.

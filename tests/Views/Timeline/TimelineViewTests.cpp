@@ -138,10 +138,12 @@ TEST(TimelineViewWheel, AVerticalWheelScrollsSidewaysClampedAndIsConsumed) {
         EXPECT_EQ(canvas.scrollX(), c.to);
         EXPECT_EQ(canvas.horizontalScrollBar()->value(), c.to);
     }
-    // |dx| = |dy| is not ours to convert.
+    // |dx| = |dy| is not ours to convert: the scroll area hands it to its vertical scroller, and the
+    // timeline stays where it was sideways.
     canvas.setScrollX(100);
     harness.wheel(overRows, {20, 20});
-    EXPECT_NE(canvas.scrollX(), 80);
+    EXPECT_EQ(canvas.scrollX(), 100);
+    EXPECT_EQ(canvas.horizontalScrollBar()->value(), 100);
 
     // Content narrower than the area stays at 0.
     TimelineHarness narrow(smallSampleTimeline(), 20);
@@ -363,6 +365,19 @@ TEST(TimelineViewCursor, TheResizeCursorShowsOverEdgesAndHandlesOnly) {
     QApplication::sendEvent(&viewport, &leave);
     EXPECT_EQ(viewport.cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(harness.canvas().hoveredSegmentID());
+
+    // From one edge straight onto another, the cursor stays; hidden while over an edge, the pane
+    // takes it down and keeps nothing counted: back on screen, a body shows the arrow again.
+    harness.hover(harness.at(9, 0) - QPointF(2, 0));
+    harness.hover(harness.at(6, 0) + QPointF(2, 0));
+    EXPECT_EQ(viewport.cursor().shape(), Qt::SizeHorCursor);
+    harness.canvas().hide();
+    EXPECT_EQ(viewport.cursor().shape(), Qt::ArrowCursor);
+    harness.canvas().show();
+    harness.hover(harness.at(7.5, 0));
+    EXPECT_EQ(viewport.cursor().shape(), Qt::ArrowCursor);
+    harness.hover(harness.at(9, 0) - QPointF(2, 0));
+    EXPECT_EQ(viewport.cursor().shape(), Qt::SizeHorCursor);
 }
 
 // ---- bad input ----------------------------------------------------------------------------------
