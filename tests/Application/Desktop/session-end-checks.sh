@@ -168,7 +168,7 @@ echo "Save As wrote $(basename "$copy") beside $(basename "$package")"
 # 4. Ctrl+Q after the generation settings window was opened and closed, with the settings window
 # and the export sheet opened.
 open_windows
-xdotool windowclose "$generation" 2>/dev/null || xdotool windowactivate --sync "$generation" key --clearmodifiers alt+F4
+/usr/bin/python3 "$here/program_atspi.py" close "$generation"   # as its title bar's close button
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Advanced Generation Settings$' >/dev/null" ||
     fail "the generation settings window did not close"
 export_sheet
