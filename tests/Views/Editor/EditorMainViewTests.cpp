@@ -398,7 +398,7 @@ TEST(EditorMainView, SaveAsProposesAFreeNameAndWritesAPackage) {
         title = panel->windowTitle();
         auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
         proposed = name->text();
-        button = panel->findChild<QDialogButtonBox*>("buttonBox")->buttons().constFirst()->text().remove('&');
+        button = panel->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Save)->text().remove('&');
         panel->setDirectory(QString::fromStdString(copies.string()));
         name->setText("Bare");
         QMetaObject::invokeMethod(panel, "accept");   // the Save button's slot
