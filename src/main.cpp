@@ -1,6 +1,7 @@
 // Vorlane's entry: answers a screen-access probe before anything else exists, hands a later
 // launch's file to the program already running, then makes the application's shared state, its
-// services (termination signals, the hot key, quitting and restarting) and the application object.
+// services (termination signals, the hot key, quitting and restarting) and the application object,
+// and at the end takes them down in the reverse order.
 
 #include "App/AppDiagnostics.h"
 #include "App/AppQuit.h"
@@ -70,5 +71,11 @@ int main(int argc, char** argv) {
         app.terminateGuard().requestTermination(std::move(answer));
     });
     if (auto status = app.start()) return *status;
-    return application.exec();
+    const int status = application.exec();
+    // The end in one order: the application object's dialogs, windows and view models first; then,
+    // as the entry made them in reverse, the hot key, the signal handling and the shared state's
+    // engines and stores; the widgets' application last.
+    AppQuit::setTerminateGuard({});
+    app.tearDown();
+    return status;
 }

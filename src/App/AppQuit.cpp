@@ -21,12 +21,20 @@ TerminateGuard& terminateGuard() {
 
 void setTerminateGuard(TerminateGuard guard) { terminateGuard() = std::move(guard); }
 
-void closeSheets() {
+namespace {
+
+void rejectDialogs(bool sheetsOnly) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* sheet = qobject_cast<QDialog*>(window);
-        if (sheet && sheet->isVisible() && sheet->windowModality() == Qt::WindowModal) sheet->reject();
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isVisible() && (!sheetsOnly || dialog->windowModality() == Qt::WindowModal)) dialog->reject();
     }
 }
+
+}  // namespace
+
+void closeSheets() { rejectDialogs(true); }
+
+void closeDialogs() { rejectDialogs(false); }
 
 void quit(const AppState& state, Outcome outcome) {
     if (const std::optional<std::string> reason = state.navigationBlockedReason()) {

@@ -33,6 +33,8 @@ void quit(const AppState& state, Outcome outcome = {});
 // Ends every sheet (a window-modal dialog) of the application's windows, in the application's
 // window order.
 void closeSheets();
+// Ends every open dialog, sheet or not, in the same order (the program's teardown).
+void closeDialogs();
 
 }  // namespace AppQuit
 

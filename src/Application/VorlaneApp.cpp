@@ -1,6 +1,7 @@
 #include "Application/VorlaneApp.h"
 
 #include "App/AppLanguageManager.h"
+#include "App/AppQuit.h"
 #include "App/AppState.h"
 #include "App/BuildInfo.h"
 #include "App/DiagnosticsExporter.h"
@@ -19,6 +20,7 @@
 #include "Views/MenuBar/StudioMenuBar.h"
 #include "Views/MenuBar/TessaryMenuBar.h"
 #include "Views/Settings/GeneralSettingsView.h"
+#include "Views/Settings/GenerationSettingsWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,9 +115,22 @@ VorlaneApp::VorlaneApp(QApplication& application, AppState& app, Options options
     });
 }
 
-VorlaneApp::~VorlaneApp() {
+VorlaneApp::~VorlaneApp() { tearDown(); }
+
+void VorlaneApp::tearDown() {
+    // One order, each step before what it may still reach: the dialogs, the windows (with the
+    // editor screen and its sheets), then the view models. The engines and stores (the shared
+    // state) and the widgets' application go after this object, in the entry.
+    AppQuit::closeDialogs();
+    GenerationSettingsWindowController::closeShared();
     delete m_settings.data();
+    m_tray.reset();
+    m_trayPanel.reset();
     delete m_studio.data();
+    m_menuBar = nullptr;
+    m_diagnostics.reset();
+    m_projectFlows.reset();
+    m_model.reset();
 }
 
 std::optional<int> VorlaneApp::claimInstance(Options& options) {
@@ -174,7 +189,8 @@ void VorlaneApp::buildStudioWindow() {
     if (&m_app.editorSession() == &EditorSession::shared() && !sessionServices) {
         sessionServices = new SessionServices(m_studio);
         EditorSession::shared().setServices(
-            EditorSession::Services{&sessionServices->scheduler, &sessionServices->dialogs, [this] { return m_app.navigationBlockedReason(); }});
+            EditorSession::Services{&sessionServices->scheduler, &sessionServices->dialogs,
+                                    [&app = m_app] { return app.navigationBlockedReason(); }});
     }
 
     m_menuBar = new StudioMenuBar(*m_studio->menuBar(), *m_updateController, [this](MenuCommand command) { perform(command); }, m_studio);
@@ -343,9 +359,7 @@ void VorlaneApp::quit() {
         box.exec();
         return;
     }
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible() && dialog->windowModality() == Qt::WindowModal)
-            dialog->reject();
+    AppQuit::closeSheets();
     QTimer::singleShot(0, this, &VorlaneApp::requestTermination);
 }
 

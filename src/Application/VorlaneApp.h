@@ -118,6 +118,7 @@ public:
     static constexpr const char* kDefaultMirroringRequirements = "https://support.apple.com/en-us/120421";
 
     VorlaneApp(QApplication& application, AppState& app, Options options, QObject* parent = nullptr);
+    // Tears the program down (tearDown()).
     ~VorlaneApp() override;
 
     // Before anything else is made: hands the command line's file to a program already running.
@@ -153,6 +154,11 @@ public:
 
     // The menus' state read from the shared state.
     MenuState menuState() const;
+
+    // The program's end, in one order: the open dialogs are rejected, then the windows go (the
+    // generation settings window, the settings window, the tray's panel, the studio window with the
+    // editor screen), then the view models. Runs again harmlessly; the destructor runs it.
+    void tearDown();
 
 private:
     void buildStudioWindow();

@@ -1,7 +1,9 @@
 #include "../App/AppFixtures.h"
 #include "App/AppLanguageManager.h"
 #include "Application/VorlaneApp.h"
+#include "Project/Managers/GenerationSettingsManager.h"
 #include "Views/MenuBar/StudioMenuBar.h"
+#include "Views/Settings/GenerationSettingsWindow.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -147,4 +149,35 @@ TEST(VorlaneApp, ThemePickerRepaintsBothWindows) {
         for (QWidget* window : {static_cast<QWidget*>(a.shell->studioWindow()), settings})
             EXPECT_EQ(window->palette().color(QPalette::Window).lightness() < 128, dark) << window->objectName().toStdString();
     }
+}
+
+// The program's end in one order, while the widgets' application still stands: an open sheet is
+// rejected, then every window goes (the generation settings window too, which the application
+// object would otherwise delete after its own teardown, reaching a gone style and display), then
+// the studio's view model.
+TEST(VorlaneApp, TearDownEndsDialogsThenWindowsThenViewModels) {
+    AppShellHarness a;
+    ASSERT_FALSE(a.shell->start());
+    GenerationSettingsManager store(a.h.folder.path() / "generation");
+    std::vector<std::string> ended;
+    const auto note = [&ended](QObject* object, const char* name) {
+        QObject::connect(object, &QObject::destroyed, [&ended, name] { ended.push_back(name); });
+    };
+    a.shell->showSettings();
+    note(a.shell->settingsWindow(), "settings window");
+    auto& generation = GenerationSettingsWindowController::shared({a.manager.get(), &store, &a.h->navigation(), &a.h->notifications()});
+    generation.showWindow();
+    note(generation.window(), "generation settings window");
+    note(a.shell->studioWindow(), "studio window");
+    note(a.shell->contentModel(), "content model");
+    auto* sheet = new QMessageBox(QMessageBox::Warning, "Sheet", "Sheet", QMessageBox::Cancel, a.shell->studioWindow());
+    sheet->setWindowModality(Qt::WindowModal);
+    QObject::connect(sheet, &QDialog::rejected, [&ended] { ended.push_back("sheet rejected"); });
+    sheet->open();
+    drainEvents();
+
+    a.shell.reset();
+    const std::vector<std::string> order{"sheet rejected", "generation settings window", "settings window", "studio window",
+                                         "content model"};
+    EXPECT_EQ(ended, order);
 }

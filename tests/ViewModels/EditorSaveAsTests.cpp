@@ -3,9 +3,12 @@
 #include "Project/PackageFixtures.h"
 #include "Project/Managers/ProjectManager.h"
 #include "Platform/UserDefaults.h"
+#include "ViewModels/Editor/SaveCopyName.h"
 #include "ViewModels/EditorViewModel.h"
 
 #include <QTest>
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -162,4 +165,27 @@ TEST(EditorCopyDestination, AddsThePackageExtensionWhenMissing) {
         {"/p/ spaced ", "/p/ spaced .vorlane"},
     };
     for (const auto& c : cases) EXPECT_EQ(EditorViewModel::copyDestination(c.chosen), fs::path(c.written)) << c.chosen;
+}
+
+// The proposed name never names something already in the folder: the project's own package there
+// would make the panel open that folder instead of saving.
+TEST(EditorCopyDestination, ProposesANameNothingInTheFolderHas) {
+    const struct {
+        std::vector<const char*> present;   // folders, except "file:" entries
+        const char* proposed;
+    } cases[] = {
+        {{}, "Demo.vorlane"},
+        {{"Demo.vorlane"}, "Copy Of Demo.vorlane"},
+        {{"Demo.vorlane", "Copy Of Demo.vorlane"}, "Copy Of Demo 2.vorlane"},
+        {{"Demo.vorlane", "Copy Of Demo.vorlane", "file:Copy Of Demo 2.vorlane"}, "Copy Of Demo 3.vorlane"},
+        {{"Other.vorlane"}, "Demo.vorlane"},
+    };
+    for (const auto& c : cases) {
+        TemporaryFolder folder;
+        for (std::string entry : c.present) {
+            if (entry.starts_with("file:")) std::ofstream(folder.path() / entry.substr(5)) << "x";
+            else fs::create_directories(folder.path() / entry);
+        }
+        EXPECT_EQ(proposedCopyName(folder.path(), "Demo"), c.proposed) << c.proposed;
+    }
 }

@@ -6,6 +6,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QTextDocument>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -21,6 +23,19 @@ namespace {
 bool isTextInput(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
            qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+// Whether the focused text input has typing of its own to take back with `key` (Undo or Redo).
+bool fieldCanTakeBack(QWidget* field, QKeySequence::StandardKey key) {
+    const bool undo = key == QKeySequence::Undo;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) field = spin->findChild<QLineEdit*>();
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return !line->isReadOnly() && (undo ? line->isUndoAvailable() : line->isRedoAvailable());
+    if (auto* text = qobject_cast<QTextEdit*>(field))
+        return !text->isReadOnly() && (undo ? text->document()->isUndoAvailable() : text->document()->isRedoAvailable());
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        return !plain->isReadOnly() && (undo ? plain->document()->isUndoAvailable() : plain->document()->isRedoAvailable());
+    return false;
 }
 
 EditorKeyPress::Key keyOf(int key) {
@@ -44,6 +59,8 @@ EditorInputFilter::~EditorInputFilter() { qApp->removeEventFilter(this); }
 bool EditorInputFilter::eventFilter(QObject* watched, QEvent* event) {
     if (!m_screen || !m_screen->isVisible()) return false;
     if (blockedWhileSaving(watched, event)) return true;
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType())
+        return undoGoesToEditor(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) return handleKey(watched, static_cast<QKeyEvent*>(event));
     return false;
 }
@@ -68,6 +85,17 @@ bool EditorInputFilter::handleKey(QObject* receiver, QKeyEvent* event) {
     case EditorKeyAction::passOn: break;
     }
     return false;
+}
+
+bool EditorInputFilter::undoGoesToEditor(QWidget* receiver, QKeyEvent* event) const {
+    const QKeySequence::StandardKey key = event->matches(QKeySequence::Undo)   ? QKeySequence::Undo
+                                          : event->matches(QKeySequence::Redo) ? QKeySequence::Redo
+                                                                               : QKeySequence::UnknownKey;
+    if (key == QKeySequence::UnknownKey || receiver != QApplication::focusWidget() || !isTextInput(receiver)) return false;
+    if (receiver->window() != m_screen->window()) return false;   // a dialog's own fields keep their keys
+    // A text field takes Undo and Redo for its own typing even with none to take back; the
+    // editor's shortcut goes on to the window's Undo and Redo then.
+    return !fieldCanTakeBack(receiver, key);
 }
 
 bool EditorInputFilter::blockedWhileSaving(QObject* watched, QEvent* event) const {

@@ -1,6 +1,7 @@
 #include "Views/Editor/EditorMainView.h"
 
 #include "Core/L10n.h"
+#include "ViewModels/Editor/SaveCopyName.h"
 #include "ViewModels/EditorViewModel.h"
 
 #include <QFileDialog>
@@ -22,9 +23,9 @@ void EditorMainView::saveProjectAs() {
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setOption(QFileDialog::DontUseNativeDialog);
-    const auto& current = *m_viewModel->model().projectURL();
-    panel.setDirectory(QString::fromStdString(current.parent_path().string()));
-    panel.selectFile(QString::fromStdString(m_viewModel->model().project().name + ".vorlane"));
+    const std::filesystem::path folder = m_viewModel->model().projectURL()->parent_path();
+    panel.setDirectory(QString::fromStdString(folder.string()));
+    panel.selectFile(QString::fromStdString(proposedCopyName(folder, m_viewModel->model().project().name)));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     const QString chosen = panel.selectedFiles().constFirst();
     if (chosen.isEmpty()) return;

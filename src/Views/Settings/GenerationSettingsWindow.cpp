@@ -66,11 +66,22 @@ GenerationSettingsWindowController::GenerationSettingsWindowController(Services 
 
 GenerationSettingsWindowController::~GenerationSettingsWindowController() { delete m_window; }
 
-GenerationSettingsWindowController& GenerationSettingsWindowController::shared(const Services& services) {
+namespace {
+
+QPointer<GenerationSettingsWindowController>& sharedController() {
     static QPointer<GenerationSettingsWindowController> controller;
+    return controller;
+}
+
+}  // namespace
+
+GenerationSettingsWindowController& GenerationSettingsWindowController::shared(const Services& services) {
+    QPointer<GenerationSettingsWindowController>& controller = sharedController();
     if (!controller) controller = new GenerationSettingsWindowController(services, QCoreApplication::instance());
     return *controller;
 }
+
+void GenerationSettingsWindowController::closeShared() { delete sharedController().data(); }
 
 GenerationSettingsView* GenerationSettingsWindowController::view() const {
     return m_root ? qobject_cast<GenerationSettingsView*>(m_root->content()) : nullptr;

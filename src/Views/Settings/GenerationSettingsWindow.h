@@ -41,8 +41,12 @@ public:
     ~GenerationSettingsWindowController() override;
 
     // The process's controller, made with `services` on the first call (later calls' services are
-    // ignored) and kept until the application object goes away.
+    // ignored) and kept until closeShared() or the application object goes away.
     static GenerationSettingsWindowController& shared(const Services& services);
+    // Ends the process's controller and its window (a pending save of the defaults is written);
+    // the next shared() makes a new one. The application's teardown calls it while the widgets'
+    // application still exists: a window deleted after that reaches a gone style and display.
+    static void closeShared();
 
     // Shows the window (making it the first time), raises and activates it.
     void showWindow();

@@ -17,6 +17,7 @@
 #include "Views/ProjectTitleField.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,6 +134,42 @@ TEST(EditorMainView, DeleteAllEffectsThenOneUndoRestoresEverything) {
     EXPECT_TRUE(deleteAll->isEnabled()) << "the cut and the caption still count";
 
     emit notifications.editorUndo();
+    EXPECT_EQ(model.project().timeline, before);
+}
+
+// Ctrl+Z after the confirmation reaches the window's Undo (the menu bar's, stood in for by an
+// action of the same shortcut) wherever the focus went when it closed: the title field, which takes
+// Undo for its own typing, passes it on while it has none; with typing of its own it undoes that.
+TEST(EditorMainView, CtrlZAfterDeleteAllUndoesWhereverTheFocusIs) {
+    EditorScreenFixture fixture("Demo");
+    auto view = fixture.screen();
+    activate(*view);
+    QAction undo(view.get());
+    undo.setShortcut(QKeySequence::Undo);
+    view->addAction(&undo);
+    QObject::connect(&undo, &QAction::triggered, view.get(), &EditorMainView::undo);
+    EditorModel& model = view->viewModel().model();
+    auto* field = view->findChild<ProjectTitleField*>();
+    QWidget* focusTargets[] = {field, child<QAbstractButton>(*view, "Save"), view.get()};
+    for (QWidget* target : focusTargets) {
+        SCOPED_TRACE(target->metaObject()->className());
+        model.addSegment(TrackType::transform, 0.1);
+        const Timeline before = model.project().timeline;
+        view->findChild<QAction*>("DeleteAllEffects")->trigger();
+        QMessageBox* confirmation = messageBox(*view, "Delete all timeline effects?");
+        ASSERT_NE(confirmation, nullptr);
+        buttonLabelled(*confirmation, "Delete all effects")->click();
+        ASSERT_EQ(model.project().timeline.totalSegmentCount(), 0u);
+        target->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(model.project().timeline, before);
+    }
+
+    field->setFocus();
+    QTest::keyClicks(field, "!");
+    const Timeline before = model.project().timeline;
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "Demo") << "the field's own typing is taken back";
     EXPECT_EQ(model.project().timeline, before);
 }
 
@@ -358,26 +395,31 @@ TEST(EditorMainView, AZoomModeChoiceIsRememberedForNewRecordings) {
     EXPECT_EQ(fixture.defaults.string("zoomModeForNewRecordings"), "automatic");
 }
 
-// The panel proposes "<name>.vorlane"; a bare name typed there still gives a package the program opens.
-TEST(EditorMainView, SaveAsToABareNameWritesAPackage) {
+// The project's own package sits in the panel's folder: the panel proposes a free name, so its
+// button saves (an existing package's name turns it into "Open"); a bare name typed there still
+// gives a package the program opens.
+TEST(EditorMainView, SaveAsProposesAFreeNameAndWritesAPackage) {
     EditorScreenFixture fixture("Demo");
     auto view = fixture.screen();
+    ASSERT_TRUE(fs::is_directory(fixture.package.parent_path() / "Demo.vorlane"));
     const fs::path copies = fixture.folder.path() / "Copies";
     fs::create_directories(copies);
-    QString proposed, title;
+    QString proposed, title, button;
     QTimer::singleShot(0, [&] {
         auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(panel, nullptr);
         title = panel->windowTitle();
         auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
         proposed = name->text();
+        button = panel->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Save)->text().remove('&');
         panel->setDirectory(QString::fromStdString(copies.string()));
         name->setText("Bare");
         QMetaObject::invokeMethod(panel, "accept");   // the Save button's slot
     });
     view->saveProjectAs();
     EXPECT_EQ(title, "Save a copy of your project");
-    EXPECT_EQ(proposed, "Demo.vorlane");
+    EXPECT_EQ(proposed, "Copy Of Demo.vorlane");
+    EXPECT_EQ(button, "Save");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->viewModel().isSaving(); }, 10000));
     EXPECT_EQ(view->saveErrorAlert(), nullptr) << view->saveErrorMessage().toStdString();
     EXPECT_EQ(view->viewModel().model().projectURL(), copies / "Bare.vorlane");
