@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The program installed with cmake --install into a temporary prefix and started from there on the
+# test desktop, with the source tree and the build folder hidden (as if removed): the studio window
+# "Tessary" shows with the program's icon on it and its symbol images, and the settings window opens.
+# The pictures it leaves are the ones the AppStream metadata shows (resources/desktop/screenshots).
+# Usage: install-checks.sh <build folder> <source tree> <folder for screenshots>
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+shots=$3
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$shots"
+[ -n "${DISPLAY:-}" ] || { echo "needs the test desktop (scripts/test-services.sh)"; exit 77; }
+
+# shellcheck source=../support/program-session.sh
+source "$here/../support/program-session.sh"
+# shellcheck source=installed-session.sh
+source "$here/installed-session.sh"
+can_hide_trees || { echo "cannot make a mount namespace here (not root?)"; exit 77; }
+
+prefix="$home/installed prefix"   # a space on the way: every path is quoted
+cmake --install "$build" --prefix "$prefix" >"$shots/install.log" 2>&1 || fail "cmake --install: $(tail -20 "$shots/install.log")"
+[ -x "$prefix/bin/vorlane" ] && [ -x "$prefix/libexec/vorlane/vorlane-screen-access" ] && [ -f "$prefix/share/vorlane/l10n/de.json" ] ||
+    fail "the installed tree lacks its files: $(cd "$prefix" && find . -type f | head -30)"
+echo "installed into $prefix: $(cd "$prefix" && find . -type f | wc -l) files"
+
+# The desktop's icon theme finds the installed icons, as it does under /usr/local.
+XDG_DATA_DIRS="$prefix/share:/usr/share" start_installed "$home/studio.log" "$prefix/bin/vorlane"
+sleep 1.5
+xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' || fail "the studio window has no icon: $(xprop -id "$wid" _NET_WM_ICON | head -c 200)"
+shot "$wid" "$shots/studio.png"
+# The welcome screen's buttons carry symbol images: their pixels are not all of the background.
+names=$(/usr/bin/python3 "$here/../Application/Desktop/program_atspi.py" names) || fail "AT-SPI: $names"
+grep -q '"New Recording"' <<<"$names" || fail "the welcome screen lacks New Recording: $(head -30 <<<"$names")"
+read -r x y w h < <(/usr/bin/python3 "$here/../Application/Desktop/program_atspi.py" extents "New Recording")
+colours=$(ffmpeg -loglevel error -f x11grab -video_size "${w}x${h}" -i "$DISPLAY+$x,$y" -frames:v 1 -f rawvideo -pix_fmt rgb24 - |
+          od -An -v -tx1 -w3 | sort -u | wc -l)
+[ "$colours" -gt 8 ] || fail "the New Recording button looks empty ($colours colours)"
+echo "studio window $wid with its icon; New Recording drawn in $colours colours"
+
+xdotool windowactivate --sync "$wid"
+xdotool key --clearmodifiers ctrl+comma
+settings=$(find_window '^Settings$' 15) || fail "Ctrl+, opened no settings"
+sleep 0.7
+shot "$settings" "$shots/settings.png"
+echo "settings window $settings"
