@@ -5,21 +5,12 @@
 # The pictures it leaves are the ones the AppStream metadata shows (resources/desktop/screenshots).
 # Usage: install-checks.sh <build folder> <source tree> <folder for screenshots>
 set -euo pipefail
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-shots=$3
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$shots"
-[ -n "${DISPLAY:-}" ] || { echo "needs the test desktop (scripts/test-services.sh)"; exit 77; }
-
-# shellcheck source=../support/program-session.sh
-source "$here/../support/program-session.sh"
 # shellcheck source=installed-session.sh
 source "$here/installed-session.sh"
-can_hide_trees || { echo "cannot make a mount namespace here (not root?)"; exit 77; }
 
 prefix="$home/installed prefix"   # a space on the way: every path is quoted
-cmake --install "$build" --prefix "$prefix" >"$shots/install.log" 2>&1 || fail "cmake --install: $(tail -20 "$shots/install.log")"
+cmake --install "$build" --prefix "$prefix" >"$out/install.log" 2>&1 || fail "cmake --install: $(tail -20 "$out/install.log")"
 [ -x "$prefix/bin/vorlane" ] && [ -x "$prefix/libexec/vorlane/vorlane-screen-access" ] && [ -f "$prefix/share/vorlane/l10n/de.json" ] ||
     fail "the installed tree lacks its files: $(cd "$prefix" && find . -type f | head -30)"
 echo "installed into $prefix: $(cd "$prefix" && find . -type f | wc -l) files"
@@ -28,7 +19,7 @@ echo "installed into $prefix: $(cd "$prefix" && find . -type f | wc -l) files"
 XDG_DATA_DIRS="$prefix/share:/usr/share" start_installed "$home/studio.log" "$prefix/bin/vorlane"
 sleep 1.5
 xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' || fail "the studio window has no icon: $(xprop -id "$wid" _NET_WM_ICON | head -c 200)"
-shot "$wid" "$shots/studio.png"
+shot "$wid" "$out/studio.png"
 names=$(/usr/bin/python3 "$here/../Application/Desktop/program_atspi.py" names) || fail "AT-SPI: $names"
 grep -q 'push button "New recording"' <<<"$names" || fail "the welcome screen lacks New recording: $(head -30 <<<"$names")"
 echo "studio window $wid with its icon and the welcome screen"
@@ -37,5 +28,5 @@ xdotool windowactivate --sync "$wid"
 xdotool key --clearmodifiers ctrl+comma
 settings=$(find_window '^Settings$' 15) || fail "Ctrl+, opened no settings"
 sleep 0.7
-shot "$settings" "$shots/settings.png"
+shot "$settings" "$out/settings.png"
 echo "settings window $settings"

@@ -8,18 +8,9 @@
 # in German, read from the root's string tables while the source tree and the build folder are hidden.
 # Usage: package-checks.sh <build folder> <source tree> <folder for what it leaves to look at>
 set -euo pipefail
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-out=$3
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
-[ -n "${DISPLAY:-}" ] || { echo "needs the test desktop (scripts/test-services.sh)"; exit 77; }
-
-# shellcheck source=../support/program-session.sh
-source "$here/../support/program-session.sh"
 # shellcheck source=installed-session.sh
 source "$here/installed-session.sh"
-can_hide_trees || { echo "cannot make a mount namespace here (not root?)"; exit 77; }
 for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli lintian update-mime-database; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
