@@ -40,6 +40,8 @@ packages=(
   zenity gtk-3-examples
   # a compositing manager: the capture flow's translucent overlays are tested with and without one
   xcompmgr
+  # the Debian package: cpack's dpkg-shlibdeps, and the checks of the package and of what it installs
+  dpkg-dev desktop-file-utils appstream shared-mime-info lintian util-linux
 )
 
 missing=()

@@ -1,4 +1,4 @@
-// Vorlane's entry: answers a screen-access probe before anything else exists, hands a later
+// Vorlane's entry: answers a screen-access probe or "--version" before anything else exists, hands a later
 // launch's file to the program already running, then makes the application's shared state, its
 // services (termination signals, the hot key, quitting and restarting) and the application object,
 // and at the end takes them down in the reverse order.
@@ -8,6 +8,7 @@
 #include "App/AppRelauncher.h"
 #include "App/AppState.h"
 #include "App/AppTermination.h"
+#include "App/BuildInfo.h"
 #include "App/CaptureToolbarCoordinator.h"
 #include "App/GlobalHotkey.h"
 #include "App/ScreenAccessProbe.h"
@@ -27,8 +28,9 @@
 
 int main(int argc, char** argv) {
     using namespace vorlane;
-    // A probe child only answers: no window, no state, no log.
+    // A probe child and a version question only answer: no window, no state, no log.
     ScreenAccessProbe::answerIfProbing(argc, argv);
+    BuildInfo::answerIfAsked(argc, argv);
     // Resolved before a rebuild could replace the file: the relauncher and the probe run this path.
     process::executablePath();
     AppDiagnostics::installCrashReporter();

@@ -12,6 +12,13 @@ struct BuildInfo {
     std::string releaseDate;   // as the release sets it, "2026-03-01"
 
     static const BuildInfo& current();   // Thread-safe.
+
+    // What "vorlane --version" prints: "vorlane 0.1.0", with " (build N)" when the build number is set.
+    std::string versionLine() const;
+    // When "--version" is among the arguments (argv[0] is not looked at): prints versionLine() and a
+    // line feed on the standard output and ends the process with status 0. Otherwise returns at once.
+    // Called before any QApplication exists, so it needs no display.
+    static void answerIfAsked(int argc, const char* const* argv);
 };
 
 }  // namespace vorlane

@@ -1,8 +1,11 @@
 #include "App/LocalizationBundle.h"
 
+#include "App/InstallLayout.h"
+
 #include "Core/Json.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Log.h"
+#include "Platform/Process/ProcessIdentity.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,34 +21,21 @@ namespace {
 constexpr std::uintmax_t kMaxTableBytes = 4u << 20;
 constexpr std::string_view kTableExtension = ".json";
 
-std::optional<fs::path> executableFolder() {
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    return executable.parent_path();
-}
-
-bool isFolder(const fs::path& path) {
-    std::error_code error;
-    return fs::is_directory(path, error);
-}
+constexpr std::string_view kTablesFolder = "l10n";
 
 }  // namespace
 
 LocalizationBundle::LocalizationBundle(fs::path folder) : m_folder(std::move(folder)) {}
 
 LocalizationBundle LocalizationBundle::main() {
-    std::vector<fs::path> candidates;
     if (const char* overridden = std::getenv("VORLANE_RESOURCES_DIR"); overridden && overridden[0] == '/')
-        candidates.emplace_back(overridden);
-    if (auto folder = executableFolder()) {
-        candidates.push_back(*folder / "resources");
-        candidates.push_back((*folder / ".." / "share" / "vorlane" / "resources").lexically_normal());
-    }
-    candidates.emplace_back(VORLANE_SOURCE_RESOURCES_DIR);
-    for (const auto& resources : candidates)
-        if (isFolder(resources / "l10n")) return LocalizationBundle(resources / "l10n");
-    return LocalizationBundle(candidates.back() / "l10n");
+        return LocalizationBundle(fs::path(overridden) / kTablesFolder);
+    const fs::path& executable = process::executablePath();
+    if (auto data = InstallLayout::dataFolder(executable, kTablesFolder)) return LocalizationBundle(*data / kTablesFolder);
+    // None: the program runs in English; the log says where the tables were expected.
+    const fs::path expected = (executable.parent_path() / InstallLayout::dataFromExecutable() / kTablesFolder).lexically_normal();
+    Log::ui().error("No string tables at %s: the program's texts are in English", expected);
+    return LocalizationBundle(expected);
 }
 
 std::vector<std::string> LocalizationBundle::localizations() const {

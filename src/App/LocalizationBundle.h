@@ -18,9 +18,9 @@ class LocalizationBundle {
 public:
     explicit LocalizationBundle(std::filesystem::path folder);
 
-    // The program's own tables, "l10n" in the first resources folder found of: $VORLANE_RESOURCES_DIR,
-    // "resources" beside the executable, "../share/vorlane/resources" from the executable (an
-    // installed program), and the source tree's resources (a program run from its build folder).
+    // The program's own tables: "l10n" in $VORLANE_RESOURCES_DIR when that is set to an absolute
+    // path, else in the program's data folder (InstallLayout::dataFolder: "../share/vorlane" from an
+    // installed executable, the build folder's mirror of it for a program run from there).
     static LocalizationBundle main();
 
     const std::filesystem::path& folder() const { return m_folder; }

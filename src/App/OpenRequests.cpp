@@ -58,6 +58,14 @@ std::vector<OpenArgument> OpenRequests::fileArguments(const std::vector<std::str
     return files;
 }
 
+bool OpenRequests::asksForNewRecording(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--") return false;
+        if (argument == kNewRecordingArgument) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> OpenRequests::problem(const std::filesystem::path& file) {
     std::error_code error;
     const auto status = std::filesystem::status(file, error);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlane {
@@ -24,6 +25,11 @@ struct OpenRequests {
     // that starts with "-") are skipped, except after "--".
     static std::vector<OpenArgument> fileArguments(const std::vector<std::string>& arguments,
                                                    const std::filesystem::path& workingFolder);
+
+    // Whether the arguments ask for a new recording ("--new-recording", the desktop entry's action;
+    // not after "--").
+    static constexpr std::string_view kNewRecordingArgument = "--new-recording";
+    static bool asksForNewRecording(const std::vector<std::string>& arguments);
 
     // Why the file cannot be handed to the studio window, or none: it must exist and be a regular
     // file or a folder (a project package). The text names the file as written.

@@ -1,10 +1,10 @@
 #include "App/ScreenAccessProbe.h"
 
+#include "App/InstallLayout.h"
 #include "Core/Async/BackgroundWork.h"
 #include "Platform/Process/ProcessIdentity.h"
 #include "Platform/X11/X11Capabilities.h"
 
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringDecoder>
@@ -83,10 +83,8 @@ QCoro::Task<std::optional<std::string>> read(std::filesystem::path executable, s
 }
 
 std::filesystem::path probeExecutable(const std::filesystem::path& running) {
-    if (running.empty()) return {};
-    const std::filesystem::path beside = running.parent_path() / kProbeProgramName;
-    const QFileInfo probe(QString::fromStdString(beside.string()));
-    return probe.isFile() && probe.isExecutable() ? beside : running;
+    std::filesystem::path probe = InstallLayout::helperProgram(running, kProbeProgramName);
+    return probe.empty() ? running : probe;
 }
 
 QCoro::Task<bool> isGranted() {

@@ -42,13 +42,15 @@ void answerIfProbing(int argc, const char* const* argv);
 QCoro::Task<std::optional<std::string>> read(std::filesystem::path executable, std::vector<std::string> arguments,
                                              std::chrono::milliseconds timeout);
 
-// The small probe program built and installed beside the program's executable: it answers like
+// The small probe program, built beside the program's executable and installed among its helper
+// programs (InstallLayout::helperProgram): it answers like
 // `vorlane --screen-access-status` but loads only libxcb (the program's ~220 libraries take longer
 // to load than the whole question takes to answer).
 inline constexpr std::string_view kProbeProgramName = "vorlane-screen-access";
 
-// What a probe runs for the program at `running`: the probe program beside it when that is an
-// executable file, else `running` itself (it answers the probe before anything else exists).
+// What a probe runs for the program at `running`: its probe program when that is an executable file
+// (beside it, else among its helper programs), else `running` itself (it answers the probe before
+// anything else exists).
 // Empty when `running` is.
 std::filesystem::path probeExecutable(const std::filesystem::path& running);
 

@@ -28,6 +28,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMenuBar>
@@ -138,6 +139,7 @@ std::optional<int> VorlaneApp::claimInstance(Options& options) {
     const std::vector<OpenArgument> files = OpenRequests::fileArguments(options.arguments, options.workingFolder);
     OpenMessage request;
     if (!files.empty()) request.file = files.front().file;
+    request.newRecording = OpenRequests::asksForNewRecording(options.arguments);
     auto instance = std::make_shared<SingleInstance>(*options.instanceFolder);
     if (instance->start(request) == SingleInstance::Role::forwarded) {
         if (!files.empty() && !files.front().file) {
@@ -158,9 +160,15 @@ std::optional<int> VorlaneApp::start() {
         connect(m_options.instance.get(), &SingleInstance::openRequested, this, [this](const OpenMessage& message) {
             m_app.studioWindow().bringToFront();
             if (message.file) open(OpenArgument{message.file->string(), message.file, {}});
+            else if (message.newRecording) m_app.startNewRecording();
         });
 
     QApplication::setQuitOnLastWindowClosed(false);
+    // The desktop's name for the program: its launcher and its icon in the icon theme (the one
+    // compiled in when the theme has none, as for a program run from its build folder).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlane.Vorlane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorlane.Vorlane"),
+                                                 QIcon(QStringLiteral(":/application/org.vorlane.Vorlane.svg"))));
     AppearanceState::instance();   // the stored "studioAppearance" before the first window paints
     DesignTheme::install(m_application);
     installQtTranslations();
@@ -178,6 +186,7 @@ std::optional<int> VorlaneApp::start() {
         });
     if (first) open(*first);
     m_studio->show();
+    if (!first && OpenRequests::asksForNewRecording(m_options.arguments)) m_app.startNewRecording();
     return std::nullopt;
 }
 

@@ -128,6 +128,37 @@ TEST(VorlaneApp, LaterLaunchIsForwarded) {
     EXPECT_EQ(first.opened, std::vector<std::string>{file.string()});
 }
 
+// The desktop entry's New Recording action: "--new-recording" opens the capture set-up, in the first
+// launch itself or, from a later launch, in the running program (the later one ends at once).
+TEST(VorlaneApp, NewRecordingActionOpensTheCaptureSetUpHereOrInTheRunningProgram) {
+    {
+        AppShellHarness a({"--new-recording"});
+        ASSERT_FALSE(a.shell->start());
+        EXPECT_TRUE(runUntil([&] { return a.h.flowsMade == 1; }));
+        EXPECT_TRUE(a.h->navigation().showCaptureToolbar());
+    }
+    {
+        AppShellHarness a({"--", "--new-recording"});
+        ASSERT_FALSE(a.shell->start());
+        drainEvents();
+        EXPECT_EQ(a.h.flowsMade, 0) << "after \"--\" it names a file";
+        a.closeAlerts();
+    }
+    AppShellHarness first({}, false, true);
+    ASSERT_FALSE(first.shell->start());
+    drainEvents();
+    ASSERT_EQ(first.h.flowsMade, 0);
+    const auto runFolder = first.h.folder.path() / "run";
+    VorlaneApp::Options later;
+    later.arguments = {"--new-recording"};
+    later.instanceFolder = runFolder;
+    auto forwarded = std::async(std::launch::async, [&later] { return VorlaneApp::claimInstance(later); });
+    while (forwarded.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) drainEvents();
+    EXPECT_EQ(forwarded.get(), std::optional<int>(0));
+    EXPECT_TRUE(runUntil([&] { return first.h.flowsMade == 1; }));
+    EXPECT_TRUE(first.h->navigation().showCaptureToolbar());
+}
+
 // The settings window's Theme picker turns the studio and settings windows dark and light at once.
 TEST(VorlaneApp, ThemePickerRepaintsBothWindows) {
     AppShellHarness a;

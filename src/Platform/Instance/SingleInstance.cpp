@@ -26,6 +26,10 @@ namespace vorlane {
 std::string OpenMessageCodec::encode(const OpenMessage& message) {
     std::string bytes(kMagic);
     bytes += '\0';
+    if (message.newRecording) {
+        bytes += kNewRecording;
+        bytes += '\0';
+    }
     if (message.file) {
         bytes += message.file->string();
         bytes += '\0';
@@ -56,10 +60,15 @@ std::optional<OpenMessage> OpenMessageCodec::decode(std::string_view bytes, std:
         rest.remove_prefix(nul + 1);
     }
     if (fields.empty() || fields.front() != kMagic) return refuse("the request is not an open request");
-    if (fields.size() > 2) return refuse("the request names more than one file");
     OpenMessage message;
-    if (fields.size() == 2) {
-        const std::string_view path = fields[1];
+    std::size_t next = 1;
+    if (next < fields.size() && fields[next] == kNewRecording) {
+        message.newRecording = true;
+        ++next;
+    }
+    if (fields.size() > next + 1) return refuse("the request names more than one file");
+    if (next < fields.size()) {
+        const std::string_view path = fields[next];
         if (!utf8::isValid(path)) return refuse("the file name is not UTF-8");
         if (path.front() != '/') return refuse("the file name is not an absolute path");
         message.file = std::filesystem::path(std::string(path)).lexically_normal();

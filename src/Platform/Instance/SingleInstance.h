@@ -15,11 +15,13 @@ class QSocketNotifier;
 
 namespace vorlane {
 
-// What a later launch sends the first: the file it was asked to open, if any. The bytes on the
-// socket are "vorlane-open/1", NUL, then at most one absolute path and NUL, then a closing NUL
-// (paths can hold any byte but NUL, line feeds included).
+// What a later launch sends the first: the file it was asked to open, if any, and whether it asks
+// for a new recording (the desktop entry's action). The bytes on the socket are "vorlane-open/1",
+// NUL, then for a new recording the word "new-recording" and NUL, then at most one absolute path and
+// NUL, then a closing NUL (paths can hold any byte but NUL, line feeds included).
 struct OpenMessage {
     std::optional<std::filesystem::path> file;
+    bool newRecording = false;
     bool operator==(const OpenMessage&) const = default;
 };
 
@@ -28,13 +30,14 @@ struct OpenMessageCodec {
 
     static constexpr std::size_t kMaxBytes = 16 * 1024;   // a path is at most 4 KiB on Linux
     static constexpr std::string_view kMagic = "vorlane-open/1";
+    static constexpr std::string_view kNewRecording = "new-recording";
 
     // The bytes of a message; the file, when given, must be absolute.
     static std::string encode(const OpenMessage& message);
     // Whether `bytes` hold a whole message (its closing NUL has arrived).
     static bool isComplete(std::string_view bytes);
     // The message, or why it is refused: another magic, more than kMaxBytes, a path that is not
-    // absolute or not UTF-8, more than one path, bytes after the end.
+    // absolute or not UTF-8, more than one path, a path before the action, bytes after the end.
     static std::optional<OpenMessage> decode(std::string_view bytes, std::string* refusal = nullptr);
 };
 
