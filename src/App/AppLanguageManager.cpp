@@ -52,6 +52,10 @@ AppLanguage AppLanguageManager::resolvedLanguage() const {
     return vorlane::resolvedLanguage(m_selectedLanguage.load(), m_preferredLanguages(), m_supported);
 }
 
+std::optional<StringTable> AppLanguageManager::systemStringTable() const {
+    return stringTable(AppLanguage::systemDefault, m_bundle, m_preferredLanguages());
+}
+
 QLocale AppLanguageManager::locale() const { return localeFor(m_selectedLanguage.load()); }
 
 void AppLanguageManager::selectLanguage(AppLanguage language) {

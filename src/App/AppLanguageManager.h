@@ -51,6 +51,10 @@ public:
     // language, else english. Read afresh on each call. Thread-safe.
     AppLanguage resolvedLanguage() const;
 
+    // The table the system's preferred languages pick, whatever the in-app choice: what the tray,
+    // which stays outside that choice, reads. nullopt when the bundle has none. Thread-safe.
+    std::optional<StringTable> systemStringTable() const;
+
     // The locale formats use: the user's own for systemDefault, else the chosen language's.
     // Thread-safe.
     QLocale locale() const;

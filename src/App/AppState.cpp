@@ -227,7 +227,7 @@ QCoro::Task<void> AppState::refreshAvailableSources() {
     }
     m_navigation.setErrorMessage(L10n::string(
         "recording.error.screen_capture_permission",
-        "Screen capture permission required. Please log in to an X11 session whose X server lets Vorlane "
+        "Screen capture permission required. Please log in to an X11 session whose X server lets Tessary "
         "read the screen (shared-memory images, MIT-SHM)."));
 }
 

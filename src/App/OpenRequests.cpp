@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <cctype>
 #include <system_error>
 
 namespace vorlane {
@@ -69,12 +71,19 @@ bool OpenRequests::asksForNewRecording(const std::vector<std::string>& arguments
 std::optional<std::string> OpenRequests::problem(const std::filesystem::path& file) {
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
+    std::string reason;
     if (error || !std::filesystem::exists(status))
-        return L10n::format("content.error.file_not_found", "The file \u201C%@\u201D couldn\u2019t be opened because it doesn\u2019t exist.",
-                            file.string());
-    if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status))
-        return L10n::format("content.error.not_a_file", "\u201C%@\u201D is not a file Tessary can open.", file.string());
-    return std::nullopt;
+        reason = L10n::format("content.error.file_not_found",
+                              "The file \u201C%@\u201D couldn\u2019t be opened because it doesn\u2019t exist.", file.string());
+    else if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_directory(status))
+        reason = L10n::format("content.error.not_a_file", "\u201C%@\u201D is not a file Tessary can open.", file.string());
+    else
+        return std::nullopt;
+    // Said as the open or the import it would have become says its failures.
+    std::string extension = file.extension().string();
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".vorlane") return L10n::format("content.error.open_project", "Failed to open project: %@", reason);
+    return L10n::format("content.error.open_video", "Failed to open video: %@", reason);
 }
 
 std::string OpenRequests::notLocalMessage(const std::string& original) {

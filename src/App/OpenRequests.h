@@ -32,7 +32,8 @@ struct OpenRequests {
     static bool asksForNewRecording(const std::vector<std::string>& arguments);
 
     // Why the file cannot be handed to the studio window, or none: it must exist and be a regular
-    // file or a folder (a project package). The text names the file as written.
+    // file or a folder (a project package). The text names the file as written, after "Failed to
+    // open project: " for a ".vorlane" name and "Failed to open video: " for any other.
     static std::optional<std::string> problem(const std::filesystem::path& file);
 
     // The alert text for an argument that names no local file.

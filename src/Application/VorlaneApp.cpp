@@ -5,6 +5,7 @@
 #include "App/AppState.h"
 #include "App/BuildInfo.h"
 #include "App/DiagnosticsExporter.h"
+#include "App/StringTableTranslator.h"
 #include "App/UpdateController.h"
 #include "Application/OpenDialogs.h"
 #include "Core/L10n.h"
@@ -172,6 +173,7 @@ std::optional<int> VorlaneApp::start() {
     AppearanceState::instance();   // the stored "studioAppearance" before the first window paints
     DesignTheme::install(m_application);
     installQtTranslations();
+    installTrayTranslation();
     connect(&m_languageManager, &AppLanguageManager::refreshIDChanged, this, [this] {
         installQtTranslations();
         retitle();
@@ -406,6 +408,15 @@ void VorlaneApp::retitle() {
     if (m_studio) m_studio->setWindowTitle(studioTitle());
     if (m_settings) m_settings->setWindowTitle(settingsTitle());
     if (m_menuBar) m_menuBar->retitle();
+}
+
+void VorlaneApp::installTrayTranslation() {
+    // The tray's labels are their English texts, looked up in the system's language: the tray
+    // stays outside the in-app language choice.
+    if (m_trayTranslator) return;
+    m_trayTranslator = new StringTableTranslator(MenuBarPanel::kTranslationContext,
+                                                 m_languageManager.systemStringTable().value_or(StringTable{}), this);
+    QCoreApplication::installTranslator(m_trayTranslator);
 }
 
 void VorlaneApp::installQtTranslations() {

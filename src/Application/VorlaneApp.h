@@ -167,6 +167,7 @@ private:
     void openProjectFile();
     void contactSupport();
     void installQtTranslations();
+    void installTrayTranslation();
     void retitle();
 
     QApplication& m_application;
@@ -185,6 +186,7 @@ private:
     std::unique_ptr<MenuBarLabel> m_tray;
     QPointer<QWidget> m_settings;
     QTranslator* m_qtTranslator = nullptr;
+    QTranslator* m_trayTranslator = nullptr;
 };
 
 }  // namespace vorlane

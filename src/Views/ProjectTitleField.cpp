@@ -44,13 +44,19 @@ ProjectTitleField::ProjectTitleField(const QString& name, bool selectOnAppear,
 
 void ProjectTitleField::setName(const QString& name) {
     m_name = name;
-    if (!hasFocus()) setText(name);
+    if (!hasFocus()) showFromStart(name);
+}
+
+void ProjectTitleField::showFromStart(const QString& text) {
+    setText(text);
+    // setText leaves the cursor at the end, which scrolls a long name to its last characters.
+    setCursorPosition(0);
 }
 
 void ProjectTitleField::showEvent(QShowEvent* event) {
     QLineEdit::showEvent(event);
     if (event->spontaneous()) return;
-    setText(m_name);
+    showFromStart(m_name);
     if (m_selectOnAppear) {
         QPointer<ProjectTitleField> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -62,13 +68,15 @@ void ProjectTitleField::showEvent(QShowEvent* event) {
 void ProjectTitleField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     commit();
+    deselect();
+    setCursorPosition(0);
 }
 
 void ProjectTitleField::commit() {
     const QString draft = text();
     if (m_onRename) m_onRename(draft);
     // The receiver may have renamed the project (setName) meanwhile; a blank draft shows that name.
-    if (draft.trimmed().isEmpty()) setText(m_name);
+    if (draft.trimmed().isEmpty()) showFromStart(m_name);
 }
 
 }  // namespace vorlane

@@ -9,7 +9,8 @@ namespace vorlane {
 // The open project's name as borderless text edited in place. It reports every name the user types
 // (each edit while it has the focus) and once more when an edit ends (Return or losing the focus);
 // the receiver cleans and may ignore them. A blank name at the end of an edit shows the owner's name
-// again. While the user is not editing, the field follows the owner's name. Main thread.
+// again. While the user is not editing, the field follows the owner's name and shows its start.
+// Main thread.
 class ProjectTitleField : public QLineEdit {
     Q_OBJECT
 
@@ -28,6 +29,7 @@ protected:
 
 private:
     void commit();
+    void showFromStart(const QString& text);
 
     QString m_name;
     bool m_selectOnAppear;

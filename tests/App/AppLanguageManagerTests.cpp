@@ -1,4 +1,5 @@
 #include "App/AppLanguageManager.h"
+#include "Core/FormatPlaceholders.h"
 #include "Core/L10n.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/UserDefaults.h"
@@ -7,6 +8,9 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
 
 #include <cstdlib>
 #include <map>
@@ -202,7 +206,10 @@ TEST(SystemPreferredLanguages, ReadTheLocaleVariablesInTheirOrder) {
     }
 }
 
-TEST(ShippedStringTables, EveryTranslationKeepsTheEnglishPlaceholders) {
+// Every translated table carries exactly the English table's keys, each with placeholders that
+// take the same arguments (a translation may reorder them with "%1$@"); none names the program
+// otherwise than the English texts do.
+TEST(ShippedStringTables, EveryTableHasEveryEnglishKeyWithItsPlaceholders) {
     const LocalizationBundle bundle = LocalizationBundle::main();
     EXPECT_EQ(AppLanguageManager::supportedAppLanguages(bundle),
               (std::vector{L::systemDefault, L::english, L::korean, L::japanese, L::simplifiedChinese, L::french,
@@ -210,25 +217,34 @@ TEST(ShippedStringTables, EveryTranslationKeepsTheEnglishPlaceholders) {
     const auto english = bundle.stringTable("en");
     ASSERT_TRUE(english);
     EXPECT_EQ(english->at("common.system_default"), "System Default");
-    const std::regex placeholder(R"(%(?:\d+\$)?[-+ 0#.0-9]*[lhqz]*[@sdiufFge])");
-    const auto placeholders = [&](const std::string& text) {
-        std::vector<std::string> out;
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), placeholder); it != std::sregex_iterator(); ++it) {
-            std::string found = it->str();
-            // "%2$@" and "%@" take the same kind of argument.
-            if (const auto dollar = found.find('$'); dollar != std::string::npos) found = "%" + found.substr(dollar + 1);
-            out.push_back(found);
-        }
-        std::sort(out.begin(), out.end());
+    // The arguments a template takes, by position and kind; nullopt when it is malformed.
+    const auto arguments = [](const std::string& text) -> std::optional<std::set<std::pair<std::size_t, int>>> {
+        std::set<std::pair<std::size_t, int>> out;
+        if (!placeholders::forEach(text, [&](const placeholders::Token& token) {
+                out.emplace(token.argument, static_cast<int>(token.kind));
+            }))
+            return std::nullopt;
         return out;
     };
+    for (const auto& [key, text] : *english) {
+        EXPECT_TRUE(arguments(text)) << "en " << key;
+        EXPECT_EQ(text.find("Vorlane"), std::string::npos) << "en " << key << ": the program calls itself Tessary";
+    }
     for (const char* code : {"ko", "ja", "zh-Hans", "fr", "de"}) {
         const auto table = bundle.stringTable(code);
         ASSERT_TRUE(table) << code;
-        for (const auto& [key, text] : *table) {
-            SCOPED_TRACE(std::string(code) + " " + key);
-            ASSERT_TRUE(english->contains(key));
-            EXPECT_EQ(placeholders(text), placeholders(english->at(key)));
+        for (const auto& [key, text] : *english) {
+            const auto translated = table->find(key);
+            if (translated == table->end()) {
+                ADD_FAILURE() << code << " lacks " << key;
+                continue;
+            }
+            const auto wanted = arguments(text);
+            const auto found = arguments(translated->second);
+            EXPECT_TRUE(found && found == wanted) << code << " " << key << ": " << translated->second;
+            EXPECT_EQ(translated->second.find("Vorlane"), std::string::npos) << code << " " << key;
         }
+        for (const auto& [key, text] : *table)
+            EXPECT_TRUE(english->contains(key)) << code << " has " << key << ", which English lacks";
     }
 }

@@ -321,7 +321,10 @@ TEST(AppStateSources, ScreenAccessGrantedWithinTheWaitOrNot) {
             EXPECT_FALSE(h->navigation().errorMessage());
             EXPECT_EQ(h->capture().availableDisplays().size(), 2u);
         } else {
-            EXPECT_EQ(h->navigation().errorMessage().value_or("").rfind("Screen capture permission required.", 0), 0u);
+            const std::string message = h->navigation().errorMessage().value_or("");
+            EXPECT_EQ(message.rfind("Screen capture permission required.", 0), 0u);
+            EXPECT_NE(message.find("Tessary"), std::string::npos) << "the name every other text gives the program";
+            EXPECT_EQ(message.find("Vorlane"), std::string::npos) << message;
             EXPECT_EQ(h->capture().availableDisplays().size(), 1u) << "the lists keep their content";
         }
     }

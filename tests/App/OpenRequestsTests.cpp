@@ -54,7 +54,13 @@ TEST(OpenRequests, ProblemNamesAMissingFileAndAcceptsFilesAndPackages) {
     EXPECT_FALSE(OpenRequests::problem(folder.path() / "Demo.vorlane"));
     const auto missing = OpenRequests::problem(folder.path() / "gone.mp4");
     ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->rfind("Failed to open video: ", 0), 0u) << *missing;
     EXPECT_NE(missing->find("gone.mp4"), std::string::npos);
     EXPECT_NE(missing->find("doesn\u2019t exist"), std::string::npos);
-    EXPECT_TRUE(OpenRequests::problem("/dev/null")) << "a device is no file to open";
+    const auto device = OpenRequests::problem("/dev/null");
+    ASSERT_TRUE(device) << "a device is no file to open";
+    EXPECT_EQ(device->rfind("Failed to open video: ", 0), 0u) << *device;
+    const auto project = OpenRequests::problem(folder.path() / "Gone.VORLANE");
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->rfind("Failed to open project: ", 0), 0u) << *project;
 }

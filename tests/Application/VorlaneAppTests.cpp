@@ -3,6 +3,7 @@
 #include "Application/VorlaneApp.h"
 #include "Project/Managers/GenerationSettingsManager.h"
 #include "Views/MenuBar/StudioMenuBar.h"
+#include "Views/MenuBar/TessaryMenuBar.h"
 #include "Views/Settings/GenerationSettingsWindow.h"
 
 #include <QAbstractButton>
@@ -25,11 +26,13 @@ struct AppShellHarness {
     std::vector<std::string> opened;
     std::unique_ptr<VorlaneApp> shell;
 
-    explicit AppShellHarness(std::vector<std::string> arguments = {}, bool hostingTests = false, bool singleInstance = false) {
+    explicit AppShellHarness(std::vector<std::string> arguments = {}, bool hostingTests = false, bool singleInstance = false,
+                             std::string systemLanguage = "en_US") {
         std::filesystem::create_directories(languages.path() / "l10n");
         std::ofstream(languages.path() / "l10n" / "en.json") << "{}";
+        std::ofstream(languages.path() / "l10n" / "de.json") << R"({"Open Tessary": "Tessary öffnen"})";
         manager = std::make_unique<AppLanguageManager>(h.defaults, LocalizationBundle(languages.path() / "l10n"),
-                                                       [] { return std::vector<std::string>{"en_US"}; });
+                                                       [systemLanguage] { return std::vector<std::string>{systemLanguage}; });
         VorlaneApp::Options options;
         options.arguments = std::move(arguments);
         options.workingFolder = h.folder.path();
@@ -81,6 +84,22 @@ TEST(VorlaneApp, StudioWindowAndMenus) {
     EXPECT_EQ(label->contentsMargins(), QMargins(40, 40, 40, 40));
 }
 
+// The tray's labels (keyed by their English text) come from the table of the system's language,
+// whatever language is chosen in the program, and only for the tray's own context.
+TEST(VorlaneApp, TheTrayReadsTheSystemLanguagesTable) {
+    for (const char* system : {"de_DE", "en_US"}) {
+        SCOPED_TRACE(system);
+        AppShellHarness a({}, false, false, system);
+        a.manager->selectLanguage(AppLanguage::english);
+        ASSERT_FALSE(a.shell->start());
+        const QString expected = std::string(system) == "de_DE" ? QStringLiteral("Tessary öffnen") : QStringLiteral("Open Tessary");
+        EXPECT_EQ(QCoreApplication::translate(MenuBarPanel::kTranslationContext, "Open Tessary"), expected);
+        EXPECT_EQ(QCoreApplication::translate("Elsewhere", "Open Tessary"), QStringLiteral("Open Tessary"));
+    }
+    EXPECT_EQ(QCoreApplication::translate(MenuBarPanel::kTranslationContext, "Open Tessary"), QStringLiteral("Open Tessary"))
+        << "the translator leaves with its program";
+}
+
 // Files on the command line: a missing one and a web address end in the alert with nothing opened;
 // an existing one (relative to the launching folder) is opened.
 TEST(VorlaneApp, CommandLineFiles) {
@@ -89,6 +108,7 @@ TEST(VorlaneApp, CommandLineFiles) {
         a.shell->start();
         drainEvents();
         EXPECT_TRUE(a.alertText().contains(QStringLiteral("missing.mp4"))) << a.alertText().toStdString();
+        EXPECT_TRUE(a.alertText().startsWith(QStringLiteral("Failed to open video: "))) << a.alertText().toStdString();
         EXPECT_TRUE(a.opened.empty());
         a.closeAlerts();
     }

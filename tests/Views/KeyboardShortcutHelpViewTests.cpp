@@ -1,4 +1,5 @@
 #include "Core/L10n.h"
+#include "DesignSystem/SymbolImage.h"
 #include "Views/Studio/KeyboardShortcutHelpView.h"
 
 #include <QApplication>
@@ -81,6 +82,10 @@ TEST(KeyboardShortcutHelp, SheetAndButton) {
 
     ShortcutHelpButton button(ShortcutContext::editor, &window);
     EXPECT_EQ(button.toolTip(), QStringLiteral("Keyboard Shortcuts"));
+    EXPECT_FALSE(button.icon().isNull()) << "the help symbol, not a stand-in \"?\"";
+    EXPECT_TRUE(button.text().isEmpty());
+    for (const ShortcutCategory& category : KeyboardShortcutHelpView::categories())
+        EXPECT_TRUE(SymbolImage::exists(QString::fromStdString(category.icon))) << category.name << ": " << category.icon;
     for (int round = 0; round < 2; ++round) {
         button.click();
         ASSERT_TRUE(button.isShowingSheet());

@@ -129,22 +129,22 @@ std::string PermissionsManager::requirement(Permission permission) {
     switch (permission) {
     case Permission::screenRecording:
         return L10n::string("permissions.requirement.screen",
-                            "Vorlane records the screen through the X server. Log in to an X11 session (Wayland "
+                            "Tessary records the screen through the X server. Log in to an X11 session (Wayland "
                             "sessions are not supported yet) and make sure the X server offers shared-memory "
                             "images (MIT-SHM).");
     case Permission::microphone:
         return L10n::string("permissions.requirement.microphone",
-                            "Vorlane records the microphone through the PulseAudio sound server (PipeWire's "
-                            "PulseAudio service works too). Make sure it is running and allows Vorlane to connect.");
+                            "Tessary records the microphone through the PulseAudio sound server (PipeWire's "
+                            "PulseAudio service works too). Make sure it is running and allows Tessary to connect.");
     case Permission::inputMonitoring:
         return L10n::string("permissions.requirement.input",
-                            "Vorlane follows clicks and keystrokes through the X server. Log in to an X11 session "
+                            "Tessary follows clicks and keystrokes through the X server. Log in to an X11 session "
                             "whose server offers the XInput 2 and RECORD extensions.");
     case Permission::accessibility:
         return L10n::string("permissions.requirement.accessibility",
-                            "Vorlane reads the element under the pointer through the desktop's accessibility "
+                            "Tessary reads the element under the pointer through the desktop's accessibility "
                             "service (AT-SPI). Make sure the accessibility bus is running and accessibility is "
-                            "switched on; Vorlane can switch it on for you.");
+                            "switched on; Tessary can switch it on for you.");
     }
     return {};
 }

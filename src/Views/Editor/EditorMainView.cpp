@@ -250,6 +250,7 @@ void EditorMainView::askToDeleteAllEffects() {
     confirmation->setObjectName(QStringLiteral("DeleteAllConfirmation"));
     confirmation->setIcon(QMessageBox::Warning);
     confirmation->setTextFormat(Qt::PlainText);
+    confirmation->setWindowTitle(localized("Delete all timeline effects?"));
     confirmation->setText(localized("Delete all timeline effects?"));
     confirmation->setInformativeText(localized("Your source recording is kept. You can undo this change."));
     QPushButton* remove = confirmation->addButton(localized("Delete all effects"), QMessageBox::DestructiveRole);

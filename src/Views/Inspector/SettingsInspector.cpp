@@ -302,7 +302,7 @@ QWidget* SettingsInspector::buildCanvas(QWidget* parent) {
         "Wide is 16:9. Reels sets 9:16, 1080 × 1920, 30 fps and MP4 while keeping your style."));
     m_canvas.format->addSegment(localizedText("Wide 16:9"), static_cast<int>(CanvasAspect::landscape),
                                 QStringLiteral("rectangle"));
-    m_canvas.format->addSegment(localizedText("Vertical 9:16"), static_cast<int>(CanvasAspect::portrait),
+    m_canvas.format->addSegment(localizedText("Reels 9:16"), static_cast<int>(CanvasAspect::portrait),
                                 QStringLiteral("rectangle.portrait"));
     connect(m_canvas.format, &SegmentedChoice::chosen, this, [this](int id) {
         // A write no control watches: the aspect and resolution pickers report what it changed.

@@ -33,7 +33,7 @@ namespace vorlane {
 namespace {
 
 // Looked up in the system's language (the tray is outside the in-app language choice).
-QString trText(const char* english) { return QCoreApplication::translate("MenuBar", english); }
+QString trText(const char* english) { return QCoreApplication::translate(MenuBarPanel::kTranslationContext, english); }
 
 const QColor kRecordingRed(0xFF, 0x3B, 0x30);
 const QColor kPausedYellow(0xFF, 0xCC, 0x00);

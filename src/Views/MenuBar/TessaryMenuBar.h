@@ -42,6 +42,9 @@ class MenuBarPanel : public QWidget {
 
 public:
     static constexpr int kWidth = 320;
+    // The QCoreApplication::translate context of the panel's and the tray icon's labels, whose
+    // keys are their English texts.
+    static constexpr const char* kTranslationContext = "MenuBar";
 
     struct Services {
         std::function<void()> quit;   // AppQuit's road

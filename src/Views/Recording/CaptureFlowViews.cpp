@@ -60,6 +60,7 @@ private:
 bool askToDiscard() {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("Discard this recording?"));
     box.setText(QStringLiteral("Discard this recording?"));
     box.setInformativeText(QStringLiteral("It stops now and moves to the Trash."));
     QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);

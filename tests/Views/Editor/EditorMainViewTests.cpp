@@ -124,6 +124,7 @@ TEST(EditorMainView, DeleteAllEffectsThenOneUndoRestoresEverything) {
     deleteAll->trigger();
     QMessageBox* confirmation = messageBox(*view, "Delete all timeline effects?");
     ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->windowTitle(), "Delete all timeline effects?") << "not the program's name";
     EXPECT_EQ(confirmation->informativeText(), "Your source recording is kept. You can undo this change.");
     buttonLabelled(*confirmation, "Delete all effects")->click();
 

@@ -118,6 +118,8 @@ TEST(SettingsInspectorCanvas, VerticalFormatPicksTheReelOutputAndReportsTwoChang
     SettingsInspector& view = held.show(InspectorTab::appearance);
     EXPECT_EQ(view.canvas().format->current(), static_cast<int>(CanvasAspect::landscape));
     EXPECT_EQ(view.canvas().aspect->count(), 3) << "Source is listed only while it is the aspect";
+    EXPECT_EQ(view.canvas().format->segment(static_cast<int>(CanvasAspect::landscape))->text(), "Wide 16:9");
+    EXPECT_EQ(view.canvas().format->segment(static_cast<int>(CanvasAspect::portrait))->text(), "Reels 9:16");
 
     view.canvas().format->segment(static_cast<int>(CanvasAspect::portrait))->click();
     EXPECT_EQ(held.settings.canvasAspect, CanvasAspect::portrait);
