@@ -131,17 +131,17 @@ StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers
 
     auto* actionRows = new QVBoxLayout;
     actionRows->setSpacing(2);
-    auto* importRow = actionButton(QStringLiteral("Import video"), "square.and.arrow.down");
+    auto* importRow = actionButton(uiText("Import video"), "square.and.arrow.down");
     connect(importRow, &QAbstractButton::clicked, this, [this] {
         if (!m_pickers.chooseVideo) return;
         if (auto file = m_pickers.chooseVideo(); file && m_actions.onOpenVideo) m_actions.onOpenVideo(*file, std::nullopt);
     });
-    auto* openRow = actionButton(QStringLiteral("Open project"), "folder");
+    auto* openRow = actionButton(uiText("Open project"), "folder");
     connect(openRow, &QAbstractButton::clicked, this, [this] {
         if (!m_pickers.chooseProject) return;
         if (auto package = m_pickers.chooseProject(); package && m_actions.onOpenProject) m_actions.onOpenProject(*package);
     });
-    auto* reelRow = actionButton(QStringLiteral("Create a Reel"), "rectangle.portrait");
+    auto* reelRow = actionButton(uiText("Create a Reel"), "rectangle.portrait");
     connect(reelRow, &QAbstractButton::clicked, this, &StudioSidebar::showReelSetup);
     for (QToolButton* row : {importRow, openRow, reelRow}) {
         actionRows->addWidget(row);
