@@ -118,7 +118,7 @@ void TakeWithEverySource(benchmark::State& state) {
             // microphone, the camera and the screen in that order, each awaited on the main thread.
             RecordingCoordinator coordinator;
             const auto started = testsupport::runTask(coordinator.startRecording(
-                target, kCaptureRate, true, true, AudioInputDevice{"pipemic", "pipemic", 1, 48000}, true, camera));
+                target, {}, kCaptureRate, true, true, AudioInputDevice{"pipemic", "pipemic", 1, 48000}, true, camera));
             if (started.error || !coordinator.isCameraRecording() || coordinator.optionalInputWarning()) {
                 state.SkipWithError("the take did not start with every source");
                 return;

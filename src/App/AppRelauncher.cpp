@@ -40,19 +40,33 @@ void relaunch(bool resumingRecordingSetup, AppState& state, UserDefaults& defaul
         const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         defaults.setReal(kResumeRecordingSetupAtKey, now);
     }
-    AppQuit::quit(state, [resumingRecordingSetup, target, &defaults, outcome = std::move(outcome)](bool quitting) {
-        if (outcome) outcome(quitting);
+    auto abandoned = [resumingRecordingSetup, &defaults, outcome] {
+        if (resumingRecordingSetup) defaults.remove(kResumeRecordingSetupAtKey);
+        if (outcome) outcome(false);
+    };
+    // The relauncher waits before the quit is asked for: a program that quits is one whose new
+    // instance is already on its way. One that cannot be started leaves this one running.
+    const std::vector<std::string> arguments = relaunchArguments();
+    const std::optional<int64_t> waiting =
+        relauncher::start(target.executable, arguments, target.processId, relauncher::kPollLimit, target.shell);
+    if (!waiting) {
+        Log::ui().error("Relaunch failed: the relauncher could not be started for %s", target.executable);
+        abandoned();
+        return;
+    }
+    AppQuit::quit(state, [target, arguments, relauncherId = *waiting, abandoned, outcome](bool quitting) {
         if (!quitting) {
-            if (resumingRecordingSetup) defaults.remove(kResumeRecordingSetupAtKey);
+            // A later quit of the user's own must not bring up a second instance.
+            relauncher::abandon(relauncherId);
+            abandoned();
             return;
         }
-        QObject::connect(
-            QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
-            [target, arguments = relaunchArguments()] {
-                if (!relauncher::start(target.executable, arguments, target.processId))
-                    Log::ui().error("Relaunch failed: the relauncher could not be started for %s", target.executable);
-            },
-            Qt::SingleShotConnection);
+        if (outcome) outcome(true);
+        // An answer that took longer than the relauncher waits (an unsaved-edits question left
+        // open) finds it gone: one more is started as the program quits.
+        if (!relauncher::isRunning(relauncherId) &&
+            !relauncher::start(target.executable, arguments, target.processId, relauncher::kPollLimit, target.shell))
+            Log::ui().error("Relaunch failed: the relauncher could not be started again for %s", target.executable);
     });
 }
 

@@ -46,8 +46,11 @@ public:
 class CountdownPanelPort {
 public:
     virtual ~CountdownPanelPort() = default;
-    // Each callback runs at most once, and only one of them.
-    virtual void startCountdown(int seconds, std::function<void()> onComplete, std::function<void()> onCancel) = 0;
+    // Shows in the middle of the screen holding the centre of `recorded` (what the take will record,
+    // global points; the main screen when none or on no screen). Each callback runs at most once,
+    // and only one of them.
+    virtual void startCountdown(int seconds, std::optional<Rect> recorded, std::function<void()> onComplete,
+                                std::function<void()> onCancel) = 0;
     // Stops the countdown and runs its cancel callback.
     virtual void cancelCountdown() = 0;
 };

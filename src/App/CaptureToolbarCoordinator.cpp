@@ -201,10 +201,17 @@ void CaptureToolbarCoordinator::confirmAndRecord() {
     }
     std::optional<CaptureTarget> target;
     std::optional<uint32_t> windowToActivate;
+    std::optional<Rect> recorded;   // global points
     if (m_captureMode == CaptureMode::window && m_hoveredWindow) {
-        target = CaptureTarget::window({m_hoveredWindow->windowId, m_hoveredWindow->frame});
+        recorded = m_hoveredWindow->frame;
+        // The picker knows the window in global points; a capture target names it in the window
+        // list's coordinates, which the take turns back into global points about the same height.
+        const std::vector<DisplayInfo>& displays = m_appState->capture().availableDisplays();
+        const double primaryHeight = displays.empty() ? 0 : displays.front().frame.size.height;
+        target = CaptureTarget::window({m_hoveredWindow->windowId, flippedAbout(m_hoveredWindow->frame, primaryHeight)});
         windowToActivate = m_hoveredWindow->windowId;
     } else if (m_captureMode == CaptureMode::entireScreen && m_hoveredScreen) {
+        recorded = m_hoveredScreen->frame;
         target = CaptureTarget::display(
             {m_hoveredScreen->displayId, m_hoveredScreen->frame.size.width, m_hoveredScreen->frame.size.height});
     }
@@ -221,14 +228,14 @@ void CaptureToolbarCoordinator::confirmAndRecord() {
         m_toolbarPanel->removeEscapeMonitor();
         m_toolbarPanel->orderOut();
     }
-    startCountdown();
+    startCountdown(recorded);
 }
 
-void CaptureToolbarCoordinator::startCountdown() {
+void CaptureToolbarCoordinator::startCountdown(std::optional<Rect> recorded) {
     m_countdownPanel = m_services.panels.makeCountdown();
     const QPointer<CaptureToolbarCoordinator> self(this);
     m_countdownPanel->startCountdown(
-        3,
+        3, recorded,
         [self] {
             later([self] {
                 if (self) detached(self->countdownCompleted(), "Starting the take");

@@ -112,7 +112,8 @@ signals:
 
 private:
     void showSetupPanel();
-    void startCountdown();
+    // Over the screen of what will be recorded (global points).
+    void startCountdown(std::optional<Rect> recorded);
     QCoro::Task<void> countdownCompleted();
     void countdownCancelled();
     QCoro::Task<void> stopCameraPreview();

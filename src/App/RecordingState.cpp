@@ -68,7 +68,8 @@ QCoro::Task<void> RecordingState::startRecording(RecordingAppState* appState) {
     const bool webcamAvailable = settings.selectedWebcamDeviceID().empty() || webcam.has_value();
 
     try {
-        auto starting = coordinator->startRecording(*target, settings.captureFrameRate(), settings.isSystemAudioEnabled(),
+        auto starting = coordinator->startRecording(*target, settings.backgroundStyle(), settings.captureFrameRate(),
+                                                    settings.isSystemAudioEnabled(),
                                                     microphoneWanted && microphoneAvailable, microphone,
                                                     webcamWanted && webcamAvailable, webcam);
         co_await starting;

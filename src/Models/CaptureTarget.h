@@ -18,12 +18,20 @@ struct CaptureDisplay {
     bool operator==(const CaptureDisplay&) const = default;
 };
 
-// A window as the capture layer offers it: its identifier and its frame in global points.
+// A window as the capture layer offers it: its identifier and its frame in points in the window
+// list's coordinates, origin at the top-left corner of the primary display, y down (a global frame
+// flipped about the primary display's height).
 struct CaptureWindow {
     uint32_t windowID = 0;
     Rect frame;
     bool operator==(const CaptureWindow&) const = default;
 };
+
+// A rectangle where y runs the other way over a span of `height`: global points (bottom-left origin
+// of the primary display) to the window list's coordinates and back, with the primary's height.
+inline Rect flippedAbout(const Rect& rect, double height) {
+    return {{rect.origin.x, height - rect.origin.y - rect.size.height}, rect.size};
+}
 
 // What a take records: a whole display, one window, or a rectangle (points) of a display.
 // Identified by id(): two targets are equal exactly when their ids are.

@@ -97,6 +97,7 @@ struct FakeTake {
     std::optional<Path> screenVideo;                 // copied as the screen's file; else a small text
     TakeScreenCapture* screen = nullptr;             // the running take's
     Rect lastScreenBounds;
+    std::vector<DisplayInfo> displays;               // what the take sees; one 1920×1080 display when empty
 
     void step(const std::string& name) {
         events.push_back(name);
@@ -193,7 +194,8 @@ struct FakeTake {
         s.makeCamera = [this] { return std::make_unique<Camera>(*this); };
         s.makeScreenCapture = [this] { return std::make_unique<Screen>(*this); };
         s.authorize = [](CaptureMediaKind) -> QCoro::Task<bool> { co_return true; };
-        s.displays = [] {
+        s.displays = [this] {
+            if (!displays.empty()) return displays;
             DisplayInfo d;
             d.displayId = 1;
             d.frame = d.pixelFrame = Rect{{0, 0}, {1920, 1080}};

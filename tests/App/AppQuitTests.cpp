@@ -173,7 +173,24 @@ TEST(AppRelauncher, TheTerminateGuardsRefusalAlsoAbandonsIt) {
     ASSERT_TRUE(runUntil([&] { return !h.defaults.contains(AppRelauncher::kResumeRecordingSetupAtKey); }));
 }
 
-TEST(AppRelauncher, AnAcceptedQuitStartsTheRelauncherAsTheApplicationQuits) {
+TEST(AppRelauncher, ARelauncherThatCannotStartLeavesTheProgramRunning) {
+    QuitGuardReset reset;
+    RelaunchHarness h;
+    bool guardAsked = false;
+    AppQuit::setTerminateGuard([&](std::function<void(bool)> answer) {
+        guardAsked = true;
+        answer(true);
+    });
+    std::optional<bool> outcome;
+    AppRelauncher::Target target{h.program, h.oldProcess(), h.folder.path() / "no-shell"};
+    QTimer::singleShot(0, [&] { AppRelauncher::relaunch(true, *h, h.defaults, target, [&](bool r) { outcome = r; }); });
+    EXPECT_EQ(runLoop(1s), -1) << "the application did not quit";
+    EXPECT_FALSE(guardAsked) << "no quit was asked for";
+    EXPECT_EQ(outcome, false);
+    EXPECT_FALSE(h.defaults.contains(AppRelauncher::kResumeRecordingSetupAtKey)) << "dropped with the relaunch";
+}
+
+TEST(AppRelauncher, AnAcceptedQuitLeavesTheRelauncherWaitingForTheProgramsExit) {
     struct Case {
         bool resuming;
     };

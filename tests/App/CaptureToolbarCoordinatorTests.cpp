@@ -6,6 +6,7 @@
 #include "AppFixtures.h"
 #include "Platform/Camera/CameraDevices.h"
 #include "Platform/Camera/SyntheticCamera.h"
+#include "Platform/X11/X11CoordinateSpace.h"
 #include "Take/Capture/WebcamRecorder.h"
 #include "support/ScriptedDesktop.h"
 
@@ -57,6 +58,7 @@ struct Setup final : RecordingSetupPanelPort {
 struct Countdown final : CountdownPanelPort {
     FakePanels& p;
     std::function<void()> complete, cancelled;
+    std::optional<Rect> recorded;
     explicit Countdown(FakePanels& panels) : p(panels) {
         ++p.countdownsMade;
         p.countdown = this;
@@ -64,8 +66,10 @@ struct Countdown final : CountdownPanelPort {
     ~Countdown() override {
         if (p.countdown == this) p.countdown = nullptr;
     }
-    void startCountdown(int seconds, std::function<void()> onComplete, std::function<void()> onCancel) override {
+    void startCountdown(int seconds, std::optional<Rect> over, std::function<void()> onComplete,
+                        std::function<void()> onCancel) override {
         p.log.push_back("countdown " + std::to_string(seconds));
+        recorded = over;
         complete = std::move(onComplete);
         cancelled = std::move(onCancel);
     }
@@ -237,12 +241,68 @@ TEST(CaptureToolbarCoordinator, ConfirmingNeedsAChoiceAndHappensOnce) {
     h.panels.overlays->onRecordClicked();
     EXPECT_EQ(h.panels.log, (std::vector<std::string>{"setup out", "overlays off", "toolbar escape off", "toolbar out",
                                                        "countdown 3"}));
-    EXPECT_EQ(h.app->capture().selectedTarget(), CaptureTarget::window({77, editor.frame}));
+    // Named in the window list's coordinates: top-left origin, y down.
+    EXPECT_EQ(h.app->capture().selectedTarget(), CaptureTarget::window({77, {{100, 500}, {640, 480}}}));
     EXPECT_EQ(h.desktop->activated, std::vector<uint32_t>{77}) << "the program to record comes forward first";
     EXPECT_FALSE(flow->hasSetupPanel());
 
     flow->confirmAndRecord();   // again while counting down: ignored
     EXPECT_EQ(h.panels.countdownsMade, 1);
+}
+
+TEST(CaptureToolbarCoordinator, AWindowTakeRecordsTheWindowWhereItIsOnScreen) {
+    // The displays and the window as the X server has them (root pixels, top-left origin), turned
+    // into points the way the screen inventory does; the take must record the window's own frame.
+    struct Monitor {
+        Rect pixels;
+        bool primary;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Monitor> monitors;
+        double scale;
+        Rect window;
+    };
+    const std::vector<Case> cases{
+        {"one screen, the window off-centre", {{{{0, 0}, {1920, 1080}}, true}}, 1, {{300, 150}, {800, 656}}},
+        {"on a second screen beside", {{{{0, 0}, {1920, 1080}}, true}, {{{1920, 0}, {1280, 1024}}, false}}, 1,
+         {{2000, 500}, {400, 300}}},
+        {"on a screen below", {{{{0, 0}, {1920, 1080}}, true}, {{{0, 1080}, {1280, 1024}}, false}}, 1,
+         {{100, 1300}, {640, 480}}},
+        {"the primary right of another", {{{{0, 0}, {1280, 1024}}, false}, {{{1280, 0}, {1920, 1080}}, true}}, 1,
+         {{100, 600}, {400, 300}}},
+        {"two device pixels a point", {{{{0, 0}, {3840, 2160}}, true}}, 2, {{200, 300}, {1000, 800}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto primary = std::find_if(c.monitors.begin(), c.monitors.end(), [](const Monitor& m) { return m.primary; });
+        const X11CoordinateSpace space(primary->pixels, c.scale);
+        std::vector<DisplayInfo> displays;
+        uint32_t id = 1;
+        for (const Monitor& m : c.monitors) {
+            DisplayInfo d = fakeDisplay(id++, space.globalRectFromPixels(m.pixels), c.scale, m.primary);
+            d.pixelFrame = m.pixels;
+            if (m.primary) displays.insert(displays.begin(), d);   // primary first, as the inventory lists them
+            else displays.push_back(d);
+        }
+        WindowInfo window;
+        window.windowId = 77;
+        window.pixelFrame = c.window;
+        window.frame = space.globalRectFromPixels(c.window);
+
+        FlowHarness h;
+        h.app.content.displays = displays;
+        h.app.take.displays = displays;
+        h.open(ProjectVideoFormat::reel);   // window mode
+        ASSERT_TRUE(h.flow());
+        h.panels.overlays->onWindowHovered(window);
+        h.panels.overlays->onRecordClicked();
+        ASSERT_TRUE(h.panels.countdown);
+        EXPECT_EQ(h.panels.countdown->recorded, window.frame) << "the countdown shows over the window's screen";
+        h.panels.countdown->finish();
+        ASSERT_TRUE(runUntil([&h] { return h.app->recording().isRecording() || !h.flow(); }));
+        EXPECT_EQ(h.app.take.lastScreenBounds, window.frame);
+    }
 }
 
 TEST(CaptureToolbarCoordinator, TheOverlaysIgnoreThePointerOverTheFlowsOwnPanels) {
@@ -260,6 +320,7 @@ TEST(CaptureToolbarCoordinator, ACancelledCountdownReturnsToPickingWithANewSetup
     h.flow()->recordScreenUnderPointer();
     ASSERT_TRUE(h.panels.countdown);
     EXPECT_EQ(h.app->capture().selectedTarget(), CaptureTarget::display({1, 1920, 1080}));
+    EXPECT_EQ(h.panels.countdown->recorded, (Rect{{0, 0}, {1920, 1080}})) << "the countdown shows over that screen";
     h.panels.log.clear();
     h.panels.countdown->cancelCountdown();   // its own Escape
     drainEvents();

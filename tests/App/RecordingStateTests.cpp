@@ -59,6 +59,9 @@ TEST(RecordingState, PhasesPauseAndTheFinishedTakesResults) {
     h.startTake();
     EXPECT_EQ(recording.phase(), RecordingState::Phase::recording);
     EXPECT_EQ(recording.optionalInputWarning(), "The microphone stopped.");
+    ASSERT_TRUE(recording.recordingCoordinator());
+    EXPECT_EQ(recording.recordingCoordinator()->backgroundStyle(), h->capture().backgroundStyle())
+        << "the take is handed the chosen background";
     recording.togglePause();
     EXPECT_EQ(recording.phase(), RecordingState::Phase::paused);
     recording.togglePause();

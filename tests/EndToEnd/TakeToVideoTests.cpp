@@ -161,7 +161,7 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     RecordingCoordinator coordinator;
     Actions actions;
     const auto wallBeforeStart = std::chrono::system_clock::now();
-    const auto started = runTask(coordinator.startRecording(target, 30, true, true,
+    const auto started = runTask(coordinator.startRecording(target, {}, 30, true, true,
                                                             AudioInputDevice{"pipemic", "pipemic", 1, 48000}, true, camera));
     const auto wallAfterStart = std::chrono::system_clock::now();
     ASSERT_FALSE(started.error) << "the take did not start";

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,16 @@ inline constexpr int kPollLimit = 150;
 // after `pollLimit` pauses, else replaces itself with the program.
 std::string script(int64_t processId, int pollLimit = kPollLimit);
 
-// Starts "/bin/sh -c <script> <executable> <arguments…>" detached from this process (it outlives
-// it). False when it could not be started.
-bool start(const std::filesystem::path& executable, const std::vector<std::string>& arguments, int64_t processId,
-           int pollLimit = kPollLimit);
+// Starts "<shell> -c <script> <executable> <arguments…>" detached from this process (it outlives
+// it): the relauncher's process id, or none when it could not be started.
+std::optional<int64_t> start(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                             int64_t processId, int pollLimit = kPollLimit,
+                             const std::filesystem::path& shell = "/bin/sh");
+
+// Whether the relauncher of that process id still runs (waiting, or about to start the program).
+bool isRunning(int64_t relauncherId);
+
+// Ends a relauncher that still waits, so that it starts nothing.
+void abandon(int64_t relauncherId);
 
 }  // namespace vorlane::relauncher

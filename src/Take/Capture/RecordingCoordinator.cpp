@@ -35,10 +35,7 @@ std::vector<CaptureDisplayBounds> topLeftBounds(const std::vector<DisplayInfo>& 
     std::vector<CaptureDisplayBounds> out;
     if (displays.empty()) return out;
     const double primaryHeight = displays.front().frame.size.height;
-    for (const auto& d : displays) {
-        const Rect& f = d.frame;
-        out.push_back({d.displayId, {{f.origin.x, primaryHeight - f.origin.y - f.size.height}, f.size}});
-    }
+    for (const auto& d : displays) out.push_back({d.displayId, flippedAbout(d.frame, primaryHeight)});
     return out;
 }
 
@@ -107,8 +104,8 @@ void RecordingCoordinator::reportTo(RecordingAppState* appState) {
 
 // MARK: - Start
 
-QCoro::Task<void> RecordingCoordinator::startRecording(CaptureTarget target, int frameRate, bool isSystemAudioEnabled,
-                                                       bool isMicrophoneEnabled,
+QCoro::Task<void> RecordingCoordinator::startRecording(CaptureTarget target, BackgroundStyle backgroundStyle,
+                                                       int frameRate, bool isSystemAudioEnabled, bool isMicrophoneEnabled,
                                                        std::optional<AudioInputDevice> microphoneDevice,
                                                        bool isWebcamEnabled, std::optional<CameraDeviceInfo> webcamDevice) {
     if (m_currentSession) throw RecordingError(RecordingError::Reason::alreadyRecording);
@@ -150,6 +147,7 @@ QCoro::Task<void> RecordingCoordinator::startRecording(CaptureTarget target, int
 
     const std::vector<DisplayInfo> displays = m_sources.displays();
     m_captureTarget = target;
+    m_backgroundStyle = std::move(backgroundStyle);
     m_captureBounds = calculateCaptureBounds(target, displays);
 
     // The picture is taken at the display's own device-pixel ratio (1 on an ordinary X11 screen).
@@ -654,11 +652,8 @@ std::optional<DisplayInfo> RecordingCoordinator::displayOf(const CaptureTarget& 
     if (displays.empty()) return std::nullopt;
     const double primaryHeight = displays.front().frame.size.height;
     const Point centre{window.frame.midX(), window.frame.midY()};
-    for (const auto& d : displays) {
-        const Rect& f = d.frame;
-        const Rect flipped{{f.origin.x, primaryHeight - f.origin.y - f.size.height}, f.size};
-        if (flipped.contains(centre)) return d;
-    }
+    for (const auto& d : displays)
+        if (flippedAbout(d.frame, primaryHeight).contains(centre)) return d;
     return std::nullopt;
 }
 
@@ -673,7 +668,7 @@ Rect RecordingCoordinator::calculateCaptureBounds(const CaptureTarget& target, c
     // display it is on: one flip about the primary's height gives global points.
     const Rect& frame = std::get<CaptureWindow>(target.value()).frame;
     const double primaryHeight = displays.empty() ? 0 : displays.front().frame.size.height;
-    const Rect bounds{{frame.origin.x, primaryHeight - frame.origin.y - frame.size.height}, frame.size};
+    const Rect bounds = flippedAbout(frame, primaryHeight);
     Log::recording().debug("Window bounds: frame=%s, primaryHeight=%f, originY=%f", rectText(frame), primaryHeight,
                            bounds.origin.y);
     return bounds;

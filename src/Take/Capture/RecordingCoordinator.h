@@ -8,6 +8,7 @@
 #include "Take/Recording/RecordingSession.h"
 #include "Models/CaptureTarget.h"
 #include "Models/MouseRecording.h"
+#include "Project/BackgroundStyle.h"
 #include "Timeline/RecordingSpan.h"
 
 #include <QObject>
@@ -79,8 +80,10 @@ public:
 
     // Returns once the screen capture runs. Throws RecordingError(alreadyRecording) while a take
     // exists, the screen capture's own error, or Cancelled (Core/Async/Cancelled.h) when a stop came first.
-    // The devices: none for the default one.
-    QCoro::Task<void> startRecording(CaptureTarget target, int frameRate, bool isSystemAudioEnabled,
+    // The devices: none for the default one. The background style is the one chosen for the take;
+    // the take itself records no background, and only keeps it (backgroundStyle()).
+    QCoro::Task<void> startRecording(CaptureTarget target, BackgroundStyle backgroundStyle, int frameRate,
+                                     bool isSystemAudioEnabled,
                                      bool isMicrophoneEnabled, std::optional<AudioInputDevice> microphoneDevice,
                                      bool isWebcamEnabled, std::optional<CameraDeviceInfo> webcamDevice);
     // The screen video of the take; none without a take, for a start undone at its microphone or
@@ -121,6 +124,7 @@ public:
     const SpanLog& cameraVisibility() const { return m_cameraVisibility; }
     const std::map<RecordingToggle, SpanLog>& toggleLogs() const { return m_toggleLogs; }
     Rect captureBounds() const { return m_captureBounds; }
+    const BackgroundStyle& backgroundStyle() const { return m_backgroundStyle; }
     const std::optional<CaptureConfiguration>& captureConfiguration() const { return m_captureConfiguration; }
     std::shared_ptr<RecordingClock> clock() const { return m_clock; }
 
@@ -248,6 +252,7 @@ private:
     QTimer m_durationTimer;
     std::optional<CaptureConfiguration> m_captureConfiguration;
     std::optional<CaptureTarget> m_captureTarget;
+    BackgroundStyle m_backgroundStyle;
     Rect m_captureBounds;
 
     std::optional<std::chrono::system_clock::time_point> m_recordingStartDate;

@@ -48,8 +48,9 @@ private:
 class CountdownHandle final : public CountdownPanelPort {
 public:
     explicit CountdownHandle(CountdownPanel* panel) : m_panel(panel) {}
-    void startCountdown(int seconds, std::function<void()> onComplete, std::function<void()> onCancel) override {
-        m_panel->startCountdown(seconds, std::move(onComplete), std::move(onCancel));
+    void startCountdown(int seconds, std::optional<Rect> recorded, std::function<void()> onComplete,
+                        std::function<void()> onCancel) override {
+        m_panel->startCountdown(seconds, recorded, std::move(onComplete), std::move(onCancel));
     }
     void cancelCountdown() override { m_panel->cancelCountdown(); }
 

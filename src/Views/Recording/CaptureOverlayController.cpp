@@ -1,164 +1,13 @@
 #include "Views/Recording/CaptureOverlayController.h"
 
-#include "DesignSystem/DesignColors.h"
 #include "Views/Recording/CaptureToolbarPanel.h"
 #include "Views/Recording/RecordingSetupPanel.h"
+#include "Views/Recording/SelectionOverlayWindows.h"
 
 #include <QApplication>
-#include <QLinearGradient>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 
 namespace vorlane {
-
-// One monitor's overlay: a dimming window (screen mode) or the picker (window mode).
-class SelectionOverlayWindow final : public QWidget {
-public:
-    SelectionOverlayWindow(CaptureMode mode, const DisplayInfo& display, bool compositing, const CaptureDesktop& desktop,
-                           std::function<void()> onClick)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                               Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
-                               (mode == CaptureMode::entireScreen ? Qt::WindowTransparentForInput : Qt::Widget)),
-          m_mode(mode), m_display(display), m_compositing(compositing), m_desktop(desktop),
-          m_onClick(std::move(onClick)) {
-        setObjectName(mode == CaptureMode::entireScreen ? "screenOverlay" : "windowPicker");
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_TranslucentBackground, compositing);
-        setGeometry(desktop.qtFromGlobal(display.frame));
-        if (!compositing) setMask(QRegion());
-    }
-
-    uint32_t displayId() const { return m_display.displayId; }
-    const Rect& frame() const { return m_display.frame; }
-
-    void setDimmed(bool dimmed) {
-        if (dimmed == m_dimmed) return;
-        m_dimmed = dimmed;
-        update();
-    }
-
-    void setFrames(std::optional<Rect> hover, std::optional<Rect> chosen) {
-        if (hover == m_hover && chosen == m_chosen) return;
-        m_hover = chosen ? std::nullopt : hover;
-        m_chosen = chosen;
-        if (!m_compositing) {
-            // Cut to the ring: all that can be drawn without translucency.
-            const std::optional<QRect> ring = ringRect();
-            if (ring) {
-                const int width = m_chosen ? 6 : 3;
-                QRegion outline(ring->adjusted(-width, -width, width, width));
-                outline -= QRegion(ring->adjusted(width, width, -width, -width));
-                setMask(outline);
-                show();
-                raise();
-            } else {
-                hide();
-            }
-        }
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        if (m_mode == CaptureMode::entireScreen) {
-            painter.fillRect(rect(), m_dimmed ? QColor(0, 0, 0, int(0.3 * 255)) : QColor(0, 0, 0, 0));
-            return;
-        }
-        const QColor accent = DesignColors::studioAccent().resolved(Appearance::dark);
-        // Nearly invisible: the transparent picker still owns its clicks.
-        painter.fillRect(rect(), m_compositing ? QColor(0, 0, 0, 1) : accent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        const std::optional<QRect> ring = ringRect();
-        if (!ring || !m_compositing) return;
-        if (m_chosen) {
-            QPainterPath dark;
-            dark.setFillRule(Qt::OddEvenFill);
-            dark.addRect(rect());
-            dark.addRect(*ring);
-            painter.fillPath(dark, QColor(0, 0, 0, int(0.5 * 255)));
-            QPainterPath outline;
-            outline.addRoundedRect(QRectF(*ring).adjusted(-3, -3, 3, 3), 12, 12);
-            painter.strokePath(outline, QPen(accent, 6));
-        } else {
-            QColor fill = accent;
-            fill.setAlphaF(0.12f);
-            painter.fillRect(*ring, fill);
-            QPainterPath outline;
-            outline.addRoundedRect(QRectF(*ring).adjusted(1.5, 1.5, -1.5, -1.5), 10, 10);
-            painter.strokePath(outline, QPen(accent, 3));
-        }
-    }
-
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && m_onClick) m_onClick();
-    }
-
-private:
-    // The hovered or chosen window in this window's own coordinates.
-    std::optional<QRect> ringRect() const {
-        const std::optional<Rect>& frame = m_chosen ? m_chosen : m_hover;
-        if (!frame) return std::nullopt;
-        return m_desktop.qtFromGlobal(*frame).translated(-geometry().topLeft());
-    }
-
-    CaptureMode m_mode;
-    DisplayInfo m_display;
-    bool m_compositing;
-    const CaptureDesktop& m_desktop;
-    std::function<void()> m_onClick;
-    bool m_dimmed = false;
-    std::optional<Rect> m_hover;
-    std::optional<Rect> m_chosen;
-};
-
-// The round record button over the hovered screen or the chosen window.
-class RecordOverlayButton final : public QWidget {
-public:
-    RecordOverlayButton(bool compositing, std::function<void()> action)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                               Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus),
-          m_action(std::move(action)) {
-        setObjectName("recordButton");
-        setAccessibleName(QStringLiteral("Record"));
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_TranslucentBackground, compositing);
-        setAttribute(Qt::WA_Hover);
-        setFixedSize(72, 72);
-        if (!compositing) setMask(QRegion(QRect(8, 8, 56, 56), QRegion::Ellipse));
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre(36, 36);
-        painter.setPen(QPen(QColor(255, 255, 255, int((underMouse() ? 0.4 : 0.25) * 255)), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(centre, 27.25, 27.25);
-        QLinearGradient red(0, 10, 0, 62);
-        red.setColorAt(0, QColor(255, 59, 48));
-        red.setColorAt(1, QColor(255, 59, 48, int(0.75 * 255)));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(red);
-        painter.drawEllipse(centre, 26, 26);
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(centre, 10, 10);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_action) m_action();
-    }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
-
-private:
-    std::function<void()> m_action;
-};
 
 CaptureOverlayController::CaptureOverlayController(std::shared_ptr<CaptureDesktop> desktop) : m_desktop(std::move(desktop)) {
     ignoresPointer = [](Point) { return false; };
@@ -222,7 +71,7 @@ void CaptureOverlayController::createOverlays() {
             if (self && self->m_desktop)
                 if (auto pointer = self->m_desktop->pointerLocation()) self->clicked(*pointer);
         });
-        overlay->setDimmed(m_mode == CaptureMode::entireScreen);
+        overlay->setDimmed(m_mode == CaptureMode::entireScreen, false);
         if (m_compositing) {
             overlay->show();
             overlay->raise();
@@ -234,10 +83,11 @@ void CaptureOverlayController::createOverlays() {
 
 void CaptureOverlayController::keepPanelsInFront() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && (window->objectName() == QLatin1String(CaptureToolbarPanel::kObjectName) ||
-                                    window->objectName() == QLatin1String(RecordingSetupPanel::kObjectName)))
-            window->raise();
+    // The toolbar, then the set-up panel above it and the button, then a list opened from the panel.
+    for (const char* name : {CaptureToolbarPanel::kObjectName, RecordingSetupPanel::kObjectName})
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->objectName() == QLatin1String(name)) window->raise();
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->raise();
 }
 
 void CaptureOverlayController::trackPointer() {
@@ -322,6 +172,13 @@ void CaptureOverlayController::showRecordOverlay(const Rect& centredIn) {
     m_recordButton->move(qRound(area.center().x() - 36), qRound(area.center().y() - 36));
     m_recordButton->show();
     m_recordButton->raise();
+    keepPanelsInFront();   // the set-up panel lies above the button
+}
+
+const SelectionOverlayWindow* CaptureOverlayController::overlayOf(uint32_t displayId) const {
+    for (const auto& overlay : m_overlays)
+        if (overlay->displayId() == displayId) return overlay.get();
+    return nullptr;
 }
 
 std::optional<Rect> CaptureOverlayController::recordButtonFrame() const {

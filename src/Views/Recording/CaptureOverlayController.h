@@ -25,8 +25,8 @@ class RecordOverlayButton;
 //    every click through;
 //  - window mode: the window under the pointer is outlined; a click chooses it, darkens everything
 //    else and rings it, and later pointer moves leave the choice where it is.
-// A 72 × 72 record button sits in the middle of the hovered monitor or of the chosen window.
-// Dimming needs a compositing manager: without one nothing is dimmed and the outline is a window
+// A 72 × 72 record button sits in the middle of the hovered monitor or of the chosen window, under
+// the flow's own panels. Dimming needs a compositing manager: without one nothing is dimmed and the outline is a window
 // cut to the ring's shape; clicks then reach the picker through a pointer grab held while the
 // pointer is outside the flow's own panels.
 //
@@ -56,6 +56,9 @@ public:
     std::size_t overlayCount() const { return m_overlays.size(); }
     // The record button's frame (global points) while it is shown.
     std::optional<Rect> recordButtonFrame() const;
+    const RecordOverlayButton* recordButton() const { return m_recordButton.get(); }
+    // The overlay of a monitor; none without it.
+    const SelectionOverlayWindow* overlayOf(uint32_t displayId) const;
     bool compositing() const { return m_compositing; }
 
 private:

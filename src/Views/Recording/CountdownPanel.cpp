@@ -31,11 +31,15 @@ CountdownPanel::CountdownPanel(std::shared_ptr<CaptureDesktop> desktop)
 
 CountdownPanel::~CountdownPanel() = default;
 
-void CountdownPanel::startCountdown(int seconds, std::function<void()> onComplete, std::function<void()> onCancel) {
+void CountdownPanel::startCountdown(int seconds, std::optional<Rect> recorded, std::function<void()> onComplete,
+                                    std::function<void()> onCancel) {
     m_total = m_value = std::max(1, seconds);
     m_onComplete = std::move(onComplete);
     m_onCancel = std::move(onCancel);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QScreen* screen = nullptr;
+    if (recorded && m_desktop) screen = QGuiApplication::screenAt(m_desktop->qtFromGlobal(*recorded).center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
         const QRect area = screen->availableGeometry();
         move(area.center().x() - width() / 2, area.center().y() - height() / 2);
     }

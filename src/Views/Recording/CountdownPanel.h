@@ -13,8 +13,8 @@
 
 namespace vorlane {
 
-// The 3-2-1 between the choice of a target and the take: a 200 × 200 window centred on the main
-// screen, never focused (the program about to be recorded keeps the keyboard), a white number on a
+// The 3-2-1 between the choice of a target and the take: a 200 × 200 window centred on the screen
+// being recorded (the main screen when that is not known), never focused (the program about to be recorded keeps the keyboard), a white number on a
 // dark disc circled by a ring that shrinks one step a second. 0 is never shown. Escape, held from
 // every application only while the countdown runs, cancels it. It ends exactly once: completed
 // (onComplete) or cancelled (onCancel); a late tick or a second cancel does nothing.
@@ -30,7 +30,8 @@ public:
     explicit CountdownPanel(std::shared_ptr<CaptureDesktop> desktop = nullptr);
     ~CountdownPanel() override;
 
-    void startCountdown(int seconds, std::function<void()> onComplete, std::function<void()> onCancel) override;
+    void startCountdown(int seconds, std::optional<Rect> recorded, std::function<void()> onComplete,
+                        std::function<void()> onCancel) override;
     void cancelCountdown() override;
 
     int countdownValue() const { return m_value; }

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -178,17 +179,19 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
       m_coordinator(&coordinator), m_desktop(std::move(desktop)) {
     setObjectName(kObjectName);
     setWindowTitle(QString::fromStdString(L10n::string("capture.setup.title", "Recording setup")));
-    setAttribute(Qt::WA_TranslucentBackground, m_desktop && m_desktop->compositing());
+    // With a compositing manager the plate casts a shadow into a clear margin around it.
+    m_shadowMargin = m_desktop && m_desktop->compositing() ? kShadowMargin : 0;
+    setAttribute(Qt::WA_TranslucentBackground, m_shadowMargin > 0);
     setFocusPolicy(Qt::StrongFocus);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, DesignColors::studioPanel().resolved(Appearance::dark));
     palette.setColor(QPalette::WindowText, Qt::white);
     setPalette(palette);
-    setFixedWidth(kWidth);
+    setFixedWidth(kWidth + 2 * m_shadowMargin);
     UserDefaults& defaults = preferences();
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(24 + m_shadowMargin, 24 + m_shadowMargin, 24 + m_shadowMargin, 24 + m_shadowMargin);
     layout->setSpacing(18);
 
     // 1. Title.
@@ -530,11 +533,23 @@ void RecordingSetupPanel::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+QRect RecordingSetupPanel::plateRect() const {
+    return rect().adjusted(m_shadowMargin, m_shadowMargin, -m_shadowMargin, -m_shadowMargin);
+}
+
 void RecordingSetupPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(plateRect());
+    // The shadow: black fading out over the margin, a little lower than the plate.
+    for (int i = m_shadowMargin; i >= 1; --i) {
+        const double fade = 1.0 - double(i) / double(m_shadowMargin + 1);
+        QPainterPath ring;
+        ring.addRoundedRect(area.adjusted(-i, -i + kShadowDrop, i, i + kShadowDrop), 18 + i, 18 + i);
+        p.fillPath(ring, QColor::fromRgbF(0, 0, 0, float(0.06 * fade * fade)));
+    }
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    plate.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
     p.fillPath(plate, DesignColors::studioPanel().resolved(Appearance::dark));
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 1));
     p.drawPath(plate);
@@ -586,7 +601,23 @@ void RecordingSetupPanel::orderOut() { hide(); }
 
 std::optional<Rect> RecordingSetupPanel::visibleFrame() const {
     if (!isVisible() || !m_desktop) return std::nullopt;
-    return m_desktop->globalFromQt(geometry());
+    return m_desktop->globalFromQt(plateRect().translated(geometry().topLeft()));
+}
+
+void RecordingSetupPanel::mousePressEvent(QMouseEvent* event) {
+    // Only presses no control took reach here: the panel is dragged by its background.
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void RecordingSetupPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragOffset) return QWidget::mouseMoveEvent(event);
+    move(event->globalPosition().toPoint() - *m_dragOffset);
+}
+
+void RecordingSetupPanel::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_dragOffset) return QWidget::mouseReleaseEvent(event);
+    m_dragOffset.reset();
 }
 
 }  // namespace vorlane

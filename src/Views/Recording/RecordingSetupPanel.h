@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -51,13 +53,16 @@ private:
 // of the new recording, the camera (device, reel split or corner, placement preview), the microphone
 // (device and live level) and system audio, then Cancel and Record. Every choice is a stored
 // preference; it starts nothing itself. It takes the keyboard: Return records when Record is enabled,
-// Escape cancels. Centred on the screen under the pointer. Main thread.
+// Escape cancels. Centred on the screen under the pointer; dragged by its background; with a
+// compositing manager it casts a shadow. Main thread.
 class RecordingSetupPanel final : public QWidget, public RecordingSetupPanelPort {
     Q_OBJECT
 
 public:
     static constexpr const char* kObjectName = "recordingSetup";
-    static constexpr int kWidth = 600;
+    static constexpr int kWidth = 600;          // the plate's
+    static constexpr int kShadowMargin = 16;    // around the plate, for its shadow (compositing only)
+    static constexpr int kShadowDrop = 4;
 
     RecordingSetupPanel(CaptureToolbarCoordinator& coordinator, std::shared_ptr<CaptureDesktop> desktop);
 
@@ -77,10 +82,15 @@ public:
     bool showsMeter() const;
     QString targetHintText() const;
     CameraPlacementPreview* preview() const { return m_preview; }
+    // The drawn panel inside the window (the rest is the shadow's margin).
+    QRect plateRect() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -116,6 +126,8 @@ private:
     QCheckBox* m_systemAudio = nullptr;
     QPushButton* m_record = nullptr;
     bool m_refreshing = false;
+    int m_shadowMargin = 0;
+    std::optional<QPoint> m_dragOffset;   // a drag by the background
 };
 
 }  // namespace vorlane

@@ -220,7 +220,7 @@ struct Rig {
     }
 
     QCoro::Task<void> start(bool microphone = true, bool camera = true) {
-        return coordinator->startRecording(CaptureTarget::display({1, 1920, 1080}), 60, true, microphone, std::nullopt,
+        return coordinator->startRecording(CaptureTarget::display({1, 1920, 1080}), {}, 60, true, microphone, std::nullopt,
                                            camera, std::nullopt);
     }
     void startNow(bool microphone = true, bool camera = true) {
@@ -649,7 +649,7 @@ TEST(CaptureBounds, DisplaysAreFoundByTheirIdentifierAndWindowsAreFlippedAboutTh
 
 TEST_F(Coordinator, TheEventRecorderAndTheCaptureGetTheTargetDisplaysRectangleAndScale) {
     displays = {display(7, {{0, 0}, {1920, 1080}}), display(9, {{1920, 0}, {1920, 1080}}, 2)};
-    auto take = coordinator->startRecording(CaptureTarget::display({9, 1920, 1080}), 30, false, false, std::nullopt,
+    auto take = coordinator->startRecording(CaptureTarget::display({9, 1920, 1080}), {}, 30, false, false, std::nullopt,
                                             false, std::nullopt);
     ASSERT_FALSE(finish(take));
     EXPECT_EQ(events->screenBounds, (Rect{{1920, 0}, {1920, 1080}}));

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -262,7 +263,41 @@ TEST(CaptureFlowShots, SetupPanelWindowModeBeforeAndAfterAChoice) {
     demo.title = std::string(400, 'x');
     h.overlays->onWindowHovered(demo);
     RecordingFlowViews::shot(*panel, "setup-window-long-title");
-    EXPECT_EQ(panel->width(), RecordingSetupPanel::kWidth);
+    EXPECT_EQ(panel->plateRect().width(), RecordingSetupPanel::kWidth);
     EXPECT_TRUE(chosen->text().endsWith(QChar(0x2026))) << chosen->text().toStdString();
     EXPECT_EQ(chosen->toolTip(), RecordingSetupPanel::windowLabel(demo));
+}
+
+// The set-up panel casts a shadow (a little below it) into a clear margin, and its background drags it.
+TEST(CaptureFlowShots, SetupPanelCastsAShadowAndIsDraggedByItsBackground) {
+    RecordingFlowViews h;
+    h.open();
+    RecordingSetupPanel* panel = h.setupPanel();
+    ASSERT_TRUE(panel);
+    const QImage image = RecordingFlowViews::shot(*panel, "setup-shadow");
+    const QRect plate = panel->plateRect();
+    EXPECT_EQ(plate.width(), RecordingSetupPanel::kWidth);
+    EXPECT_EQ(panel->width(), RecordingSetupPanel::kWidth + 2 * RecordingSetupPanel::kShadowMargin);
+    const int below = image.pixelColor(plate.center().x(), plate.bottom() + 6).alpha();
+    const int above = image.pixelColor(plate.center().x(), plate.top() - 6).alpha();
+    EXPECT_GT(below, 0) << "the shadow under the plate";
+    EXPECT_GT(below, above) << "falls a little lower than the plate";
+    EXPECT_LT(image.pixelColor(plate.center().x(), plate.bottom() + 6).value(), 40) << "dark";
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0) << "the window's corner stays clear";
+
+    const QPoint start = plate.topLeft() + QPoint(10, 10);   // the plate's own background
+    const QPoint before = panel->pos();
+    const QPoint origin = panel->mapToGlobal(QPoint(0, 0));   // where the pointer's path is measured from
+    auto send = [&](QEvent::Type type, QPoint path, Qt::MouseButtons buttons) {
+        const QPoint global = origin + path;
+        QMouseEvent event(type, QPointF(panel->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(panel, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(20, 10), Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(40, 30), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPoint(40, 30), Qt::NoButton);
+    EXPECT_EQ(panel->pos(), before + QPoint(40, 30));
+    send(QEvent::MouseMove, start + QPoint(90, 90), Qt::NoButton);
+    EXPECT_EQ(panel->pos(), before + QPoint(40, 30)) << "the drag ended with the release";
 }

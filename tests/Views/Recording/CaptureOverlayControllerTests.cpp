@@ -1,8 +1,14 @@
 #include "Views/Recording/CaptureOverlayController.h"
 
+#include "DesignSystem/AnimationTokens.h"
+#include "DesignSystem/Appearance.h"
+#include "Views/Recording/SelectionOverlayWindows.h"
 #include "support/ScriptedDesktop.h"
 #include "support/WidgetApplication.h"
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vorlane;
@@ -104,4 +110,70 @@ TEST(CaptureOverlayController, WithoutACompositingManagerNothingIsDimmed) {
     EXPECT_EQ(o.screens, (std::vector<uint32_t>{2}));
     EXPECT_TRUE(o.controller.recordButtonFrame()) << "the record button still shows";
     o.controller.deactivate();
+}
+
+TEST(CaptureOverlayController, TheDimmingMovesToTheNewScreenOverAQuickFade) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "motion reduced" : "animated");
+        AppearanceState::instance().setReduceMotion(reduced);
+        Overlays o;
+        o.controller.activate(CaptureMode::entireScreen, o.displays, {});
+        const SelectionOverlayWindow* first = o.controller.overlayOf(1);
+        const SelectionOverlayWindow* second = o.controller.overlayOf(2);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(second->dimming(), SelectionOverlayWindow::kDimmedOpacity) << "dimmed from the start";
+        EXPECT_FALSE(second->isFading());
+
+        o.controller.pointerMoved({100, 100});
+        QTest::qWait(AnimationTokens::quick().durationMs + 60);
+        EXPECT_EQ(first->dimming(), 0);
+        o.controller.pointerMoved({500, 300});   // onto the second screen
+        if (!reduced) {
+            EXPECT_TRUE(second->isFading() && first->isFading());
+            EXPECT_EQ(second->dimming(), SelectionOverlayWindow::kDimmedOpacity) << "not cleared at once";
+            EXPECT_EQ(first->dimming(), 0) << "not dimmed at once";
+            QTest::qWait(AnimationTokens::quick().durationMs + 60);
+        }
+        EXPECT_FALSE(second->isFading());
+        EXPECT_EQ(second->dimming(), 0) << "the hovered screen is clear";
+        EXPECT_EQ(first->dimming(), SelectionOverlayWindow::kDimmedOpacity) << "the one left is dimmed";
+        o.controller.deactivate();
+    }
+    AppearanceState::instance().setReduceMotion(false);
+}
+
+TEST(RecordOverlayButton, GrowsInThenGrowsAndGlowsWhileHoveredAndShrinksWhilePressed) {
+    testsupport::widgetApplication();
+    int clicks = 0;
+    RecordOverlayButton button(true, [&] { ++clicks; });
+    button.show();
+    EXPECT_LT(button.appearance(), 0.5) << "it grows in from half its size";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button.appearance() == 1; }, AnimationTokens::springy().durationMs + 500));
+    EXPECT_EQ(button.drawnScale(), 1);
+    auto glowAt = [&](QPoint p) {
+        const QColor c = button.grab().toImage().pixelColor(p);
+        return std::pair{c.alpha(), c.red() - c.green()};
+    };
+    const QPoint beside(3, RecordOverlayButton::kSize / 2);   // outside the disc, inside the glow
+    const QPoint below(RecordOverlayButton::kSize / 2, RecordOverlayButton::kSize - 6);
+    EXPECT_GT(glowAt(below).first, 0) << "the shadow falls below the disc";
+    EXPECT_LT(glowAt(beside).second, 20) << "no red glow before the pointer comes";
+
+    QEnterEvent enter(QPointF(36, 36), QPointF(36, 36), QPointF(36, 36));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.isHovered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button.pointerScale() == RecordOverlayButton::kHoverScale; },
+                                AnimationTokens::quick().durationMs + 300));
+    EXPECT_EQ(button.glow(), 1);
+    EXPECT_GT(glowAt(beside).second, 40) << "a red glow around it while hovered";
+
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(36, 36));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button.pointerScale() == RecordOverlayButton::kPressedScale; }, 500));
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(36, 36));
+    EXPECT_EQ(clicks, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button.pointerScale() == RecordOverlayButton::kHoverScale; }, 500));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button.pointerScale() == 1 && button.glow() == 0; }, 500));
 }

@@ -22,7 +22,7 @@ TEST(CountdownPanel, ThreeTicksCompleteOnceAndNothingAfter) {
     auto desktop = std::make_shared<testsupport::ScriptedDesktop>();
     CountdownPanel panel(desktop);
     Ends ends;
-    panel.startCountdown(3, [&] { ++ends.completed; }, [&] { ++ends.cancelled; });
+    panel.startCountdown(3, std::nullopt, [&] { ++ends.completed; }, [&] { ++ends.cancelled; });
     EXPECT_TRUE(panel.isVisible());
     EXPECT_FALSE(panel.isActiveWindow());
     EXPECT_EQ(panel.countdownValue(), 3);
@@ -52,7 +52,7 @@ TEST(CountdownPanel, EscapeCancelsOnceAndNothingAfter) {
         auto desktop = std::make_shared<testsupport::ScriptedDesktop>();
         CountdownPanel panel(desktop);
         Ends ends;
-        panel.startCountdown(3, [&] { ++ends.completed; }, [&] { ++ends.cancelled; });
+        panel.startCountdown(3, std::nullopt, [&] { ++ends.completed; }, [&] { ++ends.cancelled; });
         panel.tick();
         if (grabbed) desktop->escapePress();
         else QTest::keyClick(&panel, Qt::Key_Escape);
@@ -71,7 +71,7 @@ TEST(CountdownPanel, TheTimerRunsTheSteps) {
     testsupport::widgetApplication();
     CountdownPanel panel;
     bool completed = false;
-    panel.startCountdown(1, [&] { completed = true; }, nullptr);
+    panel.startCountdown(1, std::nullopt, [&] { completed = true; }, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return completed; }, 3000));
     EXPECT_FALSE(panel.isRunning());
 }

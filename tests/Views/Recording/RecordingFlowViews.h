@@ -35,7 +35,7 @@ struct RecordingFlowViews {
         ~Countdown() override {
             if (owner.countdown == this) owner.countdown = nullptr;
         }
-        void startCountdown(int, std::function<void()> onComplete, std::function<void()>) override {
+        void startCountdown(int, std::optional<Rect>, std::function<void()> onComplete, std::function<void()>) override {
             complete = std::move(onComplete);
         }
         void cancelCountdown() override { complete = nullptr; }
