@@ -2,7 +2,7 @@
 """Checks the shape of the source tree and says where it is broken.
 
 1. Only src/Platform includes the system's C libraries (OpenCV, FFmpeg, XCB/X11, PulseAudio, AT-SPI
-   and GLib, PocketSphinx, POSIX file calls), directly or through a header of ours that does.
+   and GLib, PocketSphinx, PipeWire, libevdev, POSIX file calls), directly or through a header of ours that does.
 2. The records' targets drag in no Qt, QCoro, FFmpeg or OpenCV through their link interfaces, and
    the targets of frame evaluation and composition (--pure) no Qt, QCoro, FFmpeg or PulseAudio
    (read from the link graph that CMake writes at configure time).
@@ -30,6 +30,8 @@ PLATFORM_ONLY = [
     ("PulseAudio", r"pulse/"),
     ("AT-SPI", r"(atspi/|at-spi-2\.0/|glib\.h$|glib/|glib-object\.h$|gio/)"),
     ("PocketSphinx", r"(pocketsphinx|sphinxbase)"),
+    ("PipeWire", r"(pipewire/|spa/)"),
+    ("libevdev", r"libevdev/"),
     ("POSIX files", r"(unistd\.h|fcntl\.h|dirent\.h|ftw\.h|glob\.h|sys/|linux/)"),
 ]
 PLATFORM_ONLY = [(family, re.compile("^" + pattern)) for family, pattern in PLATFORM_ONLY]

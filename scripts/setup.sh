@@ -21,6 +21,8 @@ packages=(
   # X11 capture and input
   libxcb1-dev libxcb-shm0-dev libxcb-composite0-dev libxcb-randr0-dev libxcb-xfixes0-dev
   libxcb-damage0-dev libxcb-xinput-dev libxcb-record0-dev libxcb-xkb-dev libxkbcommon-x11-dev libxkbcommon-dev
+  # Wayland: the screen-cast portal's PipeWire stream and the kernel's input devices
+  libpipewire-0.3-dev libevdev-dev
   # accessibility and audio
   libatspi2.0-dev at-spi2-core dbus pulseaudio pulseaudio-utils libpulse-dev
   # media
@@ -44,19 +46,33 @@ packages=(
   dpkg-dev desktop-file-utils appstream shared-mime-info lintian util-linux
 )
 
+# The headless Wayland desktop of the Wayland capture tests (sway, PipeWire, the ScreenCast portal):
+# heavy, so only with VORLANE_WAYLAND_TESTS=1; without it those tests say they are skipped and why.
+# Its portal backend is built once per machine by tests/support/wayland/build-stack.sh (below).
+if [ "${VORLANE_WAYLAND_TESTS:-0}" = 1 ]; then
+  packages+=(sway swaybg pipewire wireplumber xdg-desktop-portal dbus-user-session util-linux wtype foot)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
   [ "$status" = "installed" ] || missing+=("$p")
 done
 
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+build_wayland_stack() {
+  [ "${VORLANE_WAYLAND_TESTS:-0}" = 1 ] || return 0
+  "${sudo_cmd[@]}" bash "$(dirname "$0")/../tests/support/wayland/build-stack.sh" >/dev/null
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  build_wayland_stack
   exit 0
 fi
 
 echo "Installing: ${missing[*]}"
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+build_wayland_stack

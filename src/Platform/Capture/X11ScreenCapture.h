@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Geometry.h"
+#include "Platform/Capture/CapturedFrame.h"
 #include "Core/HostTime.h"
 #include "Core/PixelBuffer.h"
 
@@ -27,18 +28,6 @@ struct ScreenCaptureSource {
     // Frames that may be out of the capture at once (held by the writer, queued or being grabbed).
     // With all of them out, a change waits for the next tick and the skipped grab is counted.
     int bufferCount = 8;
-};
-
-// One grabbed frame: BGRA pixels valid for the length of the call. `buffer` holds the same pixels
-// (when the frame came from the capture's pool) and may be kept: the capture grabs into another
-// buffer until the last reference to this one goes.
-struct CapturedFrame {
-    const uint8_t* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    std::size_t bytesPerRow = 0;
-    HostTime hostTime;   // when the grab was asked for, on the host clock
-    PixelBufferRef buffer;
 };
 
 // Grabs the screen on a thread of its own at most `frameRate` times a second, and only when DAMAGE

@@ -4,13 +4,17 @@
 #include "Platform/Accessibility/AccessibilityBus.h"
 #include "Platform/Audio/PulseAudioServer.h"
 #include "Platform/Log.h"
+#include "Platform/Wayland/EvdevInputReader.h"
+#include "Platform/Wayland/ScreenCastPortal.h"
 #include "Platform/X11/X11Capabilities.h"
 
 #include <QTimer>
 
 namespace vorlane {
 
-PermissionsManager::Probes PermissionsManager::Probes::desktop() {
+PermissionsManager::Probes PermissionsManager::Probes::desktop() { return forSession(currentDisplaySession()); }
+
+PermissionsManager::Probes PermissionsManager::Probes::forSession(DisplaySession session) {
     Probes probes;
     probes.screenCapturePreflight = [] { return x11::canCaptureScreen(); };
     probes.microphoneAccess = [] {
@@ -32,6 +36,30 @@ PermissionsManager::Probes PermissionsManager::Probes::desktop() {
     probes.requestAccessibility = [] {
         if (!AccessibilityBus::enable()) Log::permissions().warning("Accessibility could not be switched on");
     };
+    if (session == DisplaySession::wayland) {
+        // An X11 grab or input listener would reach only the XWayland server: a black screen and
+        // no input. The portal and the kernel's devices are the ones that count.
+        probes.screenCapturePreflight = [] {
+            const auto availability = ScreenCastPortal::probe();
+            if (!availability.canRecord())
+                Log::permissions().warning("The screen cannot be recorded in this Wayland session: %s", availability.problem);
+            return availability.canRecord();
+        };
+        probes.listenEventPreflight = [] { return false; };
+        probes.testEventTap = [] { return false; };
+        probes.inputDeviceAccess = [] {
+            switch (EvdevInputReader::access()) {
+            case EvdevInputReader::Access::granted: return DeviceAccess::granted;
+            case EvdevInputReader::Access::denied: return DeviceAccess::denied;
+            case EvdevInputReader::Access::noDevices: break;
+            }
+            return DeviceAccess::unknown;
+        };
+    } else if (session == DisplaySession::none) {
+        probes.screenCapturePreflight = [] { return false; };
+        probes.listenEventPreflight = [] { return false; };
+        probes.testEventTap = [] { return false; };
+    }
     return probes;
 }
 
@@ -126,12 +154,31 @@ void PermissionsManager::setAccessibility(PermissionStatus status) {
 }
 
 std::string PermissionsManager::requirement(Permission permission) {
+    return requirement(permission, currentDisplaySession());
+}
+
+std::string PermissionsManager::requirement(Permission permission, DisplaySession session) {
+    if (session == DisplaySession::none && (permission == Permission::screenRecording || permission == Permission::inputMonitoring))
+        return L10n::string("permissions.requirement.session.none",
+                            "Tessary found no desktop session to record: neither a Wayland nor an X11 display is set. "
+                            "Start Tessary from your desktop session.");
+    if (session == DisplaySession::wayland && permission == Permission::screenRecording)
+        return L10n::string("permissions.requirement.screen.wayland",
+                            "In a Wayland session Tessary records the screen through the desktop's screen-cast portal "
+                            "and PipeWire; the desktop asks once which screen or window to share. Install "
+                            "xdg-desktop-portal with the portal of your desktop (xdg-desktop-portal-gnome, -kde or "
+                            "-wlr) and make sure PipeWire is running, or log in to an X11 session.");
+    if (session == DisplaySession::wayland && permission == Permission::inputMonitoring)
+        return L10n::string("permissions.requirement.input.wayland",
+                            "In a Wayland session Tessary reads clicks and keystrokes from the computer's input "
+                            "devices. Allow it by adding your user to the \"input\" group (sudo usermod -aG input "
+                            "$USER), then log out and back in. Until then, takes record the video, the sound and "
+                            "the pointer.");
     switch (permission) {
     case Permission::screenRecording:
         return L10n::string("permissions.requirement.screen",
-                            "Tessary records the screen through the X server. Log in to an X11 session (Wayland "
-                            "sessions are not supported yet) and make sure the X server offers shared-memory "
-                            "images (MIT-SHM).");
+                            "Tessary records the screen through the X server of this X11 session. Make sure the X "
+                            "server offers shared-memory images (MIT-SHM).");
     case Permission::microphone:
         return L10n::string("permissions.requirement.microphone",
                             "Tessary records the microphone through the PulseAudio sound server (PipeWire's "

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include "Platform/DisplaySession.h"
+
 #include <functional>
 #include <string>
 
@@ -39,6 +41,9 @@ public:
 
         // The checks of the desktop the program runs on.
         static Probes desktop();
+        // The checks of a session of that kind: on Wayland the screen is the screen-cast portal's
+        // and the input the kernel's devices (the XWayland server sees only its own clients).
+        static Probes forSession(DisplaySession session);
     };
 
     explicit PermissionsManager(QObject* parent = nullptr);
@@ -61,8 +66,13 @@ public:
     // Switches accessibility on for the desktop session, then checks again.
     void requestAccessibilityPermission();
 
-    // What Linux needs for a permission, in words for the user.
+    // What Linux needs for a permission, in words for the user, in this session or one of `session`.
     static std::string requirement(Permission permission);
+    static std::string requirement(Permission permission, DisplaySession session);
+
+    // Whether input monitoring is allowed only by a step outside the program, said at once (a Wayland
+    // session: the input group); on X11 the server alone decides.
+    static bool inputNeedsStepOutsideProgram() { return currentDisplaySession() == DisplaySession::wayland; }
 
     // The delay of the first input-monitoring check after creation.
     static constexpr int inputMonitoringDelayMs = 2000;

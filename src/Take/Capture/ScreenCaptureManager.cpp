@@ -6,6 +6,10 @@
 #include "Platform/Log.h"
 #include "Platform/Media/SystemAudioWriter.h"
 #include "Platform/Media/VideoWriter.h"
+#include "Platform/DisplaySession.h"
+#include "Platform/Wayland/PipeWireScreenStream.h"
+#include "Platform/Wayland/ScreenCastPortal.h"
+#include "Platform/Wayland/ScreenCastTokenStore.h"
 #include "Platform/X11/X11ScreenInventory.h"
 
 #include <variant>
@@ -20,6 +24,7 @@ ScreenCaptureManager::ScreenCaptureManager(std::string displayName) : m_displayN
         return std::make_unique<VideoWriter>(url, chosen);
     };
     audioWriterFactory = [] { return std::make_unique<SystemAudioWriter>(); };
+    usesScreenCastPortal = [] { return currentDisplaySession() == DisplaySession::wayland; };
 }
 
 ScreenCaptureManager::~ScreenCaptureManager() {
@@ -40,6 +45,11 @@ void ScreenCaptureManager::notifyStopped(std::exception_ptr error) {
 void ScreenCaptureManager::startRecording(const CaptureTarget& target, const CaptureConfiguration& configuration,
                                           const std::filesystem::path& outputURL, RecordingClock& clock) {
     if (m_isCapturing || m_recordingManager) throw CaptureError(CaptureError::Reason::alreadyCapturing);
+    m_hasCursorMetadata = false;
+    if (usesScreenCastPortal && usesScreenCastPortal()) {
+        startPortalCapture(target, configuration, outputURL, clock);
+        return;
+    }
     const char* display = m_displayName.empty() ? nullptr : m_displayName.c_str();
 
     // The target's place on the screen, from the server as it is now.
@@ -70,15 +80,7 @@ void ScreenCaptureManager::startRecording(const CaptureTarget& target, const Cap
     }
 
     auto capture = std::make_unique<X11ScreenCapture>(display);
-    auto manager = std::make_unique<VFRRecordingManager>(static_cast<int>(configuration.frameRate), clock, writerFactory,
-                                                         audioWriterFactory);
-    manager->onFailure = [this](const std::string& message) {
-        if (onInputWarning) onInputWarning(message);
-    };
-    manager->onFatalFailure = [this](std::exception_ptr error) { notifyStopped(error); };
-    manager->onRecordingFinished = [this](const std::optional<std::filesystem::path>& url) {
-        if (url && delegate) delegate->captureManagerDidFinishRecordingTo(*this, *url);
-    };
+    auto manager = makeRecordingManager(configuration, clock);
     manager->startRecording(outputURL, configuration);
     m_recordingManager = std::move(manager);
     m_recordingURL = outputURL;
@@ -88,12 +90,7 @@ void ScreenCaptureManager::startRecording(const CaptureTarget& target, const Cap
     try {
         capture->start(
             source,
-            [this, recording](const CapturedFrame& frame) {
-                recording->receiveFrame({frame.pixels, frame.width, frame.height, frame.bytesPerRow,
-                                         MediaTime{frame.hostTime.nanoseconds, 1'000'000'000}, frame.buffer},
-                                        HostClockSource::shared());
-                if (delegate) delegate->captureManagerDidOutputVideoFrame(*this, frame);
-            },
+            frameHandler(recording),
             [this](std::exception_ptr error) { notifyStopped(error); });
     } catch (...) {
         m_capture = std::move(capture);
@@ -103,28 +100,110 @@ void ScreenCaptureManager::startRecording(const CaptureTarget& target, const Cap
     m_capture = std::move(capture);
     m_isCapturing = true;
 
-    if (configuration.capturesAudio) {
-        auto audio = std::make_unique<PulseAudioCaptureStream>();
-        try {
-            audio->start(
-                {},
-                [recording](const AudioSampleBuffer& buffer) { recording->receiveAudioSample(buffer, HostClockSource::shared()); },
-                [this](const std::string& message) {
-                    if (onInputWarning) onInputWarning(message + " The screen recording continues.");
-                });
-            m_audio = std::move(audio);
-        } catch (const std::exception& e) {
-            Log::capture().error("System audio capture failed to start: %s", e);
-            if (onInputWarning)
-                onInputWarning("System audio could not start. The screen recording continues. " +
-                               describeError(std::current_exception()));
-        }
-    }
+    startSystemAudio(configuration);
     Log::capture().info("VFR recording started (%ldfps target): %s", configuration.frameRate, outputURL);
 }
 
+std::function<void(const CapturedFrame&)> ScreenCaptureManager::frameHandler(VFRRecordingManager* recording) {
+    return [this, recording](const CapturedFrame& frame) {
+        recording->receiveFrame({frame.pixels, frame.width, frame.height, frame.bytesPerRow,
+                                 MediaTime{frame.hostTime.nanoseconds, 1'000'000'000}, frame.buffer},
+                                HostClockSource::shared());
+        if (delegate) delegate->captureManagerDidOutputVideoFrame(*this, frame);
+    };
+}
+
+std::unique_ptr<VFRRecordingManager> ScreenCaptureManager::makeRecordingManager(const CaptureConfiguration& configuration,
+                                                                                 RecordingClock& clock) {
+    auto manager = std::make_unique<VFRRecordingManager>(static_cast<int>(configuration.frameRate), clock, writerFactory,
+                                                         audioWriterFactory);
+    manager->onFailure = [this](const std::string& message) {
+        if (onInputWarning) onInputWarning(message);
+    };
+    manager->onFatalFailure = [this](std::exception_ptr error) { notifyStopped(error); };
+    manager->onRecordingFinished = [this](const std::optional<std::filesystem::path>& url) {
+        if (url && delegate) delegate->captureManagerDidFinishRecordingTo(*this, *url);
+    };
+    return manager;
+}
+
+void ScreenCaptureManager::startSystemAudio(const CaptureConfiguration& configuration) {
+    if (!configuration.capturesAudio) return;
+    VFRRecordingManager* recording = m_recordingManager.get();
+    auto audio = std::make_unique<PulseAudioCaptureStream>();
+    try {
+        audio->start(
+            {},
+            [recording](const AudioSampleBuffer& buffer) { recording->receiveAudioSample(buffer, HostClockSource::shared()); },
+            [this](const std::string& message) {
+                if (onInputWarning) onInputWarning(message + " The screen recording continues.");
+            });
+        m_audio = std::move(audio);
+    } catch (const std::exception& e) {
+        Log::capture().error("System audio capture failed to start: %s", e);
+        if (onInputWarning)
+            onInputWarning("System audio could not start. The screen recording continues. " +
+                           describeError(std::current_exception()));
+    }
+}
+
+void ScreenCaptureManager::startPortalCapture(const CaptureTarget& target, CaptureConfiguration configuration,
+                                              const std::filesystem::path& outputURL, RecordingClock& clock) {
+    // The desktop owns the choice: a window target asks its chooser for a window, any other for a
+    // display. The kept token brings back the last choice without the chooser.
+    const bool wantsWindow = std::holds_alternative<CaptureWindow>(target.value());
+    const ScreenCastTokenStore tokens;
+    ScreenCastPortal::Selection selection;
+    selection.sourceTypes = wantsWindow ? ScreenCastPortal::window : ScreenCastPortal::monitor;
+    selection.preferCursorMetadata = true;
+    selection.restoreToken = tokens.load();
+
+    auto portal = std::make_unique<ScreenCastPortal>();
+    ScreenCastPortal::Session session = portal->open(selection);
+    if (session.restoreToken) tokens.save(*session.restoreToken);
+    const bool cursorMetadata = session.cursorMode == ScreenCastPortal::metadata;
+
+    auto stream = std::make_unique<PipeWireScreenStream>();
+    PipeWireScreenStream::Options options;
+    options.frameRate = static_cast<int>(configuration.frameRate);
+    options.wantsCursorMetadata = cursorMetadata;
+    stream->open(session.pipeWireFd, session.streams.front().nodeId, options);
+
+    // The picture is as large as the stream the desktop sends, whatever the target said.
+    configuration.width = stream->width();
+    configuration.height = stream->height();
+    configuration.sourceRect.reset();
+    auto manager = makeRecordingManager(configuration, clock);
+    manager->startRecording(outputURL, configuration);
+    m_recordingManager = std::move(manager);
+    m_recordingURL = outputURL;
+    m_stoppedNotified = false;
+    m_hasCursorMetadata = cursorMetadata;
+    m_portal = std::move(portal);
+
+    VFRRecordingManager* recording = m_recordingManager.get();
+    try {
+        stream->start(
+            frameHandler(recording),
+            [this](const StreamCursorSample& sample) {
+                if (onCursorSample) onCursorSample(sample);
+            },
+            [this](std::exception_ptr error) { notifyStopped(error); });
+    } catch (...) {
+        m_stream = std::move(stream);
+        stopRecording();
+        throw;
+    }
+    m_stream = std::move(stream);
+    m_isCapturing = true;
+    startSystemAudio(configuration);
+    Log::capture().info("VFR recording started through the screen-cast portal (%ldfps target, %ldx%ld, cursor %s): %s",
+                        configuration.frameRate, configuration.width, configuration.height,
+                        cursorMetadata ? "as metadata" : "in the frames", outputURL);
+}
+
 std::optional<CFRRecordingResult> ScreenCaptureManager::stopRecording() {
-    if (!m_capture && !m_recordingManager) return std::nullopt;
+    if (!m_capture && !m_stream && !m_portal && !m_recordingManager) return std::nullopt;
     // Each source is stopped whatever happened to the one before; each error is logged on its own.
     try {
         if (m_audio) m_audio->stop();
@@ -138,6 +217,14 @@ std::optional<CFRRecordingResult> ScreenCaptureManager::stopRecording() {
             m_lastGrabbedFrames = m_capture->statistics().frames;
             m_lastFramesWithoutBuffer = m_capture->statistics().framesWithoutBuffer;
         }
+        if (m_stream) {
+            m_stream->stop();
+            const auto figures = m_stream->statistics();
+            m_lastIdleTicks = figures.idleBuffers;
+            m_lastGrabbedFrames = figures.frames;
+            m_lastFramesWithoutBuffer = figures.framesWithoutBuffer;
+        }
+        if (m_portal) m_portal->close();
     } catch (const std::exception& e) {
         Log::capture().error("Error stopping recording: %@", e);
     }
@@ -149,6 +236,8 @@ std::optional<CFRRecordingResult> ScreenCaptureManager::stopRecording() {
     m_recordingManager.reset();
     m_audio.reset();
     m_capture.reset();
+    m_stream.reset();
+    m_portal.reset();
     m_recordingURL.reset();
     m_isCapturing = false;
     const std::string path = result && result->videoURL ? result->videoURL->string() : std::string("nil");
@@ -165,10 +254,22 @@ VFRRecordingManager::Counters ScreenCaptureManager::admissionCounters() const {
 }
 
 int64_t ScreenCaptureManager::idleTicks() const {
+    if (m_stream) return m_stream->statistics().idleBuffers;
     return m_capture ? m_capture->statistics().idleTicks : m_lastIdleTicks;
 }
 
+ScreenCaptureManager::StreamFigures ScreenCaptureManager::streamFigures() const {
+    StreamFigures figures;
+    if (!m_stream) return figures;
+    for (const auto& work : m_stream->recentWork()) figures.work.emplace_back(work.wallNs, work.cpuNs);
+    const auto statistics = m_stream->statistics();
+    figures.buffers = statistics.buffers;
+    figures.idleBuffers = statistics.idleBuffers;
+    return figures;
+}
+
 int64_t ScreenCaptureManager::framesWithoutBuffer() const {
+    if (m_stream) return m_stream->statistics().framesWithoutBuffer;
     return m_capture ? m_capture->statistics().framesWithoutBuffer : m_lastFramesWithoutBuffer;
 }
 

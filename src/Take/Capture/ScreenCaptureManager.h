@@ -22,6 +22,9 @@ namespace vorlane {
 class ScreenCaptureManager;
 class X11ScreenCapture;
 class PulseAudioCaptureStream;
+class PipeWireScreenStream;
+class ScreenCastPortal;
+struct StreamCursorSample;
 struct CapturedFrame;
 
 // How the recording coordinator hears from the screen capture.
@@ -41,6 +44,9 @@ public:
 // plays), feeds both to the take's screen recording manager, and stops everything in order.
 // The program's own windows never appear in a display or region recording: the capture puts the
 // windows under them in their place. A window target records that window's own pixels.
+// In a Wayland session the picture comes from the desktop's screen-cast portal instead: the
+// desktop's own chooser picks the display or window (once per machine: its restore token is kept),
+// and PipeWire carries the frames to the same recording manager.
 class ScreenCaptureManager {
 public:
     // `displayName`: the X display (DISPLAY when empty).
@@ -55,9 +61,20 @@ public:
     VFRRecordingManager::WriterFactory writerFactory;
     VFRRecordingManager::AudioWriterFactory audioWriterFactory;
 
-    // Throws CaptureError (alreadyCapturing, targetNotFound), the writer's error, or X11Error.
+    // Where the pointer is in the picture, from the Wayland stream's cursor metadata; on the capture
+    // thread. Never called on X11, where the input recorder follows the pointer.
+    std::function<void(const StreamCursorSample&)> onCursorSample;
+    // Whether the session records through the portal; by default the session's kind decides.
+    std::function<bool()> usesScreenCastPortal;
+
+    // Throws CaptureError (alreadyCapturing, targetNotFound), the writer's error, X11Error, or
+    // WaylandCaptureError.
     void startRecording(const CaptureTarget& target, const CaptureConfiguration& configuration,
                         const std::filesystem::path& outputURL, RecordingClock& clock);
+    // Of the running or last take: whether the pointer comes as metadata beside cursor-free frames
+    // (Wayland with a portal that offers it) rather than drawn into the frames.
+    bool hasCursorMetadata() const { return m_hasCursorMetadata.load(); }
+
     // None when no capture ran. Never throws.
     std::optional<CFRRecordingResult> stopRecording();
     bool isCapturing() const { return m_isCapturing.load(); }
@@ -67,13 +84,29 @@ public:
     int64_t idleTicks() const;
     // Changed ticks the capture could not grab because every pooled frame was still out.
     int64_t framesWithoutBuffer() const;
+    // Wayland: per stream buffer of the running take, the capture thread's wall and CPU time
+    // (nanoseconds), and how many buffers came and how many of them changed nothing.
+    struct StreamFigures {
+        std::vector<std::pair<int64_t, int64_t>> work;
+        int64_t buffers = 0;
+        int64_t idleBuffers = 0;
+    };
+    StreamFigures streamFigures() const;
 
 private:
     void notifyStopped(std::exception_ptr error);
+    void startPortalCapture(const CaptureTarget& target, CaptureConfiguration configuration,
+                            const std::filesystem::path& outputURL, RecordingClock& clock);
+    std::unique_ptr<VFRRecordingManager> makeRecordingManager(const CaptureConfiguration& configuration, RecordingClock& clock);
+    void startSystemAudio(const CaptureConfiguration& configuration);
+    std::function<void(const CapturedFrame&)> frameHandler(VFRRecordingManager* recording);
 
     std::string m_displayName;
     std::atomic<bool> m_isCapturing{false};
     std::unique_ptr<X11ScreenCapture> m_capture;
+    std::unique_ptr<ScreenCastPortal> m_portal;
+    std::unique_ptr<PipeWireScreenStream> m_stream;
+    std::atomic<bool> m_hasCursorMetadata{false};
     std::unique_ptr<PulseAudioCaptureStream> m_audio;
     std::unique_ptr<VFRRecordingManager> m_recordingManager;
     std::optional<std::filesystem::path> m_recordingURL;

@@ -236,6 +236,33 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     targetLayout->addWidget(m_targetHint);
     layout->addWidget(target);
 
+    // 2b. The screen cannot be recorded in this session (no portal on Wayland, no X server): said
+    // before the take, never found out as a black video after it.
+    m_screenWarning = new QWidget(this);
+    m_screenWarning->setObjectName(QStringLiteral("screenRecordingWarning"));
+    m_screenWarning->setAttribute(Qt::WA_StyledBackground);
+    m_screenWarning->setStyleSheet("#screenRecordingWarning { background: rgba(229,52,43,0.12); border-radius: 10px; }");
+    auto* screenLayout = new QHBoxLayout(m_screenWarning);
+    screenLayout->setContentsMargins(10, 10, 10, 10);
+    screenLayout->setSpacing(10);
+    auto* screenIcon = new QLabel(m_screenWarning);
+    screenIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(229, 52, 43)));
+    screenLayout->addWidget(screenIcon, 0, Qt::AlignTop);
+    auto* screenTexts = new QVBoxLayout;
+    screenTexts->setSpacing(4);
+    auto* screenTitle = new QLabel(tr_("The screen can't be recorded"), m_screenWarning);
+    screenTitle->setStyleSheet("color: white; font-weight: 600;");
+    m_screenRequirement = new QLabel(m_screenWarning);
+    m_screenRequirement->setObjectName(QStringLiteral("screenRecordingRequirement"));
+    m_screenRequirement->setWordWrap(true);
+    m_screenRequirement->setTextFormat(Qt::PlainText);
+    m_screenRequirement->setStyleSheet(kSecondary);
+    screenTexts->addWidget(screenTitle);
+    screenTexts->addWidget(m_screenRequirement);
+    screenLayout->addLayout(screenTexts, 1);
+    m_screenWarning->hide();
+    layout->addWidget(m_screenWarning);
+
     // 3. Typing cannot be recorded.
     m_warning = new QWidget(this);
     m_warning->setObjectName(QStringLiteral("inputMonitoringWarning"));
@@ -419,7 +446,8 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
         refresh();
     });
     if (PermissionsManager* p = permissions())
-        connect(p, &PermissionsManager::inputMonitoringPermissionChanged, this, &RecordingSetupPanel::refresh);
+        for (auto signal : {&PermissionsManager::inputMonitoringPermissionChanged, &PermissionsManager::screenCapturePermissionChanged})
+            connect(p, signal, this, &RecordingSetupPanel::refresh);
     // The warning follows a change made outside the program as soon as it is active again.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) refreshPermissions();
@@ -444,6 +472,7 @@ void RecordingSetupPanel::refreshPermissions() {
 }
 
 bool RecordingSetupPanel::showsInputMonitoringWarning() const { return !m_warning->isHidden(); }
+bool RecordingSetupPanel::showsScreenRecordingWarning() const { return !m_screenWarning->isHidden(); }
 bool RecordingSetupPanel::showsMeter() const { return !m_meter->isHidden(); }
 QString RecordingSetupPanel::targetHintText() const { return m_targetHint->text(); }
 
@@ -476,6 +505,15 @@ void RecordingSetupPanel::refresh() {
 
     PermissionsManager* p = permissions();
     m_warning->setVisible(p && p->inputMonitoringPermission() != PermissionsManager::PermissionStatus::granted);
+    // Where the only way is a step outside the program (Wayland's input group), it is said at once.
+    if (p && !m_warning->isHidden() && PermissionsManager::inputNeedsStepOutsideProgram()) {
+        m_requirement->setText(QString::fromStdString(PermissionsManager::requirement(PermissionsManager::Permission::inputMonitoring)));
+        m_requirement->show();
+    }
+    const bool screenBlocked = p && p->screenCapturePermission() != PermissionsManager::PermissionStatus::granted;
+    if (screenBlocked)
+        m_screenRequirement->setText(QString::fromStdString(PermissionsManager::requirement(PermissionsManager::Permission::screenRecording)));
+    m_screenWarning->setVisible(screenBlocked);
 
     const std::string zoomRaw = d.string(kZoomModeForNewRecordingsKey).value_or("off");
     const std::optional<ZoomMode> zoom = zoomModeFromRawValue(zoomRaw);

@@ -79,6 +79,7 @@ public:
     // For tests and the accessibility tree.
     QPushButton* recordButton() const { return m_record; }
     bool showsInputMonitoringWarning() const;
+    bool showsScreenRecordingWarning() const;
     bool showsMeter() const;
     QString targetHintText() const;
     CameraPlacementPreview* preview() const { return m_preview; }
@@ -112,6 +113,8 @@ private:
     QLabel* m_windowName = nullptr;
     QLabel* m_targetHint = nullptr;
     QWidget* m_warning = nullptr;
+    QWidget* m_screenWarning = nullptr;
+    QLabel* m_screenRequirement = nullptr;
     QLabel* m_requirement = nullptr;
     QButtonGroup* m_zoom = nullptr;
     QLabel* m_zoomDescription = nullptr;

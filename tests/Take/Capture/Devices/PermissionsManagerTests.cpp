@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace vorlane {
@@ -197,6 +198,44 @@ TEST(DesktopPermissions, ScreenMicrophoneAndInputOnTheTestDesktop) {
     EXPECT_EQ(manager.inputMonitoringPermission(), Status::denied);
     EXPECT_FALSE(manager.requestScreenCapturePermission());
     EXPECT_EQ(manager.screenCapturePermission(), Status::denied);
+}
+
+// A Wayland session whose X display is XWayland's (here the test desktop's X server stands in for
+// it): the X server would answer every X11 check, but its picture would be black and its input
+// only XWayland's. Without a screen-cast portal nothing may say the screen can be recorded, and the
+// requirements say what to install and allow.
+TEST(DesktopPermissions, AWaylandSessionWithoutAPortalCannotRecordThroughItsXServer) {
+    if (!onTestDesktop()) GTEST_SKIP() << "needs scripts/test-services.sh";
+    qtApp();
+    char folder[] = "/tmp/vorlane-bus-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string config = std::string(folder) + "/bus.conf";
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=" << folder
+                          << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    testsupport::ChildProcess daemon({"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address"}, {.keepOutput = true});
+    const std::string address = daemon.readLine().value_or("");
+    ASSERT_FALSE(address.empty());
+
+    ScopedEnvironment env;
+    env.set("DBUS_SESSION_BUS_ADDRESS", address.c_str());   // a bus that starts no services: no portal
+    env.set("XDG_SESSION_TYPE", "wayland");
+    env.set("WAYLAND_DISPLAY", "wayland-vorlane-test");
+    PermissionsManager manager;
+    manager.checkCurrentPermissions();
+    EXPECT_EQ(manager.screenCapturePermission(), Status::unknown);
+    EXPECT_EQ(manager.inputMonitoringPermission(), Status::denied);   // no device it may read
+    EXPECT_FALSE(manager.requestScreenCapturePermission());
+    EXPECT_EQ(manager.screenCapturePermission(), Status::denied);
+    EXPECT_TRUE(PermissionsManager::inputNeedsStepOutsideProgram());
+
+    using P = PermissionsManager::Permission;
+    EXPECT_NE(PermissionsManager::requirement(P::screenRecording).find("xdg-desktop-portal"), std::string::npos);
+    EXPECT_NE(PermissionsManager::requirement(P::inputMonitoring).find("\"input\" group"), std::string::npos);
+    // Neither display set: nothing can be recorded, and the text says why.
+    EXPECT_NE(PermissionsManager::requirement(P::screenRecording, DisplaySession::none).find("neither a Wayland nor an X11"),
+              std::string::npos);
+    std::filesystem::remove_all(folder);
 }
 
 // A session bus of the test's own, with or without an accessibility bus launcher on it.

@@ -1,0 +1,222 @@
+// Takes of a headless Wayland desktop (sway, PipeWire, the ScreenCast portal), run inside it by
+// tests/support/wayland/wayland-session.sh: the picture comes through the real portal and PipeWire
+// and is written by the same recording manager as on X11.
+
+#include "Platform/DisplaySession.h"
+#include "Platform/Wayland/ScreenCastPortal.h"
+#include "Platform/Wayland/ScreenCastTokenStore.h"
+#include "Platform/Wayland/WaylandCaptureError.h"
+#include "Platform/Capture/CapturedFrame.h"
+#include "Take/Capture/ScreenCaptureManager.h"
+#include "support/DesktopSession.h"
+#include "Take/Capture/Devices/QtTestApp.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace vorlane {
+namespace {
+
+using namespace std::chrono_literals;
+using endtoend::frameTimes;
+using endtoend::run;
+
+void paintDesktop(const char* colour) {
+    run(std::string("swaymsg output HEADLESS-1 bg '") + colour + "' solid_color");
+}
+
+// The colour at the middle of every frame, as 'r', 'g', 'b' or '?'.
+std::string middleColours(const std::filesystem::path& movie) {
+    const std::string raw = run("ffmpeg -v error -i '" + movie.string() +
+                                "' -vsync passthrough -vf crop=4:4:638:358,scale=1:1 -f rawvideo -pix_fmt rgb24 -");
+    std::string colours;
+    for (std::size_t i = 0; i + 3 <= raw.size(); i += 3) {
+        const int r = uint8_t(raw[i]), g = uint8_t(raw[i + 1]), b = uint8_t(raw[i + 2]);
+        colours += r > 200 && g < 60 && b < 60 ? 'r' : g > 200 && r < 60 && b < 60 ? 'g' : b > 200 && r < 60 && g < 60 ? 'b' : '?';
+    }
+    return colours;
+}
+
+// The same colour in a row counts once: "rrrgggb" -> "rgb".
+std::string runsOf(const std::string& colours) {
+    std::string runs;
+    for (char c : colours)
+        if (runs.empty() || runs.back() != c) runs += c;
+    return runs;
+}
+
+// The host time and middle colour of every frame the capture handed to the writer.
+struct FrameLog final : ScreenCaptureDelegate {
+    void captureManagerDidOutputVideoFrame(ScreenCaptureManager&, const CapturedFrame& frame) override {
+        const uint8_t* bgra = frame.pixels + std::size_t(frame.height / 2) * frame.bytesPerRow + std::size_t(frame.width / 2) * 4;
+        const int r = bgra[2], g = bgra[1], b = bgra[0];
+        std::lock_guard lock(mutex);
+        arrived.push_back(frame.hostTime.nanoseconds);
+        colours += r > 200 && g < 60 && b < 60 ? 'r' : g > 200 && r < 60 && b < 60 ? 'g' : b > 200 && r < 60 && g < 60 ? 'b' : '?';
+        changed.notify_all();
+    }
+    void captureManagerDidStopWithError(ScreenCaptureManager&, std::exception_ptr) override {}
+    std::vector<int64_t> times() {
+        std::lock_guard lock(mutex);
+        return arrived;
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return arrived.size();
+    }
+    // Whether a frame of that colour came within `limit`.
+    bool waitFor(char colour, std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return !colours.empty() && colours.back() == colour; });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int64_t> arrived;
+    std::string colours;
+};
+
+struct WaylandTake : testing::Test {
+    void SetUp() override {
+        testsupport::qtApp();
+        if (currentDisplaySession() != DisplaySession::wayland) GTEST_SKIP() << "needs tests/support/wayland/wayland-session.sh";
+    }
+    CaptureConfiguration configuration() const {
+        auto c = CaptureConfiguration::forTarget(target, 1, 60, {});
+        c.capturesAudio = false;   // the desktop has no sound server
+        return c;
+    }
+    TemporaryFolder folder;
+    CaptureTarget target = CaptureTarget::display({});
+};
+
+TEST_F(WaylandTake, TheDesktopIsRecordedThroughThePortalChangeForChangeAndIdleWritesNothing) {
+    const auto availability = ScreenCastPortal::probe();
+    ASSERT_TRUE(availability.canRecord()) << availability.problem;
+    paintDesktop("#ff0000");
+    std::this_thread::sleep_for(500ms);
+
+    RecordingClock clock;
+    ScreenCaptureManager capture;
+    FrameLog delegate;
+    capture.delegate = &delegate;
+    std::vector<std::string> warnings;
+    capture.onInputWarning = [&](const std::string& w) { warnings.push_back(w); };
+    const auto file = folder.path() / "take.mov";
+    capture.startRecording(target, configuration(), file, clock);
+    // This portal offers the pointer only drawn into the frames: the take says so.
+    EXPECT_EQ((availability.cursorModes & ScreenCastPortal::metadata) != 0, capture.hasCursorMetadata());
+    EXPECT_THROW(capture.startRecording(target, configuration(), folder.path() / "second.mov", clock), CaptureError);
+    // The picture as it is comes at once, even from a screen that does not change.
+    ASSERT_TRUE(delegate.waitFor('r', 5s));
+    // Each colour the desktop is painted, then a second without change: no frame in it.
+    std::vector<HostTime> asked;
+    for (auto [colour, name] : {std::pair{'g', "#00ff00"}, std::pair{'b', "#0000ff"}}) {
+        asked.push_back(HostTime::now());
+        paintDesktop(name);
+        ASSERT_TRUE(delegate.waitFor(colour, 10s)) << "no frame showed " << name;
+        std::this_thread::sleep_for(300ms);   // the last of the change
+        const std::size_t before = delegate.count();
+        std::this_thread::sleep_for(1000ms);
+        EXPECT_EQ(delegate.count(), before) << "frames of an idle screen";
+    }
+    const auto result = capture.stopRecording();
+    ASSERT_TRUE(result && result->videoURL);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+
+    EXPECT_EQ(endtoend::probe(file, "v:0", "width"), "1280");
+    EXPECT_EQ(endtoend::probe(file, "v:0", "height"), "720");
+    const auto times = frameTimes(file);
+    const std::string colours = middleColours(file);
+    ASSERT_EQ(colours.size(), times.size());
+    // What the desktop showed, in order; each change a frame or a few, the idle seconds none (a
+    // steady 60 frames a second would be some 240 frames). Between two backgrounds sway shows its
+    // own for a moment ('?'): the old background client has gone before the new one has drawn.
+    std::string shown = colours;
+    std::erase(shown, '?');
+    EXPECT_EQ(runsOf(shown), "rgb") << colours;
+    EXPECT_LE(std::count(colours.begin(), colours.end(), '?'), 4) << colours;
+    EXPECT_GE(times.size(), 3u);
+    EXPECT_LE(times.size(), 30u) << colours;
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(times.front(), 0);
+    // The file holds every frame the capture handed on (and the last once more at the stop), each at
+    // the time it came from the desktop on the take's clock, within a frame; no colour comes before
+    // it was asked for.
+    const std::vector<int64_t> arrived = delegate.times();
+    EXPECT_EQ(colours.substr(0, arrived.size()), delegate.colours);
+    ASSERT_EQ(arrived.size() + 1, times.size());
+    for (std::size_t i = 0; i < arrived.size(); ++i)
+        EXPECT_NEAR(times[i], double(arrived[i] - arrived.front()) / 1e9, 1.0 / 60) << "frame " << i;
+    EXPECT_GE(times[colours.find('g')], double(asked[0].nanoseconds - arrived.front()) / 1e9);
+    EXPECT_GE(times[colours.find('b')], double(asked[1].nanoseconds - arrived.front()) / 1e9);
+    EXPECT_EQ(capture.admissionCounters().written, int64_t(arrived.size()));
+}
+
+TEST_F(WaylandTake, TheChoiceIsKeptForTheNextTake) {
+    const auto availability = ScreenCastPortal::probe();
+    if (availability.version < 4) GTEST_SKIP() << "this portal keeps no choices (version " << availability.version << ")";
+    const ScreenCastTokenStore tokens;
+    tokens.save("");
+    RecordingClock clock;
+    {
+        ScreenCaptureManager capture;
+        capture.startRecording(target, configuration(), folder.path() / "first.mov", clock);
+        std::this_thread::sleep_for(300ms);
+        capture.stopRecording();
+    }
+    const auto kept = tokens.load();
+    ASSERT_TRUE(kept) << "no restore token kept at " << tokens.file();
+    // The next take hands the token back and records as well.
+    RecordingClock second;
+    ScreenCaptureManager capture;
+    capture.startRecording(target, configuration(), folder.path() / "again.mov", second);
+    paintDesktop("#00ff00");
+    std::this_thread::sleep_for(500ms);
+    const auto result = capture.stopRecording();
+    ASSERT_TRUE(result && result->videoURL);
+    EXPECT_FALSE(frameTimes(*result->videoURL).empty());
+}
+
+TEST_F(WaylandTake, WithoutAPortalTheTakeFailsWithWhatToDoInsteadOfRecordingBlack) {
+    // A session bus of its own that starts no services: the portal is missing.
+    const auto config = folder.path() / "bus.conf";
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=" << folder.path().string()
+                          << "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    endtoend::Program bus({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--print-address"});
+    const std::string address = bus.readLine().value_or("");
+    ASSERT_FALSE(address.empty());
+    // Qt's session bus connection is made once per process: use a process of its own.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string output =
+        run("DBUS_SESSION_BUS_ADDRESS='" + address + "' '" + self + "' --gtest_filter=WaylandTake.ProbeOnly 2>&1");
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// Run by the test above in a process whose session bus has no portal.
+TEST_F(WaylandTake, ProbeOnly) {
+    if (ScreenCastPortal::probe().canRecord()) GTEST_SKIP() << "only meaningful without a portal";
+    RecordingClock clock;
+    ScreenCaptureManager capture;
+    const auto file = folder.path() / "black.mov";
+    try {
+        capture.startRecording(target, configuration(), file, clock);
+        ADD_FAILURE() << "a take started without a portal";
+    } catch (const WaylandCaptureError& error) {
+        EXPECT_EQ(error.reason(), WaylandCaptureError::Reason::portalUnavailable);
+        EXPECT_NE(error.userDescription().find("xdg-desktop-portal"), std::string::npos) << error.userDescription();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(capture.isCapturing());
+}
+
+}  // namespace
+}  // namespace vorlane
