@@ -7,6 +7,7 @@
 #include "support/WidgetApplication.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -146,6 +147,8 @@ TEST(RecordOverlayButton, GrowsInThenGrowsAndGlowsWhileHoveredAndShrinksWhilePre
     testsupport::widgetApplication();
     int clicks = 0;
     RecordOverlayButton button(true, [&] { ++clicks; });
+    QCursor::setPos(0, 0);
+    button.move(400, 400);   // away from the pointer until the test brings it
     button.show();
     EXPECT_LT(button.appearance(), 0.5) << "it grows in from half its size";
     ASSERT_TRUE(QTest::qWaitFor([&] { return button.appearance() == 1; }, AnimationTokens::springy().durationMs + 500));
