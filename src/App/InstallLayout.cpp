@@ -1,7 +1,5 @@
 #include "App/InstallLayout.h"
 
-#include <unistd.h>
-
 #include <string>
 #include <system_error>
 
@@ -18,7 +16,9 @@ bool isFolder(const fs::path& path) {
 
 bool isExecutableFile(const fs::path& path) {
     std::error_code error;
-    return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+    if (!fs::is_regular_file(path, error)) return false;
+    const auto exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    return (fs::status(path, error).permissions() & exec) != fs::perms::none;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/org.vorlane.Vorlane.met
     fail "appstreamcli: $(cat "$out/appstream.txt")"
 mkdir -p "$work/mime"
 cp -r "$root/usr/share/mime/packages" "$work/mime/"
-update-mime-database "$work/mime" 2>"$work/mime.log" || fail "update-mime-database: $(cat "$work/mime.log")"
+XDG_DATA_DIRS=$work update-mime-database "$work/mime" 2>"$work/mime.log" || fail "update-mime-database: $(cat "$work/mime.log")"
 [ ! -s "$work/mime.log" ] || fail "update-mime-database: $(cat "$work/mime.log")"
 grep -qx 'application/x-vorlane-project:\*.vorlane' "$work/mime/globs" || fail "no glob *.vorlane: $(cat "$work/mime/globs")"
 grep -q '^MimeType=.*application/x-vorlane-project;' "$root/usr/share/applications/org.vorlane.Vorlane.desktop" ||

@@ -160,7 +160,9 @@ shot "$dialog" "$shots/3-save-as.png"
 atspi findin "Save a copy of your project" "Save" "push button" >/dev/null ||
     fail "the save dialog's button does not read Save: $(atspi names | grep 'push button' | head -20)"
 xdotool key --clearmodifiers Return
-copy="$folder/Copy Of Sample.vorlane"
+# The project was renamed above, so the proposal is the new title's package, which nothing in the
+# folder has yet; under the package's own name it would be "Copy Of Sample.vorlane".
+copy="$folder/Ended by a signal.vorlane"
 wait_for 30 test -s "$copy/project.json" || fail "no \"$copy\": $(ls "$folder")"
 [ -s "$package/project.json" ] || fail "the project's own package was harmed"
 echo "Save As wrote $(basename "$copy") beside $(basename "$package")"

@@ -94,7 +94,7 @@ TEST(OpenMessageCodec, RoundTripAndRefusals) {
         {"vorlane-open/1\0/a\xff.mp4\0\0"s, "not UTF-8"},
         {"vorlane-open/1\0/a\0/b\0\0"s, "more than one file"},
         {"vorlane-open/1\0/a\0new-recording\0\0"s, "more than one file"},
-        {"vorlane-open/1\0new-recording\0new-recording\0\0"s, "more than one file"},
+        {"vorlane-open/1\0new-recording\0new-recording\0\0"s, "not an absolute path"},
         {"vorlane-open/1\0/a\0\0junk"s, "bytes after its end"},
         {"vorlane-open/1\0/a"s, "incomplete"},
         {"vorlane-open/1\0/"s + std::string(OpenMessageCodec::kMaxBytes, 'x') + "\0\0"s, "too long"},

@@ -30,7 +30,7 @@ export VORLANE_VOICE_SERVICE_TOKEN=running-program-check-$$
 export VORLANE_FAKE_VOICE_SERVICE_TOKEN=$VORLANE_VOICE_SERVICE_TOKEN
 "$service" >"$home/service.out" 2>"$home/service.err" &
 pids+=($!)
-wait_until "the fake voice service's address" 10 test -s "$home/service.out" || true
+for _ in $(seq 50); do [ -s "$home/service.out" ] && break; sleep 0.1; done
 address=$(head -1 "$home/service.out")
 [ -n "$address" ] || fail "the fake voice service did not start: $(cat "$home/service.err")"
 export VORLANE_VOICE_SERVICE_URL=$address
@@ -47,7 +47,7 @@ atspi wait "Audio" 40 >/dev/null || fail "the editor did not open: $(cat "$home/
 wid=$(xdotool search --pid "$pid" --onlyvisible --name . | tail -1)
 xdotool windowsize --sync "$wid" 1280 820 || true
 xdotool windowactivate --sync "$wid" || true
-settle "$wid"
+sleep 1
 click "Audio"
 atspi wait "New voice…" 10 >/dev/null || fail "no New voice… in the Audio category: $(atspi names | tail -40)"
 shot "$shots/new-voice-inspector.png"
@@ -55,36 +55,33 @@ shot "$shots/new-voice-inspector.png"
 # The sheet: a stock voice, then the script.
 click "New voice…"
 atspi wait "Prepare script" 10 >/dev/null || fail "no sheet"
-settle screen
+sleep 1
 shot "$shots/new-voice-sheet.png"
 # The sheet's own voice picker (the window behind has one too); a stock voice needs no consent.
-before=$(visible_windows "$pid")
 clickin "New voice" "*" "combo box"
-wait_until "the voice list to open" 5 more_windows "$pid" "$before" || true
+sleep 0.5
 xdotool key Down Return
 atspi gone "This is my voice and I agree to Tessary cloning it for this video" 5 ||
     fail "no stock voice picked: $(atspi names | grep -i -e voice -e aria | head)"
 click "Prepare script"
 header=$(atspi wait "Hindi → English · " 120) || fail "no script: $(atspi names | grep -i -e fail -e speech -e couldn | head)"
 echo "script: $header"
-settle screen
+sleep 0.5
 shot "$shots/new-voice-script.png"
 at=$(atspi findin "New voice" "*" text) || fail "no line to edit"
 clickAt $at
 xdotool key ctrl+a
 xdotool type --delay 20 "Hello from the new voice."
-wait_until "the typed line in its field" 10 atspi holds "Hello from the new voice." || true
-settle screen
+sleep 0.5
 shot "$shots/new-voice-edited.png"
 click "Make voice"
 result=$(atspi wait "Your new voice is ready." 180) ||
     result=$(atspi wait "1 line" 1) || fail "no voice: $(atspi names | grep -i -e line -e voice | head)"
 echo "made: $result"
-settle screen
+sleep 0.5
 shot "$shots/new-voice-made.png"
 click "Done"
-voice_file() { find "$package" -path '*/voice/*.new-*.m4a' | grep -q .; }
-wait_until "the new voice's file in the package" 10 voice_file || true   # judged below
+sleep 1
 
 # The file in the package.
 voice=$(find "$package" -path '*/voice/*.new-*.m4a' | head -1)
@@ -110,7 +107,7 @@ atspi checked "New voice" || fail "Narration does not show New voice"
 shot "$shots/new-voice-narration.png"
 xdotool windowactivate --sync "$wid" || true
 xdotool key --window "$wid" ctrl+z
-atspi gone "Narration" 10 || true   # judged below
+sleep 1.5
 atspi names >"$shots/after-undo.txt"
 grep -q '"Narration"' "$shots/after-undo.txt" && fail "the voice-over is still there after Ctrl+Z"
 [ -f "$voice" ] || fail "undo removed the voice file"

@@ -625,9 +625,11 @@ TEST(PreviewPane, ARenderErrorShowsItsFrameOverTheLastPictureUntilDismissed) {
     failAt(0.5);
     ASSERT_EQ(host.pane->renderErrorBanner(), banner);
     EXPECT_TRUE(banner->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->geometry().topLeft() == QPoint(12, 8); }, 2000));
+    // The move and the fade run side by side; the fade may end a tick after the move.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return banner->geometry().topLeft() == QPoint(12, 8) && Travel::opacity(banner) == 1.0;
+    }, 2000)) << "at " << banner->y() << ", opacity " << Travel::opacity(banner);
     EXPECT_TRUE(travel.passedAbove(0)) << "it came from above the canvas, faded";
-    EXPECT_EQ(Travel::opacity(banner), 1.0);
     EXPECT_EQ(bannerText(), "Render error at frame 15");
     EXPECT_EQ(host.pane->pictureState(), PreviewView::PictureState::picture) << "the last picture stays";
     EXPECT_EQ(banner->width(), host.pane->canvasSize().width() - 24);

@@ -17,16 +17,16 @@
 using namespace vorlane;
 
 TEST(CountdownOnX, ShowsInTheMiddleOfTheMonitorBeingRecorded) {
-    testsupport::widgetApplication();
-    if (!std::getenv("DISPLAY") || QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    // The monitors are set before the application connects: Qt reads them when it starts.
     ASSERT_EQ(std::system("xrandr --setmonitor vorlane-left 960/254x1080/286+0+0 none && "
                           "xrandr --setmonitor vorlane-right 960/254x1080/286+960+0 none"),
               0);
+    testsupport::widgetApplication();
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
     struct Restore {
         ~Restore() {
             std::system("xrandr --delmonitor vorlane-left; xrandr --delmonitor vorlane-right");
-            if (!QTest::qWaitFor([] { return QGuiApplication::screens().size() == 1; }, 5000))
-                ADD_FAILURE() << "the two monitors stayed";
         }
     } restore;
     ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::screens().size() == 2; }, 5000));

@@ -139,7 +139,7 @@ def elements(node=None):
 def find(name, role=None, inside=None, last=False):
     scope = None
     if inside:
-        holders = [n for r, nm, n in elements() if nm == inside and r in ('frame', 'window', 'dialog')]
+        holders = [n for r, nm, n in elements() if nm == inside and r in ('frame', 'window', 'dialog', 'filler')]
         if not holders: return None
         scope = holders[0]
     found = [n for r, nm, n in elements(scope) if nm == name and (role is None or r == role)]
@@ -213,7 +213,10 @@ def run_window_take():
     sh('xdotool', 'mousemove', '--sync', 1600, 300)
     sh('xdotool', 'key', '--clearmodifiers', 'ctrl+shift+2')
     if not check(wait_for('Ready to record', seconds=20) is not None, 'the hot key opens the set-up panel'): finish()
-    window_mode = wait_for('Window', 'push button', 10, inside='Recording setup')
+    # A checkable button, which the accessibility bus may name a toggle button.
+    window_mode = wait_for('Window', None, 10, inside='Recording setup')
+    if window_mode is None:
+        print('in the set-up: %s' % [(r, nm) for r, nm, n in elements() if nm][:80])
     if not check(window_mode is not None, 'the set-up offers "Window"'): finish()
     click(window_mode)
     time.sleep(0.8)
