@@ -12,6 +12,9 @@
 # Usage: capture_flow_program.py <vorlane program> <folder for screenshots> <run>
 import json, os, shutil, subprocess, sys, tempfile, time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'support'))
+from program_check import ProgramCheck, sh
+
 import gi
 gi.require_version('Atspi', '2.0')
 from gi.repository import Atspi, GLib
@@ -29,30 +32,9 @@ for tool in ('xdotool', 'gtk3-demo', 'xcompmgr', 'ffmpeg', 'ffprobe', 'xwininfo'
         print('missing %s' % tool)
         sys.exit(SKIP)
 
-failures = []
-children = []
-
-def check(ok, what):
-    print(('ok   ' if ok else 'FAIL ') + what, flush=True)
-    if not ok: failures.append(what)
-    return ok
-
-def finish():
-    for child in reversed(children):
-        if child.poll() is None:
-            child.terminate()
-            try: child.wait(5)
-            except subprocess.TimeoutExpired: child.kill()
-    if not failures: shutil.rmtree(home, ignore_errors=True)
-    print('%d failure(s); screenshots in %s' % (len(failures), SHOTS))
-    sys.exit(1 if failures else 0)
-
-def fail(what):
-    check(False, what)
-    finish()
-
-def sh(*args):
-    return subprocess.run([str(a) for a in args], capture_output=True, text=True).stdout
+run = ProgramCheck(SHOTS)
+check, fail, finish = run.check, run.fail, run.finish
+failures, children = run.failures, run.children
 
 def poll(seconds, probe, every=0.2):
     """probe()'s first true answer within the time, else its last answer."""
@@ -158,6 +140,7 @@ def click(node):
 
 # ---- the program and gtk3-demo ---------------------------------------------------------------------
 home = tempfile.mkdtemp(prefix='vorlane-capture-flow-')
+run.remove_at_end(home, keep_on_failure=True)
 env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + '/config', XDG_DATA_HOME=home + '/data',
            XDG_CACHE_HOME=home + '/cache', XDG_VIDEOS_DIR=home + '/videos', QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1',
            QT_QPA_PLATFORM='xcb')

@@ -10,6 +10,7 @@ import json, math, os, shutil, struct, subprocess, sys, tempfile, threading, tim
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'support'))
 from screen_settle import settle
+from program_check import ProgramCheck, sh
 
 PROGRAM, SHOTS = sys.argv[1], sys.argv[2]
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -24,30 +25,9 @@ for tool in ('xdotool', 'gtk3-demo', 'xcompmgr', 'ffmpeg', 'ffprobe', 'xwininfo'
         print('missing %s' % tool)
         sys.exit(SKIP)
 
-failures = []
-children = []
-
-def check(ok, what):
-    print(('ok   ' if ok else 'FAIL ') + what, flush=True)
-    if not ok: failures.append(what)
-    return ok
-
-def finish():
-    for child in reversed(children):
-        if child.poll() is None:
-            child.terminate()
-            try: child.wait(5)
-            except subprocess.TimeoutExpired: child.kill()
-    shutil.rmtree(home, ignore_errors=True)
-    print('%d failure(s); screenshots in %s' % (len(failures), SHOTS))
-    sys.exit(1 if failures else 0)
-
-def fail(what):
-    check(False, what)
-    finish()
-
-def sh(*args):
-    return subprocess.run([str(a) for a in args], capture_output=True, text=True).stdout
+run = ProgramCheck(SHOTS)
+check, fail, finish = run.check, run.fail, run.finish
+failures, children = run.failures, run.children
 
 def atspi(*args):
     """desktop_atspi.py's answer, or None when it fails."""
@@ -113,6 +93,7 @@ class PipeTone:
 
 # ---- the private user: the microphone on (the pipe microphone), system audio off ---------------------
 home = tempfile.mkdtemp(prefix='vorlane-controls-')
+run.remove_at_end(home)
 env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + '/config', XDG_DATA_HOME=home + '/data',
            XDG_CACHE_HOME=home + '/cache', XDG_VIDEOS_DIR=home + '/videos', QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1',
            QT_QPA_PLATFORM='xcb')
