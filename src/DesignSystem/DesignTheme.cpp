@@ -2,6 +2,7 @@
 
 #include "DesignSystem/Appearance.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/TokenColors.h"
 #include "DesignSystem/Typography.h"
 
 #include <QApplication>
@@ -48,6 +49,19 @@ QString DesignTheme::styleSheet(Appearance appearance) {
                "QToolTip { background: %1; color: %2; border: 1px solid %3; }")
         .arg(hex(DesignColors::studioRaised()), hex(DesignColors::studioText()), hex(DesignColors::studioStroke()),
              hex(DesignColors::studioAccent()));
+}
+
+void DesignTheme::segmented(QWidget* container) {
+    TokenColors::setStyleSheet(container, [] {
+        auto hex = [](const AdaptiveColor& token) { return hexString(token.current()); };
+        return QStringLiteral(
+                   "QPushButton, QToolButton { background: %1; color: %2; border: 1px solid %3; }"
+                   "QPushButton { padding: 4px 12px; } QToolButton { padding: 2px 6px; }"
+                   "QPushButton:checked, QToolButton:checked { background: %4; color: #ffffff; border-color: %4; }"
+                   "QPushButton:disabled, QToolButton:disabled { color: %5; }")
+            .arg(hex(DesignColors::studioRaised()), hex(DesignColors::studioText()), hex(DesignColors::studioStroke()),
+                 hex(DesignColors::studioAccent()), hex(DesignColors::studioSecondary()));
+    });
 }
 
 void DesignTheme::apply(QApplication& application, Appearance appearance) {

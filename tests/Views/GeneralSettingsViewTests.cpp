@@ -1,4 +1,6 @@
 #include "App/AppLanguageManager.h"
+#include "DesignSystem/Appearance.h"
+#include "DesignSystem/DesignColors.h"
 #include "Platform/UserDefaults.h"
 #include "Views/Settings/GeneralSettingsView.h"
 #include "support/TemporaryFolder.h"
@@ -107,4 +109,29 @@ TEST(GeneralSettings, ThemeAndAbout) {
     EXPECT_EQ(s.view->findChild<QLabel*>(QStringLiteral("version"))->text(), QStringLiteral("Version 1.2.3"));
     EXPECT_EQ(s.view->tabText(0), QStringLiteral("General"));
     EXPECT_EQ(s.view->tabText(1), QStringLiteral("About"));
+}
+
+// The chosen theme stands out in either appearance: its segment is filled with the accent and the
+// others are not (the style's own pressed look was barely darker than the rest on a dark panel).
+TEST(GeneralSettings, TheChosenThemeIsFilledWithTheAccentInEitherAppearance) {
+    SettingsHarness s;
+    AppearanceState& appearance = AppearanceState::instance();
+    const std::string stored = appearance.storedPreference();
+    s.view->show();
+    for (const char* mode : {"dark", "light"}) {
+        SCOPED_TRACE(mode);
+        appearance.setStoredPreference(mode);
+        s.view->findChild<QAbstractButton*>(QStringLiteral("theme.") + QString::fromLatin1(mode))->click();
+        const QColor accent = DesignColors::studioAccent().resolved(appearance.appearance());
+        for (QAbstractButton* button : s.view->themePicker()->buttons()) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            const QImage shot = button->grab().toImage();
+            const QColor fill = shot.pixelColor(4, shot.height() / 2);
+            const int distance = std::abs(fill.red() - accent.red()) + std::abs(fill.green() - accent.green()) +
+                                 std::abs(fill.blue() - accent.blue());
+            if (button->isChecked()) EXPECT_LT(distance, 12) << fill.name().toStdString();
+            else EXPECT_GT(distance, 120) << fill.name().toStdString();
+        }
+    }
+    appearance.setStoredPreference(stored);
 }

@@ -3,6 +3,7 @@
 #include "DesignSystem/Components/SettingControls.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/DesignTheme.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
@@ -86,6 +87,7 @@ SegmentedChoice::SegmentedChoice(const QString& title, QWidget* parent) : QWidge
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    DesignTheme::segmented(this);
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::idClicked, this, &SegmentedChoice::chosen);

@@ -3,6 +3,7 @@
 #include "App/AppLanguageManager.h"
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/DesignTheme.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/TokenColors.h"
 
@@ -74,7 +75,10 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     themeRow->addStretch(1);
     m_themePicker = new QButtonGroup(this);
     m_themePicker->setExclusive(true);
-    auto* segments = new QHBoxLayout;
+    auto* segmentsBox = new QWidget;
+    DesignTheme::segmented(segmentsBox);
+    auto* segments = new QHBoxLayout(segmentsBox);
+    segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
     for (const auto& [value, title] : kThemes) {
         auto* button = new QPushButton(uiText(title));
@@ -88,7 +92,7 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
             if (checked) chooseTheme(stored);
         });
     }
-    themeRow->addLayout(segments);
+    themeRow->addWidget(segmentsBox);
     form->addWidget(appearance);
 
     auto* language = new QGroupBox(uiText("Language"));

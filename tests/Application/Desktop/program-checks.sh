@@ -88,6 +88,9 @@ for theme in Dark Light; do
     echo "settings $theme: panel level $level"
     if [ "$theme" = Dark ]; then [ "$level" -lt 100 ] || fail "the dark settings panel is light ($level)"
     else [ "$level" -gt 180 ] || fail "the light settings panel is dark ($level)"; fi
+    # The studio window behind it follows at once, not after a restart.
+    settle "$wid"
+    shot "$wid" "$shots/studio-$theme.png"
 done
 pick_language() {  # pick_language <keys…>: opens the language picker (the window's one combo box), keys, Return
     local centre
