@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git python3
+  # LLVM's linker: links the test programs four times as fast as the default one
+  lld
   libgtest-dev libgmock-dev libbenchmark-dev
   # the fuzz preset: libFuzzer with clang 16 (clang 14 cannot compile this code's ranges)
   clang-16 libclang-rt-16-dev

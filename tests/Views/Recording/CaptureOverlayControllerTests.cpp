@@ -126,14 +126,16 @@ TEST(CaptureOverlayController, TheDimmingMovesToTheNewScreenOverAQuickFade) {
         EXPECT_FALSE(second->isFading());
 
         o.controller.pointerMoved({100, 100});
-        QTest::qWait(AnimationTokens::quick().durationMs + 60);
+        // Till the fade ends (on a busy machine its last tick may come late).
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !first->isFading(); }, AnimationTokens::quick().durationMs + 2000));
         EXPECT_EQ(first->dimming(), 0);
         o.controller.pointerMoved({500, 300});   // onto the second screen
         if (!reduced) {
             EXPECT_TRUE(second->isFading() && first->isFading());
             EXPECT_EQ(second->dimming(), SelectionOverlayWindow::kDimmedOpacity) << "not cleared at once";
             EXPECT_EQ(first->dimming(), 0) << "not dimmed at once";
-            QTest::qWait(AnimationTokens::quick().durationMs + 60);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !first->isFading() && !second->isFading(); },
+                                        AnimationTokens::quick().durationMs + 2000));
         }
         EXPECT_FALSE(second->isFading());
         EXPECT_EQ(second->dimming(), 0) << "the hovered screen is clear";
