@@ -6,7 +6,11 @@
 #include "support/SyntheticTake.h"
 #include "support/TemporaryFolder.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <tuple>
 
 namespace vorlane::testsupport {
 
@@ -29,24 +33,48 @@ Timeline sampleTimeline(double seconds) {
                     seconds);
 }
 
+// The three media files of a sample, made by the ffmpeg program once per process for each size,
+// rate and length: a test that makes a package per case copies them instead of encoding again.
+struct SampleSources {
+    TemporaryFolder folder;
+    MediaAsset media;
+};
+
+const SampleSources& sampleSources(const SamplePackageOptions& options) {
+    static std::mutex mutex;
+    static std::map<std::tuple<int, int, int, double>, std::unique_ptr<SampleSources>> cache;
+    const std::lock_guard lock(mutex);
+    auto& slot = cache[{options.width, options.height, options.frameRate, options.seconds}];
+    if (slot) return *slot;
+    auto sources = std::make_unique<SampleSources>();
+    const fs::path folder = sources->folder.path();
+    sources->media = makeFfmpegMovie(folder / "screen.mov", {.source = "testsrc2",
+                                                             .width = options.width,
+                                                             .height = options.height,
+                                                             .frameRate = options.frameRate,
+                                                             .seconds = options.seconds,
+                                                             .outputOptions = {"-c:v", "libx264", "-pix_fmt", "yuv420p"}});
+    makeFfmpegMovie(folder / "camera.mov", {.source = "testsrc", .width = 160, .height = 120, .frameRate = options.frameRate,
+                                            .seconds = options.seconds,
+                                            .outputOptions = {"-c:v", "libx264", "-pix_fmt", "yuv420p"}});
+    made(makeMediaWithFfmpeg(folder / "microphone.m4a",
+                             {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(options.seconds)},
+                             {"-c:a", "aac", "-b:a", "96k"}));
+    slot = std::move(sources);
+    return *slot;
+}
+
 }  // namespace
 
 SamplePackage makeSamplePackage(const fs::path& parentFolder, const SamplePackageOptions& options) {
     TemporaryFolder sources;
+    const SampleSources& cached = sampleSources(options);
+    fs::copy(cached.folder.path(), sources.path(), fs::copy_options::recursive);
     const fs::path video = sources.path() / "screen.mov";
     const fs::path camera = sources.path() / "camera.mov";
     const fs::path microphone = sources.path() / "microphone.m4a";
-    const std::string length = std::to_string(options.seconds);
-    MediaAsset media = makeFfmpegMovie(video, {.source = "testsrc2",
-                                               .width = options.width,
-                                               .height = options.height,
-                                               .frameRate = options.frameRate,
-                                               .seconds = options.seconds,
-                                               .outputOptions = {"-c:v", "libx264", "-pix_fmt", "yuv420p"}});
-    makeFfmpegMovie(camera, {.source = "testsrc", .width = 160, .height = 120, .frameRate = options.frameRate,
-                             .seconds = options.seconds, .outputOptions = {"-c:v", "libx264", "-pix_fmt", "yuv420p"}});
-    made(makeMediaWithFfmpeg(microphone, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + length},
-                             {"-c:a", "aac", "-b:a", "96k"}));
+    MediaAsset media = cached.media;
+    media.videoURL = video;
 
     const SyntheticTakeOptions takeOptions{.durationSeconds = options.seconds,
                                            .capturePoints = {double(options.width), double(options.height)},

@@ -28,7 +28,8 @@ struct SamplePackage {
 };
 
 // Makes "<name>.vorlane" in `parentFolder` (created when missing); the sources are made in a private
-// folder beside it and removed again. Throws std::runtime_error when ffmpeg fails, else the package
+// folder beside it and removed again (the media once per process for each size, rate and length,
+// then copied). Throws std::runtime_error when ffmpeg fails, else the package
 // manager's errors.
 SamplePackage makeSamplePackage(const std::filesystem::path& parentFolder, const SamplePackageOptions& options = {});
 
