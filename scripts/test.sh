@@ -41,6 +41,8 @@ bash scripts/setup.sh
 # ccache's own folder is kept across checkouts; paths below the checkout are hashed relative to it,
 # so a fresh clone in another folder (as CI makes) still hits the cache.
 export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=1
+# One build fills about 4 GB of cache (ccache's default limit is 5 GB): room for two trees at once.
+ccache --max-size=10G >/dev/null
 cmake --preset release >/dev/null
 step set-up
 
