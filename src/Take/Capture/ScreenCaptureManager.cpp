@@ -179,6 +179,7 @@ void ScreenCaptureManager::startPortalCapture(const CaptureTarget& target, Captu
     m_recordingURL = outputURL;
     m_stoppedNotified = false;
     m_hasCursorMetadata = cursorMetadata;
+    if (onCursorMode) onCursorMode(cursorMetadata);
     m_portal = std::move(portal);
 
     VFRRecordingManager* recording = m_recordingManager.get();

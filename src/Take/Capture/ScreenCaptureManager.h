@@ -64,6 +64,9 @@ public:
     // Where the pointer is in the picture, from the Wayland stream's cursor metadata; on the capture
     // thread. Never called on X11, where the input recorder follows the pointer.
     std::function<void(const StreamCursorSample&)> onCursorSample;
+    // On Wayland, once the stream is open and before its first frame: whether the pointer comes as
+    // metadata (true) or drawn into the frames. Never called on X11.
+    std::function<void(bool)> onCursorMode;
     // Whether the session records through the portal; by default the session's kind decides.
     std::function<bool()> usesScreenCastPortal;
 

@@ -7,6 +7,8 @@
 #include "Platform/Accessibility/ThirdPartyApp.h"
 #include "Platform/X11/ScriptedInput.h"
 #include "Platform/X11/X11InputMonitor.h"
+#include "Platform/Wayland/EvdevInputDecoder.h"
+#include "Platform/Wayland/WaylandInputMonitor.h"
 #include "support/PrivateXServer.h"
 #include "support/TemporaryFolder.h"
 
@@ -15,6 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+
+#include <linux/input-event-codes.h>
 
 using namespace vorlane;
 using namespace vorlane::scripted;
@@ -332,6 +336,47 @@ TEST_F(RecorderAccessibility, NoKeyEventIsRecordedWhileAPasswordFieldHasTheFocus
     EXPECT_EQ(downs[1].character, "k");
     EXPECT_EQ(r.keyboardEvents.size(), 4u);
     for (const auto& k : r.keyboardEvents) EXPECT_GT(k.timestamp, left.to);
+}
+
+// On Wayland the keys come from the kernel's devices (decoded as the reader decodes them) through
+// the Wayland input monitor; the password rule is the same one. That desktop drew the pointer into
+// its frames here: the take has no pointer path and says so.
+TEST_F(RecorderAccessibility, OnTheWaylandPathKeysTypedIntoAPasswordFieldAreDroppedToo) {
+    FixtureWindow window(VORLANE_ACCESSIBILITY_FIXTURE, "text");
+    ASSERT_TRUE(window.ok());
+    waitForTree(window);
+    TemporaryFolder noDevices;
+    auto wayland = std::make_shared<WaylandInputMonitor>(noDevices.path());
+    wayland->setCursorMetadata(false);
+    recorder = std::make_unique<MouseDataRecorder>(MouseDataRecorder::Services{wayland, inspector});
+    clock->start(HostTime::now());
+    recorder->startRecording(input->displays().front().frame, 1, 60, clock);
+    EvdevInputDecoder decoder("us");
+    auto type = [&](std::initializer_list<uint16_t> keys) {
+        for (uint16_t key : keys)
+            for (int value : {1, 0}) {
+                pause(15ms);
+                if (auto e = decoder.decode({HostTime::now().nanoseconds, EV_KEY, key, value})) wayland->deliver(*e);
+            }
+    };
+    pause(300ms);
+    xdotool(at(window, FixtureWindow::kPasswordField) + " click 1");
+    type({KEY_H, KEY_U, KEY_N, KEY_T, KEY_E, KEY_R, KEY_2});
+    pause(400ms);
+    xdotool(at(window, FixtureWindow::kTextField) + " click 1");
+    pause(1200ms);   // past the margin that late notices reach back
+    type({KEY_O, KEY_K});
+    pause(200ms);
+    const MouseRecording r = recorder->stopRecording();
+
+    const auto downs = keyDowns(r);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].character, "o");
+    EXPECT_EQ(downs[1].character, "k");
+    EXPECT_EQ(r.keyboardEvents.size(), 4u);
+    EXPECT_FALSE(r.pointerPathRecorded);
+    EXPECT_TRUE(r.positions.empty());
+    EXPECT_TRUE(r.clicks.empty());
 }
 
 TEST_F(RecorderAccessibility, AGtkPasswordDialogLeavesNoKeyEventsAndNoCaretInTheTake) {
