@@ -8,6 +8,7 @@
 #include "Platform/X11/ScriptedInput.h"
 #include "Platform/X11/X11InputMonitor.h"
 #include "Platform/Wayland/EvdevInputDecoder.h"
+#include "Platform/Wayland/PipeWireScreenStream.h"
 #include "Platform/Wayland/WaylandInputMonitor.h"
 #include "support/PrivateXServer.h"
 #include "support/TemporaryFolder.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <linux/input-event-codes.h>
 
@@ -222,6 +224,48 @@ TEST(MouseDataRecorder, WithoutAnXServerOrAccessibilityBusATakeStillRecordsItsDu
             std::exit(r.recordingDuration > 0.04 && r.positions.empty() && r.keyboardEvents.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "No X11 display");
+}
+
+// On Wayland the pointer track is sampled from the stream's cursor metadata as on X11 from the
+// server: a scripted path of stream positions comes out as that path in the capture's points.
+TEST(MouseDataRecorder, OnWaylandThePointerTrackFollowsTheStreamsCursorMetadata) {
+    TemporaryFolder noDevices;
+    auto wayland = std::make_shared<WaylandInputMonitor>(noDevices.path());
+    const Rect bounds{{0, 0}, {640, 360}};   // a 1280 × 720 stream at two pixels a point
+    wayland->setCaptureArea(bounds);
+    wayland->setCursorMetadata(true);
+    MouseDataRecorder recorder(MouseDataRecorder::Services{wayland, nullptr});
+    auto clock = std::make_shared<RecordingClock>();
+    clock->start(HostTime::now());
+    recorder.startRecording(bounds, 2, 60, clock);
+    // From stream pixel (100, 100) to (1100, 600) in a second, a sample every 4 ms.
+    const auto begin = std::chrono::steady_clock::now();
+    for (double f = 0; f <= 1; f = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count()) {
+        StreamCursorSample sample;
+        sample.visible = true;
+        sample.x = int(100 + 1000 * f);
+        sample.y = int(100 + 500 * f);
+        sample.streamWidth = 1280;
+        sample.streamHeight = 720;
+        sample.hostTime = HostTime::now();
+        wayland->followCursor(sample);
+        std::this_thread::sleep_for(4ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    const MouseRecording r = recorder.stopRecording();
+
+    EXPECT_TRUE(r.pointerPathRecorded);
+    ASSERT_GE(r.positions.size(), 50u);
+    double lastX = 0;
+    for (const MousePosition& p : r.positions) {
+        // On the line from (50, 310) to (550, 60) in points, y up, within a pixel.
+        const double expectedY = 310 - (p.x - 50) / 2;
+        EXPECT_NEAR(p.y, expectedY, 1.0) << p.x;
+        EXPECT_GE(p.x, lastX);
+        lastX = p.x;
+    }
+    EXPECT_NEAR(r.positions.back().x, 550, 1.0);
+    EXPECT_NEAR(r.positions.back().y, 60, 1.0);
 }
 
 TEST(MouseDataRecorder, StoppingWithoutAStartGivesTheEmptyRecording) {
