@@ -84,6 +84,15 @@ std::vector<KeyboardEvent> keyDowns(const MouseRecording& r) {
     return out;
 }
 
+// Neither characters nor key codes of the password typed before: "ok" alone, pressed and released.
+void expectOnlyOk(const MouseRecording& r) {
+    const auto downs = keyDowns(r);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].character, "o");
+    EXPECT_EQ(downs[1].character, "k");
+    EXPECT_EQ(r.keyboardEvents.size(), 4u);
+}
+
 }  // namespace
 
 TEST_F(RecorderTake, RecordsAScriptedTakeAndNothingWhilePaused) {
@@ -373,12 +382,7 @@ TEST_F(RecorderAccessibility, NoKeyEventIsRecordedWhileAPasswordFieldHasTheFocus
     pause(200ms);
     const MouseRecording r = recorder->stopRecording();
 
-    // Neither characters nor key codes of the password: "ok" alone.
-    const auto downs = keyDowns(r);
-    ASSERT_EQ(downs.size(), 2u);
-    EXPECT_EQ(downs[0].character, "o");
-    EXPECT_EQ(downs[1].character, "k");
-    EXPECT_EQ(r.keyboardEvents.size(), 4u);
+    expectOnlyOk(r);
     for (const auto& k : r.keyboardEvents) EXPECT_GT(k.timestamp, left.to);
 }
 
@@ -413,11 +417,7 @@ TEST_F(RecorderAccessibility, OnTheWaylandPathKeysTypedIntoAPasswordFieldAreDrop
     pause(200ms);
     const MouseRecording r = recorder->stopRecording();
 
-    const auto downs = keyDowns(r);
-    ASSERT_EQ(downs.size(), 2u);
-    EXPECT_EQ(downs[0].character, "o");
-    EXPECT_EQ(downs[1].character, "k");
-    EXPECT_EQ(r.keyboardEvents.size(), 4u);
+    expectOnlyOk(r);
     EXPECT_FALSE(r.pointerPathRecorded);
     EXPECT_TRUE(r.positions.empty());
     EXPECT_TRUE(r.clicks.empty());
