@@ -87,8 +87,8 @@ public:
     int64_t idleTicks() const;
     // Changed ticks the capture could not grab because every pooled frame was still out.
     int64_t framesWithoutBuffer() const;
-    // Wayland: per stream buffer of the running take, the capture thread's wall and CPU time
-    // (nanoseconds), and how many buffers came and how many of them changed nothing.
+    // Wayland: per stream buffer of the running (or last) take, the capture thread's wall and CPU
+    // time (nanoseconds), and how many buffers came and how many of them changed nothing.
     struct StreamFigures {
         std::vector<std::pair<int64_t, int64_t>> work;
         int64_t buffers = 0;
@@ -117,6 +117,7 @@ private:
     int64_t m_lastIdleTicks = 0;
     int64_t m_lastGrabbedFrames = 0;
     int64_t m_lastFramesWithoutBuffer = 0;
+    std::optional<StreamFigures> m_lastStreamFigures;
 
     std::mutex m_notifyMutex;
     std::vector<std::jthread> m_notifiers;
