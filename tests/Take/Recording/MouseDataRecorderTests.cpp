@@ -248,8 +248,7 @@ TEST(MouseDataRecorder, OnWaylandThePointerTrackFollowsTheStreamsCursorMetadata)
     clock->start(HostTime::now());
     recorder.startRecording(bounds, 2, 60, clock);
     // From stream pixel (100, 100) to (1100, 600) in a second, a sample every 4 ms.
-    const auto begin = std::chrono::steady_clock::now();
-    for (double f = 0; f <= 1; f = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count()) {
+    auto moveTo = [&](double f) {
         StreamCursorSample sample;
         sample.visible = true;
         sample.x = int(100 + 1000 * f);
@@ -258,8 +257,13 @@ TEST(MouseDataRecorder, OnWaylandThePointerTrackFollowsTheStreamsCursorMetadata)
         sample.streamHeight = 720;
         sample.hostTime = HostTime::now();
         wayland->followCursor(sample);
+    };
+    const auto begin = std::chrono::steady_clock::now();
+    for (double f = 0; f < 1; f = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count()) {
+        moveTo(f);
         std::this_thread::sleep_for(4ms);
     }
+    moveTo(1);
     std::this_thread::sleep_for(100ms);
     const MouseRecording r = recorder.stopRecording();
 
