@@ -11,6 +11,7 @@
 #include "Core/L10n.h"
 #include "DesignSystem/Appearance.h"
 #include "DesignSystem/DesignTheme.h"
+#include "Platform/DisplaySession.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/EditorSession.h"
@@ -393,6 +394,8 @@ void VorlaneApp::showSettings(bool about) {
             };
             services.confirmLeaving = [this](std::function<void(bool)> done) { m_app.editorSession().confirmLeaving(std::move(done)); };
             services.version = BuildInfo::current().version;
+            // The hot key is an X11 key grab; a Wayland session has none.
+            services.hasRecordingHotkey = currentDisplaySession() != DisplaySession::wayland;
             return new GeneralSettingsView(std::move(services));
         }));
         window->setFixedSize(GeneralSettingsView::kWidth, GeneralSettingsView::kHeight);

@@ -79,6 +79,7 @@ StrandRecordingMetadata EventStreamEncoder::metadata() const {
     const double scale = m_captureMeta.scaleFactor;
     out.display = {wholePixels(m_captureMeta.boundsPt.size.width * scale),
                    wholePixels(m_captureMeta.boundsPt.size.height * scale), scale};
+    out.pointerPathRecorded = m_recording.pointerPathRecorded;
     return out;
 }
 

@@ -784,6 +784,7 @@ std::string eventStreamText(const StrandRecordingMetadata& metadata) {
           {"heightPx", metadata.display.heightPx},
           {"scaleFactor", metadata.display.scaleFactor}}},
     };
+    if (!metadata.pointerPathRecorded) json["pointerPathRecorded"] = false;
     try {
         return json::dumpPretty(json);
     } catch (const JsonError& e) {
@@ -813,6 +814,7 @@ StrandRecordingMetadata parseRecordingMetadata(std::string_view text) {
         out.display.widthPx = display.integer<int64_t>("widthPx");
         out.display.heightPx = display.integer<int64_t>("heightPx");
         out.display.scaleFactor = display.number("scaleFactor");
+        out.pointerPathRecorded = in.optionalBoolean("pointerPathRecorded").value_or(true);
         return out;
     } catch (const JsonError& e) {
         throw EventStreamFormatError(e.what());

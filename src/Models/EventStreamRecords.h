@@ -35,7 +35,7 @@ struct StrandDisplayInfo {
     bool operator==(const StrandDisplayInfo&) const = default;
 };
 
-// "metadata.json". Every key is required.
+// "metadata.json". Every key is required but "pointerPathRecorded".
 struct StrandRecordingMetadata {
     int64_t formatVersion = 2;   // not checked on reading
     std::string recorderName = "vorlane";
@@ -45,6 +45,9 @@ struct StrandRecordingMetadata {
     int64_t processTimeEndMs = 0;
     int64_t unixTimeStartMs = 0;
     StrandDisplayInfo display;
+    // "pointerPathRecorded": false when the capture could not follow the pointer (written only
+    // then; absent reads as true).
+    bool pointerPathRecorded = true;
     bool operator==(const StrandRecordingMetadata&) const = default;
 };
 

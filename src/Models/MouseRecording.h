@@ -134,6 +134,9 @@ struct MouseRecording {
     double recordingDuration = 0;       // s, recorded time at the stop
     int64_t frameRate = 60;             // always 60 as the recorder fills it
     double scaleFactor = 1;             // pixels per point of the capture
+    // False when the capture could not tell where the pointer was (a Wayland desktop that draws it
+    // into the frames): `positions` is then empty and the take has no pointer path to offer.
+    bool pointerPathRecorded = true;
     std::chrono::system_clock::time_point createdAt;   // when the recording was assembled (the stop)
 
     // The recording of a stop without a start: every list empty, zero bounds and duration.

@@ -1,5 +1,7 @@
 #include "ViewModels/EditorViewModel.h"
 
+#include "Project/Managers/RecordedTakeLoader.h"
+
 #include "Core/Async/HandOff.h"
 #include "Core/Async/MainThread.h"
 #include "Core/Async/SerialQueue.h"
@@ -447,6 +449,11 @@ std::filesystem::path EditorViewModel::copyDestination(std::filesystem::path cho
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension != ".vorlane") chosen += ".vorlane";
     return chosen;
+}
+
+bool EditorViewModel::pointerPathRecorded() {
+    if (!m_pointerPathRecorded) m_pointerPathRecorded = RecordedTakeLoader::pointerPathRecorded(m_model->project());
+    return *m_pointerPathRecorded;
 }
 
 }  // namespace vorlane

@@ -137,6 +137,9 @@ public:
 
     EditorModel& model() { return *m_model; }
     const EditorModel& model() const { return *m_model; }
+    // Whether the open take recorded the pointer's path (false for a Wayland take whose desktop drew
+    // the pointer into the frames); read once from the take's metadata.
+    bool pointerPathRecorded();
 
     bool hasUnsavedChanges() const { return m_model->hasUnsavedChanges(); }
     bool isSaving() const { return m_model->isSaving(); }
@@ -239,6 +242,7 @@ signals:
     void autoZoomProgressChanged();
 
 private:
+    std::optional<bool> m_pointerPathRecorded;
     EditorViewModel(Services& services, QObject* parent);
     EditorPorts portsFor(Services& services);
     void finishSetUp();

@@ -46,6 +46,12 @@ TEST(EventStreamEncoder, MetadataDerivesPixelsAndClocks) {
         "createdAt": "2025-03-04T09:05:07Z",
         "processTimeStartMs": 1000000, "processTimeEndMs": 1012345, "unixTimeStartMs": 1741079107250,
         "display": {"widthPx": 2881, "heightPx": 1600, "scaleFactor": 2.0}})"));
+
+    // A take that could not follow the pointer says so, and reads back so; others write nothing.
+    take.recording.pointerPathRecorded = false;
+    const std::string without = take.encoder().metadataText();
+    EXPECT_EQ(Json::parse(without)["pointerPathRecorded"], false);
+    EXPECT_FALSE(parseRecordingMetadata(without).pointerPathRecorded);
 }
 
 TEST(EventStreamEncoder, MovesFlipYAndScaleToPixelsWithTruncatedTimes) {
@@ -196,6 +202,7 @@ TEST(EventStreamParsing, ReadsLeniencyTheFormatAllows) {
         "unixTimeStartMs": 3, "display": {"widthPx": 10, "heightPx": 20, "scaleFactor": 1}, "future": 1})");
     EXPECT_EQ(metadata.formatVersion, 7);
     EXPECT_EQ(metadata.display.heightPx, 20);
+    EXPECT_TRUE(metadata.pointerPathRecorded);   // files of earlier takes: the path was recorded
 }
 
 TEST(EventStreamParsing, RefusesTheWholeFileForOneBadValue) {

@@ -138,6 +138,20 @@ TEST_F(ConverterPackageTest, StreamsAreReadFromThePackagesOwnFolder) {
     EXPECT_THROW(RecordedTakeLoader::load(escaping), EventStreamLoadError);
 }
 
+// A take that could not follow the pointer (a Wayland desktop drawing it into the frames) says so
+// through its package: the editor reads it to say the take has no pointer path.
+TEST_F(ConverterPackageTest, TheTakeTellsWhetherItsPointerPathWasRecorded) {
+    EXPECT_TRUE(RecordedTakeLoader::pointerPathRecorded(makeProject(sweepTake(1))));
+    MouseRecording embedded = MouseRecording::empty();
+    embedded.screenBounds = {{0, 0}, {100, 50}};
+    embedded.recordingDuration = 1;
+    embedded.pointerPathRecorded = false;
+    VorlaneProject project = makeProject(embedded);
+    EXPECT_FALSE(RecordedTakeLoader::pointerPathRecorded(project));
+    project.interop.reset();   // nothing recorded at all (an imported video): nothing to say
+    EXPECT_TRUE(RecordedTakeLoader::pointerPathRecorded(project));
+}
+
 TEST_F(ConverterPackageTest, InterpolationSamplesAtLeastSixtyTimesASecondAndNeverCloserThanHalfAFrame) {
     const VorlaneProject project = makeProject(sweepTake(2));
     const auto take = RecordedTakeLoader::load(project);

@@ -33,7 +33,7 @@ struct SettingsHarness {
     std::vector<std::function<void(bool)>> guardCalls;
     std::unique_ptr<GeneralSettingsView> view;
 
-    SettingsHarness() {
+    explicit SettingsHarness(bool hasRecordingHotkey = true) {
         settingsApp();
         std::filesystem::create_directories(folder.path() / "l10n");
         std::ofstream(folder.path() / "l10n" / "en.json") << "{}";
@@ -46,6 +46,7 @@ struct SettingsHarness {
         services.setAppearance = [this](const std::string& value) { appearance = value; };
         services.confirmLeaving = [this](std::function<void(bool)> done) { guardCalls.push_back(std::move(done)); };
         services.version = "1.2.3";
+        services.hasRecordingHotkey = hasRecordingHotkey;
         view = std::make_unique<GeneralSettingsView>(std::move(services));
     }
     ~SettingsHarness() { L10n::install(nullptr); }
@@ -134,4 +135,12 @@ TEST(GeneralSettings, TheChosenThemeIsFilledWithTheAccentInEitherAppearance) {
         }
     }
     appearance.setStoredPreference(stored);
+}
+
+TEST(GeneralSettings, WithoutARecordingHotkeyThePageSaysHowToStartATake) {
+    EXPECT_EQ(SettingsHarness(true).view->findChild<QLabel*>(QStringLiteral("noRecordingHotkey")), nullptr);
+    SettingsHarness wayland(false);
+    const QLabel* note = wayland.view->findChild<QLabel*>(QStringLiteral("noRecordingHotkey"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("tray icon"))) << note->text().toStdString();
 }

@@ -61,11 +61,18 @@ void WaylandTake1080p60(benchmark::State& state) {
         auto c = CaptureConfiguration::forTarget(target, 1, 60, {});
         c.capturesAudio = false;
         capture.startRecording(target, c, folder.path() / "take.mov", clock);
+        // The buffers that came while the stream was opened and the writer made are not the take's.
+        const auto before = capture.streamFigures();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const auto figures = capture.streamFigures();
+        capture.stopRecording();
+        // All counted once the stop has written what was queued.
+        auto figures = capture.streamFigures();
+        figures.buffers -= before.buffers;
+        figures.idleBuffers -= before.idleBuffers;
+        figures.work.erase(figures.work.begin(),
+                           figures.work.begin() + std::ptrdiff_t(std::min(before.work.size(), figures.work.size())));
         const auto counters = capture.admissionCounters();
         const int64_t withoutBuffer = capture.framesWithoutBuffer();
-        capture.stopRecording();
 
         std::vector<int64_t> wall, cpu;
         for (const auto& [w, c2] : figures.work) {

@@ -209,6 +209,8 @@ struct PipeWireScreenStream::State {
         sample.visible = true;
         sample.x = cursor->position.x;
         sample.y = cursor->position.y;
+        sample.streamWidth = int(format.size.width);
+        sample.streamHeight = int(format.size.height);
         if (cursor->bitmap_offset >= sizeof(spa_meta_cursor)) {
             const auto* bitmap = SPA_PTROFF(cursor, cursor->bitmap_offset, const spa_meta_bitmap);
             if (bitmap->offset == 0) {

@@ -17,6 +17,8 @@ struct StreamCursorSample {
     bool visible = false;
     int x = 0;   // stream pixels, top-left origin: the hotspot's place
     int y = 0;
+    int streamWidth = 0;   // the picture the position is in, stream pixels
+    int streamHeight = 0;
     // A new cursor image, when the stream sends one: premultiplied BGRA, `hotspot` inside it.
     int imageWidth = 0;
     int imageHeight = 0;

@@ -76,6 +76,17 @@ std::shared_ptr<const RecordedTake> load(const VorlaneProject& project) {
     return load(project.packageRootURL(), project.interop, project.media.duration, project.media.frameRate);
 }
 
+bool pointerPathRecorded(const VorlaneProject& project) {
+    if (!project.interop) return true;
+    const auto metadataFile = resolvePackagePath(project.packageRootURL(), project.interop->recordingMetadataPath);
+    if (!metadataFile) return true;
+    try {
+        return EventStreamLoader::readStream<StrandRecordingMetadata>(*metadataFile).pointerPathRecorded;
+    } catch (const std::exception&) {
+        return true;   // the take's full load reports a damaged file
+    }
+}
+
 QCoro::Task<std::shared_ptr<const RecordedTake>> loadInBackground(VorlaneProject project) {
     auto task = inBackground([project = std::move(project)] { return load(project); });
     co_return co_await task;

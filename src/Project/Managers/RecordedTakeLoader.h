@@ -31,6 +31,11 @@ std::shared_ptr<const RecordedTake> load(const VorlaneProject& project);
 // gives (pauses included), in seconds.
 double takeSeconds(const StrandRecordingMetadata& metadata, double duration);
 
+// Whether the take's metadata says the pointer's path was recorded (false for a Wayland take whose
+// desktop drew the pointer into the frames). True without recorded input or when the metadata cannot
+// be read (the load reports that). Reads one small file.
+bool pointerPathRecorded(const VorlaneProject& project);
+
 // The same on Qt's thread pool, awaited from the main thread.
 QCoro::Task<std::shared_ptr<const RecordedTake>> loadInBackground(VorlaneProject project);
 

@@ -46,6 +46,7 @@ void ScreenCaptureManager::startRecording(const CaptureTarget& target, const Cap
                                           const std::filesystem::path& outputURL, RecordingClock& clock) {
     if (m_isCapturing || m_recordingManager) throw CaptureError(CaptureError::Reason::alreadyCapturing);
     m_hasCursorMetadata = false;
+    m_lastStreamFigures.reset();
     if (usesScreenCastPortal && usesScreenCastPortal()) {
         startPortalCapture(target, configuration, outputURL, clock);
         return;
@@ -179,6 +180,7 @@ void ScreenCaptureManager::startPortalCapture(const CaptureTarget& target, Captu
     m_recordingURL = outputURL;
     m_stoppedNotified = false;
     m_hasCursorMetadata = cursorMetadata;
+    if (onCursorMode) onCursorMode(cursorMetadata);
     m_portal = std::move(portal);
 
     VFRRecordingManager* recording = m_recordingManager.get();
@@ -219,6 +221,7 @@ std::optional<CFRRecordingResult> ScreenCaptureManager::stopRecording() {
         }
         if (m_stream) {
             m_stream->stop();
+            m_lastStreamFigures = streamFigures();
             const auto figures = m_stream->statistics();
             m_lastIdleTicks = figures.idleBuffers;
             m_lastGrabbedFrames = figures.frames;
@@ -260,7 +263,7 @@ int64_t ScreenCaptureManager::idleTicks() const {
 
 ScreenCaptureManager::StreamFigures ScreenCaptureManager::streamFigures() const {
     StreamFigures figures;
-    if (!m_stream) return figures;
+    if (!m_stream) return m_lastStreamFigures.value_or(figures);
     for (const auto& work : m_stream->recentWork()) figures.work.emplace_back(work.wallNs, work.cpuNs);
     const auto statistics = m_stream->statistics();
     figures.buffers = statistics.buffers;

@@ -64,6 +64,9 @@ public:
     // Where the pointer is in the picture, from the Wayland stream's cursor metadata; on the capture
     // thread. Never called on X11, where the input recorder follows the pointer.
     std::function<void(const StreamCursorSample&)> onCursorSample;
+    // On Wayland, once the stream is open and before its first frame: whether the pointer comes as
+    // metadata (true) or drawn into the frames. Never called on X11.
+    std::function<void(bool)> onCursorMode;
     // Whether the session records through the portal; by default the session's kind decides.
     std::function<bool()> usesScreenCastPortal;
 
@@ -84,8 +87,8 @@ public:
     int64_t idleTicks() const;
     // Changed ticks the capture could not grab because every pooled frame was still out.
     int64_t framesWithoutBuffer() const;
-    // Wayland: per stream buffer of the running take, the capture thread's wall and CPU time
-    // (nanoseconds), and how many buffers came and how many of them changed nothing.
+    // Wayland: per stream buffer of the running (or last) take, the capture thread's wall and CPU
+    // time (nanoseconds), and how many buffers came and how many of them changed nothing.
     struct StreamFigures {
         std::vector<std::pair<int64_t, int64_t>> work;
         int64_t buffers = 0;
@@ -114,6 +117,7 @@ private:
     int64_t m_lastIdleTicks = 0;
     int64_t m_lastGrabbedFrames = 0;
     int64_t m_lastFramesWithoutBuffer = 0;
+    std::optional<StreamFigures> m_lastStreamFigures;
 
     std::mutex m_notifyMutex;
     std::vector<std::jthread> m_notifiers;

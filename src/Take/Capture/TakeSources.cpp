@@ -5,7 +5,10 @@
 #include "Take/Capture/PermissionsManager.h"
 #include "Take/Capture/ScreenCaptureManager.h"
 #include "Take/Recording/MouseDataRecorder.h"
+#include "Take/Tracking/AccessibilityInspector.h"
+#include "Platform/DisplaySession.h"
 #include "Platform/Log.h"
+#include "Platform/Wayland/WaylandInputMonitor.h"
 
 #include <mutex>
 
@@ -37,17 +40,50 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// On Wayland the take's input monitor, shared by the event recorder that owns it and the screen
+// capture whose stream tells where the pointer is. One take at a time.
+struct WaylandPointerLink {
+    std::mutex mutex;
+    std::shared_ptr<WaylandInputMonitor> monitor;
+    std::shared_ptr<WaylandInputMonitor> current() {
+        std::lock_guard lock(mutex);
+        return monitor;
+    }
+};
+
+MouseDataRecorder::Services waylandServices(const std::shared_ptr<WaylandInputMonitor>& monitor) {
+    MouseDataRecorder::Services services;
+    services.input = monitor;
+    services.accessibilityInspector = std::make_shared<AccessibilityInspector>();
+    return services;
+}
+
 class DesktopEventRecorder final : public TakeEventRecorder {
 public:
-    void start(const Rect& screenBounds, double scaleFactor, int frameRate, std::shared_ptr<RecordingClock> clock) override {
-        m_recorder.startRecording(screenBounds, scaleFactor, frameRate, std::move(clock));
+    DesktopEventRecorder() : m_recorder(std::make_unique<MouseDataRecorder>()) {}
+    DesktopEventRecorder(std::shared_ptr<WaylandPointerLink> link, std::shared_ptr<WaylandInputMonitor> monitor)
+        : m_link(std::move(link)), m_monitor(monitor), m_recorder(std::make_unique<MouseDataRecorder>(waylandServices(monitor))) {
+        std::lock_guard lock(m_link->mutex);
+        m_link->monitor = std::move(monitor);
     }
-    void pause() override { m_recorder.pauseRecording(); }
-    void resume() override { m_recorder.resumeRecording(); }
-    MouseRecording stop() override { return m_recorder.stopRecording(); }
+    ~DesktopEventRecorder() override {
+        m_recorder.reset();
+        if (!m_link) return;
+        std::lock_guard lock(m_link->mutex);
+        if (m_link->monitor == m_monitor) m_link->monitor.reset();
+    }
+    void start(const Rect& screenBounds, double scaleFactor, int frameRate, std::shared_ptr<RecordingClock> clock) override {
+        if (m_monitor) m_monitor->setCaptureArea(screenBounds);
+        m_recorder->startRecording(screenBounds, scaleFactor, frameRate, std::move(clock));
+    }
+    void pause() override { m_recorder->pauseRecording(); }
+    void resume() override { m_recorder->resumeRecording(); }
+    MouseRecording stop() override { return m_recorder->stopRecording(); }
 
 private:
-    MouseDataRecorder m_recorder;
+    std::shared_ptr<WaylandPointerLink> m_link;
+    std::shared_ptr<WaylandInputMonitor> m_monitor;
+    std::unique_ptr<MouseDataRecorder> m_recorder;
 };
 
 // The recorders' blocking steps run on the thread pool; each holds the recorder and the clock until
@@ -118,7 +154,14 @@ private:
 
 class DesktopScreenCapture final : public TakeScreenCapture, private ScreenCaptureDelegate {
 public:
-    DesktopScreenCapture() {
+    explicit DesktopScreenCapture(std::shared_ptr<WaylandPointerLink> link) {
+        // The stream's pointer goes to the take's Wayland input monitor (never called on X11).
+        m_manager->onCursorSample = [link](const StreamCursorSample& sample) {
+            if (auto monitor = link->current()) monitor->followCursor(sample);
+        };
+        m_manager->onCursorMode = [link](bool metadata) {
+            if (auto monitor = link->current()) monitor->setCursorMetadata(metadata);
+        };
         m_manager->delegate = this;
         m_manager->onInputWarning = [this](const std::string& message) {
             if (onInputWarning) onInputWarning(message);
@@ -130,6 +173,8 @@ public:
         m_manager->stopRecording();
         m_manager->delegate = nullptr;
         m_manager->onInputWarning = nullptr;
+        m_manager->onCursorSample = nullptr;
+        m_manager->onCursorMode = nullptr;
     }
 
     QCoro::Task<void> start(CaptureTarget target, CaptureConfiguration configuration, std::filesystem::path outputURL,
@@ -165,10 +210,15 @@ private:
 
 TakeSources TakeSources::desktop() {
     TakeSources sources;
-    sources.makeEventRecorder = [] { return std::make_unique<DesktopEventRecorder>(); };
+    auto link = std::make_shared<WaylandPointerLink>();
+    sources.makeEventRecorder = [link]() -> std::unique_ptr<TakeEventRecorder> {
+        if (currentDisplaySession() == DisplaySession::wayland)
+            return std::make_unique<DesktopEventRecorder>(link, std::make_shared<WaylandInputMonitor>());
+        return std::make_unique<DesktopEventRecorder>();
+    };
     sources.makeMicrophone = [] { return std::make_unique<DesktopMicrophone>(); };
     sources.makeCamera = [] { return std::make_unique<DesktopCamera>(); };
-    sources.makeScreenCapture = [] { return std::make_unique<DesktopScreenCapture>(); };
+    sources.makeScreenCapture = [link] { return std::make_unique<DesktopScreenCapture>(link); };
     sources.authorize = [](CaptureMediaKind kind) -> QCoro::Task<bool> {
         // Cameras have no access store on Linux: a device that cannot be opened fails its start instead.
         if (kind == CaptureMediaKind::video) co_return true;

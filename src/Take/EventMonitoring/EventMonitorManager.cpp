@@ -2,7 +2,7 @@
 
 namespace vorlane {
 
-EventMonitorManager::MonitorPair::MonitorPair(std::shared_ptr<X11InputMonitor> source, InputEventMask events,
+EventMonitorManager::MonitorPair::MonitorPair(std::shared_ptr<InputEventSource> source, InputEventMask events,
                                               Handler handler)
     : m_source(std::move(source)) {
     if (m_source) m_subscription = m_source->subscribe(events, std::move(handler));
@@ -15,7 +15,7 @@ void EventMonitorManager::MonitorPair::stop() {
     m_subscription = 0;
 }
 
-EventMonitorManager::EventMonitorManager(std::shared_ptr<X11InputMonitor> source) : m_source(std::move(source)) {}
+EventMonitorManager::EventMonitorManager(std::shared_ptr<InputEventSource> source) : m_source(std::move(source)) {}
 
 EventMonitorManager::~EventMonitorManager() { removeAllMonitors(); }
 

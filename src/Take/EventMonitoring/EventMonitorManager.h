@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/X11/InputEvent.h"
-#include "Platform/X11/X11InputMonitor.h"
+#include "Platform/X11/InputEventSource.h"
 
 #include <functional>
 #include <map>
@@ -23,7 +23,7 @@ public:
     // covers both. Removed when stopped or destroyed.
     class MonitorPair {
     public:
-        MonitorPair(std::shared_ptr<X11InputMonitor> source, InputEventMask events, Handler handler);
+        MonitorPair(std::shared_ptr<InputEventSource> source, InputEventMask events, Handler handler);
         ~MonitorPair();
         MonitorPair(const MonitorPair&) = delete;
         MonitorPair& operator=(const MonitorPair&) = delete;
@@ -31,12 +31,12 @@ public:
         void stop();
 
     private:
-        std::shared_ptr<X11InputMonitor> m_source;
-        X11InputMonitor::SubscriptionId m_subscription = 0;
+        std::shared_ptr<InputEventSource> m_source;
+        InputEventSource::SubscriptionId m_subscription = 0;
     };
 
     // `source` null (no X server): monitors are accepted and never fire.
-    explicit EventMonitorManager(std::shared_ptr<X11InputMonitor> source);
+    explicit EventMonitorManager(std::shared_ptr<InputEventSource> source);
     ~EventMonitorManager();
     EventMonitorManager(const EventMonitorManager&) = delete;
     EventMonitorManager& operator=(const EventMonitorManager&) = delete;
@@ -49,7 +49,7 @@ public:
     std::size_t monitorCount() const;
 
 private:
-    std::shared_ptr<X11InputMonitor> m_source;
+    std::shared_ptr<InputEventSource> m_source;
     mutable std::mutex m_mutex;
     std::map<std::string, std::unique_ptr<MonitorPair>> m_monitorPairs;
 };

@@ -87,6 +87,8 @@ Point MouseDataRecorder::pointerLocation() const {
     return m_services.input ? m_services.input->pointerLocation() : Point{};
 }
 
+bool MouseDataRecorder::pointerKnown() const { return m_services.input && m_services.input->hasPointerLocation(); }
+
 void MouseDataRecorder::startRecording(const Rect& screenBounds, double scaleFactor, int captureFrameRate,
                                        std::shared_ptr<RecordingClock> clock) {
     if (m_isRecording) return;
@@ -101,7 +103,7 @@ void MouseDataRecorder::startRecording(const Rect& screenBounds, double scaleFac
         m_lastPositionTime = hostSeconds(HostTime::now().nanoseconds);
     }
     m_recordingClock = clock ? std::move(clock) : std::make_shared<RecordingClock>();
-    const double screenHeight = m_services.input ? m_services.input->coordinateSpace().primaryHeightPoints() : 0;
+    const double screenHeight = m_services.input ? m_services.input->primaryHeightPoints() : 0;
     m_coordinateConverter = CoordinateConverter{screenBounds, screenHeight, scaleFactor};
 
     setupEventHandlers();
@@ -214,7 +216,7 @@ void MouseDataRecorder::sampleMousePosition() {
     const int64_t hostNs = HostTime::now().nanoseconds;
     const double now = hostSeconds(hostNs);
     const std::optional<double> time = recordedSeconds(hostNs);
-    if (!time) return;
+    if (!time || !pointerKnown()) return;   // no sample where the pointer is not known (yet)
     const Point location = pointerLocation();
     const Point relative = relativePosition(location, m_coordinateConverter, m_screenBounds);
 
@@ -232,7 +234,7 @@ void MouseDataRecorder::sampleMousePosition() {
 
 void MouseDataRecorder::sampleUIState() {
     const std::optional<double> time = recordedSeconds(HostTime::now().nanoseconds);
-    if (!time) return;
+    if (!time || !pointerKnown()) return;   // a sample names where the pointer is: none without it
     const Point location = pointerLocation();
     UIStateSample sample;
     sample.id = Uuid::random();
@@ -304,6 +306,7 @@ MouseRecording MouseDataRecorder::stopRecording() {
     recording.recordingDuration = duration;
     recording.frameRate = 60;
     recording.scaleFactor = m_scaleFactor;
+    recording.pointerPathRecorded = !m_services.input || m_services.input->recordsPointerPath();
     recording.createdAt = std::chrono::system_clock::now();
     logSummary(recording);
 

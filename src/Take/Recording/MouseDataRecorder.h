@@ -22,7 +22,7 @@ class EventMonitorManager;
 class KeyboardEventHandler;
 class RecordingClock;
 class ScrollEventHandler;
-class X11InputMonitor;
+class InputEventSource;
 
 // Records how the user worked during one take: the pointer path (sampled at the capture frame rate,
 // at most 120 times a second), clicks, scrolls, left-button drags, keystrokes and, once a second, the
@@ -47,7 +47,7 @@ public:
     static constexpr int kMaxSamplesPerSecond = 120;
 
     struct Services {
-        std::shared_ptr<X11InputMonitor> input;                      // null: no X server
+        std::shared_ptr<InputEventSource> input;   // null: no X server (nor Wayland input)
         std::shared_ptr<AccessibilityInspector> accessibilityInspector;   // null: no accessibility
     };
 
@@ -87,6 +87,7 @@ private:
     std::optional<double> recordedSeconds(int64_t hostTimeNs) const;
     double recordedDurationNow() const;
     Point pointerLocation() const;
+    bool pointerKnown() const;
     void logSummary(const MouseRecording& recording) const;
 
     Services m_services;

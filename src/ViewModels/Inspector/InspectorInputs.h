@@ -37,6 +37,7 @@ struct InspectorInputs {
     Size sourceSize;                               // pixels of the recorded screen video
     bool hasSystemAudio = false;
     bool hasMicrophoneAudio = false;
+    bool pointerPathRecorded = true;               // false: the take has no pointer path to edit
     VoiceProcessingController* voiceProcessing = nullptr;
     FillerRemovalController* fillerRemoval = nullptr;
     NewVoiceController* newVoice = nullptr;

@@ -128,6 +128,7 @@ InspectorInputs inputsOf(EditorViewModel& editor) {
     inputs.sourceSize = media.pixelSize;
     inputs.hasSystemAudio = media.systemAudioURL.has_value();
     inputs.hasMicrophoneAudio = media.micAudioURL.has_value();
+    inputs.pointerPathRecorded = editor.pointerPathRecorded();   // read once per open take
     inputs.voiceOver = model.project().voiceOver;
     inputs.onSegmentChange = [&model] { model.notifySegmentChanged(); };
     inputs.onDeleteSegment = [&model](const Uuid& id, TrackType type) { model.deleteSegment(id, type); };

@@ -577,6 +577,15 @@ QWidget* SettingsInspector::buildCursor() {
                                   QStringLiteral("cursorarrow.slash"), this);
         return m_note;
     }
+    if (!inputs().pointerPathRecorded) {
+        m_note = availabilityNote(
+            keyedText("inspector.settings.cursor.no_path_title", "No pointer path for this take"),
+            keyedText("inspector.settings.cursor.no_path_detail",
+                      "The desktop drew the pointer into the video, so its path was not recorded. The pointer shows "
+                      "as it was recorded."),
+            QStringLiteral("cursorarrow.slash"), this);
+        return m_note;
+    }
     auto* page = new QWidget(this);
     auto* layout = column(page, 16);
     layout->addWidget(sectionTitle(QStringLiteral("All cursor movements"), page));

@@ -118,6 +118,13 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     auto* notes = new QVBoxLayout(recordings);
     notes->addWidget(textLabel(uiText("Video processing happens locally. Project packages include their media, so you can move them together.")));
     notes->addWidget(textLabel(uiText("Screen access is requested when you record. Microphone and camera access are optional."), true));
+    if (!m_services.hasRecordingHotkey) {
+        auto* hotkey = textLabel(QString::fromStdString(L10n::string(
+            "settings.recordings.no_hotkey",
+            "This desktop session has no recording hot key: start and stop a take from the tray icon or the studio window.")));
+        hotkey->setObjectName(QStringLiteral("noRecordingHotkey"));
+        notes->addWidget(hotkey);
+    }
     form->addWidget(recordings);
     form->addStretch(1);
     addTab(general, QIcon(), uiText("General"));

@@ -41,6 +41,9 @@ public:
         // The leave guard: answers through its argument whether the editor may be left.
         std::function<void(std::function<void(bool)>)> confirmLeaving;
         std::string version;   // the program's version ("0.1.0"); empty when unknown
+        // False where the session gives the program no recording hot key (Wayland): the page then
+        // says how to start and stop a take instead.
+        bool hasRecordingHotkey = true;
     };
 
     explicit GeneralSettingsView(Services services, QWidget* parent = nullptr);

@@ -7,6 +7,9 @@
 #include "Platform/Accessibility/ThirdPartyApp.h"
 #include "Platform/X11/ScriptedInput.h"
 #include "Platform/X11/X11InputMonitor.h"
+#include "Platform/Wayland/EvdevInputDecoder.h"
+#include "Platform/Wayland/PipeWireScreenStream.h"
+#include "Platform/Wayland/WaylandInputMonitor.h"
 #include "support/PrivateXServer.h"
 #include "support/TemporaryFolder.h"
 
@@ -15,6 +18,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
+
+#include <linux/input-event-codes.h>
 
 using namespace vorlane;
 using namespace vorlane::scripted;
@@ -76,6 +82,15 @@ std::vector<KeyboardEvent> keyDowns(const MouseRecording& r) {
     for (const auto& k : r.keyboardEvents)
         if (k.type == KeyEventType::keyDown) out.push_back(k);
     return out;
+}
+
+// Neither characters nor key codes of the password typed before: "ok" alone, pressed and released.
+void expectOnlyOk(const MouseRecording& r) {
+    const auto downs = keyDowns(r);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].character, "o");
+    EXPECT_EQ(downs[1].character, "k");
+    EXPECT_EQ(r.keyboardEvents.size(), 4u);
 }
 
 }  // namespace
@@ -220,6 +235,52 @@ TEST(MouseDataRecorder, WithoutAnXServerOrAccessibilityBusATakeStillRecordsItsDu
         ::testing::ExitedWithCode(0), "No X11 display");
 }
 
+// On Wayland the pointer track is sampled from the stream's cursor metadata as on X11 from the
+// server: a scripted path of stream positions comes out as that path in the capture's points.
+TEST(MouseDataRecorder, OnWaylandThePointerTrackFollowsTheStreamsCursorMetadata) {
+    TemporaryFolder noDevices;
+    auto wayland = std::make_shared<WaylandInputMonitor>(noDevices.path());
+    const Rect bounds{{0, 0}, {640, 360}};   // a 1280 × 720 stream at two pixels a point
+    wayland->setCaptureArea(bounds);
+    wayland->setCursorMetadata(true);
+    MouseDataRecorder recorder(MouseDataRecorder::Services{wayland, nullptr});
+    auto clock = std::make_shared<RecordingClock>();
+    clock->start(HostTime::now());
+    recorder.startRecording(bounds, 2, 60, clock);
+    // From stream pixel (100, 100) to (1100, 600) in a second, a sample every 4 ms.
+    auto moveTo = [&](double f) {
+        StreamCursorSample sample;
+        sample.visible = true;
+        sample.x = int(100 + 1000 * f);
+        sample.y = int(100 + 500 * f);
+        sample.streamWidth = 1280;
+        sample.streamHeight = 720;
+        sample.hostTime = HostTime::now();
+        wayland->followCursor(sample);
+    };
+    const auto begin = std::chrono::steady_clock::now();
+    for (double f = 0; f < 1; f = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count()) {
+        moveTo(f);
+        std::this_thread::sleep_for(4ms);
+    }
+    moveTo(1);
+    std::this_thread::sleep_for(100ms);
+    const MouseRecording r = recorder.stopRecording();
+
+    EXPECT_TRUE(r.pointerPathRecorded);
+    ASSERT_GE(r.positions.size(), 50u);
+    double lastX = 0;
+    for (const MousePosition& p : r.positions) {
+        // On the line from (50, 310) to (550, 60) in points, y up, within a pixel.
+        const double expectedY = 310 - (p.x - 50) / 2;
+        EXPECT_NEAR(p.y, expectedY, 1.0) << p.x;
+        EXPECT_GE(p.x, lastX);
+        lastX = p.x;
+    }
+    EXPECT_NEAR(r.positions.back().x, 550, 1.0);
+    EXPECT_NEAR(r.positions.back().y, 60, 1.0);
+}
+
 TEST(MouseDataRecorder, StoppingWithoutAStartGivesTheEmptyRecording) {
     MouseDataRecorder recorder(MouseDataRecorder::Services{});
     for (int i = 0; i < 2; ++i) {
@@ -325,13 +386,45 @@ TEST_F(RecorderAccessibility, NoKeyEventIsRecordedWhileAPasswordFieldHasTheFocus
     pause(200ms);
     const MouseRecording r = recorder->stopRecording();
 
-    // Neither characters nor key codes of the password: "ok" alone.
-    const auto downs = keyDowns(r);
-    ASSERT_EQ(downs.size(), 2u);
-    EXPECT_EQ(downs[0].character, "o");
-    EXPECT_EQ(downs[1].character, "k");
-    EXPECT_EQ(r.keyboardEvents.size(), 4u);
+    expectOnlyOk(r);
     for (const auto& k : r.keyboardEvents) EXPECT_GT(k.timestamp, left.to);
+}
+
+// On Wayland the keys come from the kernel's devices (decoded as the reader decodes them) through
+// the Wayland input monitor; the password rule is the same one. That desktop drew the pointer into
+// its frames here: the take has no pointer path and says so.
+TEST_F(RecorderAccessibility, OnTheWaylandPathKeysTypedIntoAPasswordFieldAreDroppedToo) {
+    FixtureWindow window(VORLANE_ACCESSIBILITY_FIXTURE, "text");
+    ASSERT_TRUE(window.ok());
+    waitForTree(window);
+    TemporaryFolder noDevices;
+    auto wayland = std::make_shared<WaylandInputMonitor>(noDevices.path());
+    wayland->setCursorMetadata(false);
+    recorder = std::make_unique<MouseDataRecorder>(MouseDataRecorder::Services{wayland, inspector});
+    clock->start(HostTime::now());
+    recorder->startRecording(input->displays().front().frame, 1, 60, clock);
+    EvdevInputDecoder decoder("us");
+    auto type = [&](std::initializer_list<uint16_t> keys) {
+        for (uint16_t key : keys)
+            for (int value : {1, 0}) {
+                pause(15ms);
+                if (auto e = decoder.decode({HostTime::now().nanoseconds, EV_KEY, key, value})) wayland->deliver(*e);
+            }
+    };
+    pause(300ms);
+    xdotool(at(window, FixtureWindow::kPasswordField) + " click 1");
+    type({KEY_H, KEY_U, KEY_N, KEY_T, KEY_E, KEY_R, KEY_2});
+    pause(400ms);
+    xdotool(at(window, FixtureWindow::kTextField) + " click 1");
+    pause(1200ms);   // past the margin that late notices reach back
+    type({KEY_O, KEY_K});
+    pause(200ms);
+    const MouseRecording r = recorder->stopRecording();
+
+    expectOnlyOk(r);
+    EXPECT_FALSE(r.pointerPathRecorded);
+    EXPECT_TRUE(r.positions.empty());
+    EXPECT_TRUE(r.clicks.empty());
 }
 
 TEST_F(RecorderAccessibility, AGtkPasswordDialogLeavesNoKeyEventsAndNoCaretInTheTake) {

@@ -244,6 +244,18 @@ TEST(SettingsInspectorCursor, WithoutACursorTrackShowsTheNoteAndNoControls) {
     EXPECT_TRUE(view.findChildren<QLabel*>().size() >= 2);
 }
 
+TEST(SettingsInspectorCursor, ATakeWithoutAPointerPathSaysSoInPlaceOfTheControls) {
+    Settings held;
+    ASSERT_TRUE(held.timeline.cursorTrackV2());
+    held.inputs.pointerPathRecorded = false;
+    SettingsInspector& view = held.show(InspectorTab::cursor);
+    ASSERT_NE(view.availability(), nullptr);
+    EXPECT_EQ(view.cursor().scale, nullptr);
+    QStringList texts;
+    for (const QLabel* label : view.availability()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("No pointer path for this take"))) << texts.join('|').toStdString();
+}
+
 // ---- audio -----------------------------------------------------------------------------------------------
 
 TEST(SettingsInspectorAudio, ShowsTheBlocksOfTheRecordedMedia) {

@@ -15,7 +15,7 @@ KeyModifiers keyModifiers(uint32_t flags) {
     return m;
 }
 
-KeyboardEventHandler::KeyboardEventHandler(std::shared_ptr<X11InputMonitor> source,
+KeyboardEventHandler::KeyboardEventHandler(std::shared_ptr<InputEventSource> source,
                                            RecordedTimestampProvider recordedTimestamp,
                                            std::function<bool()> passwordFieldFocused)
     : m_source(std::move(source)),
@@ -26,7 +26,7 @@ KeyboardEventHandler::~KeyboardEventHandler() { stop(); }
 
 bool KeyboardEventHandler::start() {
     if (m_subscription != 0) return true;
-    if (!m_source || !m_source->capabilities().buttonsAndKeys || !m_source->isConnected()) {
+    if (!m_source || !m_source->deliversButtonsAndKeys() || !m_source->isConnected()) {
         Log::tracking().info("Keyboard tracking unavailable; recording continues without keystrokes");
         return false;
     }

@@ -3,7 +3,7 @@
 #include "Take/Recording/EventHandlers/CoordinateConverter.h"
 #include "Models/MouseRecording.h"
 #include "Platform/X11/InputEvent.h"
-#include "Platform/X11/X11InputMonitor.h"
+#include "Platform/X11/InputEventSource.h"
 
 #include <functional>
 #include <memory>
@@ -33,7 +33,7 @@ public:
     // `source` null: keys cannot be listened to and start() says so. `passwordFieldFocused`, when
     // given, tells whether a password field has the focus now (for a focus that came before any
     // notice).
-    KeyboardEventHandler(std::shared_ptr<X11InputMonitor> source, RecordedTimestampProvider recordedTimestamp,
+    KeyboardEventHandler(std::shared_ptr<InputEventSource> source, RecordedTimestampProvider recordedTimestamp,
                          std::function<bool()> passwordFieldFocused = {});
     ~KeyboardEventHandler();
     KeyboardEventHandler(const KeyboardEventHandler&) = delete;
@@ -55,10 +55,10 @@ public:
     std::vector<KeyboardEvent> keyboardEvents() const;
 
 private:
-    std::shared_ptr<X11InputMonitor> m_source;
+    std::shared_ptr<InputEventSource> m_source;
     RecordedTimestampProvider m_recordedTimestamp;
     std::function<bool()> m_passwordFieldFocused;
-    X11InputMonitor::SubscriptionId m_subscription = 0;   // caller's thread only
+    InputEventSource::SubscriptionId m_subscription = 0;   // caller's thread only
     mutable std::mutex m_mutex;                           // guards the four below
     bool m_secretInput = false;
     std::vector<KeyboardEvent> m_keyboardEvents;

@@ -8,11 +8,13 @@
 #include "Platform/Wayland/WaylandCaptureError.h"
 #include "Platform/Capture/CapturedFrame.h"
 #include "Take/Capture/ScreenCaptureManager.h"
+#include "Take/Capture/TakeSources.h"
 #include "support/DesktopSession.h"
 #include "Take/Capture/Devices/QtTestApp.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -158,6 +160,31 @@ TEST_F(WaylandTake, TheDesktopIsRecordedThroughThePortalChangeForChangeAndIdleWr
     EXPECT_GE(times[colours.find('g')], double(asked[0].nanoseconds - arrived.front()) / 1e9);
     EXPECT_GE(times[colours.find('b')], double(asked[1].nanoseconds - arrived.front()) / 1e9);
     EXPECT_EQ(capture.admissionCounters().written, int64_t(arrived.size()));
+}
+
+// The take's sources as the program makes them: the event recorder follows the stream's pointer
+// where the portal sends it as metadata; where the portal draws it into the frames (this desktop's
+// xdg-desktop-portal-wlr), the take has no pointer path and says so.
+TEST_F(WaylandTake, TheTakeSaysWhetherThePointerPathWasRecorded) {
+    const auto availability = ScreenCastPortal::probe();
+    ASSERT_TRUE(availability.canRecord()) << availability.problem;
+    const bool metadata = (availability.cursorModes & ScreenCastPortal::metadata) != 0;
+    TakeSources sources = TakeSources::desktop();
+    auto events = sources.makeEventRecorder();
+    auto capture = sources.makeScreenCapture();
+    auto clock = std::make_shared<RecordingClock>();
+    events->start({{0, 0}, {1280, 720}}, 1, 60, clock);
+    QCoro::waitFor(capture->start(target, configuration(), folder.path() / "take.mov", clock));
+    paintDesktop("#00ff00");
+    std::this_thread::sleep_for(1500ms);
+    const MouseRecording recording = events->stop();
+    const auto result = QCoro::waitFor(capture->stop());
+    ASSERT_TRUE(result && result->videoURL);
+    EXPECT_EQ(recording.pointerPathRecorded, metadata);
+    if (!metadata) {
+        EXPECT_TRUE(recording.positions.empty());
+        EXPECT_TRUE(recording.clicks.empty());
+    }
 }
 
 TEST_F(WaylandTake, TheChoiceIsKeptForTheNextTake) {
