@@ -1,5 +1,6 @@
 #include "Take/EventMonitoring/EventMonitorManager.h"
 #include "Platform/X11/ScriptedInput.h"
+#include "Platform/X11/X11InputMonitor.h"
 
 #include <gtest/gtest.h>
 
