@@ -16,6 +16,7 @@ import json, os, re, shutil, signal, struct, subprocess, sys, tempfile, threadin
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
 from screen_settle import settle
+from program_check import ProgramCheck, sh, time_factor
 
 import gi
 gi.require_version('Atspi', '2.0')
@@ -34,18 +35,12 @@ for tool in ('xdotool', 'gtk3-demo', 'ffmpeg', 'ffprobe', 'xwininfo', 'pactl', '
         print('missing %s' % tool)
         sys.exit(SKIP)
 
-failures = []
-def check(ok, what):
-    print(('ok   ' if ok else 'FAIL ') + what, flush=True)
-    if not ok: failures.append(what)
-    return ok
+run = ProgramCheck(SHOTS)
+check, failures, children = run.check, run.failures, run.children
 
 def fail(what):
     check(False, what)
     finish()
-
-def sh(*args, **kw):
-    return subprocess.run([str(a) for a in args], capture_output=True, text=True, **kw).stdout
 
 def xdotool(*args):
     return sh('xdotool', *args)
@@ -68,19 +63,14 @@ os.makedirs(home + '/config/Vorlane')
 with open(home + '/config/Vorlane/Vorlane.conf', 'w') as f:
     f.write('[General]\nisMicrophoneEnabled=%s\nisSystemAudioEnabled=false\n' % ('true' if RUN == 'take' else 'false'))
 recovery_folder = home + '/data/quillmere/Recovery'
-children = []
+run.remove_at_end(home, keep_on_failure=True)
 
 previous_source = subprocess.run(['pactl', 'get-default-source'], capture_output=True, text=True).stdout.strip()
 
 def finish():
-    for child in children:
-        if child.poll() is None: child.kill()
     # The sound server is shared with the other tests: its default input goes back as it was.
     if previous_source: subprocess.run(['pactl', 'set-default-source', previous_source])
-    print('%d failure(s)' % len(failures))
-    print('screenshots in %s' % SHOTS)
-    if not failures: shutil.rmtree(home, ignore_errors=True)
-    sys.exit(1 if failures else 0)
+    run.finish()
 
 # ---- the pipe microphone --------------------------------------------------------------------------
 class PipeMicrophone:
@@ -294,7 +284,7 @@ class Popups:
 
 # ---- the program ---------------------------------------------------------------------------------
 def start_program(tag, *args):
-    log = open(os.path.join(SHOTS, 'program-%s.log' % tag), 'w')
+    log = run.program_log(os.path.join(SHOTS, 'program-%s.log' % tag))
     program = subprocess.Popen([PROGRAM, *args], env=env, stdout=log, stderr=subprocess.STDOUT)
     children.append(program)
     global program_pid
@@ -313,7 +303,7 @@ def quit_program(program, how='ctrl+q'):
     else:
         program.send_signal(signal.SIGTERM)
     try:
-        return program.wait(30)
+        return program.wait(30 * time_factor())
     except subprocess.TimeoutExpired:
         shot('not-quit')
         return None
