@@ -7,9 +7,11 @@ run=$(mktemp -d)
 chmod 700 "$run"
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
 export XDG_RUNTIME_DIR=$run QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
-# A program of a sanitizer build writes its report into its log and ends with a status of its own; the
-# libraries' known leaks are suppressed as in the test programs (program_check.py sets the same).
-export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0:halt_on_error=1}"
+# A program of a sanitizer build writes its report into its log and ends with a status of its own (a
+# segmentation fault too: the sanitizer keeps that signal from the program's crash reporter, so the
+# log has its report with the stack); the libraries' known leaks are suppressed as in the test
+# programs (program_check.py sets the same).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0:halt_on_error=1:allow_user_segv_handler=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$support/../../scripts/sanitizers" && pwd)/lsan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # How much longer a step of the program may take than in a release build (a whole number; a sanitizer

@@ -7,10 +7,12 @@ Run as a script, it answers the shell checks (program-session.sh) with the same 
 """
 import os, re, shutil, subprocess, sys
 
-# A program of a sanitizer build writes its report into its log and ends with a status of its own;
-# the libraries' known leaks are suppressed as in the test programs. Options given to the check win.
+# A program of a sanitizer build writes its report into its log and ends with a status of its own (a
+# segmentation fault too: the sanitizer keeps that signal from the program's crash reporter, so the
+# log has its report with the stack); the libraries' known leaks are suppressed as in the test
+# programs (program-session.sh sets the same). Options given to the check win.
 _SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'sanitizers')
-os.environ.setdefault('ASAN_OPTIONS', 'abort_on_error=0:halt_on_error=1')
+os.environ.setdefault('ASAN_OPTIONS', 'abort_on_error=0:halt_on_error=1:allow_user_segv_handler=0')
 os.environ.setdefault('LSAN_OPTIONS', 'suppressions=' + os.path.normpath(os.path.join(_SUPPRESSIONS, 'lsan.supp')))
 os.environ.setdefault('UBSAN_OPTIONS', 'print_stacktrace=1:halt_on_error=1')
 

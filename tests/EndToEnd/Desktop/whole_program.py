@@ -9,6 +9,11 @@
 #   countdown     the hot key during the countdown cancels: no take, no file.
 #   recovery      SIGKILL after an edit; the restarted program offers the draft; Restore brings the
 #                 edit back unsaved.
+#   hot-key-takes takes one after another in one session, each started and stopped with the hot key,
+#                 the stop at a different moment after the take began (at once, up to 2 s): each
+#                 stop opens the editor on a project of its own, and the program quits with status 0.
+#                 VORLANE_HOT_KEY_TAKES takes (default 4); many of them under a sanitizer build look
+#                 for a fault of a rare moment.
 # Every step keeps a screenshot in the given folder. Waits poll; fixed pauses only where a thing must
 # not happen or the desktop needs a moment after xdotool's input.
 # Usage: whole_program.py <vorlane program> <folder for screenshots> <run>
@@ -804,6 +809,26 @@ def run_recovery():
     status = quit_program(program, 'term')
     check(status == 0, 'the program ends with status 0 on SIGTERM (status %s)' % status)
 
+def run_hot_key_takes():
+    takes = int(os.environ.get('VORLANE_HOT_KEY_TAKES', '4'))
+    program, studio = start_program('hot-key-takes')
+    icon = docked_icon()
+    for n in range(1, takes + 1):
+        if not a_take(icon, '%02d' % n): break
+        time.sleep((0.0, 0.3, 1.0, 2.0)[n % 4])
+        key('ctrl+shift+2')
+        made = poll(60 * time_factor(), lambda: len(packages()) >= n or program.poll() is not None)
+        editor = made and program.poll() is None and wait_editor()
+        shot('%02d-editor' % n)
+        if not check(bool(editor) and len(packages()) == n and program.poll() is None,
+                     'take %d: the hot key stopped it into the editor on project %d (%d packages, the program %s)' %
+                     (n, n, len(packages()), 'running' if program.poll() is None else 'ended with %s' % program.poll())):
+            break
+    if program.poll() is None:
+        status = quit_program(program)
+        check(status == 0, 'Ctrl+Q ends the program with status 0 (status %s)' % status)
+
 sh('pactl', 'set-default-source', 'pipemic')
-{'take': run_take, 'double-stop': run_double_stop, 'countdown': run_countdown, 'recovery': run_recovery}[RUN]()
+{'take': run_take, 'double-stop': run_double_stop, 'countdown': run_countdown, 'recovery': run_recovery,
+ 'hot-key-takes': run_hot_key_takes}[RUN]()
 finish()
