@@ -230,12 +230,22 @@ endfunction()
 # vorlane_desktop_test(NAME <name> COMMAND <command> ... [TIMEOUT <seconds>] [PROPERTIES ...])
 # A check of a built program on a desktop of its own (scripts/test-services.sh --private), run in
 # parallel with the other tests. Exit code 77 counts as skipped. Default timeout: 300 s.
+# In a sanitizer build the program is several times slower: the check's waits (which read
+# VORLANE_CHECK_TIME_FACTOR, see tests/support/program_check.py) and its timeout are stretched as much.
+set(VORLANE_CHECK_TIME_FACTOR 1)
+if(VORLANE_SANITIZER)
+    set(VORLANE_CHECK_TIME_FACTOR 3)
+endif()
 function(vorlane_desktop_test)
     cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "COMMAND;PROPERTIES" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${VORLANE_CHECK_TIME_FACTOR}")
     add_test(NAME ${ARG_NAME} COMMAND ${VORLANE_PRIVATE_DESKTOP} ${ARG_COMMAND})
+    if(VORLANE_CHECK_TIME_FACTOR GREATER 1)
+        set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT VORLANE_CHECK_TIME_FACTOR=${VORLANE_CHECK_TIME_FACTOR})
+    endif()
     # COST: ctest starts the long checks first (before it has timings of its own), so that they do
     # not close the run alone.
     set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77 LABELS desktop

@@ -1,15 +1,48 @@
 # Sourced by the running-program checks: a private home, runtime folder and Qt settings for the
-# program under test, the pids it started (killed on exit, with the folders removed), `fail`, and the
-# window helpers `geometry` and `shot`.
+# program under test, the programs it started (`launch`: stopped on exit, a sanitizer report in their
+# logs failing the check, with the folders removed), `fail`, and the window helpers `geometry` and `shot`.
+support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 home=$(mktemp -d)
 run=$(mktemp -d)
 chmod 700 "$run"
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
 export XDG_RUNTIME_DIR=$run QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
+# A program of a sanitizer build writes its report into its log and ends with a status of its own (a
+# segmentation fault too: the sanitizer keeps that signal from the program's crash reporter, so the
+# log has its report with the stack); the libraries' known leaks are suppressed as in the test
+# programs (program_check.py sets the same).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0:halt_on_error=1:allow_user_segv_handler=0}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$support/../../scripts/sanitizers" && pwd)/lsan.supp}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# How much longer a step of the program may take than in a release build (a whole number; a sanitizer
+# build's tests set it): waits are stretched by it, never what is measured.
+time_factor=${VORLANE_CHECK_TIME_FACTOR:-1}
 pids=()
+program_logs=()
+launch() {  # launch <log> <program> [args…]: in the background, its output into the log; sets $pid
+    local log=$1
+    shift
+    [[ " ${program_logs[*]} " == *" $log "* ]] || { program_logs+=("$log"); : >"$log"; }
+    "$@" >>"$log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+}
+sanitizer_reports() {  # sanitizer_reports <log>…: prints the sanitizer reports in the logs; fails if any
+    /usr/bin/python3 "$support/program_check.py" report "$@"
+}
 cleanup() {
+    local status=$? end=$((SECONDS + 10 * time_factor))
+    # Ended by SIGTERM, as a logout would: a program of a sanitizer build reports its teardown too.
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do
+        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do sleep 0.1; done
+    done
+    if [ "${#program_logs[@]}" -gt 0 ] && ! sanitizer_reports "${program_logs[@]}"; then
+        echo "FAIL: the sanitizer reported (above)"
+        status=1
+    fi
     rm -rf "$home" "$run"
+    exit "$status"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }

@@ -1,6 +1,45 @@
-"""The bookkeeping of a running-program check: its verdicts, the processes it started, and its end
-(the processes stopped, its private folders removed, the exit status from the verdicts)."""
-import shutil, subprocess, sys
+"""The bookkeeping of a running-program check: its verdicts, the processes it started, their logs,
+and its end (the processes stopped, a sanitizer report in any of their logs failing the check, its
+private folders removed, the exit status from the verdicts).
+
+Run as a script, it answers the shell checks (program-session.sh) with the same reading of a log:
+    program_check.py report <log>…    prints the sanitizer reports of the logs; status 1 if there is one
+"""
+import os, re, shutil, subprocess, sys
+
+# A program of a sanitizer build writes its report into its log and ends with a status of its own (a
+# segmentation fault too: the sanitizer keeps that signal from the program's crash reporter, so the
+# log has its report with the stack); the libraries' known leaks are suppressed as in the test
+# programs (program-session.sh sets the same). Options given to the check win.
+_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'sanitizers')
+os.environ.setdefault('ASAN_OPTIONS', 'abort_on_error=0:halt_on_error=1:allow_user_segv_handler=0')
+os.environ.setdefault('LSAN_OPTIONS', 'suppressions=' + os.path.normpath(os.path.join(_SUPPRESSIONS, 'lsan.supp')))
+os.environ.setdefault('UBSAN_OPTIONS', 'print_stacktrace=1:halt_on_error=1')
+
+SANITIZER_REPORT = re.compile(r'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:')
+
+
+def time_factor():
+    """How much longer than a release build's the program under check may take for a step (a
+    sanitizer build's tests set VORLANE_CHECK_TIME_FACTOR): waits are stretched by it, never what is
+    measured."""
+    try:
+        return max(1.0, float(os.environ.get('VORLANE_CHECK_TIME_FACTOR', '1')))
+    except ValueError:
+        return 1.0
+
+
+def sanitizer_report(path, lines=60):
+    """The first sanitizer report in a program's log with what follows it, or '' when there is none."""
+    try:
+        with open(path, errors='replace') as log:
+            text = log.read().splitlines()
+    except OSError:
+        return ''
+    for i, line in enumerate(text):
+        if SANITIZER_REPORT.search(line):
+            return '\n'.join(text[i:i + lines])
+    return ''
 
 
 class ProgramCheck:
@@ -9,9 +48,15 @@ class ProgramCheck:
         self.failures = []
         self.children = []
         self._folders = []
+        self._logs = []
 
     def remove_at_end(self, folder, keep_on_failure=False):
         self._folders.append((folder, keep_on_failure))
+
+    def program_log(self, path):
+        """A new log file for a started program's output, read for a sanitizer report at the end."""
+        self._logs.append(path)
+        return open(path, 'w')
 
     def check(self, ok, what):
         print(('ok   ' if ok else 'FAIL ') + what, flush=True)
@@ -19,11 +64,15 @@ class ProgramCheck:
         return ok
 
     def finish(self):
+        # Ended by SIGTERM, as a logout would: a program of a sanitizer build reports its teardown too.
         for child in reversed(self.children):
             if child.poll() is None:
                 child.terminate()
-                try: child.wait(5)
+                try: child.wait(10 * time_factor())
                 except subprocess.TimeoutExpired: child.kill()
+        for log in self._logs:
+            report = sanitizer_report(log)
+            self.check(not report, 'no sanitizer report in %s%s' % (os.path.basename(log), ':\n' + report if report else ''))
         for folder, keep_on_failure in self._folders:
             if not (keep_on_failure and self.failures): shutil.rmtree(folder, ignore_errors=True)
         print('%d failure(s); screenshots in %s' % (len(self.failures), self.shots))
@@ -36,3 +85,15 @@ class ProgramCheck:
 
 def sh(*args):
     return subprocess.run([str(a) for a in args], capture_output=True, text=True).stdout
+
+
+if __name__ == '__main__':
+    if len(sys.argv) < 2 or sys.argv[1] != 'report':
+        sys.exit('usage: program_check.py report <log>…')
+    found = False
+    for path in sys.argv[2:]:
+        report = sanitizer_report(path)
+        if report:
+            print('%s:\n%s' % (path, report))
+            found = True
+    sys.exit(1 if found else 0)

@@ -48,9 +48,7 @@ wait_file() {  # wait_file <seconds> <command…>: until the command succeeds
 }
 open_editor() {  # open_editor <package>: the program on it, its window 1280×820 and active
     log="$shots/program-$(basename "$1" .vorlane).log"
-    "$program" "$1" >"$log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
+    launch "$log" "$program" "$1"
     wid=$(timeout 60 xdotool search --sync --name '^Tessary$' | head -1) || fail "no window Tessary"
     xdotool windowsize --sync "$wid" 1280 820 || true
     xdotool windowactivate --sync "$wid" || true
@@ -174,8 +172,7 @@ xdotool key --clearmodifiers Escape
 close_editor
 
 # 7. Captions from a narration, through the fake voice service.
-"$fake_service" >"$home/service.log" 2>&1 &
-pids+=($!)
+launch "$home/service.log" "$fake_service"
 wait_file 30 grep -q '^http://127.0.0.1:' "$home/service.log" || fail "the fake voice service did not start: $(cat "$home/service.log")"
 export VORLANE_VOICE_SERVICE_URL VORLANE_VOICE_SERVICE_TOKEN=test-credential
 VORLANE_VOICE_SERVICE_URL=$(head -1 "$home/service.log")

@@ -17,14 +17,12 @@ mkdir -p "$shots"
 source "$here/../../support/program-session.sh"
 
 start_program() {  # start_program [args…]: sets $pid and $wid
-    "$program" "$@" >"$home/out.log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
-    wid=$(find_window '^Tessary$' 20) || fail "no window Tessary"
+    launch "$home/out.log" "$program" "$@"
+    wid=$(find_window '^Tessary$' $((20 * time_factor))) || fail "no window Tessary"
 }
 
-wait_exit() {  # wait_exit <pid>: the status, or fail after 10 s
-    for _ in $(seq 100); do
+wait_exit() {  # wait_exit <pid>: the status, or fail after 10 s (stretched by the time factor)
+    for _ in $(seq $((100 * time_factor))); do
         if ! kill -0 "$1" 2>/dev/null; then wait "$1"; return $?; fi
         sleep 0.1
     done
@@ -126,7 +124,8 @@ second_launch() {  # second_launch [file]
     xdotool windowminimize --sync "$wid" || true
     local start elapsed active=""
     start=$(date +%s%N)
-    "$program" "$@" || fail "the second launch ended with $?"
+    program_logs+=("$home/second.log")
+    "$program" "$@" >>"$home/second.log" 2>&1 || fail "the second launch ended with $?: $(tail -5 "$home/second.log")"
     elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
     echo "second launch $*: ${elapsed} ms"
     for _ in $(seq 50); do

@@ -26,10 +26,6 @@ mkdir -p "$shots"
 
 # shellcheck source=../../support/program-session.sh
 source "$here/../../support/program-session.sh"
-# A sanitizer build reports into the log and ends with its own status; the libraries' known leaks
-# are suppressed as in the test programs.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0:halt_on_error=1}"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../../../scripts/sanitizers/lsan.supp}"
 atspi() { /usr/bin/python3 "$here/../../support/desktop_atspi.py" "$@"; }
 click() {  # click <accessible name>
     local at
@@ -48,9 +44,7 @@ wait_for() {  # wait_for <seconds> <command…>: until the command succeeds
 }
 open_editor() {  # open_editor <package> <tag>: the program on it, its window active
     log="$shots/program-$2.log"
-    "$program" "$1" >"$log" 2>&1 &
-    pid=$!
-    pids+=("$pid")
+    launch "$log" "$program" "$1"
     wid=$(find_window '^Tessary$' 60) || fail "no window Tessary"
     xdotool windowsize --sync "$wid" 1280 820 || true
     xdotool windowactivate --sync "$wid" || true
@@ -88,13 +82,11 @@ export_sheet() {  # the toolbar's Export: the sheet "Export Video"
     find_window '^Export Video$' 15 >/dev/null || fail "Export opened no sheet"
 }
 ended_cleanly() {  # ended_cleanly <how> <status>: status 0, no crash report, no sanitizer report
-    local reports
+    local reports sanitizer
+    sanitizer=$(sanitizer_reports "$log") || fail "$1: the sanitizer reported: $sanitizer"
     [ "$2" = 0 ] || fail "$1 ended the program with status $2: $(tail -20 "$log")"
     reports=$(find "$home" -path '*CrashReports*' -type f | head -3)
     [ -z "$reports" ] || fail "$1 left a crash report: $reports"
-    if grep -E -q 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$log"; then
-        fail "$1: the sanitizer reported: $(grep -E -A30 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$log" | head -60)"
-    fi
 }
 named() {  # named <project.json> <name>: the project's name is exactly that
     python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))["name"] != sys.argv[2])' "$1" "$2"

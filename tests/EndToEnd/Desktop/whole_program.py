@@ -9,6 +9,11 @@
 #   countdown     the hot key during the countdown cancels: no take, no file.
 #   recovery      SIGKILL after an edit; the restarted program offers the draft; Restore brings the
 #                 edit back unsaved.
+#   hot-key-takes takes one after another in one session, each started and stopped with the hot key,
+#                 the stop at a different moment after the take began (at once, up to 2 s): each
+#                 stop opens the editor on a project of its own, and the program quits with status 0.
+#                 VORLANE_HOT_KEY_TAKES takes (default 4); many of them under a sanitizer build look
+#                 for a fault of a rare moment.
 # Every step keeps a screenshot in the given folder. Waits poll; fixed pauses only where a thing must
 # not happen or the desktop needs a moment after xdotool's input.
 # Usage: whole_program.py <vorlane program> <folder for screenshots> <run>
@@ -16,6 +21,7 @@ import json, os, re, shutil, signal, struct, subprocess, sys, tempfile, threadin
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
 from screen_settle import settle
+from program_check import ProgramCheck, sh, time_factor
 
 import gi
 gi.require_version('Atspi', '2.0')
@@ -34,18 +40,12 @@ for tool in ('xdotool', 'gtk3-demo', 'ffmpeg', 'ffprobe', 'xwininfo', 'pactl', '
         print('missing %s' % tool)
         sys.exit(SKIP)
 
-failures = []
-def check(ok, what):
-    print(('ok   ' if ok else 'FAIL ') + what, flush=True)
-    if not ok: failures.append(what)
-    return ok
+run = ProgramCheck(SHOTS)
+check, failures, children = run.check, run.failures, run.children
 
 def fail(what):
     check(False, what)
     finish()
-
-def sh(*args, **kw):
-    return subprocess.run([str(a) for a in args], capture_output=True, text=True, **kw).stdout
 
 def xdotool(*args):
     return sh('xdotool', *args)
@@ -68,19 +68,14 @@ os.makedirs(home + '/config/Vorlane')
 with open(home + '/config/Vorlane/Vorlane.conf', 'w') as f:
     f.write('[General]\nisMicrophoneEnabled=%s\nisSystemAudioEnabled=false\n' % ('true' if RUN == 'take' else 'false'))
 recovery_folder = home + '/data/quillmere/Recovery'
-children = []
+run.remove_at_end(home, keep_on_failure=True)
 
 previous_source = subprocess.run(['pactl', 'get-default-source'], capture_output=True, text=True).stdout.strip()
 
 def finish():
-    for child in children:
-        if child.poll() is None: child.kill()
     # The sound server is shared with the other tests: its default input goes back as it was.
     if previous_source: subprocess.run(['pactl', 'set-default-source', previous_source])
-    print('%d failure(s)' % len(failures))
-    print('screenshots in %s' % SHOTS)
-    if not failures: shutil.rmtree(home, ignore_errors=True)
-    sys.exit(1 if failures else 0)
+    run.finish()
 
 # ---- the pipe microphone --------------------------------------------------------------------------
 class PipeMicrophone:
@@ -294,7 +289,7 @@ class Popups:
 
 # ---- the program ---------------------------------------------------------------------------------
 def start_program(tag, *args):
-    log = open(os.path.join(SHOTS, 'program-%s.log' % tag), 'w')
+    log = run.program_log(os.path.join(SHOTS, 'program-%s.log' % tag))
     program = subprocess.Popen([PROGRAM, *args], env=env, stdout=log, stderr=subprocess.STDOUT)
     children.append(program)
     global program_pid
@@ -313,7 +308,7 @@ def quit_program(program, how='ctrl+q'):
     else:
         program.send_signal(signal.SIGTERM)
     try:
-        return program.wait(30)
+        return program.wait(30 * time_factor())
     except subprocess.TimeoutExpired:
         shot('not-quit')
         return None
@@ -814,6 +809,26 @@ def run_recovery():
     status = quit_program(program, 'term')
     check(status == 0, 'the program ends with status 0 on SIGTERM (status %s)' % status)
 
+def run_hot_key_takes():
+    takes = int(os.environ.get('VORLANE_HOT_KEY_TAKES', '4'))
+    program, studio = start_program('hot-key-takes')
+    icon = docked_icon()
+    for n in range(1, takes + 1):
+        if not a_take(icon, '%02d' % n): break
+        time.sleep((0.0, 0.3, 1.0, 2.0)[n % 4])
+        key('ctrl+shift+2')
+        made = poll(60 * time_factor(), lambda: len(packages()) >= n or program.poll() is not None)
+        editor = made and program.poll() is None and wait_editor()
+        shot('%02d-editor' % n)
+        if not check(bool(editor) and len(packages()) == n and program.poll() is None,
+                     'take %d: the hot key stopped it into the editor on project %d (%d packages, the program %s)' %
+                     (n, n, len(packages()), 'running' if program.poll() is None else 'ended with %s' % program.poll())):
+            break
+    if program.poll() is None:
+        status = quit_program(program)
+        check(status == 0, 'Ctrl+Q ends the program with status 0 (status %s)' % status)
+
 sh('pactl', 'set-default-source', 'pipemic')
-{'take': run_take, 'double-stop': run_double_stop, 'countdown': run_countdown, 'recovery': run_recovery}[RUN]()
+{'take': run_take, 'double-stop': run_double_stop, 'countdown': run_countdown, 'recovery': run_recovery,
+ 'hot-key-takes': run_hot_key_takes}[RUN]()
 finish()

@@ -76,10 +76,8 @@ probe() { ffprobe -v error "$@"; }
 out=$home/exports
 mkdir -p "$out"
 sample=$("$sampler" --make-sample "$home/samples" --microphone) || fail "no sample project"
-"$program" "$sample" >"$home/out.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-wid=$(timeout 20 xdotool search --sync --name '^Tessary$' | head -1) || fail "no window Tessary"
+launch "$home/out.log" "$program" "$sample"
+wid=$(timeout $((20 * time_factor)) xdotool search --sync --name '^Tessary$' | head -1) || fail "no window Tessary"
 wait_until "the video preview" 20 centre "Video preview" || true
 settle "$wid"
 xdotool windowactivate --sync "$wid"

@@ -13,7 +13,7 @@
 import json, os, shutil, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'support'))
-from program_check import ProgramCheck, sh
+from program_check import ProgramCheck, sh, time_factor
 
 import gi
 gi.require_version('Atspi', '2.0')
@@ -151,7 +151,7 @@ with open(home + '/config/Vorlane/Vorlane.conf', 'w') as f:
 
 def start_program():
     global program_pid
-    log = open(os.path.join(SHOTS, 'program.log'), 'w')
+    log = run.program_log(os.path.join(SHOTS, 'program.log'))
     program = subprocess.Popen([PROGRAM], env=env, stdout=log, stderr=subprocess.STDOUT)
     children.append(program)
     program_pid = program.pid
@@ -305,7 +305,7 @@ def run_window_take():
         check(here > 20, 'the export draws the pointer %s at %.0f,%.0f (%d changed pixels there, %d where the '
               'wrongly placed window would put it)' % (label, ex, ey, here, higher))
     sh('xdotool', 'key', '--clearmodifiers', 'ctrl+q')
-    try: program.wait(30)
+    try: program.wait(30 * time_factor())
     except subprocess.TimeoutExpired: pass
 
 # ==================================================================================================
@@ -351,7 +351,7 @@ def run_setup_panel():
     sh('xdotool', 'key', 'Escape')
     check(bool(poll(10, lambda: find('Ready to record') is None)), 'Escape closes the flow')
     sh('xdotool', 'key', '--clearmodifiers', 'ctrl+q')
-    try: program.wait(30)
+    try: program.wait(30 * time_factor())
     except subprocess.TimeoutExpired: pass
 
 {'window-take': run_window_take, 'setup-panel': run_setup_panel}[RUN]()

@@ -10,7 +10,7 @@ import json, math, os, shutil, struct, subprocess, sys, tempfile, threading, tim
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'support'))
 from screen_settle import settle
-from program_check import ProgramCheck, sh
+from program_check import ProgramCheck, sh, time_factor
 
 PROGRAM, SHOTS = sys.argv[1], sys.argv[2]
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -115,10 +115,10 @@ demo_window = demo_window[0]
 # Its list of demos (dark names on light rows) lies under the toolbar's left part.
 sh('xdotool', 'windowmove', '--sync', demo_window, 620, 360, 'windowsize', '--sync', demo_window, 1000, 680)
 
-log = open(os.path.join(SHOTS, 'program.log'), 'w')
+log = run.program_log(os.path.join(SHOTS, 'program.log'))
 program = subprocess.Popen([PROGRAM], env=env, stdout=log, stderr=subprocess.STDOUT)
 children.append(program)
-studio = sh('timeout', '20', 'xdotool', 'search', '--sync', '--onlyvisible', '--name', '^Tessary$').split()
+studio = sh('timeout', 20 * time_factor(), 'xdotool', 'search', '--sync', '--onlyvisible', '--name', '^Tessary$').split()
 if not studio: fail('the studio window "Tessary" appears')
 settle()
 # The studio window out of the way; gtk3-demo in front; the pointer in the middle of the screen.
@@ -204,7 +204,7 @@ end = time.monotonic() + 20
 while projects() == before_save and time.monotonic() < end: time.sleep(0.1)   # Ctrl+S writes project.json
 sh('xdotool', 'key', '--clearmodifiers', 'ctrl+q')
 try:
-    status = program.wait(20)
+    status = program.wait(20 * time_factor())
 except subprocess.TimeoutExpired:
     shot('08-not-quit')
     status = None
