@@ -17,8 +17,10 @@ echo "installed into $prefix: $(cd "$prefix" && find . -type f | wc -l) files"
 
 # The desktop's icon theme finds the installed icons, as it does under /usr/local.
 XDG_DATA_DIRS="$prefix/share:/usr/share" start_installed "$home/studio.log" "$prefix/bin/vorlane"
-sleep 1.5
-xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (' || fail "the studio window has no icon: $(xprop -id "$wid" _NET_WM_ICON | head -c 200)"
+# (Read whole before it is searched: under pipefail, grep -q ending early fails the pipe.)
+has_icon() { local icon; icon=$(xprop -id "$wid" _NET_WM_ICON 2>/dev/null) && grep -q 'Icon (' <<<"$icon"; }
+for _ in $(seq 100); do has_icon && break; sleep 0.1; done
+has_icon || fail "the studio window has no icon: $(xprop -id "$wid" _NET_WM_ICON | head -c 200)"
 shot "$wid" "$out/studio.png"
 names=$(/usr/bin/python3 "$here/../Application/Desktop/program_atspi.py" names) || fail "AT-SPI: $names"
 grep -q 'push button "New recording"' <<<"$names" || fail "the welcome screen lacks New recording: $(head -30 <<<"$names")"

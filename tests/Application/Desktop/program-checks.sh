@@ -36,7 +36,8 @@ panel_level() {  # panel_level <window id>: the grey level (0-255) of the settin
 }
 
 names_hold() {  # names_hold <text>: the program's accessible names hold the text
-    /usr/bin/python3 "$here/program_atspi.py" names | grep -qi -- "$1"
+    local names
+    names=$(/usr/bin/python3 "$here/program_atspi.py" names) && grep -qi -- "$1" <<<"$names"
 }
 menus_listed() {  # the last menu item is on the accessibility bus
     /usr/bin/python3 "$here/program_atspi.py" menus >"$shots/menus.txt" 2>&1 &&
@@ -157,7 +158,8 @@ echo "Ctrl+Q: status 0"
 # with status 0.
 start_program "$home/missing.mp4"
 alert=$(find_window '^Error$' 5) || fail "no error alert for a missing file"
-/usr/bin/python3 "$here/program_atspi.py" names | grep -q 'missing.mp4' || fail "the alert does not name the file"
+names=$(/usr/bin/python3 "$here/program_atspi.py" names)
+grep -q 'missing.mp4' <<<"$names" || fail "the alert does not name the file"
 shot "$alert" "$shots/missing-file.png"
 # Not `key --window`: when the alert closes on the press, that form fails before the release and
 # leaves Return held down on the X server, and the next program's Return press is lost.
