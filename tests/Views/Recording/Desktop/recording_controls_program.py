@@ -171,13 +171,19 @@ time.sleep(1.0)
 paused_at, _ = click_named('Pause recording')
 check(paused_at is not None and atspi('wait', 'Resume recording', 3) is not None, '(4) Pause turns into Resume')
 time.sleep(1.0)
-# The clock group blinks every half second: of a few pictures some show the yellow dot at full
-# strength and some dimmed.
+# The clock group blinks every half second: of the pictures some show the yellow dot at full
+# strength and some dimmed. Pictures till both were seen (at most 6 s): a picture may take as long
+# as a blink on a busy machine, so a fixed few can all fall on the same phase.
 yellows = []
-for k in range(5):
-    paused = shot('06-bar-paused-%d' % k)
+deadline = time.time() + 6
+k = 0
+while time.time() < deadline:
+    paused = shot('06-bar-paused-%d' % (k % 5))
     yellows.append(count_near(rgb(paused, (tx, ty, tw, th)), (255, 255, 0)))
-    time.sleep(0.15)
+    k += 1
+    if k >= 5 and max(yellows) > 30 and min(yellows) < max(yellows) // 2:
+        break
+    time.sleep(0.07 * (k % 3))
 check(max(yellows) > 30, '(4) the paused bar\'s dot is yellow (%s pixels)' % yellows)
 check(min(yellows) < max(yellows) // 2, '(4) the paused clock blinks')
 click_named('Resume recording')
