@@ -97,3 +97,19 @@ if __name__ == '__main__':
             print('%s:\n%s' % (path, report))
             found = True
     sys.exit(1 if found else 0)
+
+
+# Pictures as (width, height, RGB bytes): how many pixels in `rect` (x0, y0, x1, y1; default the
+# whole picture) pass `test`, and a test for a colour within a tolerance per channel.
+def count(picture, test, rect=None):
+    w, h, raw = picture
+    x0, y0, x1, y1 = rect if rect else (0, 0, w, h)
+    n = 0
+    for y in range(max(0, y0), min(h, y1)):
+        row = y * w * 3
+        for x in range(max(0, x0), min(w, x1)):
+            if test(raw[row + 3 * x], raw[row + 3 * x + 1], raw[row + 3 * x + 2]): n += 1
+    return n
+
+def near(color, tolerance=40):
+    return lambda r, g, b: abs(r - color[0]) < tolerance and abs(g - color[1]) < tolerance and abs(b - color[2]) < tolerance

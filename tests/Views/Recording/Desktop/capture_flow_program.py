@@ -13,7 +13,7 @@
 import json, os, shutil, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'support'))
-from program_check import ProgramCheck, sh, time_factor
+from program_check import ProgramCheck, count, near, sh, time_factor
 
 import gi
 gi.require_version('Atspi', '2.0')
@@ -66,18 +66,6 @@ def shot(name):
                     os.environ['DISPLAY'], '-frames:v', '1', path], check=True)
     return pixels(path)
 
-def count(picture, test, rect=None):
-    w, h, raw = picture
-    x0, y0, x1, y1 = rect if rect else (0, 0, w, h)
-    n = 0
-    for y in range(max(0, y0), min(h, y1)):
-        row = y * w * 3
-        for x in range(max(0, x0), min(w, x1)):
-            if test(raw[row + 3 * x], raw[row + 3 * x + 1], raw[row + 3 * x + 2]): n += 1
-    return n
-
-def near(color, tolerance=40):
-    return lambda r, g, b: abs(r - color[0]) < tolerance and abs(g - color[1]) < tolerance and abs(b - color[2]) < tolerance
 
 RECORD_RED = near((255, 59, 48), 45)
 
