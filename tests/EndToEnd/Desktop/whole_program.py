@@ -560,11 +560,19 @@ def place_playhead(seconds):
     xdotool('mousemove', zx, zy - 200)   # off the timeline
     return slider_seconds()
 
-def black_background(package):
+def background_of(package):
     try:
-        return json.load(open(os.path.join(package, 'project.json')))['renderSettings']['backgroundStyle'] == 'solid:#000000'
+        return json.load(open(os.path.join(package, 'project.json')))['renderSettings']['backgroundStyle'].lower()
     except Exception:
-        return False
+        return None
+
+def black_background(package):
+    return background_of(package) == 'solid:#000000'
+
+def drafts_there():
+    """The recovery drafts' paths, or an empty list."""
+    if not os.path.isdir(recovery_folder): return []
+    return [os.path.join(recovery_folder, f) for f in os.listdir(recovery_folder) if f.endswith('.json')]
 
 def cuts_of(project):
     """The project's cut ranges [(start, end)] wherever its timeline lists them."""
@@ -765,18 +773,30 @@ def run_recovery():
     key('ctrl+shift+2')
     if not check(wait_editor() is not None, 'the editor opens after the stop'): finish()
     package = packages()[0]
-    black = wait_for('Black background', 'push button', 10)
     # The editor writes its draft half a second after an edit and saves the project half a second
-    # later, which deletes the draft: the program is killed as soon as the draft is there.
-    click(black)
-    drafts = poll(20, lambda: os.path.isdir(recovery_folder) and [f for f in os.listdir(recovery_folder) if f.endswith('.json')], 0.005)
+    # later, which deletes the draft. The program is stopped (SIGSTOP) as soon as a draft is there;
+    # when a busy moment let both timers fire together and the save came first, it runs on and the
+    # next colour is tried. Killed while stopped, it has the draft and a project.json without the edit.
+    swatches = [('Black', '#000000'), ('White', '#FFFFFF'), ('Deep navy', '#1A1A2E'), ('Soft gray', '#F5F5F5')]
+    edited = None
+    for name, colour in swatches * 2:
+        button = wait_for(name + ' background', 'push button', 10)
+        if not check(button is not None, 'the inspector offers "%s background"' % name): finish()
+        poll(20, lambda: not drafts_there(), 0.05)
+        click(button)
+        if not poll(20, drafts_there, 0.005): continue
+        program.send_signal(signal.SIGSTOP)
+        if background_of(package) != 'solid:' + colour.lower():
+            edited = (name, colour)
+            break
+        program.send_signal(signal.SIGCONT)
     program.send_signal(signal.SIGKILL)
     program.wait(10)
-    check(bool(drafts), 'a recovery draft is written after the edit: %s' % drafts)
     shot('02-killed')
-    # Only the edit counts: the editor may have saved other things (its zoom results) meanwhile.
-    if not check(not black_background(package),
-                 'the program was killed before it saved the edit (project.json without it)'): finish()
+    if not check(edited is not None, 'a recovery draft was there before the save of the edit'): finish()
+    name, colour = edited
+    # The draft holds the edit that project.json lacks.
+    check(colour.lower() in open(drafts_there()[0]).read().lower(), 'the draft holds the %s background' % name)
 
     program, studio = start_program('recovery-restart')
     review = wait_for('Review drafts', 'push button', 30)
@@ -788,11 +808,12 @@ def run_recovery():
     if not check(restore is not None, 'the recovery sheet lists the draft with "Restore"'): finish()
     click(restore)
     check(wait_editor(60) is not None, 'Restore opens the editor')
-    check(bool(wait_for('Black', 'label', 10)), 'the restored edit is back: the background reads "Black"')
+    check(bool(wait_for(name, 'label', 10)), 'the restored edit is back: the background reads "%s"' % name)
     shot('05-restored')
     # Counted as unsaved, the restored edit is written by the editor's next save (its autosave a
     # second later), which deletes the draft; an edit taken as saved would never reach the file.
-    check(bool(poll(20, lambda: black_background(package))), 'the restored edit reaches project.json by the next save')
+    check(bool(poll(20, lambda: background_of(package) == 'solid:' + colour.lower())),
+          'the restored edit reaches project.json by the next save')
     check(bool(poll(20, lambda: not os.listdir(recovery_folder))), 'the save deleted the draft')
     status = quit_program(program, 'term')
     check(status == 0, 'the program ends with status 0 on SIGTERM (status %s)' % status)
