@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace vorlane;
 using namespace vorlane::scripted;
@@ -105,6 +106,25 @@ TEST_F(X11InputMonitorTest, ButtonsWheelAndDragsArriveWithThePointerLocation) {
     const auto drags = ofType(seen, InputEventType::leftMouseDragged);
     ASSERT_GE(drags.size(), 2u);
     EXPECT_EQ(drags.back().location, global(500, 340));
+}
+
+TEST_F(X11InputMonitorTest, AButtonHandledLateKeepsThePlaceItHappenedAt) {
+    // A busy moment: each button holds the input thread while the pointer goes on to the next place.
+    const auto slow = monitor->subscribe(inputEventMask(InputEventType::leftMouseDown, InputEventType::leftMouseUp),
+                                         [](const InputEvent&) { std::this_thread::sleep_for(150ms); });
+    xdotool("mousemove 200 150 click 1 mousemove 600 420 click 1 mousemove 40 30 click 1 mousemove 700 50");
+    const auto seen = events.waitUntil([](const auto& all) { return countOf(all, InputEventType::leftMouseUp) >= 3; });
+    monitor->unsubscribe(slow);
+
+    const Point places[] = {global(200, 150), global(600, 420), global(40, 30)};
+    const auto downs = ofType(seen, InputEventType::leftMouseDown);
+    const auto ups = ofType(seen, InputEventType::leftMouseUp);
+    ASSERT_EQ(downs.size(), 3u);
+    ASSERT_EQ(ups.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(downs[i].location, places[i]) << "press " << i;
+        EXPECT_EQ(ups[i].location, places[i]) << "release " << i;
+    }
 }
 
 TEST_F(X11InputMonitorTest, KeysCarryVirtualCodesShiftedCharactersAndModifiers) {
