@@ -45,6 +45,20 @@ wireplumber >"$out/wireplumber.log" 2>&1 &
 pids+=($!)
 wait_for "WirePlumber" 10 sh -c 'pw-cli ls Client | grep -qi wireplumber'
 
+# PulseAudio, as on the X11 test desktop: a speaker sink, a microphone, and a pipe microphone whose
+# content the tests write.
+export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+  -L module-native-protocol-unix -L "module-null-sink sink_name=speakers" \
+  -L "module-null-sink sink_name=micsink" -L "module-remap-source source_name=mic master=micsink.monitor" \
+  -L "module-pipe-source source_name=pipemic file=$XDG_RUNTIME_DIR/mic.fifo format=s16le rate=48000 channels=1" \
+  >"$out/pulse.log" 2>&1 &
+pids+=($!)
+export VORLANE_TEST_MIC_FIFO=$XDG_RUNTIME_DIR/mic.fifo
+wait_for "PulseAudio" 20 pactl info
+pactl set-default-sink speakers
+pactl set-default-source mic
+
 "$VORLANE_WAYLAND_PORTAL" -l INFO -c "$support/xdpw.conf" >"$out/xdpw.log" 2>&1 &
 pids+=($!)
 wait_for "portal backend on the bus" 10 owned org.freedesktop.impl.portal.desktop.wlr
