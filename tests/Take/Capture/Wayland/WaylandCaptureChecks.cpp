@@ -7,11 +7,25 @@
 #include "Platform/Wayland/ScreenCastTokenStore.h"
 #include "Platform/Wayland/WaylandCaptureError.h"
 #include "Platform/Capture/CapturedFrame.h"
+#include "Platform/Media/ImportedVideoInfo.h"
+#include "Platform/UserDefaults.h"
+#include "Project/CoroutineTestSupport.h"
+#include "Project/Managers/PackageManager.h"
+#include "Project/Managers/ProjectCreator.h"
+#include "Project/Managers/ProjectManager.h"
+#include "Project/Managers/RecordedTakeLoader.h"
+#include "Render/Export/ExportEngine.h"
+#include "Take/Capture/RecordingCoordinator.h"
 #include "Take/Capture/ScreenCaptureManager.h"
 #include "Take/Capture/TakeSources.h"
+#include "ViewModels/EditorFakes.h"
+#include "ViewModels/EditorViewModel.h"
 #include "support/DesktopSession.h"
 #include "Take/Capture/Devices/QtTestApp.h"
 #include "support/TemporaryFolder.h"
+
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -35,10 +49,12 @@ void paintDesktop(const char* colour) {
     run(std::string("swaymsg output HEADLESS-1 bg '") + colour + "' solid_color");
 }
 
-// The colour at the middle of every frame, as 'r', 'g', 'b' or '?'.
-std::string middleColours(const std::filesystem::path& movie) {
-    const std::string raw = run("ffmpeg -v error -i '" + movie.string() +
-                                "' -vsync passthrough -vf crop=4:4:638:358,scale=1:1 -f rawvideo -pix_fmt rgb24 -");
+// The colour at a point of every frame, as 'r', 'g', 'b' or '?'. Not the middle: there the portal
+// draws the pointer into the picture. By default a third of the way into a 1280×720 frame.
+std::string coloursAt(const std::filesystem::path& movie, int x = 426, int y = 240) {
+    const std::string crop = "crop=4:4:" + std::to_string(x - 2) + ":" + std::to_string(y - 2);
+    const std::string raw = run("ffmpeg -v error -i '" + movie.string() + "' -vsync passthrough -vf " + crop +
+                                ",scale=1:1 -f rawvideo -pix_fmt rgb24 -");
     std::string colours;
     for (std::size_t i = 0; i + 3 <= raw.size(); i += 3) {
         const int r = uint8_t(raw[i]), g = uint8_t(raw[i + 1]), b = uint8_t(raw[i + 2]);
@@ -55,10 +71,11 @@ std::string runsOf(const std::string& colours) {
     return runs;
 }
 
-// The host time and middle colour of every frame the capture handed to the writer.
+// The host time and colour (at a third of the way in, as coloursAt() reads it) of every frame the
+// capture handed to the writer.
 struct FrameLog final : ScreenCaptureDelegate {
     void captureManagerDidOutputVideoFrame(ScreenCaptureManager&, const CapturedFrame& frame) override {
-        const uint8_t* bgra = frame.pixels + std::size_t(frame.height / 2) * frame.bytesPerRow + std::size_t(frame.width / 2) * 4;
+        const uint8_t* bgra = frame.pixels + std::size_t(frame.height / 3) * frame.bytesPerRow + std::size_t(frame.width / 3) * 4;
         const int r = bgra[2], g = bgra[1], b = bgra[0];
         std::lock_guard lock(mutex);
         arrived.push_back(frame.hostTime.nanoseconds);
@@ -92,7 +109,7 @@ struct WaylandTake : testing::Test {
     }
     CaptureConfiguration configuration() const {
         auto c = CaptureConfiguration::forTarget(target, 1, 60, {});
-        c.capturesAudio = false;   // the desktop has no sound server
+        c.capturesAudio = false;   // the picture alone is judged here
         return c;
     }
     TemporaryFolder folder;
@@ -136,7 +153,7 @@ TEST_F(WaylandTake, TheDesktopIsRecordedThroughThePortalChangeForChangeAndIdleWr
     EXPECT_EQ(endtoend::probe(file, "v:0", "width"), "1280");
     EXPECT_EQ(endtoend::probe(file, "v:0", "height"), "720");
     const auto times = frameTimes(file);
-    const std::string colours = middleColours(file);
+    const std::string colours = coloursAt(file);
     ASSERT_EQ(colours.size(), times.size());
     // What the desktop showed, in order; each change a frame or a few, the idle seconds none (a
     // steady 60 frames a second would be some 240 frames). Between two backgrounds sway shows its
@@ -185,6 +202,95 @@ TEST_F(WaylandTake, TheTakeSaysWhetherThePointerPathWasRecorded) {
         EXPECT_TRUE(recording.positions.empty());
         EXPECT_TRUE(recording.clicks.empty());
     }
+}
+
+// The whole way of a take on Wayland as the program goes it: the recording coordinator with the
+// microphone and the desktop's sound, the project package, the editor, the export; judged by the
+// ffmpeg tools.
+TEST_F(WaylandTake, ATakeWithSoundOpensInTheEditorAndExports) {
+    endtoend::PipeMicrophone microphone;
+    ASSERT_TRUE(microphone.isAvailable()) << "the desktop's pipe microphone";
+    paintDesktop("#ff0000");
+    std::this_thread::sleep_for(300ms);
+    RecordingCoordinator coordinator;
+    const auto started = testsupport::runTask(coordinator.startRecording(
+        target, {}, 30, true, true, AudioInputDevice{"pipemic", "pipemic", 1, 48000}, false, std::nullopt));
+    ASSERT_FALSE(started.error) << "the take did not start";
+    EXPECT_TRUE(coordinator.records(RecordingToggle::microphone));
+    QTest::qWait(800);
+    const HostTime beep = microphone.beep();
+    paintDesktop("#00ff00");
+    QTest::qWait(1200);
+    paintDesktop("#0000ff");
+    QTest::qWait(1000);
+    const auto stopped = testsupport::runTask(coordinator.stopRecording());
+    ASSERT_TRUE(stopped.value && *stopped.value) << "the take left no screen video";
+    const std::filesystem::path video = **stopped.value;
+    ASSERT_TRUE(coordinator.lastMouseRecording());
+    ASSERT_TRUE(coordinator.lastMicAudioURL());
+    const MouseRecording& input = *coordinator.lastMouseRecording();
+    const double takeSeconds = input.recordingDuration;
+    const auto clock = coordinator.clock();
+    const double beepAt = double(clock->recordedTimeNs(beep).value_or(-1)) / 1e9;
+
+    // The microphone's tone is in its file at the time it was played.
+    const auto micOnsets = endtoend::soundOnsets(*coordinator.lastMicAudioURL(), 0.1);
+    ASSERT_EQ(micOnsets.size(), 1u);
+    EXPECT_NEAR(micOnsets[0], beepAt, 1.0 / 30);
+
+    // The package and the project, as the program makes them after a take.
+    CaptureMeta captureMeta{0, {{0, 0}, {1280, 720}}, 1};
+    TakePackageRequest request;
+    request.name = video.stem().string();
+    request.videoURL = video;
+    request.mouseRecording = &input;
+    request.captureMeta = captureMeta;
+    request.micAudioURL = coordinator.lastMicAudioURL();
+    request.systemAudioURL = coordinator.lastSystemAudioURL();
+    request.parentFolder = video.parent_path();
+    request.recordingStartDate = coordinator.recordingStartDate().value_or(std::chrono::system_clock::now());
+    request.processTimeStartMs = coordinator.processTimeStartMs();
+    request.appVersion = "0.1.0";
+    const PackageInfo package = PackageManager::shared().createPackageV4(request);
+    const VorlaneProject project = ProjectCreator::projectFromTake(
+        package, probeImportedVideo(package.videoURL), captureMeta, RenderSettings::forNewRecording(ProjectVideoFormat::studio, true));
+    UserDefaults defaults(folder.path() / "defaults.conf");
+    ProjectManager projects(defaults, PackageManager::shared());
+    ASSERT_TRUE(testsupport::runTask(projects.save(project, package.packageURL)).value);
+
+    // The editor opens it.
+    const auto opened = testsupport::runTask(projects.load(package.packageURL));
+    ASSERT_TRUE(opened.value);
+    ProjectManagerSaving saving(projects);
+    BackgroundDraftStore drafts{ProjectRecoveryStore(folder.path() / "Recovery")};
+    testsupport::RecordingPreview preview;
+    EditorFeatures features;
+    EditorViewModel editor(opened.value->project, package.packageURL, std::nullopt,
+                           EditorViewModel::Services{preview, saving, drafts, nullptr, features});
+    bool setUp = false;
+    editor.model().setup(true, [&] { setUp = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return setUp; }, 60000));
+    EXPECT_FALSE(editor.model().errorMessage()) << *editor.model().errorMessage();
+
+    // The export: as long as the take, the desktop's colours in their order, the tone in its place.
+    const VorlaneProject edited = editor.model().project();
+    ExportEngine engine([](std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); });
+    std::optional<ExportEngine::Result> exported;
+    const auto movie = folder.path() / "Wayland.mp4";
+    engine.exportVideo(edited, movie, [&](ExportEngine::Result r) { exported = std::move(r); }, RecordedTakeLoader::load(edited));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exported.has_value(); }, 120000));
+    ASSERT_TRUE(exported->destination()) << "the export failed";
+    EXPECT_EQ(endtoend::probe(movie, "v:0", "codec_name"), "h264");
+    EXPECT_EQ(endtoend::probe(movie, "a:0", "codec_name"), "aac");
+    EXPECT_NEAR(std::stod(endtoend::probe(movie, "v:0", "duration")), takeSeconds, 0.1);
+    const int width = std::stoi(endtoend::probe(movie, "v:0", "width")), height = std::stoi(endtoend::probe(movie, "v:0", "height"));
+    const std::string colours = coloursAt(movie, width / 3, height / 3);
+    std::string shown = colours;
+    std::erase(shown, '?');
+    EXPECT_EQ(runsOf(shown), "rgb") << colours;
+    const auto exportedOnsets = endtoend::soundOnsets(movie, 0.05);
+    ASSERT_EQ(exportedOnsets.size(), 1u);
+    EXPECT_NEAR(exportedOnsets[0], beepAt, 1.0 / 30);
 }
 
 TEST_F(WaylandTake, TheChoiceIsKeptForTheNextTake) {
