@@ -1,17 +1,19 @@
 #include "Application/VorlaneApp.h"
 
+#include "App/GlobalHotkey.h"
+
 #include "App/AppLanguageManager.h"
 #include "App/AppQuit.h"
 #include "App/AppState.h"
 #include "App/BuildInfo.h"
 #include "App/DiagnosticsExporter.h"
+#include "App/GlobalHotkey.h"
 #include "App/StringTableTranslator.h"
 #include "App/UpdateController.h"
 #include "Application/OpenDialogs.h"
 #include "Core/L10n.h"
 #include "DesignSystem/Appearance.h"
 #include "DesignSystem/DesignTheme.h"
-#include "Platform/DisplaySession.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/EditorSession.h"
@@ -394,8 +396,7 @@ void VorlaneApp::showSettings(bool about) {
             };
             services.confirmLeaving = [this](std::function<void(bool)> done) { m_app.editorSession().confirmLeaving(std::move(done)); };
             services.version = BuildInfo::current().version;
-            // The hot key is an X11 key grab; a Wayland session has none.
-            services.hasRecordingHotkey = currentDisplaySession() != DisplaySession::wayland;
+            services.hasRecordingHotkey = hasRecordingHotkey();
             return new GeneralSettingsView(std::move(services));
         }));
         window->setFixedSize(GeneralSettingsView::kWidth, GeneralSettingsView::kHeight);
