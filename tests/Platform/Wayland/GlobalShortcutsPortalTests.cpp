@@ -3,6 +3,7 @@
 // and that a press of its shortcut, and only of its own session's, reaches the program.
 
 #include "Platform/Wayland/GlobalShortcutsPortal.h"
+#include "Take/Capture/Devices/QtTestApp.h"
 #include "support/ChildProcess.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
-#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -25,21 +25,7 @@ namespace vorlane {
 namespace {
 
 using testsupport::ChildProcess;
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "platform_wayland_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
-
-bool spinUntil(const std::function<bool()>& done, int limitMs = 5000) {
-    app();
-    QDeadlineTimer deadline(limitMs);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using testsupport::spinUntil;
 
 QVariantMap mapOf(const QVariant& value) {
     if (value.canConvert<QDBusArgument>()) return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
@@ -108,7 +94,7 @@ private:
 class GlobalShortcutsPortalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app();
+        testsupport::qtApp();
         const auto config = std::filesystem::temp_directory_path() / ("vorlane-shortcuts-bus-" + std::to_string(::getpid()) + ".conf");
         std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
                                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
