@@ -481,6 +481,8 @@ TEST(PreviewEngine, ASeekInLongGopVideoShowsExactlyTheFrameOfItsTime) {
         };
         const Seek seeks[] = {
             {1.51, 45, "between key frames: lands on the key frame at 0 and decodes on"},
+            {1.54, 46, "the next frame, after a jump that stopped at the one before"},
+            {1.58, 47, "and the next"},
             {1.95, 58, "ahead in the same run: reads on"},
             {0.71, 21, "back within the same run"},
             {4.45, 133, "into a later run"},
