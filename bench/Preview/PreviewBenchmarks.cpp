@@ -236,7 +236,8 @@ void playback(benchmark::State& state, const std::filesystem::path& video, Size 
 }
 
 void Playback1080p60Hevc(benchmark::State& state) {
-    playback(state, hevcVideo("1920x1080", 10, 6), Size{1920, 1080}, 60, "target: >= 59 displayed fps over 60 s, no skipped frame");
+    playback(state, hevcVideo("1920x1080", 10, 6), Size{1920, 1080}, 60,
+             "target: >= 59 displayed fps and skipped_frames 0 over 60 s");
 }
 BENCHMARK(Playback1080p60Hevc)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

@@ -424,6 +424,88 @@ TEST(PreviewEngine, AScrubShowsTheKeyFrameItLandsOnUntilTheExactFrameIsDecoded) 
     EXPECT_EQ(shown, (std::vector<std::pair<int, bool>>{{redAt(2.05), false}, {redAt(1.05), false}}));
 }
 
+// Imported long-GOP video as cameras and other tools write it: a key frame every 2 s (60 frames at
+// 30 fps) with B-frames between references, made by the ffmpeg program with each frame's number
+// coded into its picture as eight black or white stripes (least significant bit on the left).
+struct NumberedImport {
+    const char* name;
+    std::vector<std::string> encoder;
+};
+
+const NumberedImport kNumberedImports[] = {
+    {"h264", {"-c:v", "libx264", "-preset", "veryfast", "-g", "60", "-keyint_min", "60", "-sc_threshold", "0", "-bf", "3"}},
+    {"hevc", {"-c:v", "libx265", "-preset", "veryfast", "-x265-params",
+              "log-level=error:keyint=60:min-keyint=60:scenecut=0:open-gop=0:bframes=4", "-tag:v", "hvc1"}},
+};
+
+constexpr int kNumberedRate = 30;
+constexpr int kNumberedFrames = 180;
+
+// The number a shown frame carries (-1 when a stripe is neither black nor white).
+int frameNumberIn(const Image& frame) {
+    int number = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const int luma = frame.pixel((2 * bit + 1) * frame.width() / 16, frame.height() / 2).g;
+        if (luma > 80 && luma < 176) return -1;
+        if (luma >= 176) number |= 1 << bit;
+    }
+    return number;
+}
+
+// Every seek while paused ends on exactly the frame of its time, whatever the decoder had to do to
+// get there: land on the key frame before it and decode on, read on from where it stood, go back
+// within the same run of frames or to an earlier one, or stop on a key frame or the last frame.
+TEST(PreviewEngine, ASeekInLongGopVideoShowsExactlyTheFrameOfItsTime) {
+    for (const NumberedImport& import : kNumberedImports) {
+        SCOPED_TRACE(import.name);
+        EngineFixture f;
+        f.video = f.folder.path() / (std::string(import.name) + ".mp4");
+        const MediaAsset media = makeFfmpegMovie(
+            f.video, {.source = "color=c=black",
+                      .filters = "format=yuv420p,geq=lum='if(bitand(N\\,pow(2\\,floor(X*8/W)))\\,235\\,16)':cb=128:cr=128",
+                      .width = 256,
+                      .height = 64,
+                      .frameRate = kNumberedRate,
+                      .seconds = kNumberedFrames / double(kNumberedRate),
+                      .outputOptions = import.encoder});
+        f.project.media = media;
+        f.project.captureMeta = CaptureMeta::forImportedVideo(media.pixelSize);
+        f.project.timeline = Timeline({}, media.duration);
+        f.load();
+        ASSERT_EQ(frameNumberIn(f.engine->currentFrame()), 0);
+
+        struct Seek {
+            double seconds;
+            int frame;
+            const char* what;
+        };
+        const Seek seeks[] = {
+            {1.51, 45, "between key frames: lands on the key frame at 0 and decodes on"},
+            {1.54, 46, "the next frame, after a jump that stopped at the one before"},
+            {1.58, 47, "and the next"},
+            {1.95, 58, "ahead in the same run: reads on"},
+            {0.71, 21, "back within the same run"},
+            {4.45, 133, "into a later run"},
+            {2.5, 75, "back into an earlier run"},
+            {2.0, 60, "exactly on a key frame"},
+            {3.99, 119, "the last frame before a key frame"},
+            {4.0, 120, "the next key frame, read on to"},
+            {5.99, 179, "the last frame"},
+            {1.0 / 30, 1, "back to the start's run"},
+            {6.0, 179, "the end of the video shows the last frame"},
+        };
+        for (const Seek& seek : seeks) {
+            SCOPED_TRACE(seek.what);
+            const int shown = f.engine->displayGeneration();
+            f.engine->seek(seek.seconds);
+            ASSERT_TRUE(pumpUntil([&] { return f.engine->displayGeneration() != shown && !f.engine->showsStandIn(); }));
+            f.settle();
+            ASSERT_FALSE(f.engine->showsStandIn());
+            EXPECT_EQ(frameNumberIn(f.engine->currentFrame()), seek.frame) << seek.seconds;
+        }
+    }
+}
+
 // The view's drawn size bounds the frames' size; the preview scale still caps it.
 TEST(PreviewEngine, FramesAreComposedAtTheSizeTheViewDrawsThem) {
     EngineFixture f;

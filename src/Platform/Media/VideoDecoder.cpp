@@ -78,6 +78,13 @@ struct VideoDecoder::State {
     std::optional<int64_t> skipTarget;
     // The latest presentation tick at or before skipTarget among the packets sent since it was set.
     int64_t latestSentAtOrBeforeTarget = kNoTimestamp;
+    // While set (a seek's decoding with AfterTarget::stop), the input ends before the first packet
+    // decoded after skipTarget: no frame from there on can be on screen at the target.
+    bool stopAfterTarget = false;
+    // The input was ended that way, at this tick: `current` is the last frame up to it. The frame
+    // after it is unknown (a frame decoded after the target, never sent, may show before any frame
+    // that was), so `pending` stays empty, and nothing after `current` is decoded without a seek.
+    std::optional<int64_t> endedEarlyAt;
 
     std::vector<AvFramePtr> spares;   // unreferenced frame structures for reuse
     AvFramePtr current;          // the last frame delivered by frameAt or nextFrame
@@ -163,6 +170,14 @@ struct VideoDecoder::State {
             }
             readAhead(skipTarget ? 2 : 1);
             if (ahead.empty()) {
+                inputEnded = true;
+                avcodec_send_packet(codec.get(), nullptr);
+                continue;
+            }
+            if (stopAfterTarget && skipTarget && ahead.front()->dts != kNoTimestamp && ahead.front()->dts > *skipTarget) {
+                // A frame decoded after the target shows after it (pts >= dts): the frames up to the
+                // target are all sent, so the decoder is told to finish them now.
+                endedEarlyAt = *skipTarget;
                 inputEnded = true;
                 avcodec_send_packet(codec.get(), nullptr);
                 continue;
@@ -278,6 +293,16 @@ struct VideoDecoder::State {
         lastPacketDts = kNoTimestamp;
         previousPts = kNoTimestamp;
         runStartedAtBeginning = fromBeginning;
+        endedEarlyAt.reset();
+    }
+
+    // Whether `current` is the frame on screen at `target` without decoding anything: it starts at or
+    // before it, and the frame after it starts later, or (after an early end) it is the last frame
+    // up to a tick at or after the target.
+    bool currentShows(int64_t target) const {
+        if (!current || current->pts > target) return false;
+        if (endedEarlyAt) return target <= *endedEarlyAt;
+        return pending && target < pending->pts;
     }
 
     void seekToBeginning() {
@@ -318,7 +343,7 @@ struct VideoDecoder::State {
     }
 
     bool shouldSeekFor(int64_t target) {
-        if (positionLost) return true;
+        if (positionLost || endedEarlyAt) return true;
         if (current && target < current->pts) return true;
         if (!current && pending && target < pending->pts) return !runStartedAtBeginning;
         // Seek only when a key frame lies between the decoding position and the target: decoding
@@ -409,6 +434,15 @@ std::optional<std::string> VideoDecoder::readFailure() const {
 
 std::optional<DecodedVideoFrame> VideoDecoder::nextFrame() {
     State& s = *m_state;
+    if (s.endedEarlyAt && s.current) {
+        // The input ended early after the current frame: seek back to it and decode past it.
+        const int64_t at = s.current->pts;
+        s.seekBefore(at);
+        while (s.pending && s.pending->pts <= at) {
+            s.recycle(std::move(s.pending));
+            s.pending = s.decodeNext();
+        }
+    }
     AvFramePtr frame = s.pending ? std::move(s.pending) : s.decodeNext();
     if (!frame) return std::nullopt;
     s.replaceCurrent(std::move(frame));
@@ -419,8 +453,7 @@ bool VideoDecoder::readsOnTo(double seconds) {
     State& s = *m_state;
     if (!std::isfinite(seconds)) return false;
     const int64_t target = std::max(s.timestampAt(seconds), s.startTimestamp);
-    if (s.current && s.current->pts <= target && s.pending && target < s.pending->pts) return true;
-    return !s.shouldSeekFor(target);
+    return s.currentShows(target) || !s.shouldSeekFor(target);
 }
 
 std::optional<DecodedVideoFrame> VideoDecoder::firstFrameOfRun(double seconds) {
@@ -431,24 +464,27 @@ std::optional<DecodedVideoFrame> VideoDecoder::firstFrameOfRun(double seconds) {
     return s.deliver(*s.pending);
 }
 
-std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const LandingFrame& landed) {
+std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const LandingFrame& landed, AfterTarget afterSeek) {
     State& s = *m_state;
     if (!std::isfinite(seconds)) return std::nullopt;
     // The first frame also stands for the moment before it (a file whose video starts late).
     const int64_t target = std::max(s.timestampAt(seconds), s.startTimestamp);
 
-    const bool currentStillShows = s.current && s.current->pts <= target && s.pending && target < s.pending->pts;
-    if (!currentStillShows) {
+    if (!s.currentShows(target)) {
         // Only the frame on screen at the target is wanted: frames before it that nothing refers to
         // are not decoded. Forward reading (nextFrame) decodes every frame again.
         s.skipTarget = target;
         s.latestSentAtOrBeforeTarget = kNoTimestamp;
         struct EndSkipping {
             State& state;
-            ~EndSkipping() { state.skipTarget.reset(); }
+            ~EndSkipping() {
+                state.skipTarget.reset();
+                state.stopAfterTarget = false;
+            }
         } endSkipping{s};
         if (s.shouldSeekFor(target)) {
             s.seekBefore(target);
+            s.stopAfterTarget = afterSeek == AfterTarget::stop;
             // Only a frame that ends before the target: never the frame asked for itself.
             if (landed && s.pending) {
                 const double duration = s.frameDuration(*s.pending);
@@ -472,8 +508,9 @@ std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const Lan
             break;
         }
     }
+    if (s.endedEarlyAt) s.recycle(std::move(s.pending));   // not necessarily the next frame: see endedEarlyAt
     if (!s.current) return std::nullopt;
-    if (!s.pending && s.drained) {
+    if (!s.pending && s.drained && !s.endedEarlyAt) {
         const double end = s.secondsOf(s.current->pts) + s.frameDuration(*s.current);
         if (seconds + kFrameBoundarySlackSeconds >= end) return std::nullopt;
     }

@@ -81,7 +81,15 @@ public:
     // the target) as soon as it is decoded, when it ends before the target: a nearby picture
     // to show while the decoder goes on to the target. It is not called when no seek was needed.
     using LandingFrame = std::function<void(const DecodedVideoFrame&)>;
-    std::optional<DecodedVideoFrame> frameAt(double seconds, const LandingFrame& landed = {});
+    // What a seek's decoding does once every frame that can be on screen at the target is handed to
+    // the decoder. `readOn`: goes on feeding it the frames after (its threads begin them), so that a
+    // later request ahead reads on from there. `stop`: ends the input there, so that the decoder
+    // finishes the frames it has at once instead of filling its threads with frames past the target
+    // first; the next request other than the same frame then seeks (nextFrame reads on after a seek
+    // of its own). For random access, where the next request is rarely just ahead.
+    enum class AfterTarget { readOn, stop };
+    std::optional<DecodedVideoFrame> frameAt(double seconds, const LandingFrame& landed = {},
+                                             AfterTarget afterSeek = AfterTarget::readOn);
 
     // The first frame of the run of frames a seek to `seconds` lands on (the key frame before it),
     // without decoding on to the time; it is then the frame nextFrame gives. Always seeks. Throws

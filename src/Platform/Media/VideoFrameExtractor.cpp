@@ -25,6 +25,10 @@ constexpr std::size_t kParkedDecoders = 1;
 constexpr std::size_t kCachedKeyFrames = 8;
 // A parked decoder this far behind the time asked shows where it stands while it reads on.
 constexpr double kReadOnStandInSeconds = 0.25;
+// Requests at most this far ahead of the last one are taken for a drag forward, which reads on
+// from where the decoder stands; any other request is a jump, after which the decoder stops at the
+// frame asked for (VideoDecoder::AfterTarget::stop).
+constexpr double kDragStepSeconds = 1.0;
 }
 
 struct VideoFrameExtractor::State {
@@ -42,6 +46,7 @@ struct VideoFrameExtractor::State {
     std::vector<Parked> decoders;   // the first opened with the extractor, the others when wanted
     uint64_t uses = 0;
     std::vector<double> keyFrameTimes;   // from the file's index; empty without one
+    std::optional<double> lastAsked;     // the time of the last extraction, seconds
     std::vector<KeyFramePicture> keyFrames;
     VideoFrameConverter converter;
     std::unique_ptr<KeyFramePictures> smallPictures;   // with keepKeyFramePictures
@@ -224,7 +229,12 @@ Image VideoFrameExtractor::extractFrame(MediaTime time, const NearbyFrame& nearb
                     nearby(s.converter.convert(*standing, s.videoSize), standing->mediaTime());
             }
         }
-        frame = decoder.frameAt(time.seconds(), landed);
+        // A jump's seek decodes up to the frame asked for and stops there: the decoder's threads
+        // would otherwise take frames past it first, which only a drag forward reads on into.
+        const bool jump = !s.lastAsked || time.seconds() < *s.lastAsked || time.seconds() - *s.lastAsked > kDragStepSeconds;
+        s.lastAsked = time.seconds();
+        frame = decoder.frameAt(time.seconds(), landed,
+                                jump ? VideoDecoder::AfterTarget::stop : VideoDecoder::AfterTarget::readOn);
         // A time just past the last frame's end lies within the tolerance of it; so does any time up
         // to the end of a file whose sound runs on after its picture (the last picture stays).
         if (!frame) frame = decoder.frameAt((time - kTolerance).seconds());

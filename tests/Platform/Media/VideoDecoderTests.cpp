@@ -111,7 +111,7 @@ TEST_F(VideoDecoderTest, FrameAtFollowsTheTimesOfAVariableRateFile) {
 // Seeking decodes only the frames the target needs: B-frames before it that no frame refers to are
 // dropped unread. Every frame must still be found, at any time inside it, and reading on from it
 // must give every frame after it; also when each seek leaves the unfinished frames to the spare
-// decoder (frequent seeking).
+// decoder (frequent seeking), and when the decoder stops at each target instead of reading on.
 TEST_F(VideoDecoderTest, EveryFrameIsFoundBySeekingAndReadingOnGivesTheFramesAfterIt) {
     const struct {
         const char* name;
@@ -137,17 +137,21 @@ TEST_F(VideoDecoderTest, EveryFrameIsFoundBySeekingAndReadingOnGivesTheFramesAft
         const auto file = folder->path() / (std::string(m.name) + ".mp4");
         writeTestMovie(file, movie);
 
-        for (const auto seeking : {VideoDecoder::Seeking::occasional, VideoDecoder::Seeking::frequent}) {
+        for (const auto& [seeking, afterSeek] : {std::pair{VideoDecoder::Seeking::occasional, VideoDecoder::AfterTarget::readOn},
+                                                 std::pair{VideoDecoder::Seeking::frequent, VideoDecoder::AfterTarget::readOn},
+                                                 std::pair{VideoDecoder::Seeking::frequent, VideoDecoder::AfterTarget::stop}}) {
             SCOPED_TRACE(seeking == VideoDecoder::Seeking::frequent ? "frequent seeking" : "occasional seeking");
+            SCOPED_TRACE(afterSeek == VideoDecoder::AfterTarget::stop ? "stopping at the target" : "reading on");
             VideoDecoder decoder(file, 0, seeking);
             const auto& times = movie.frameTimes;
             for (int i = static_cast<int>(times.size()) - 1; i >= 0; --i) {   // backwards: every request seeks
                 SCOPED_TRACE(i);
                 const double end = i + 1 < static_cast<int>(times.size()) ? times[i + 1] : times[i] + 0.02;
                 for (const double seconds : {times[i], (times[i] + end) / 2}) {
-                    const auto frame = decoder.frameAt(seconds);
+                    const auto frame = decoder.frameAt(seconds, {}, afterSeek);
                     ASSERT_TRUE(frame);
                     EXPECT_EQ(numberOf(*frame), i);
+                    EXPECT_TRUE(decoder.readsOnTo(seconds)) << "the same frame again costs nothing";
                 }
                 for (int next = i + 1; next < std::min(i + 3, static_cast<int>(times.size())); ++next) {
                     const auto frame = decoder.nextFrame();
