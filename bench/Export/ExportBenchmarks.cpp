@@ -63,6 +63,20 @@ struct Sources {
         return busyFile;
     }
     fs::path busyFile;
+
+    // A still screen at 1080p30: one picture held for four seconds, then the next, like a recording
+    // of someone reading and clicking (every frame is written, as a constant-rate recording has them).
+    const fs::path& stillScreen(int seconds) {
+        auto found = stillBySeconds.find(seconds);
+        if (found != stillBySeconds.end()) return found->second;
+        const fs::path file = folder.path() / ("still-" + std::to_string(seconds) + ".mp4");
+        const std::string made = testsupport::makeMediaWithFfmpeg(
+            file, {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=1/4:duration=" + std::to_string(seconds)},
+            {"-vf", "fps=30", "-c:v", "libx264", "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p"});
+        if (!made.empty()) throw std::runtime_error(made);
+        return stillBySeconds.emplace(seconds, file).first->second;
+    }
+    std::map<int, fs::path> stillBySeconds;
 };
 
 double cpuSeconds(int who) {
@@ -181,8 +195,9 @@ std::shared_ptr<const RecordedTake> pointerCircling(int seconds) {
 
 // One export through the engine, waiting on this thread for its end; its result in `ended` if given.
 double exportOnce(const VorlaneProject& project, const fs::path& destination, bool gif,
-                  ExportEngine::Result* ended = nullptr) {
-    const auto take = pointerCircling(static_cast<int>(project.media.duration));
+                  ExportEngine::Result* ended = nullptr, std::shared_ptr<const RecordedTake> take = nullptr,
+                  bool reuseUnchangedFrames = true) {
+    if (!take) take = pointerCircling(static_cast<int>(project.media.duration));
     std::mutex mutex;
     std::vector<std::function<void()>> posted;
     ExportEngine engine([&](std::function<void()> action) {
@@ -191,6 +206,7 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
     });
     // VORLANE_BENCH_COMPOSERS fixes the composer count (the export otherwise sizes it as it runs).
     if (const char* composers = std::getenv("VORLANE_BENCH_COMPOSERS")) engine.composeThreads = std::atoi(composers);
+    engine.reuseUnchangedFrames = reuseUnchangedFrames;
     bool finished = false;
     std::optional<ExportEngine::Result> result;
     const auto start = std::chrono::steady_clock::now();
@@ -358,6 +374,121 @@ BENCHMARK(BM_ExportSideBySide)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// The pointer of a take over a still screen: it rests, then glides for a second to the next control
+// and clicks it, every three seconds; a sample every 1/60 s.
+std::shared_ptr<const RecordedTake> pointerGlidingAndResting(int seconds) {
+    auto take = std::make_shared<RecordedTake>();
+    auto spot = [](int n) { return NormalizedPoint{0.2 + 0.6 * std::fmod(n * 0.37, 1.0), 0.2 + 0.6 * std::fmod(n * 0.61, 1.0)}; };
+    for (int i = 0; i <= seconds * 60; ++i) {
+        const double t = i / 60.0;
+        const int n = static_cast<int>(t / 3);
+        const double u = std::clamp(t - 3.0 * n, 0.0, 1.0);
+        const double eased = u * u * (3 - 2 * u);
+        const NormalizedPoint from = spot(n), to = spot(n + 1);
+        take->rawPath.push_back({t, {from.x + (to.x - from.x) * eased, from.y + (to.y - from.y) * eased}, 0});
+    }
+    for (int n = 0; 3 * n + 1.2 < seconds; ++n) {
+        take->buttonEvents.push_back({3.0 * n + 1.1, true, ClickType::left});
+        take->buttonEvents.push_back({3.0 * n + 1.2, false, ClickType::left});
+    }
+    return take;
+}
+
+// The edit of a screen recording: a zoom on a detail every twenty seconds, a keystroke pill every
+// fifteen, a caption every ten, the cursor drawn from the take.
+VorlaneProject screenProject(const fs::path& recording, int seconds, Look look) {
+    VorlaneProject project = projectOver(recording, seconds, VideoCodec::h264, look);
+    std::vector<CameraSegment> zooms;
+    for (int t = 5; t + 6 < seconds; t += 20)
+        zooms.push_back({Uuid::random(), double(t), t + 6.0, CameraSegmentKind::manual({2, {0.4, 0.4}}, {2, {0.4, 0.4}})});
+    KeystrokeTrackV2 keys{Uuid::random(), "Keystroke", true, {}};
+    for (int t = 8; t + 2 < seconds; t += 15) keys.segments.push_back({Uuid::random(), double(t), t + 1.5, "\u2318S", {0.5, 0.95}, 0.15, 0.3});
+    std::vector<CaptionSegment> lines;
+    for (int t = 1; t + 3 < seconds; t += 10)
+        lines.push_back({Uuid::random(), double(t), t + 3.0, "", "Click Save, then choose where the file goes"});
+    project.timeline = Timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, zooms}),
+                                 AnySegmentTrack::cursor(CursorTrackV2::makeDefault()), AnySegmentTrack::keystroke(keys),
+                                 AnySegmentTrack::captions(CaptionTrack::make(Uuid::random(), "Captions", true,
+                                                                              CaptionLanguage::english, std::move(lines)))},
+                                seconds);
+    return project;
+}
+
+// The PSNR (dB, all planes) of one video against another as the ffmpeg program decodes them; 100 for
+// identical pictures.
+double videoPsnr(const fs::path& file, const fs::path& reference) {
+    const std::string report = runCapturing("ffmpeg -nostdin -hide_banner -i '" + file.string() + "' -i '" +
+                                            reference.string() + "' -lavfi '[0:v][1:v]psnr' -f null -");
+    std::smatch found;
+    if (std::regex_search(report, found, std::regex(R"(average:inf)"))) return 100;
+    if (std::regex_search(report, found, std::regex(R"(average:([\d.]+))"))) return std::stod(found[1]);
+    return 0;
+}
+
+// A screen recording (a still picture that changes every four seconds; the pointer, drawn from the
+// take, rests and glides, see pointerGlidingAndResting; the edit of screenProject) exported to H.264
+// on the given look (0 plain, 1 the import look): the export as it runs (frames where nothing changed
+// handed to the encoder again), the same export composing every frame (the path before the reuse),
+// and the ffmpeg program transcoding the same recording with the same encoder settings, in turns,
+// medians of three. Printed: wall time and CPU per frame of each, the frames reused, and the PSNR of
+// the export against the fully composed one (the same pictures: 100 when identical).
+void BM_ExportStillScreen(benchmark::State& state) {
+    const Look look = state.range(0) == 0 ? Look::plain : Look::importLook;
+    const char* asked = std::getenv("VORLANE_BENCH_SECONDS");
+    const int seconds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 60;
+    const fs::path recording = sources().stillScreen(seconds);
+    const VorlaneProject project = screenProject(recording, seconds, look);
+    const auto take = pointerGlidingAndResting(seconds);
+    const int frames = seconds * 30;
+    const ExportVideoFormat format = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
+    TemporaryFolder out;
+    const fs::path reused = out.path() / "reused.mp4", composed = out.path() / "composed.mp4";
+    std::vector<double> reusedWall, composedWall, programWall, reusedCpu, composedCpu, programCpu, reusedFrames;
+    for (auto _ : state) {
+        for (int turn = 0; turn < turns(); ++turn) {
+            for (const bool reuse : {true, false}) {
+                const double cpu = cpuSeconds(RUSAGE_SELF);
+                ExportEngine::Result result;
+                (reuse ? reusedWall : composedWall).push_back(exportOnce(project, reuse ? reused : composed, false, &result, take, reuse));
+                (reuse ? reusedCpu : composedCpu).push_back(cpuSeconds(RUSAGE_SELF) - cpu);
+                if (reuse) reusedFrames.push_back(static_cast<double>(result.framesReused));
+            }
+            const double cpu = cpuSeconds(RUSAGE_CHILDREN);
+            const auto programStart = std::chrono::steady_clock::now();
+            const std::string failed = testsupport::makeMediaWithFfmpeg(out.path() / "program.mp4", {"-i", recording.string()},
+                                                                        programEncoderArguments(format));
+            if (!failed.empty()) throw std::runtime_error(failed);
+            programWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - programStart).count());
+            programCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
+        }
+    }
+    const double psnr = videoPsnr(reused, composed);
+    const double speedRatio = median(programWall) / median(reusedWall);
+    const double before = median(programWall) / median(composedWall);
+    auto line = [&](const char* name, const std::vector<double>& wall, const std::vector<double>& cpu) {
+        std::printf("  %-26s %6.2f s  %6.1f fps  CPU %5.1f ms/frame\n", name, median(wall), frames / median(wall),
+                    median(cpu) * 1000 / frames);
+    };
+    const char* lookName = look == Look::plain ? "plain" : "import look";
+    std::printf("\nStill screen, H.264, %s, %d s of 1080p30, %d cores, medians of %d:\n", lookName, seconds,
+                availableCores(), turns());
+    line("export", reusedWall, reusedCpu);
+    line("export composing every frame", composedWall, composedCpu);
+    line("ffmpeg program", programWall, programCpu);
+    std::printf("  frames reused %.0f of %d (%.0f %%); speed vs program %.2fx (target >= 2.0: %s), composing every "
+                "frame %.2fx; PSNR against composing every frame %.1f dB (target: within 0.5 dB, 100 = identical)\n",
+                median(reusedFrames), frames, 100 * median(reusedFrames) / frames, speedRatio,
+                speedRatio >= 2.0 ? "met" : "NOT MET", before, psnr);
+    state.counters["speed_vs_program"] = speedRatio;
+    state.counters["speed_vs_program_composing_all"] = before;
+    state.counters["frames_reused"] = median(reusedFrames);
+    state.counters["export_cpu_ms_per_frame"] = median(reusedCpu) * 1000 / frames;
+    state.counters["program_cpu_ms_per_frame"] = median(programCpu) * 1000 / frames;
+    state.counters["psnr_vs_composed_db"] = psnr;
+    state.SetLabel(std::string("still screen, H.264, ") + lookName + "; target: speed_vs_program >= 2.0, same pictures");
+}
+BENCHMARK(BM_ExportStillScreen)->Arg(0)->Arg(1)->ArgName("look")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // One 1080p composed frame into the encoder's format (argument 0: H.264, 1: ProRes 4444) on one
 // thread, as each composer does it.

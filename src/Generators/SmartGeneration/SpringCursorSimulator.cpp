@@ -12,6 +12,11 @@ constexpr double kSameTime = 0.0001;      // s
 constexpr double kRestingSpeed = 0.3;     // frame units per second
 constexpr double kStillnessGain = 3;      // per second of rest
 constexpr double kMaxStillness = 0.95;
+// A cursor this close to a resting pointer, this slow, has settled: it stops on the pointer. The
+// spring would otherwise creep towards it for ever by amounts far below a pixel (a millionth of the
+// frame is 0.002 pixels of a 1080p frame), and no two frames of a still screen would be alike.
+constexpr double kSettledDistance = 1e-6;   // frame units
+constexpr double kSettledSpeed = 1e-4;      // frame units per second
 
 struct Vec {
     double x = 0;
@@ -81,8 +86,9 @@ std::vector<RenderMousePosition> simulate(const std::vector<RenderMousePosition>
         stillness = speed < kRestingSpeed ? std::min(stillness + kStillnessGain * dt, kMaxStillness) : 0;
 
         const double response = responseAt(config, velocity.length());
-        // While the pointer rests, the target is pulled towards where the cursor already is.
-        const Vec goal = target * (1 - stillness) + offset * stillness;
+        // While the pointer rests, the target is pulled towards where the cursor already is (written
+        // so that a cursor on the target stays exactly there).
+        const Vec goal = target + (offset - target) * stillness;
         const double omega = 2 * std::numbers::pi / std::max(response, 0.001);
         const Vec x0 = offset - goal;
 
@@ -107,6 +113,10 @@ std::vector<RenderMousePosition> simulate(const std::vector<RenderMousePosition>
         }
         offset = goal + displacement;
         velocity = newVelocity;
+        if (stillness > 0 && (target - offset).length() < kSettledDistance && velocity.length() < kSettledSpeed) {
+            offset = target;
+            velocity = {};
+        }
         const Vec at = center + offset;
         out[i] = {t, {at.x, at.y}, velocity.length()};
     }

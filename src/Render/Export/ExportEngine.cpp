@@ -113,6 +113,7 @@ struct ExportEngine::Run {
     ExportFramePipeline::StageTimes stageTimes;   // of the frame stages, when they have ended
     double handOffSeconds = 0;
     int composersUsed = 0;
+    int64_t framesReused = 0;
 
     void checkCancelled(const std::stop_token& stop) const {
         if (stop.stop_requested() || engine.m_cancelRequested) throw Cancelled{};
@@ -206,6 +207,7 @@ struct ExportEngine::Run {
         stages.framePixels = framePixels;
         stages.colorSpace = gif ? OutputColorSpace::automatic : project.renderSettings.outputColorSpace;
         if (video) stages.encoderFormat = video->format();
+        stages.reuseUnchangedFrames = engine.reuseUnchangedFrames;
         try {
             ExportFramePipeline pipeline(
                 {&frames, evaluator.get(), camera.get(), &timeline, fps, total}, stages, [&] {
@@ -231,6 +233,7 @@ struct ExportEngine::Run {
             }
             stageTimes = pipeline.stageTimes();
             composersUsed = pipeline.activeComposers();
+            framesReused = pipeline.framesReused();
             handOffSeconds = ExportFramePipeline::threadSeconds() - handOffStart;
         } catch (...) {
             if (camera) camera->stopReading();
@@ -297,6 +300,7 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
         result.stages = run->stageTimes;
         result.handOffSeconds = run->handOffSeconds;
         result.composers = run->composersUsed;
+        result.framesReused = run->framesReused;
         m_active = false;
         m_post([alive, done, result] {
             auto flag = alive.lock();

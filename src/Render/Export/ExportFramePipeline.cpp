@@ -4,6 +4,7 @@
 #include "Core/MediaTime.h"
 #include "Platform/Media/CFRFrameReader.h"
 #include "Render/Export/ExportEngineError.h"
+#include "Render/Export/UnchangedFrameCheck.h"
 #include "Render/FrameEvaluator.h"
 #include "Render/Renderer.h"
 #include "Render/Camera/WebcamFrameProvider.h"
@@ -39,6 +40,9 @@ private:
     double m_mark;
 };
 
+// A frame the reader found to show what the frame before it showed.
+struct Repeat {};
+
 struct ComposeJob {
     int64_t index = 0;
     Image source;   // shared with the constant-rate reader: read, never written
@@ -49,6 +53,7 @@ struct ComposeJob {
 }  // namespace
 
 struct ExportFramePipeline::State {
+    using Outcome = std::variant<std::monostate, Frame, std::exception_ptr, Repeat>;
     Source source;
     Options options;
 
@@ -56,12 +61,16 @@ struct ExportFramePipeline::State {
     // composed (or the failure met on its way).
     std::mutex mutex;
     std::condition_variable_any changed;
-    std::vector<std::variant<std::monostate, Frame, std::exception_ptr>> outcomes;
+    std::vector<Outcome> outcomes;
     int64_t consumed = 0;   // frames the consumer has taken
     // Composers let work (the first `active` of them) and the consumer's waits since the last count.
     int active = 1;
     int64_t waitsCounted = 0;
     int64_t waits = 0;
+
+    // Consumer thread: the last frame handed over (its pixels shared), for the repeats after it.
+    Frame last;
+    int64_t reused = 0;
 
     BoundedQueue<ComposeJob> jobs;
     std::vector<std::unique_ptr<Renderer>> renderers;   // one per composer
@@ -74,7 +83,7 @@ struct ExportFramePipeline::State {
 
     State(Source s, Options o) : source(s), options(std::move(o)), outcomes(options.capacity), jobs(options.capacity) {}
 
-    void deliver(int64_t index, std::variant<std::monostate, Frame, std::exception_ptr> outcome) {
+    void deliver(int64_t index, Outcome outcome) {
         {
             std::lock_guard lock(mutex);
             outcomes[static_cast<std::size_t>(index % static_cast<int64_t>(outcomes.size()))] = std::move(outcome);
@@ -86,6 +95,9 @@ struct ExportFramePipeline::State {
     // once there is room for it between here and the consumer.
     void read(std::stop_token stop) {
         const auto capacity = static_cast<int64_t>(outcomes.size());
+        UnchangedFrameCheck unchanged;
+        const std::vector<TimeRange>& kept = source.timeline->keptRanges();
+        std::size_t keptRange = 0;
         for (int64_t i = 0; i < source.frameCount; ++i) {
             {
                 std::unique_lock lock(mutex);
@@ -102,9 +114,21 @@ struct ExportFramePipeline::State {
                     throw ExportEngineError(ExportEngineError::Reason::noFrames);
                 }
                 std::optional<Image> camera;
-                if (source.camera) camera = source.camera->frame(sourceTime);
+                uint64_t cameraPicture = 0;
+                if (source.camera) camera = source.camera->frame(sourceTime, &cameraPicture);
                 clock.charge(readSeconds);
                 ComposeJob job{i, std::move(picture->image), source.evaluator->evaluate(sourceTime), std::move(camera)};
+                if (options.reuseUnchangedFrames) {
+                    // Source times only grow: the kept range a frame lies in is found walking forward.
+                    while (keptRange + 1 < kept.size() && sourceTime >= kept[keptRange + 1].lower) ++keptRange;
+                    UnchangedFrameCheck::Shown shown{source.frames->pictureNumber(), std::nullopt, keptRange};
+                    if (job.camera && !job.camera->empty()) shown.camera = cameraPicture;
+                    if (unchanged.repeatsPrevious(shown, job.state)) {
+                        clock.charge(evaluateSeconds);
+                        deliver(i, Repeat{});
+                        continue;
+                    }
+                }
                 clock.charge(evaluateSeconds);
                 if (!jobs.push(std::move(job), stop)) break;
             } catch (...) {
@@ -212,7 +236,7 @@ std::optional<ExportFramePipeline::Frame> ExportFramePipeline::next(std::stop_to
     const int64_t index = s.consumed;
     if (index >= s.source.frameCount) return std::nullopt;
     auto& slot = s.outcomes[static_cast<std::size_t>(index % static_cast<int64_t>(s.outcomes.size()))];
-    std::variant<std::monostate, Frame, std::exception_ptr> outcome;
+    State::Outcome outcome;
     {
         std::unique_lock lock(s.mutex);
         const bool waited = std::holds_alternative<std::monostate>(slot);
@@ -225,7 +249,24 @@ std::optional<ExportFramePipeline::Frame> ExportFramePipeline::next(std::stop_to
     }
     s.changed.notify_all();
     if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) std::rethrow_exception(*failure);
-    return std::move(std::get<Frame>(outcome));
+    if (std::holds_alternative<Repeat>(outcome)) {
+        // The reader never starts with a repeat, nor sends one after a failure: `last` is frame index − 1.
+        Frame again;
+        again.index = index;
+        if (!s.last.picture.empty()) again.picture = s.last.picture.share();
+        if (!s.last.encoded.empty()) again.encoded = s.last.encoded.share();
+        ++s.reused;
+        return again;
+    }
+    Frame& frame = std::get<Frame>(outcome);
+    if (s.options.reuseUnchangedFrames) {
+        s.last.index = frame.index;
+        s.last.picture = frame.picture.empty() ? Image{} : frame.picture.share();
+        s.last.encoded = frame.encoded.empty() ? EncoderFrame{} : frame.encoded.share();
+    }
+    return std::move(frame);
 }
+
+int64_t ExportFramePipeline::framesReused() const { return m_state->reused; }
 
 }  // namespace vorlane
