@@ -86,6 +86,13 @@ double cpuSeconds(int who) {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Of which in the kernel (thread wake-ups, page faults, file writes).
+double kernelSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The process's minor page faults so far: memory touched for the first time (a fresh allocation),
 // costly on a virtual machine.
 long minorFaults() {
@@ -233,6 +240,42 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The stage split of an export's turns: processor ms per frame of each stage's own threads, medians.
+struct StageFigures {
+    std::vector<double> read, evaluate, compose, convert, handOff, composers, reused;
+
+    void add(const ExportEngine::Result& result, int frames) {
+        read.push_back(result.stages.read * 1000 / frames);
+        evaluate.push_back(result.stages.evaluate * 1000 / frames);
+        compose.push_back(result.stages.compose * 1000 / frames);
+        convert.push_back(result.stages.convert * 1000 / frames);
+        handOff.push_back(result.handOffSeconds * 1000 / frames);
+        composers.push_back(result.composers);
+        reused.push_back(static_cast<double>(result.framesReused));
+    }
+    double stagesMs() const {
+        return median(read) + median(evaluate) + median(compose) + median(convert) + median(handOff);
+    }
+    // "decode, encode and the rest" is the remainder of the export's CPU: the decoder's and the
+    // encoder's worker threads.
+    void print(double exportCpuMs, const std::vector<double>& faults) const {
+        std::printf("  stages (CPU ms/frame): read %.1f, evaluate %.1f, compose %.1f, convert %.1f, hand-off %.1f; "
+                    "decode, encode and the rest %.1f; composers %.0f; frames reused %.0f",
+                    median(read), median(evaluate), median(compose), median(convert), median(handOff),
+                    exportCpuMs - stagesMs(), median(composers), median(reused));
+        if (!faults.empty()) std::printf("; fresh pages (minor faults) %.0f a frame", median(faults));
+        std::printf("\n");
+    }
+    void count(benchmark::State& state) const {
+        state.counters["read_ms"] = median(read);
+        state.counters["evaluate_ms"] = median(evaluate);
+        state.counters["compose_ms"] = median(compose);
+        state.counters["convert_ms"] = median(convert);
+        state.counters["composers"] = median(composers);
+        state.counters["frames_reused"] = median(reused);
+    }
+};
+
 // The codecs of the side-by-side runs, by benchmark argument.
 struct SideBySideCodec {
     const char* name;
@@ -284,22 +327,20 @@ void BM_ExportSideBySide(benchmark::State& state) {
     const ExportVideoFormat format = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
     TemporaryFolder out;
     const fs::path exported = out.path() / (std::string("export") + codec.extension);
-    std::vector<double> exports, alone, program, exportCpu, aloneCpu, programCpu;
-    std::vector<double> readMs, evaluateMs, composeMs, convertMs, handOffMs, composers, exportFaults;
+    std::vector<double> exports, alone, program, exportCpu, exportKernel, aloneCpu, programCpu;
+    StageFigures stages;
+    std::vector<double> exportFaults;
     for (auto _ : state) {
         for (int turn = 0; turn < turns(); ++turn) {
             double cpu = cpuSeconds(RUSAGE_SELF);
+            const double kernel = kernelSeconds(RUSAGE_SELF);
             const long faults = minorFaults();
             ExportEngine::Result result;
             exports.push_back(exportOnce(project, exported, codec.gif, &result));
             exportCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
+            exportKernel.push_back(kernelSeconds(RUSAGE_SELF) - kernel);
             exportFaults.push_back(static_cast<double>(minorFaults() - faults) / frames);
-            readMs.push_back(result.stages.read * 1000 / frames);
-            evaluateMs.push_back(result.stages.evaluate * 1000 / frames);
-            composeMs.push_back(result.stages.compose * 1000 / frames);
-            convertMs.push_back(result.stages.convert * 1000 / frames);
-            handOffMs.push_back(result.handOffSeconds * 1000 / frames);
-            composers.push_back(result.composers);
+            stages.add(result, frames);
             if (codec.gif) continue;
 
             // The same encoder with the same settings fed pre-made frames: the first five seconds
@@ -323,26 +364,19 @@ void BM_ExportSideBySide(benchmark::State& state) {
     }
     const double exportSeconds = median(exports);
     const double exportCpuMs = median(exportCpu) * 1000 / frames;
-    const double stagesMs = median(readMs) + median(evaluateMs) + median(composeMs) + median(convertMs) + median(handOffMs);
     state.counters["cores"] = availableCores();
     state.counters["export_s"] = exportSeconds;
     state.counters["x_real_time"] = seconds / exportSeconds;
     state.counters["export_cpu_ms_per_frame"] = exportCpuMs;
-    state.counters["read_ms"] = median(readMs);
-    state.counters["evaluate_ms"] = median(evaluateMs);
-    state.counters["compose_ms"] = median(composeMs);
-    state.counters["convert_ms"] = median(convertMs);
-    state.counters["composers"] = median(composers);
+    stages.count(state);
     state.counters["minor_faults_per_frame"] = median(exportFaults);
     const char* lookName = look == Look::plain ? "plain" : "import look";
     std::printf("\n%s, %s, %d s of 1080p30, %d cores, medians of %d:\n", codec.name, lookName, seconds, availableCores(),
                 turns());
-    std::printf("  export            %7.2f s  %6.1f fps  %5.2fx real time  CPU %6.1f ms/frame\n", exportSeconds,
-                frames / exportSeconds, seconds / exportSeconds, exportCpuMs);
-    std::printf("  stages (CPU ms/frame): read %.1f, evaluate %.1f, compose %.1f, convert %.1f, hand-off %.1f; "
-                "decode, encode and the rest %.1f; composers %.0f; fresh pages (minor faults) %.0f a frame\n",
-                median(readMs), median(evaluateMs), median(composeMs), median(convertMs), median(handOffMs),
-                exportCpuMs - stagesMs, median(composers), median(exportFaults));
+    std::printf("  export            %7.2f s  %6.1f fps  %5.2fx real time  CPU %6.1f ms/frame (kernel %.1f)\n",
+                exportSeconds, frames / exportSeconds, seconds / exportSeconds, exportCpuMs,
+                median(exportKernel) * 1000 / frames);
+    stages.print(exportCpuMs, exportFaults);
     if (codec.gif) {
         std::printf("  target: >= 10x real time: %s\n", seconds / exportSeconds >= 10 ? "met" : "NOT MET");
         state.SetLabel(std::string(codec.name) + ", " + lookName + "; target >= 10x real time");
@@ -444,7 +478,8 @@ void BM_ExportStillScreen(benchmark::State& state) {
     const ExportVideoFormat format = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
     TemporaryFolder out;
     const fs::path reused = out.path() / "reused.mp4", composed = out.path() / "composed.mp4";
-    std::vector<double> reusedWall, composedWall, programWall, reusedCpu, composedCpu, programCpu, reusedFrames;
+    std::vector<double> reusedWall, composedWall, programWall, reusedCpu, composedCpu, programCpu;
+    StageFigures reusedStages, composedStages;
     for (auto _ : state) {
         for (int turn = 0; turn < turns(); ++turn) {
             for (const bool reuse : {true, false}) {
@@ -452,7 +487,7 @@ void BM_ExportStillScreen(benchmark::State& state) {
                 ExportEngine::Result result;
                 (reuse ? reusedWall : composedWall).push_back(exportOnce(project, reuse ? reused : composed, false, &result, take, reuse));
                 (reuse ? reusedCpu : composedCpu).push_back(cpuSeconds(RUSAGE_SELF) - cpu);
-                if (reuse) reusedFrames.push_back(static_cast<double>(result.framesReused));
+                (reuse ? reusedStages : composedStages).add(result, frames);
             }
             const double cpu = cpuSeconds(RUSAGE_CHILDREN);
             const auto programStart = std::chrono::steady_clock::now();
@@ -474,15 +509,17 @@ void BM_ExportStillScreen(benchmark::State& state) {
     std::printf("\nStill screen, H.264, %s, %d s of 1080p30, %d cores, medians of %d:\n", lookName, seconds,
                 availableCores(), turns());
     line("export", reusedWall, reusedCpu);
+    reusedStages.print(median(reusedCpu) * 1000 / frames, {});
     line("export composing every frame", composedWall, composedCpu);
+    composedStages.print(median(composedCpu) * 1000 / frames, {});
     line("ffmpeg program", programWall, programCpu);
     std::printf("  frames reused %.0f of %d (%.0f %%); speed vs program %.2fx (target >= 2.0: %s), composing every "
                 "frame %.2fx; PSNR against composing every frame %.1f dB (target: within 0.5 dB, 100 = identical)\n",
-                median(reusedFrames), frames, 100 * median(reusedFrames) / frames, speedRatio,
+                median(reusedStages.reused), frames, 100 * median(reusedStages.reused) / frames, speedRatio,
                 speedRatio >= 2.0 ? "met" : "NOT MET", before, psnr);
     state.counters["speed_vs_program"] = speedRatio;
     state.counters["speed_vs_program_composing_all"] = before;
-    state.counters["frames_reused"] = median(reusedFrames);
+    reusedStages.count(state);
     state.counters["export_cpu_ms_per_frame"] = median(reusedCpu) * 1000 / frames;
     state.counters["program_cpu_ms_per_frame"] = median(programCpu) * 1000 / frames;
     state.counters["psnr_vs_composed_db"] = psnr;

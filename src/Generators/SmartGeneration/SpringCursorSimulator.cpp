@@ -12,11 +12,12 @@ constexpr double kSameTime = 0.0001;      // s
 constexpr double kRestingSpeed = 0.3;     // frame units per second
 constexpr double kStillnessGain = 3;      // per second of rest
 constexpr double kMaxStillness = 0.95;
-// A cursor this close to a resting pointer, this slow, has settled: it stops on the pointer. The
-// spring would otherwise creep towards it for ever by amounts far below a pixel (a millionth of the
-// frame is 0.002 pixels of a 1080p frame), and no two frames of a still screen would be alike.
-constexpr double kSettledDistance = 1e-6;   // frame units
-constexpr double kSettledSpeed = 1e-4;      // frame units per second
+// A cursor this close to a pointer that rests, and this slow, has settled: it stops on the pointer.
+// While the pointer rests the spring's pull fades, so the cursor would otherwise creep for seconds
+// over the last tenth of a pixel (5e-5 of a 1920-pixel frame is 0.1 pixel) by thousandths of a pixel a
+// frame, and no two frames of a still screen would be alike.
+constexpr double kSettledDistance = 5e-5;   // frame units
+constexpr double kSettledSpeed = 1e-3;      // frame units per second
 
 struct Vec {
     double x = 0;
