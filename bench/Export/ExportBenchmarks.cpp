@@ -27,6 +27,8 @@
 #include <mutex>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -288,6 +290,36 @@ constexpr SideBySideCodec kSideBySide[] = {{"H.264", VideoCodec::h264, false, ".
                                            {"ProRes 4444", VideoCodec::proRes4444, false, ".mov"},
                                            {"GIF 640 px 15 fps", VideoCodec::h264, true, ".gif"}};
 
+// Peak resident memory (MiB) of one export of `codec` (see kSideBySide) on `look`, the only export of a
+// process of its own: this program started again with --export-peak-memory.
+double exportPeakMiB(int seconds, const fs::path& recording, int codec, Look look) {
+    const std::string report = runCapturing("/proc/self/exe --export-peak-memory " + std::to_string(seconds) + " '" +
+                                            recording.string() + "' " + std::to_string(codec) + " " +
+                                            std::to_string(look == Look::plain ? 0 : 1));
+    std::smatch found;
+    if (!std::regex_search(report, found, std::regex(R"(peak_kib=(\d+))"))) throw std::runtime_error(report);
+    return std::stod(found[1]) / 1024;
+}
+
+// Peak resident memory (MiB) of the ffmpeg program run with these arguments (after -y).
+double programPeakMiB(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execvp("ffmpeg", argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the ffmpeg program failed");
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
 // The ffmpeg program's arguments for the same encoder with the same settings as the export's.
 std::vector<std::string> programEncoderArguments(const ExportVideoFormat& format) {
     switch (format.codec) {
@@ -382,6 +414,12 @@ void BM_ExportSideBySide(benchmark::State& state) {
         state.SetLabel(std::string(codec.name) + ", " + lookName + "; target >= 10x real time");
         return;
     }
+    // Peak memory, each the only work of a process of its own.
+    const double exportPeak = exportPeakMiB(seconds, recording, static_cast<int>(state.range(0)), look);
+    std::vector<std::string> programArguments{"-i", recording.string()};
+    for (const std::string& word : programEncoderArguments(format)) programArguments.push_back(word);
+    programArguments.push_back((out.path() / (std::string("peak") + codec.extension)).string());
+    const double programPeak = programPeakMiB(programArguments);
     const double aloneSeconds = median(alone), programSeconds = median(program);
     const double programCpuMs = median(programCpu) * 1000 / frames, aloneCpuMs = median(aloneCpu) * 1000 / frames;
     const double speedRatio = programSeconds / exportSeconds, cpuRatio = exportCpuMs / programCpuMs;
@@ -395,12 +433,20 @@ void BM_ExportSideBySide(benchmark::State& state) {
                 frames / programSeconds, seconds / programSeconds, programCpuMs);
     std::printf("  encoder alone     %7.2f s  %6.1f fps  %5.2fx real time  CPU %6.1f ms/frame\n", aloneSeconds,
                 frames / aloneSeconds, seconds / aloneSeconds, aloneCpuMs);
-    std::printf("  speed vs program %.2fx (target >= 1.0: %s); CPU per frame vs program %.2fx (target <= 1.1: %s); "
-                "speed vs encoder alone %.2fx (target >= 0.9: %s)\n",
-                speedRatio, speedRatio >= 1.0 ? "met" : "NOT MET", cpuRatio, cpuRatio <= 1.1 ? "met" : "NOT MET",
+    const double cpuTarget = look == Look::plain ? 1.0 : 1.05;
+    const double memoryRatio = exportPeak / programPeak;
+    std::printf("  peak memory: export %.0f MiB, ffmpeg program %.0f MiB\n", exportPeak, programPeak);
+    std::printf("  speed vs program %.2fx (target >= 1.0: %s); CPU per frame vs program %.2fx (target <= %.2f: %s); "
+                "peak memory vs program %.2fx (target <= 1.1: %s); speed vs encoder alone %.2fx (target >= 0.9: %s)\n",
+                speedRatio, speedRatio >= 1.0 ? "met" : "NOT MET", cpuRatio, cpuTarget,
+                cpuRatio <= cpuTarget ? "met" : "NOT MET", memoryRatio, memoryRatio <= 1.1 ? "met" : "NOT MET",
                 encoderRatio, encoderRatio >= 0.9 ? "met" : "NOT MET");
+    state.counters["peak_MiB"] = exportPeak;
+    state.counters["program_peak_MiB"] = programPeak;
+    state.counters["memory_vs_program"] = memoryRatio;
     state.SetLabel(std::string(codec.name) + ", " + lookName +
-                   "; targets: speed_vs_program >= 1.0, cpu_vs_program <= 1.1, speed_vs_encoder >= 0.9");
+                   "; targets: speed_vs_program >= 1.0, cpu_vs_program <= 1.05 (plain 1.0), memory_vs_program <= 1.1, "
+                   "speed_vs_encoder >= 0.9");
 }
 BENCHMARK(BM_ExportSideBySide)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
@@ -800,10 +846,13 @@ void BM_ExportPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportPeakMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The child of BM_ExportPeakMemory: one export, then its peak resident size.
-int exportForPeakMemory(int seconds, const fs::path& recording) {
+// The child of BM_ExportPeakMemory and of the side-by-side runs: one export (of a codec of kSideBySide
+// on a look, H.264 plain when not given), then its peak resident size.
+int exportForPeakMemory(int seconds, const fs::path& recording, int codec = 0, int look = 0) {
     TemporaryFolder out;
-    exportOnce(projectOver(recording, seconds, VideoCodec::h264), out.path() / "export.mp4", false);
+    const SideBySideCodec& chosen = kSideBySide[std::clamp(codec, 0, 3)];
+    exportOnce(projectOver(recording, seconds, chosen.codec, look == 0 ? Look::plain : Look::importLook),
+               out.path() / (std::string("export") + chosen.extension), chosen.gif);
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("peak_kib=%ld\n", usage.ru_maxrss);
@@ -815,6 +864,8 @@ int exportForPeakMemory(int seconds, const fs::path& recording) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--export-peak-memory") == 0)
         return exportForPeakMemory(std::atoi(argv[2]), argv[3]);
+    if (argc == 6 && std::strcmp(argv[1], "--export-peak-memory") == 0)
+        return exportForPeakMemory(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
