@@ -40,45 +40,39 @@ namespace {
 
 struct Sources {
     TemporaryFolder folder;
-    std::map<int, fs::path> bySeconds;
+    std::map<std::string, fs::path> made;   // by file name
+
+    // The file `name` made once by the ffmpeg program from `inputs` with `outputOptions`.
+    const fs::path& make(const std::string& name, const std::vector<std::string>& inputs,
+                         const std::vector<std::string>& outputOptions) {
+        auto found = made.find(name);
+        if (found != made.end()) return found->second;
+        const fs::path file = folder.path() / name;
+        const std::string failed = testsupport::makeMediaWithFfmpeg(file, inputs, outputOptions);
+        if (!failed.empty()) throw std::runtime_error(failed);
+        return made.emplace(name, file).first->second;
+    }
 
     const fs::path& recording(int seconds) {
-        auto found = bySeconds.find(seconds);
-        if (found != bySeconds.end()) return found->second;
-        const fs::path file = folder.path() / ("recording-" + std::to_string(seconds) + ".mp4");
-        const std::string made = testsupport::makeMediaWithFfmpeg(
-            file, {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=" + std::to_string(seconds)},
-            {"-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p"});
-        if (!made.empty()) throw std::runtime_error(made);
-        return bySeconds.emplace(seconds, file).first->second;
+        return make("recording-" + std::to_string(seconds) + ".mp4",
+                    {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=" + std::to_string(seconds)},
+                    {"-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p"});
     }
 
     // A busy picture (colour, text and shapes moving every frame) kept exactly (lossless), for judging
     // quality.
     const fs::path& busy() {
-        if (!busyFile.empty()) return busyFile;
-        busyFile = folder.path() / "busy.mp4";
-        const std::string made = testsupport::makeMediaWithFfmpeg(
-            busyFile, {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=4"},
-            {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p"});
-        if (!made.empty()) throw std::runtime_error(made);
-        return busyFile;
+        return make("busy.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=4"},
+                    {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p"});
     }
-    fs::path busyFile;
 
     // A still screen at 1080p30: one picture held for four seconds, then the next, like a recording
     // of someone reading and clicking (every frame is written, as a constant-rate recording has them).
     const fs::path& stillScreen(int seconds) {
-        auto found = stillBySeconds.find(seconds);
-        if (found != stillBySeconds.end()) return found->second;
-        const fs::path file = folder.path() / ("still-" + std::to_string(seconds) + ".mp4");
-        const std::string made = testsupport::makeMediaWithFfmpeg(
-            file, {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=1/4:duration=" + std::to_string(seconds)},
-            {"-vf", "fps=30", "-c:v", "libx264", "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p"});
-        if (!made.empty()) throw std::runtime_error(made);
-        return stillBySeconds.emplace(seconds, file).first->second;
+        return make("still-" + std::to_string(seconds) + ".mp4",
+                    {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=1/4:duration=" + std::to_string(seconds)},
+                    {"-vf", "fps=30", "-c:v", "libx264", "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p"});
     }
-    std::map<int, fs::path> stillBySeconds;
 };
 
 double cpuSeconds(int who) {
@@ -159,9 +153,22 @@ Sources& sources() {
 // import gets (a 1080p canvas with a gradient background, padding, rounded corners and a shadow).
 enum class Look { plain, importLook };
 
-// A project over the recording with a zoom, the cursor, keystroke pills and captions: the look of a
+// How often an edit zooms, shows a keystroke pill and shows a caption: each from `first` every `every`
+// seconds for `length`, while `first + k·every + margin` is before the end. The default is the busy
+// edit of a demo video.
+struct EditCadence {
+    struct Every {
+        int first, every;
+        double length, margin;
+    };
+    Every zoom{1, 6, 3, 3}, key{2, 5, 1.5, 1}, caption{0, 3, 2.5, 2};
+    TransformValue zoomEnd{2, {0.6, 0.5}};   // the zoom pans from (0.4, 0.4) to here
+};
+
+// A project over the recording with zooms, the cursor, keystroke pills and captions: the look of a
 // demo video.
-VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec codec, Look look = Look::plain) {
+VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec codec, Look look = Look::plain,
+                           const EditCadence& cadence = {}) {
     MediaAsset media;
     media.videoRelativePath = recording.filename().string();
     media.mouseDataRelativePath = "none.json";
@@ -171,13 +178,15 @@ VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec co
     media.frameRate = 30;
     media.duration = seconds;
     std::vector<CameraSegment> zooms;
-    for (int t = 1; t + 3 < seconds; t += 6)
-        zooms.push_back({Uuid::random(), double(t), t + 3.0, CameraSegmentKind::manual({2, {0.4, 0.4}}, {2, {0.6, 0.5}})});
+    const auto& [z, k, c, zoomEnd] = cadence;
+    for (int t = z.first; t + z.margin < seconds; t += z.every)
+        zooms.push_back({Uuid::random(), double(t), t + z.length, CameraSegmentKind::manual({2, {0.4, 0.4}}, zoomEnd)});
     KeystrokeTrackV2 keys{Uuid::random(), "Keystroke", true, {}};
-    for (int t = 2; t + 1 < seconds; t += 5) keys.segments.push_back({Uuid::random(), double(t), t + 1.5, "\u2318S", {0.5, 0.95}, 0.15, 0.3});
+    for (int t = k.first; t + k.margin < seconds; t += k.every)
+        keys.segments.push_back({Uuid::random(), double(t), t + k.length, "\u2318S", {0.5, 0.95}, 0.15, 0.3});
     std::vector<CaptionSegment> lines;
-    for (int t = 0; t + 2 < seconds; t += 3)
-        lines.push_back({Uuid::random(), double(t), t + 2.5, "", "Click Save, then choose where the file goes"});
+    for (int t = c.first; t + c.margin < seconds; t += c.every)
+        lines.push_back({Uuid::random(), double(t), t + c.length, "", "Click Save, then choose where the file goes"});
     Timeline timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, zooms}),
                        AnySegmentTrack::cursor(CursorTrackV2::makeDefault()), AnySegmentTrack::keystroke(keys),
                        AnySegmentTrack::captions(CaptionTrack::make(Uuid::random(), "Captions", true,
@@ -478,21 +487,12 @@ std::shared_ptr<const RecordedTake> pointerGlidingAndResting(int seconds) {
 // The edit of a screen recording: a zoom on a detail every twenty seconds, a keystroke pill every
 // fifteen, a caption every ten, the cursor drawn from the take.
 VorlaneProject screenProject(const fs::path& recording, int seconds, Look look) {
-    VorlaneProject project = projectOver(recording, seconds, VideoCodec::h264, look);
-    std::vector<CameraSegment> zooms;
-    for (int t = 5; t + 6 < seconds; t += 20)
-        zooms.push_back({Uuid::random(), double(t), t + 6.0, CameraSegmentKind::manual({2, {0.4, 0.4}}, {2, {0.4, 0.4}})});
-    KeystrokeTrackV2 keys{Uuid::random(), "Keystroke", true, {}};
-    for (int t = 8; t + 2 < seconds; t += 15) keys.segments.push_back({Uuid::random(), double(t), t + 1.5, "\u2318S", {0.5, 0.95}, 0.15, 0.3});
-    std::vector<CaptionSegment> lines;
-    for (int t = 1; t + 3 < seconds; t += 10)
-        lines.push_back({Uuid::random(), double(t), t + 3.0, "", "Click Save, then choose where the file goes"});
-    project.timeline = Timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, zooms}),
-                                 AnySegmentTrack::cursor(CursorTrackV2::makeDefault()), AnySegmentTrack::keystroke(keys),
-                                 AnySegmentTrack::captions(CaptionTrack::make(Uuid::random(), "Captions", true,
-                                                                              CaptionLanguage::english, std::move(lines)))},
-                                seconds);
-    return project;
+    EditCadence sparse;
+    sparse.zoom = {5, 20, 6, 6};
+    sparse.key = {8, 15, 1.5, 2};
+    sparse.caption = {1, 10, 3, 3};
+    sparse.zoomEnd = {2, {0.4, 0.4}};   // a zoom that holds still between its moves in and out
+    return projectOver(recording, seconds, VideoCodec::h264, look, sparse);
 }
 
 // The PSNR (dB, all planes) of one video against another as the ffmpeg program decodes them; 100 for
