@@ -119,6 +119,9 @@ std::string runCapturing(const std::string& command) {
     return out;
 }
 
+// This benchmark program's own file, quoted for the shell (which has a /proc/self/exe of its own).
+std::string thisProgram() { return "'" + fs::read_symlink("/proc/self/exe").string() + "'"; }
+
 // Up to `count` frames of `file`, decoded and turned into the encoder's format beforehand.
 std::vector<EncoderFrame> premadeFrames(const fs::path& file, const ExportVideoFormat& format, int count) {
     SequentialFrameReader reader(file);
@@ -302,7 +305,7 @@ constexpr SideBySideCodec kSideBySide[] = {{"H.264", VideoCodec::h264, false, ".
 // Peak resident memory (MiB) of one export of `codec` (see kSideBySide) on `look`, the only export of a
 // process of its own: this program started again with --export-peak-memory.
 double exportPeakMiB(int seconds, const fs::path& recording, int codec, Look look) {
-    const std::string report = runCapturing("/proc/self/exe --export-peak-memory " + std::to_string(seconds) + " '" +
+    const std::string report = runCapturing(thisProgram() + " --export-peak-memory " + std::to_string(seconds) + " '" +
                                             recording.string() + "' " + std::to_string(codec) + " " +
                                             std::to_string(look == Look::plain ? 0 : 1));
     std::smatch found;
@@ -832,7 +835,7 @@ void BM_ExportPeakMemory(benchmark::State& state) {
     for (auto _ : state) {
         for (int seconds : {60, 600}) {
             const fs::path recording = sources().recording(seconds);
-            const std::string report = runCapturing("/proc/self/exe --export-peak-memory " + std::to_string(seconds) +
+            const std::string report = runCapturing(thisProgram() + " --export-peak-memory " + std::to_string(seconds) +
                                                     " '" + recording.string() + "'");
             std::smatch found;
             if (!std::regex_search(report, found, std::regex(R"(peak_kib=(\d+))"))) throw std::runtime_error(report);
