@@ -27,6 +27,8 @@
 #include <mutex>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <regex>
@@ -38,31 +40,39 @@ namespace {
 
 struct Sources {
     TemporaryFolder folder;
-    std::map<int, fs::path> bySeconds;
+    std::map<std::string, fs::path> made;   // by file name
+
+    // The file `name` made once by the ffmpeg program from `inputs` with `outputOptions`.
+    const fs::path& make(const std::string& name, const std::vector<std::string>& inputs,
+                         const std::vector<std::string>& outputOptions) {
+        auto found = made.find(name);
+        if (found != made.end()) return found->second;
+        const fs::path file = folder.path() / name;
+        const std::string failed = testsupport::makeMediaWithFfmpeg(file, inputs, outputOptions);
+        if (!failed.empty()) throw std::runtime_error(failed);
+        return made.emplace(name, file).first->second;
+    }
 
     const fs::path& recording(int seconds) {
-        auto found = bySeconds.find(seconds);
-        if (found != bySeconds.end()) return found->second;
-        const fs::path file = folder.path() / ("recording-" + std::to_string(seconds) + ".mp4");
-        const std::string made = testsupport::makeMediaWithFfmpeg(
-            file, {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=" + std::to_string(seconds)},
-            {"-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p"});
-        if (!made.empty()) throw std::runtime_error(made);
-        return bySeconds.emplace(seconds, file).first->second;
+        return make("recording-" + std::to_string(seconds) + ".mp4",
+                    {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=" + std::to_string(seconds)},
+                    {"-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p"});
     }
 
     // A busy picture (colour, text and shapes moving every frame) kept exactly (lossless), for judging
     // quality.
     const fs::path& busy() {
-        if (!busyFile.empty()) return busyFile;
-        busyFile = folder.path() / "busy.mp4";
-        const std::string made = testsupport::makeMediaWithFfmpeg(
-            busyFile, {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=4"},
-            {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p"});
-        if (!made.empty()) throw std::runtime_error(made);
-        return busyFile;
+        return make("busy.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=4"},
+                    {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p"});
     }
-    fs::path busyFile;
+
+    // A still screen at 1080p30: one picture held for four seconds, then the next, like a recording
+    // of someone reading and clicking (every frame is written, as a constant-rate recording has them).
+    const fs::path& stillScreen(int seconds) {
+        return make("still-" + std::to_string(seconds) + ".mp4",
+                    {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=1/4:duration=" + std::to_string(seconds)},
+                    {"-vf", "fps=30", "-c:v", "libx264", "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p"});
+    }
 };
 
 double cpuSeconds(int who) {
@@ -70,6 +80,13 @@ double cpuSeconds(int who) {
     ::getrusage(who, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Of which in the kernel (thread wake-ups, page faults, file writes).
+double kernelSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The process's minor page faults so far: memory touched for the first time (a fresh allocation),
@@ -101,6 +118,9 @@ std::string runCapturing(const std::string& command) {
     }
     return out;
 }
+
+// This benchmark program's own file, quoted for the shell (which has a /proc/self/exe of its own).
+std::string thisProgram() { return "'" + fs::read_symlink("/proc/self/exe").string() + "'"; }
 
 // Up to `count` frames of `file`, decoded and turned into the encoder's format beforehand.
 std::vector<EncoderFrame> premadeFrames(const fs::path& file, const ExportVideoFormat& format, int count) {
@@ -136,9 +156,22 @@ Sources& sources() {
 // import gets (a 1080p canvas with a gradient background, padding, rounded corners and a shadow).
 enum class Look { plain, importLook };
 
-// A project over the recording with a zoom, the cursor, keystroke pills and captions: the look of a
+// How often an edit zooms, shows a keystroke pill and shows a caption: each from `first` every `every`
+// seconds for `length`, while `first + k·every + margin` is before the end. The default is the busy
+// edit of a demo video.
+struct EditCadence {
+    struct Every {
+        int first, every;
+        double length, margin;
+    };
+    Every zoom{1, 6, 3, 3}, key{2, 5, 1.5, 1}, caption{0, 3, 2.5, 2};
+    TransformValue zoomEnd{2, {0.6, 0.5}};   // the zoom pans from (0.4, 0.4) to here
+};
+
+// A project over the recording with zooms, the cursor, keystroke pills and captions: the look of a
 // demo video.
-VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec codec, Look look = Look::plain) {
+VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec codec, Look look = Look::plain,
+                           const EditCadence& cadence = {}) {
     MediaAsset media;
     media.videoRelativePath = recording.filename().string();
     media.mouseDataRelativePath = "none.json";
@@ -148,13 +181,15 @@ VorlaneProject projectOver(const fs::path& recording, int seconds, VideoCodec co
     media.frameRate = 30;
     media.duration = seconds;
     std::vector<CameraSegment> zooms;
-    for (int t = 1; t + 3 < seconds; t += 6)
-        zooms.push_back({Uuid::random(), double(t), t + 3.0, CameraSegmentKind::manual({2, {0.4, 0.4}}, {2, {0.6, 0.5}})});
+    const auto& [z, k, c, zoomEnd] = cadence;
+    for (int t = z.first; t + z.margin < seconds; t += z.every)
+        zooms.push_back({Uuid::random(), double(t), t + z.length, CameraSegmentKind::manual({2, {0.4, 0.4}}, zoomEnd)});
     KeystrokeTrackV2 keys{Uuid::random(), "Keystroke", true, {}};
-    for (int t = 2; t + 1 < seconds; t += 5) keys.segments.push_back({Uuid::random(), double(t), t + 1.5, "\u2318S", {0.5, 0.95}, 0.15, 0.3});
+    for (int t = k.first; t + k.margin < seconds; t += k.every)
+        keys.segments.push_back({Uuid::random(), double(t), t + k.length, "\u2318S", {0.5, 0.95}, 0.15, 0.3});
     std::vector<CaptionSegment> lines;
-    for (int t = 0; t + 2 < seconds; t += 3)
-        lines.push_back({Uuid::random(), double(t), t + 2.5, "", "Click Save, then choose where the file goes"});
+    for (int t = c.first; t + c.margin < seconds; t += c.every)
+        lines.push_back({Uuid::random(), double(t), t + c.length, "", "Click Save, then choose where the file goes"});
     Timeline timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, zooms}),
                        AnySegmentTrack::cursor(CursorTrackV2::makeDefault()), AnySegmentTrack::keystroke(keys),
                        AnySegmentTrack::captions(CaptionTrack::make(Uuid::random(), "Captions", true,
@@ -181,8 +216,9 @@ std::shared_ptr<const RecordedTake> pointerCircling(int seconds) {
 
 // One export through the engine, waiting on this thread for its end; its result in `ended` if given.
 double exportOnce(const VorlaneProject& project, const fs::path& destination, bool gif,
-                  ExportEngine::Result* ended = nullptr) {
-    const auto take = pointerCircling(static_cast<int>(project.media.duration));
+                  ExportEngine::Result* ended = nullptr, std::shared_ptr<const RecordedTake> take = nullptr,
+                  bool reuseUnchangedFrames = true) {
+    if (!take) take = pointerCircling(static_cast<int>(project.media.duration));
     std::mutex mutex;
     std::vector<std::function<void()>> posted;
     ExportEngine engine([&](std::function<void()> action) {
@@ -191,6 +227,7 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
     });
     // VORLANE_BENCH_COMPOSERS fixes the composer count (the export otherwise sizes it as it runs).
     if (const char* composers = std::getenv("VORLANE_BENCH_COMPOSERS")) engine.composeThreads = std::atoi(composers);
+    engine.reuseUnchangedFrames = reuseUnchangedFrames;
     bool finished = false;
     std::optional<ExportEngine::Result> result;
     const auto start = std::chrono::steady_clock::now();
@@ -217,6 +254,42 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The stage split of an export's turns: processor ms per frame of each stage's own threads, medians.
+struct StageFigures {
+    std::vector<double> read, evaluate, compose, convert, handOff, composers, reused;
+
+    void add(const ExportEngine::Result& result, int frames) {
+        read.push_back(result.stages.read * 1000 / frames);
+        evaluate.push_back(result.stages.evaluate * 1000 / frames);
+        compose.push_back(result.stages.compose * 1000 / frames);
+        convert.push_back(result.stages.convert * 1000 / frames);
+        handOff.push_back(result.handOffSeconds * 1000 / frames);
+        composers.push_back(result.composers);
+        reused.push_back(static_cast<double>(result.framesReused));
+    }
+    double stagesMs() const {
+        return median(read) + median(evaluate) + median(compose) + median(convert) + median(handOff);
+    }
+    // "decode, encode and the rest" is the remainder of the export's CPU: the decoder's and the
+    // encoder's worker threads.
+    void print(double exportCpuMs, const std::vector<double>& faults) const {
+        std::printf("  stages (CPU ms/frame): read %.1f, evaluate %.1f, compose %.1f, convert %.1f, hand-off %.1f; "
+                    "decode, encode and the rest %.1f; composers %.0f; frames reused %.0f",
+                    median(read), median(evaluate), median(compose), median(convert), median(handOff),
+                    exportCpuMs - stagesMs(), median(composers), median(reused));
+        if (!faults.empty()) std::printf("; fresh pages (minor faults) %.0f a frame", median(faults));
+        std::printf("\n");
+    }
+    void count(benchmark::State& state) const {
+        state.counters["read_ms"] = median(read);
+        state.counters["evaluate_ms"] = median(evaluate);
+        state.counters["compose_ms"] = median(compose);
+        state.counters["convert_ms"] = median(convert);
+        state.counters["composers"] = median(composers);
+        state.counters["frames_reused"] = median(reused);
+    }
+};
+
 // The codecs of the side-by-side runs, by benchmark argument.
 struct SideBySideCodec {
     const char* name;
@@ -228,6 +301,36 @@ constexpr SideBySideCodec kSideBySide[] = {{"H.264", VideoCodec::h264, false, ".
                                            {"HEVC", VideoCodec::hevc, false, ".mp4"},
                                            {"ProRes 4444", VideoCodec::proRes4444, false, ".mov"},
                                            {"GIF 640 px 15 fps", VideoCodec::h264, true, ".gif"}};
+
+// Peak resident memory (MiB) of one export of `codec` (see kSideBySide) on `look`, the only export of a
+// process of its own: this program started again with --export-peak-memory.
+double exportPeakMiB(int seconds, const fs::path& recording, int codec, Look look) {
+    const std::string report = runCapturing(thisProgram() + " --export-peak-memory " + std::to_string(seconds) + " '" +
+                                            recording.string() + "' " + std::to_string(codec) + " " +
+                                            std::to_string(look == Look::plain ? 0 : 1));
+    std::smatch found;
+    if (!std::regex_search(report, found, std::regex(R"(peak_kib=(\d+))"))) throw std::runtime_error(report);
+    return std::stod(found[1]) / 1024;
+}
+
+// Peak resident memory (MiB) of the ffmpeg program run with these arguments (after -y).
+double programPeakMiB(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execvp("ffmpeg", argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the ffmpeg program failed");
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
 
 // The ffmpeg program's arguments for the same encoder with the same settings as the export's.
 std::vector<std::string> programEncoderArguments(const ExportVideoFormat& format) {
@@ -268,22 +371,20 @@ void BM_ExportSideBySide(benchmark::State& state) {
     const ExportVideoFormat format = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
     TemporaryFolder out;
     const fs::path exported = out.path() / (std::string("export") + codec.extension);
-    std::vector<double> exports, alone, program, exportCpu, aloneCpu, programCpu;
-    std::vector<double> readMs, evaluateMs, composeMs, convertMs, handOffMs, composers, exportFaults;
+    std::vector<double> exports, alone, program, exportCpu, exportKernel, aloneCpu, programCpu;
+    StageFigures stages;
+    std::vector<double> exportFaults;
     for (auto _ : state) {
         for (int turn = 0; turn < turns(); ++turn) {
             double cpu = cpuSeconds(RUSAGE_SELF);
+            const double kernel = kernelSeconds(RUSAGE_SELF);
             const long faults = minorFaults();
             ExportEngine::Result result;
             exports.push_back(exportOnce(project, exported, codec.gif, &result));
             exportCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
+            exportKernel.push_back(kernelSeconds(RUSAGE_SELF) - kernel);
             exportFaults.push_back(static_cast<double>(minorFaults() - faults) / frames);
-            readMs.push_back(result.stages.read * 1000 / frames);
-            evaluateMs.push_back(result.stages.evaluate * 1000 / frames);
-            composeMs.push_back(result.stages.compose * 1000 / frames);
-            convertMs.push_back(result.stages.convert * 1000 / frames);
-            handOffMs.push_back(result.handOffSeconds * 1000 / frames);
-            composers.push_back(result.composers);
+            stages.add(result, frames);
             if (codec.gif) continue;
 
             // The same encoder with the same settings fed pre-made frames: the first five seconds
@@ -307,31 +408,30 @@ void BM_ExportSideBySide(benchmark::State& state) {
     }
     const double exportSeconds = median(exports);
     const double exportCpuMs = median(exportCpu) * 1000 / frames;
-    const double stagesMs = median(readMs) + median(evaluateMs) + median(composeMs) + median(convertMs) + median(handOffMs);
     state.counters["cores"] = availableCores();
     state.counters["export_s"] = exportSeconds;
     state.counters["x_real_time"] = seconds / exportSeconds;
     state.counters["export_cpu_ms_per_frame"] = exportCpuMs;
-    state.counters["read_ms"] = median(readMs);
-    state.counters["evaluate_ms"] = median(evaluateMs);
-    state.counters["compose_ms"] = median(composeMs);
-    state.counters["convert_ms"] = median(convertMs);
-    state.counters["composers"] = median(composers);
+    stages.count(state);
     state.counters["minor_faults_per_frame"] = median(exportFaults);
     const char* lookName = look == Look::plain ? "plain" : "import look";
     std::printf("\n%s, %s, %d s of 1080p30, %d cores, medians of %d:\n", codec.name, lookName, seconds, availableCores(),
                 turns());
-    std::printf("  export            %7.2f s  %6.1f fps  %5.2fx real time  CPU %6.1f ms/frame\n", exportSeconds,
-                frames / exportSeconds, seconds / exportSeconds, exportCpuMs);
-    std::printf("  stages (CPU ms/frame): read %.1f, evaluate %.1f, compose %.1f, convert %.1f, hand-off %.1f; "
-                "decode, encode and the rest %.1f; composers %.0f; fresh pages (minor faults) %.0f a frame\n",
-                median(readMs), median(evaluateMs), median(composeMs), median(convertMs), median(handOffMs),
-                exportCpuMs - stagesMs, median(composers), median(exportFaults));
+    std::printf("  export            %7.2f s  %6.1f fps  %5.2fx real time  CPU %6.1f ms/frame (kernel %.1f)\n",
+                exportSeconds, frames / exportSeconds, seconds / exportSeconds, exportCpuMs,
+                median(exportKernel) * 1000 / frames);
+    stages.print(exportCpuMs, exportFaults);
     if (codec.gif) {
         std::printf("  target: >= 10x real time: %s\n", seconds / exportSeconds >= 10 ? "met" : "NOT MET");
         state.SetLabel(std::string(codec.name) + ", " + lookName + "; target >= 10x real time");
         return;
     }
+    // Peak memory, each the only work of a process of its own.
+    const double exportPeak = exportPeakMiB(seconds, recording, static_cast<int>(state.range(0)), look);
+    std::vector<std::string> programArguments{"-i", recording.string()};
+    for (const std::string& word : programEncoderArguments(format)) programArguments.push_back(word);
+    programArguments.push_back((out.path() / (std::string("peak") + codec.extension)).string());
+    const double programPeak = programPeakMiB(programArguments);
     const double aloneSeconds = median(alone), programSeconds = median(program);
     const double programCpuMs = median(programCpu) * 1000 / frames, aloneCpuMs = median(aloneCpu) * 1000 / frames;
     const double speedRatio = programSeconds / exportSeconds, cpuRatio = exportCpuMs / programCpuMs;
@@ -345,12 +445,20 @@ void BM_ExportSideBySide(benchmark::State& state) {
                 frames / programSeconds, seconds / programSeconds, programCpuMs);
     std::printf("  encoder alone     %7.2f s  %6.1f fps  %5.2fx real time  CPU %6.1f ms/frame\n", aloneSeconds,
                 frames / aloneSeconds, seconds / aloneSeconds, aloneCpuMs);
-    std::printf("  speed vs program %.2fx (target >= 1.0: %s); CPU per frame vs program %.2fx (target <= 1.1: %s); "
-                "speed vs encoder alone %.2fx (target >= 0.9: %s)\n",
-                speedRatio, speedRatio >= 1.0 ? "met" : "NOT MET", cpuRatio, cpuRatio <= 1.1 ? "met" : "NOT MET",
+    const double cpuTarget = look == Look::plain ? 1.0 : 1.05;
+    const double memoryRatio = exportPeak / programPeak;
+    std::printf("  peak memory: export %.0f MiB, ffmpeg program %.0f MiB\n", exportPeak, programPeak);
+    std::printf("  speed vs program %.2fx (target >= 1.0: %s); CPU per frame vs program %.2fx (target <= %.2f: %s); "
+                "peak memory vs program %.2fx (target <= 1.1: %s); speed vs encoder alone %.2fx (target >= 0.9: %s)\n",
+                speedRatio, speedRatio >= 1.0 ? "met" : "NOT MET", cpuRatio, cpuTarget,
+                cpuRatio <= cpuTarget ? "met" : "NOT MET", memoryRatio, memoryRatio <= 1.1 ? "met" : "NOT MET",
                 encoderRatio, encoderRatio >= 0.9 ? "met" : "NOT MET");
+    state.counters["peak_MiB"] = exportPeak;
+    state.counters["program_peak_MiB"] = programPeak;
+    state.counters["memory_vs_program"] = memoryRatio;
     state.SetLabel(std::string(codec.name) + ", " + lookName +
-                   "; targets: speed_vs_program >= 1.0, cpu_vs_program <= 1.1, speed_vs_encoder >= 0.9");
+                   "; targets: speed_vs_program >= 1.0, cpu_vs_program <= 1.05 (plain 1.0), memory_vs_program <= 1.1, "
+                   "speed_vs_encoder >= 0.9");
 }
 BENCHMARK(BM_ExportSideBySide)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
@@ -358,6 +466,115 @@ BENCHMARK(BM_ExportSideBySide)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// The pointer of a take over a still screen: it rests, then glides for a second to the next control
+// and clicks it, every three seconds; a sample every 1/60 s.
+std::shared_ptr<const RecordedTake> pointerGlidingAndResting(int seconds) {
+    auto take = std::make_shared<RecordedTake>();
+    auto spot = [](int n) { return NormalizedPoint{0.2 + 0.6 * std::fmod(n * 0.37, 1.0), 0.2 + 0.6 * std::fmod(n * 0.61, 1.0)}; };
+    for (int i = 0; i <= seconds * 60; ++i) {
+        const double t = i / 60.0;
+        const int n = static_cast<int>(t / 3);
+        const double u = std::clamp(t - 3.0 * n, 0.0, 1.0);
+        const double eased = u * u * (3 - 2 * u);
+        const NormalizedPoint from = spot(n), to = spot(n + 1);
+        take->rawPath.push_back({t, {from.x + (to.x - from.x) * eased, from.y + (to.y - from.y) * eased}, 0});
+    }
+    for (int n = 0; 3 * n + 1.2 < seconds; ++n) {
+        take->buttonEvents.push_back({3.0 * n + 1.1, true, ClickType::left});
+        take->buttonEvents.push_back({3.0 * n + 1.2, false, ClickType::left});
+    }
+    return take;
+}
+
+// The edit of a screen recording: a zoom on a detail every twenty seconds, a keystroke pill every
+// fifteen, a caption every ten, the cursor drawn from the take.
+VorlaneProject screenProject(const fs::path& recording, int seconds, Look look) {
+    EditCadence sparse;
+    sparse.zoom = {5, 20, 6, 6};
+    sparse.key = {8, 15, 1.5, 2};
+    sparse.caption = {1, 10, 3, 3};
+    sparse.zoomEnd = {2, {0.4, 0.4}};   // a zoom that holds still between its moves in and out
+    return projectOver(recording, seconds, VideoCodec::h264, look, sparse);
+}
+
+// The PSNR (dB, all planes) of one video against another as the ffmpeg program decodes them; 100 for
+// identical pictures.
+double videoPsnr(const fs::path& file, const fs::path& reference) {
+    const std::string report = runCapturing("ffmpeg -nostdin -hide_banner -i '" + file.string() + "' -i '" +
+                                            reference.string() + "' -lavfi '[0:v][1:v]psnr' -f null -");
+    std::smatch found;
+    if (std::regex_search(report, found, std::regex(R"(average:inf)"))) return 100;
+    if (std::regex_search(report, found, std::regex(R"(average:([\d.]+))"))) return std::stod(found[1]);
+    return 0;
+}
+
+// A screen recording (a still picture that changes every four seconds; the pointer, drawn from the
+// take, rests and glides, see pointerGlidingAndResting; the edit of screenProject) exported to H.264
+// on the given look (0 plain, 1 the import look): the export as it runs (frames where nothing changed
+// handed to the encoder again), the same export composing every frame (the path before the reuse),
+// and the ffmpeg program transcoding the same recording with the same encoder settings, in turns,
+// medians of three. Printed: wall time and CPU per frame of each, the frames reused, and the PSNR of
+// the export against the fully composed one (the same pictures: 100 when identical).
+void BM_ExportStillScreen(benchmark::State& state) {
+    const Look look = state.range(0) == 0 ? Look::plain : Look::importLook;
+    const char* asked = std::getenv("VORLANE_BENCH_SECONDS");
+    const int seconds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 60;
+    const fs::path recording = sources().stillScreen(seconds);
+    const VorlaneProject project = screenProject(recording, seconds, look);
+    const auto take = pointerGlidingAndResting(seconds);
+    const int frames = seconds * 30;
+    const ExportVideoFormat format = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
+    TemporaryFolder out;
+    const fs::path reused = out.path() / "reused.mp4", composed = out.path() / "composed.mp4";
+    std::vector<double> reusedWall, composedWall, programWall, reusedCpu, composedCpu, programCpu;
+    StageFigures reusedStages, composedStages;
+    for (auto _ : state) {
+        for (int turn = 0; turn < turns(); ++turn) {
+            for (const bool reuse : {true, false}) {
+                const double cpu = cpuSeconds(RUSAGE_SELF);
+                ExportEngine::Result result;
+                (reuse ? reusedWall : composedWall).push_back(exportOnce(project, reuse ? reused : composed, false, &result, take, reuse));
+                (reuse ? reusedCpu : composedCpu).push_back(cpuSeconds(RUSAGE_SELF) - cpu);
+                (reuse ? reusedStages : composedStages).add(result, frames);
+            }
+            const double cpu = cpuSeconds(RUSAGE_CHILDREN);
+            const auto programStart = std::chrono::steady_clock::now();
+            const std::string failed = testsupport::makeMediaWithFfmpeg(out.path() / "program.mp4", {"-i", recording.string()},
+                                                                        programEncoderArguments(format));
+            if (!failed.empty()) throw std::runtime_error(failed);
+            programWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - programStart).count());
+            programCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
+        }
+    }
+    const double psnr = videoPsnr(reused, composed);
+    const double speedRatio = median(programWall) / median(reusedWall);
+    const double before = median(programWall) / median(composedWall);
+    auto line = [&](const char* name, const std::vector<double>& wall, const std::vector<double>& cpu) {
+        std::printf("  %-26s %6.2f s  %6.1f fps  CPU %5.1f ms/frame\n", name, median(wall), frames / median(wall),
+                    median(cpu) * 1000 / frames);
+    };
+    const char* lookName = look == Look::plain ? "plain" : "import look";
+    std::printf("\nStill screen, H.264, %s, %d s of 1080p30, %d cores, medians of %d:\n", lookName, seconds,
+                availableCores(), turns());
+    line("export", reusedWall, reusedCpu);
+    reusedStages.print(median(reusedCpu) * 1000 / frames, {});
+    line("export composing every frame", composedWall, composedCpu);
+    composedStages.print(median(composedCpu) * 1000 / frames, {});
+    line("ffmpeg program", programWall, programCpu);
+    std::printf("  frames reused %.0f of %d (%.0f %%); speed vs program %.2fx (target >= 2.0: %s), composing every "
+                "frame %.2fx; PSNR against composing every frame %.1f dB (target: within 0.5 dB, 100 = identical)\n",
+                median(reusedStages.reused), frames, 100 * median(reusedStages.reused) / frames, speedRatio,
+                speedRatio >= 2.0 ? "met" : "NOT MET", before, psnr);
+    state.counters["speed_vs_program"] = speedRatio;
+    state.counters["speed_vs_program_composing_all"] = before;
+    reusedStages.count(state);
+    state.counters["export_cpu_ms_per_frame"] = median(reusedCpu) * 1000 / frames;
+    state.counters["program_cpu_ms_per_frame"] = median(programCpu) * 1000 / frames;
+    state.counters["psnr_vs_composed_db"] = psnr;
+    state.SetLabel(std::string("still screen, H.264, ") + lookName + "; target: speed_vs_program >= 2.0, same pictures");
+}
+BENCHMARK(BM_ExportStillScreen)->Arg(0)->Arg(1)->ArgName("look")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // One 1080p composed frame into the encoder's format (argument 0: H.264, 1: ProRes 4444) on one
 // thread, as each composer does it.
@@ -618,7 +835,7 @@ void BM_ExportPeakMemory(benchmark::State& state) {
     for (auto _ : state) {
         for (int seconds : {60, 600}) {
             const fs::path recording = sources().recording(seconds);
-            const std::string report = runCapturing("/proc/self/exe --export-peak-memory " + std::to_string(seconds) +
+            const std::string report = runCapturing(thisProgram() + " --export-peak-memory " + std::to_string(seconds) +
                                                     " '" + recording.string() + "'");
             std::smatch found;
             if (!std::regex_search(report, found, std::regex(R"(peak_kib=(\d+))"))) throw std::runtime_error(report);
@@ -632,10 +849,13 @@ void BM_ExportPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportPeakMemory)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-// The child of BM_ExportPeakMemory: one export, then its peak resident size.
-int exportForPeakMemory(int seconds, const fs::path& recording) {
+// The child of BM_ExportPeakMemory and of the side-by-side runs: one export (of a codec of kSideBySide
+// on a look, H.264 plain when not given), then its peak resident size.
+int exportForPeakMemory(int seconds, const fs::path& recording, int codec = 0, int look = 0) {
     TemporaryFolder out;
-    exportOnce(projectOver(recording, seconds, VideoCodec::h264), out.path() / "export.mp4", false);
+    const SideBySideCodec& chosen = kSideBySide[std::clamp(codec, 0, 3)];
+    exportOnce(projectOver(recording, seconds, chosen.codec, look == 0 ? Look::plain : Look::importLook),
+               out.path() / (std::string("export") + chosen.extension), chosen.gif);
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("peak_kib=%ld\n", usage.ru_maxrss);
@@ -647,6 +867,8 @@ int exportForPeakMemory(int seconds, const fs::path& recording) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--export-peak-memory") == 0)
         return exportForPeakMemory(std::atoi(argv[2]), argv[3]);
+    if (argc == 6 && std::strcmp(argv[1], "--export-peak-memory") == 0)
+        return exportForPeakMemory(std::atoi(argv[2]), argv[3], std::atoi(argv[4]), std::atoi(argv[5]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

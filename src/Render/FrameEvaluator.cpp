@@ -352,9 +352,11 @@ NormalizedPoint FrameEvaluator::catmullRomInterpolate(const std::vector<RenderMo
     const NormalizedPoint& p3 = p[std::min(i + 2, n - 1)].position;
     const double u2 = u * u;
     const double u3 = u2 * u;
+    // In differences from p1, so that a pointer at rest (all four alike) gives p1 exactly, not p1 off
+    // by a rounding that differs from one time to the next.
     auto axis = [&](double a0, double a1, double a2, double a3) {
-        return a1 + u * 0.2 * (a2 - a0) + u2 * (0.4 * a0 - 2.8 * a1 + 2.6 * a2 - 0.2 * a3) +
-               u3 * (-0.2 * a0 + 1.8 * a1 - 1.8 * a2 + 0.2 * a3);
+        const double d0 = a0 - a1, d2 = a2 - a1, d3 = a3 - a1;
+        return a1 + u * 0.2 * (d2 - d0) + u2 * (0.4 * d0 + 2.6 * d2 - 0.2 * d3) + u3 * (-0.2 * d0 - 1.8 * d2 + 0.2 * d3);
     };
     return {axis(p0.x, p1.x, p2.x, p3.x), axis(p0.y, p1.y, p2.y, p3.y)};
 }

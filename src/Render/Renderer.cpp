@@ -252,10 +252,12 @@ std::unique_ptr<Renderer> RenderPipelineFactory::createPreviewRenderer(const Ren
 
 std::unique_ptr<Renderer> RenderPipelineFactory::createExportRenderer(const RenderSettings& settings,
                                                                       const CaptureMeta& capture, Size sourceSize,
-                                                                      std::optional<Size> outputSize) {
+                                                                      std::optional<Size> outputSize,
+                                                                      std::shared_ptr<ImagePool> pool) {
     const Size nominal = settings.outputSize(sourceSize);
     const Size output = outputSize.value_or(nominal);
     RenderContext context = RenderContext::forExport(sourceSize, output);
+    if (pool) context.pool = std::move(pool);
     RenderSettings scaled = settings;
     if (nominal.width > 0) scaled.padding = settings.padding * output.width / nominal.width;
     return std::make_unique<Renderer>(std::move(context), settings.motionBlur, isWindowRecording(capture),

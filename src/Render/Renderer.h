@@ -96,9 +96,11 @@ inline bool isWindowRecording(const CaptureMeta& capture) { return !capture.disp
 std::unique_ptr<Renderer> createPreviewRenderer(const RenderSettings& settings, const CaptureMeta& capture,
                                                 Size sourceSize, double scale);
 // An export's renderer at `outputSize` (the settings' output size when none), the padding kept in
-// proportion to the canvas.
+// proportion to the canvas. Its frames come from `pool` when given: the renderers of one export
+// share one, sized by the frames the export keeps in flight.
 std::unique_ptr<Renderer> createExportRenderer(const RenderSettings& settings, const CaptureMeta& capture,
-                                               Size sourceSize, std::optional<Size> outputSize);
+                                               Size sourceSize, std::optional<Size> outputSize,
+                                               std::shared_ptr<ImagePool> pool = nullptr);
 
 }  // namespace RenderPipelineFactory
 

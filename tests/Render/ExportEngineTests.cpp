@@ -4,6 +4,7 @@
 #include "Platform/Log.h"
 #include "Render/Export/ExportEngine.h"
 #include "Render/Export/ExportEngineError.h"
+#include "Render/Export/UnchangedFrameCheck.h"
 #include "Render/Export/VideoOutputSettings.h"
 #include "Render/Audio/VoiceCache.h"
 #include "Render/ExportMainQueue.h"
@@ -226,6 +227,87 @@ TEST(ExportEngine, FramesComposedSideBySideKeepTheirOrder) {
                 EXPECT_NEAR(level - previous, 2.6, 1.5) << "frame " << i;
             }
             previous = level;
+        }
+    }
+}
+
+// A still screen: the picture changes once a second (every frame of a second is the same picture,
+// written losslessly, so decoded frames are equal byte for byte), the pointer rests and moves, clicks
+// once, and the edit zooms, shows a caption and a keystroke pill, and cuts a stretch. An export that
+// hands unchanged frames to the encoder again decodes to the same pictures as one that composes every
+// frame, on a canvas and without, and for a GIF.
+TEST(ExportEngine, FramesReusedOnAStillScreenDecodeAsTheComposedOnes) {
+    ExportFixture fixture(320, 240, 4, 30, "color=c=gray", "format=rgb24,geq=r='40+floor(T)*50':g='X/2':b='Y/2'");
+    std::vector<CameraSegment> zooms{{Uuid::random(), 1.2, 2.6, CameraSegmentKind::manual({2, {0.4, 0.4}}, {2, {0.4, 0.4}})}};
+    KeystrokeTrackV2 keys{Uuid::random(), "Keystroke", true, {{Uuid::random(), 2.0, 2.6, "\u2318S", {0.5, 0.9}, 0.1, 0.1}}};
+    std::vector<CaptionSegment> lines{{Uuid::random(), 0.3, 1.6, "", "Open the menu"}};
+    fixture.project.timeline =
+        Timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, zooms}),
+                  AnySegmentTrack::cursor(CursorTrackV2::makeDefault()), AnySegmentTrack::keystroke(keys),
+                  AnySegmentTrack::captions(CaptionTrack::make(Uuid::random(), "Captions", true, CaptionLanguage::english,
+                                                               std::move(lines))),
+                  AnySegmentTrack::cuts(CutTrack::make({{Uuid::random(), 3.0, 3.3}}))},
+                 4);
+    // The pointer rests, glides, rests, glides again; a click at 2 s.
+    auto take = std::make_shared<RecordedTake>();
+    for (int i = 0; i <= 4 * 60; ++i) {
+        const double t = i / 60.0;
+        const double a = std::clamp((t - 0.8) / 0.6, 0.0, 1.0), b = std::clamp((t - 2.5) / 0.4, 0.0, 1.0);
+        take->rawPath.push_back({t, {0.3 + 0.4 * a - 0.2 * b, 0.3 + 0.3 * a}, 0});
+    }
+    take->buttonEvents = {{2.0, true, ClickType::left}, {2.1, false, ClickType::left}};
+
+    const CaptureMeta display{std::optional<uint32_t>(1), Rect{{0, 0}, {320, 240}}, 1};
+    const struct {
+        const char* name;
+        bool onCanvas;
+        bool gif;
+    } cases[] = {{"canvas", true, false}, {"plain", false, false}, {"GIF", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VorlaneProject project = fixture.project;
+        if (!c.onCanvas) project.captureMeta = display;
+        if (c.gif) project.renderSettings.gifSettings.frameRate = 30;
+        std::string decoded[2];
+        int64_t reused[2] = {};
+        for (const bool reuse : {true, false}) {
+            MainQueue main;
+            ExportEngine engine(main.poster());
+            engine.reuseUnchangedFrames = reuse;
+            const fs::path destination = fixture.out / (std::string(c.name) + (reuse ? "-reused" : "-composed") + (c.gif ? ".gif" : ".mp4"));
+            RunEnd outcome;
+            auto done = [&](ExportEngine::Result r) { outcome.result = r; };
+            if (c.gif) {
+                engine.exportGIF(project, destination, done, take);
+            } else {
+                engine.exportVideo(project, destination, done, take);
+            }
+            ASSERT_TRUE(main.pumpUntil([&] { return outcome.finished(); }));
+            ASSERT_FALSE(outcome.result->error) << engine.progress().message();
+            ASSERT_EQ(outcome.result->framesWritten, 111);   // 3.7 s of output at 30 fps
+            reused[reuse ? 0 : 1] = outcome.result->framesReused;
+            decoded[reuse ? 0 : 1] = commandOutput("ffmpeg -v error -i " + shellQuoted(destination.string()) +
+                                                   " -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
+        }
+        // Most frames show a resting pointer on an unchanged picture; the pointer's moves, the zoom's
+        // moves, the fades and the picture's changes are composed.
+        EXPECT_GT(reused[0], 40);
+        EXPECT_LT(reused[0], 100);
+        EXPECT_EQ(reused[1], 0);
+        const std::size_t frameBytes = 320 * 240 * 3;
+        ASSERT_EQ(decoded[0].size(), 111 * frameBytes);
+        ASSERT_EQ(decoded[1].size(), decoded[0].size());
+        // A frame repeated where the picture changed shows as a PSNR far below: a pointer a few pixels
+        // away is under 40 dB, a caption fading one step under 45.
+        for (std::size_t i = 0; i < 111; ++i) {
+            double squared = 0;
+            for (std::size_t k = i * frameBytes; k < (i + 1) * frameBytes; ++k) {
+                const double d = double(uint8_t(decoded[0][k])) - double(uint8_t(decoded[1][k]));
+                squared += d * d;
+            }
+            const double mse = squared / double(frameBytes);
+            const double db = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+            EXPECT_GE(db, 50) << "frame " << i;
         }
     }
 }
@@ -638,4 +720,61 @@ TEST(ExportTemporaryFile, LeftoversOfCrashedRunsAreCleanedAndNothingElse) {
         EXPECT_THROW(empty.commit(destination), FileAccessError);
     }
     EXPECT_FALSE(fs::exists(destination));
+}
+
+namespace {
+
+// A frame at rest: a zoomed camera, a visible cursor, a keystroke pill and a caption, on picture 7
+// with camera picture 3.
+EvaluatedFrameState restingState(double time) {
+    EvaluatedFrameState state;
+    state.time = time;
+    state.transform = {2, {0.4, 0.6}, 0, 0, 0};
+    state.cursor.visible = true;
+    state.cursor.position = {0.25, 0.75};
+    state.keystrokes = {{"\u2318S", 1, 0.5, {0.5, 0.95}}};
+    state.regions = {{{Rect{{0.1, 0.1}, {0.2, 0.2}}}, RegionStyle::blur, 1, 1}};
+    state.caption = ActiveCaption{"Save the file", 1};
+    return state;
+}
+
+}  // namespace
+
+// The next frame against a resting one: only the time may differ for it to be the same frame.
+TEST(UnchangedFrameCheck, OnlyTheTimeMayDiffer) {
+    const UnchangedFrameCheck::Shown resting{7, 3, 1};
+    const struct {
+        const char* change;
+        std::function<void(UnchangedFrameCheck::Shown&, EvaluatedFrameState&)> apply;
+        bool repeats;
+    } cases[] = {
+        {"nothing but the time", [](auto&, auto&) {}, true},
+        {"another screen picture", [](auto& shown, auto&) { shown.picture = 8; }, false},
+        {"another camera picture", [](auto& shown, auto&) { shown.camera = 4; }, false},
+        {"the camera picture gone", [](auto& shown, auto&) { shown.camera.reset(); }, false},
+        {"across a cut", [](auto& shown, auto&) { shown.keptRange = 2; }, false},
+        {"the zoom moving", [](auto&, auto& state) { state.transform.zoom = 2.0001; }, false},
+        {"the camera panning at the same place", [](auto&, auto& state) { state.transform.panVelocity = 0.1; }, false},
+        {"the pointer a hair away", [](auto&, auto& state) { state.cursor.position.x += 1e-9; }, false},
+        {"a click pressing", [](auto&, auto& state) { state.cursor.clickScaleModifier = 0.9; }, false},
+        {"the pill fading", [](auto&, auto& state) { state.keystrokes[0].opacity = 0.99; }, false},
+        {"the pill's progress", [](auto&, auto& state) { state.keystrokes[0].progress = 0.51; }, false},
+        {"a second pill", [](auto&, auto& state) { state.keystrokes.push_back(state.keystrokes[0]); }, false},
+        {"a region fading", [](auto&, auto& state) { state.regions[0].opacity = 0.5; }, false},
+        {"the caption fading", [](auto&, auto& state) { state.caption->opacity = 0.98; }, false},
+        {"the next caption", [](auto&, auto& state) { state.caption->text = "Close it"; }, false},
+        {"the caption gone", [](auto&, auto& state) { state.caption.reset(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        UnchangedFrameCheck check;
+        EXPECT_FALSE(check.repeatsPrevious(resting, restingState(1.0)));   // the first frame is drawn
+        UnchangedFrameCheck::Shown shown = resting;
+        EvaluatedFrameState state = restingState(1.0 + 1 / 30.0);
+        c.apply(shown, state);
+        EXPECT_EQ(check.repeatsPrevious(shown, state), c.repeats);
+        // The frame after is compared with this one, not with the first.
+        state.time += 1 / 30.0;
+        EXPECT_TRUE(check.repeatsPrevious(shown, state));
+    }
 }

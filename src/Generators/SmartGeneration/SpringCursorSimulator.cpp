@@ -12,6 +12,12 @@ constexpr double kSameTime = 0.0001;      // s
 constexpr double kRestingSpeed = 0.3;     // frame units per second
 constexpr double kStillnessGain = 3;      // per second of rest
 constexpr double kMaxStillness = 0.95;
+// A cursor this close to a pointer that rests, and this slow, has settled: it stops on the pointer.
+// While the pointer rests the spring's pull fades, so the cursor would otherwise creep for seconds
+// over the last tenth of a pixel (5e-5 of a 1920-pixel frame is 0.1 pixel) by thousandths of a pixel a
+// frame, and no two frames of a still screen would be alike.
+constexpr double kSettledDistance = 5e-5;   // frame units
+constexpr double kSettledSpeed = 1e-3;      // frame units per second
 
 struct Vec {
     double x = 0;
@@ -81,8 +87,9 @@ std::vector<RenderMousePosition> simulate(const std::vector<RenderMousePosition>
         stillness = speed < kRestingSpeed ? std::min(stillness + kStillnessGain * dt, kMaxStillness) : 0;
 
         const double response = responseAt(config, velocity.length());
-        // While the pointer rests, the target is pulled towards where the cursor already is.
-        const Vec goal = target * (1 - stillness) + offset * stillness;
+        // While the pointer rests, the target is pulled towards where the cursor already is (written
+        // so that a cursor on the target stays exactly there).
+        const Vec goal = target + (offset - target) * stillness;
         const double omega = 2 * std::numbers::pi / std::max(response, 0.001);
         const Vec x0 = offset - goal;
 
@@ -107,6 +114,10 @@ std::vector<RenderMousePosition> simulate(const std::vector<RenderMousePosition>
         }
         offset = goal + displacement;
         velocity = newVelocity;
+        if (stillness > 0 && (target - offset).length() < kSettledDistance && velocity.length() < kSettledSpeed) {
+            offset = target;
+            velocity = {};
+        }
         const Vec at = center + offset;
         out[i] = {t, {at.x, at.y}, velocity.length()};
     }

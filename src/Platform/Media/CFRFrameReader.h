@@ -3,6 +3,7 @@
 #include "Core/MediaTime.h"
 #include "Platform/Media/SequentialFrameReader.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -11,7 +12,9 @@ namespace vorlane {
 // Answers, for a rising sequence of times, which frame of a SequentialFrameReader is on screen at
 // each: the latest frame at or before the time (sample and hold), so that a caller asking at a
 // constant rate gets a constant-rate stream from a variable-rate recording. A frame is decoded
-// once, and converted into an Image only when it is returned.
+// once, and converted into an Image only when it is returned. A decoded frame whose pixels are
+// exactly those of the frame held before it (a still screen recorded at a constant rate) is the same
+// picture: it keeps that frame's conversion and its picture number.
 //
 // Times are measured with a nanosecond of tolerance, so a request at a frame's own time returns
 // that frame. A request before the first frame returns nothing and keeps that frame for the
@@ -38,6 +41,10 @@ public:
     // before the first frame. A restart forced by a jump that fails leaves the source stopped, so
     // the request finds nothing (a later jump tries again).
     std::optional<TimedImage> frame(MediaTime time);
+    // Which picture the last frame() returned: equal numbers, equal pixels. The number grows
+    // whenever another picture comes on screen, also after a restart, never otherwise; 0 before the
+    // first picture.
+    uint64_t pictureNumber() const { return m_returnedPicture; }
     // Drops the held and look-ahead frames and restarts the source at `time`, to the end of the file;
     // the last requested time stays. Throws what the source's startReading throws.
     void restart(MediaTime time);
@@ -50,6 +57,10 @@ private:
     std::unique_ptr<Held> m_held;        // at or before the last requested time
     std::unique_ptr<Held> m_lookahead;   // the first frame read after it
     std::optional<MediaTime> m_lastRequested;
+    uint64_t m_pictures = 0;          // pictures numbered so far
+    uint64_t m_returnedPicture = 0;   // of the last frame returned
+
+    void hold(std::unique_ptr<Held> next);
 };
 
 }  // namespace vorlane

@@ -40,7 +40,7 @@ WebcamFrameProvider::WebcamFrameProvider(std::unique_ptr<CFRFrameReader> reader,
 
 WebcamFrameProvider::~WebcamFrameProvider() = default;
 
-std::optional<Image> WebcamFrameProvider::frame(double recordingSeconds) {
+std::optional<Image> WebcamFrameProvider::frame(double recordingSeconds, uint64_t* picture) {
     std::lock_guard lock(m_lock);
     if (m_stopped) throw Cancelled{};
     if (!std::isfinite(recordingSeconds)) return std::nullopt;
@@ -59,10 +59,11 @@ std::optional<Image> WebcamFrameProvider::frame(double recordingSeconds) {
     }
     m_lastTime = local;
 
-    std::optional<TimedImage> picture = m_reader->frame(cameraTime);
+    std::optional<TimedImage> shown = m_reader->frame(cameraTime);
     if (const auto& error = m_reader->source().readerError()) throw *error;
-    if (!picture) throw WebcamFrameError(WebcamFrameError::Reason::noFrames);
-    return std::move(picture->image);
+    if (!shown) throw WebcamFrameError(WebcamFrameError::Reason::noFrames);
+    if (picture) *picture = m_reader->pictureNumber();
+    return std::move(shown->image);
 }
 
 void WebcamFrameProvider::stopReading() {

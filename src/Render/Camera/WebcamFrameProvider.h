@@ -3,6 +3,7 @@
 #include "Platform/Imaging/Image.h"
 #include "Timeline/RecordingSpan.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,8 +37,9 @@ public:
     // into it); nullopt when none belongs there (not finite, hidden, before the camera started or
     // after it ended). Throws Cancelled (Core/Async/Cancelled.h) once stopped, the camera file's reading
     // error when decoding failed, and WebcamFrameError(noFrames) when no picture was decoded at or
-    // before that camera time.
-    std::optional<Image> frame(double recordingSeconds);
+    // before that camera time. `picture`, when given, receives the picture's number along with it:
+    // two pictures of one provider with equal numbers have equal pixels.
+    std::optional<Image> frame(double recordingSeconds, uint64_t* picture = nullptr);
     // Stops for good; every later request throws Cancelled. Harmless twice.
     void stopReading();
 

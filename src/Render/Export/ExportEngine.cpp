@@ -113,6 +113,7 @@ struct ExportEngine::Run {
     ExportFramePipeline::StageTimes stageTimes;   // of the frame stages, when they have ended
     double handOffSeconds = 0;
     int composersUsed = 0;
+    int64_t framesReused = 0;
 
     void checkCancelled(const std::stop_token& stop) const {
         if (stop.stop_requested() || engine.m_cancelRequested) throw Cancelled{};
@@ -131,8 +132,25 @@ struct ExportEngine::Run {
                                                      [this](double p) { engine.publish(ExportProgress::processingVoice(p)); },
                                                      isCancelled);
 
+        const bool gif = kind == Kind::gif;
+        // Read and evaluate on one thread, compose and convert on several, encode here in order.
+        // Each composer works its picture alone, and the encoder takes most of the processor: more
+        // than four only add memory (two frames in flight each) at no gain in speed. A video starts
+        // with one and adds more only while the encoder waits for frames: composers beside a busy
+        // encoder contend with it for the cores and the memory bus, and each costs more processor
+        // time per frame than the one before.
+        ExportFramePipeline::Options stages;
+        stages.composers = engine.composeThreads > 0 ? engine.composeThreads : std::clamp(availableCores() / 2, 1, 4);
+        if (!gif && engine.composeThreads == 0) stages.firstComposers = 1;
+        stages.capacity = static_cast<std::size_t>(stages.composers) * 2;
+        stages.reuseUnchangedFrames = engine.reuseUnchangedFrames;
+
         engine.publish(ExportProgress::loadingVideo());
-        auto reader = std::make_unique<SequentialFrameReader>(project.media.videoURL);
+        // The recording's pictures in flight: at most one per frame let ahead of the encoder, and the
+        // frame the reader holds with the one it has read past it; the pool keeps no more idle.
+        SequentialFrameReader::Options reading;
+        reading.pooledImages = stages.capacity + 2;
+        auto reader = std::make_unique<SequentialFrameReader>(project.media.videoURL, reading);
         const ImageSize videoSize = reader->videoSize();
         const double sourceRate = reader->frameRate();
         const Timeline& timeline = project.timeline;
@@ -147,7 +165,6 @@ struct ExportEngine::Run {
 
         const Size sourceSize{static_cast<double>(videoSize.width), static_cast<double>(videoSize.height)};
         Size outputSize = project.renderSettings.outputSize(sourceSize);
-        const bool gif = kind == Kind::gif;
         if (gif) outputSize = project.renderSettings.gifSettings.effectiveSize(outputSize);
         const double fps = gif ? static_cast<double>(project.renderSettings.gifSettings.frameRate)
                                : VideoOutputSettings::frameRate(project.renderSettings, sourceRate);
@@ -192,25 +209,19 @@ struct ExportEngine::Run {
             soundtrack = std::make_unique<ExportSoundtrack>(std::move(sounds), timeline, audioFrames, *video);
         }
 
-        // Read and evaluate on one thread, compose and convert on several, encode here in order.
-        const int cores = availableCores();
-        ExportFramePipeline::Options stages;
-        // Each composer works its picture alone, and the encoder takes most of the processor: more
-        // than four only add memory (two frames in flight each) at no gain in speed. A video starts
-        // with one and adds more only while the encoder waits for frames: composers beside a busy
-        // encoder contend with it for the cores and the memory bus, and each costs more processor
-        // time per frame than the one before.
-        stages.composers = engine.composeThreads > 0 ? engine.composeThreads : std::clamp(cores / 2, 1, 4);
-        if (video && engine.composeThreads == 0) stages.firstComposers = 1;
-        stages.capacity = static_cast<std::size_t>(stages.composers) * 2;
         stages.framePixels = framePixels;
         stages.colorSpace = gif ? OutputColorSpace::automatic : project.renderSettings.outputColorSpace;
         if (video) stages.encoderFormat = video->format();
+        // A video's composers draw from one pool: a composed picture lives only until it is converted,
+        // so the frames let ahead of the encoder, and the last one kept for repeating it, are all
+        // there can be. (A GIF's encoder holds its pictures until their colours are mapped, a number of
+        // its own: each composer keeps its pool.)
+        const auto composed = video ? std::make_shared<ImagePool>(stages.capacity + 1) : nullptr;
         try {
             ExportFramePipeline pipeline(
                 {&frames, evaluator.get(), camera.get(), &timeline, fps, total}, stages, [&] {
                     return RenderPipelineFactory::createExportRenderer(project.renderSettings, project.captureMeta,
-                                                                       sourceSize, outputSize);
+                                                                       sourceSize, outputSize, composed);
                 });
             const double handOffStart = ExportFramePipeline::threadSeconds();
             for (int64_t i = 0; i < total; ++i) {
@@ -231,6 +242,7 @@ struct ExportEngine::Run {
             }
             stageTimes = pipeline.stageTimes();
             composersUsed = pipeline.activeComposers();
+            framesReused = pipeline.framesReused();
             handOffSeconds = ExportFramePipeline::threadSeconds() - handOffStart;
         } catch (...) {
             if (camera) camera->stopReading();
@@ -297,6 +309,7 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
         result.stages = run->stageTimes;
         result.handOffSeconds = run->handOffSeconds;
         result.composers = run->composersUsed;
+        result.framesReused = run->framesReused;
         m_active = false;
         m_post([alive, done, result] {
             auto flag = alive.lock();

@@ -46,6 +46,7 @@ public:
         ExportFramePipeline::StageTimes stages;
         double handOffSeconds = 0;
         int composers = 0;   // composing threads that worked by the end
+        int64_t framesReused = 0;   // frames handed to the encoder again, uncomposed: nothing in them had changed
 
         std::optional<std::filesystem::path> destination() const {
             if (const auto* file = outcome ? std::get_if<std::filesystem::path>(&*outcome) : nullptr) return *file;
@@ -86,6 +87,9 @@ public:
 
     // How many frames are composed at once.
     int composeThreads = 0;   // 0: half the cores, one to four
+    // A frame that shows exactly what the frame before it showed is handed to the encoder again
+    // rather than composed and converted anew (see UnchangedFrameCheck). Off: every frame is composed.
+    bool reuseUnchangedFrames = true;
 
 private:
     enum class Kind { video, gif };

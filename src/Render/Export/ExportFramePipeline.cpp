@@ -4,6 +4,7 @@
 #include "Core/MediaTime.h"
 #include "Platform/Media/CFRFrameReader.h"
 #include "Render/Export/ExportEngineError.h"
+#include "Render/Export/UnchangedFrameCheck.h"
 #include "Render/FrameEvaluator.h"
 #include "Render/Renderer.h"
 #include "Render/Camera/WebcamFrameProvider.h"
@@ -39,6 +40,9 @@ private:
     double m_mark;
 };
 
+// A frame the reader found to show what the frame before it showed.
+struct Repeat {};
+
 struct ComposeJob {
     int64_t index = 0;
     Image source;   // shared with the constant-rate reader: read, never written
@@ -49,19 +53,33 @@ struct ComposeJob {
 }  // namespace
 
 struct ExportFramePipeline::State {
+    using Outcome = std::variant<std::monostate, Frame, std::exception_ptr, Repeat>;
     Source source;
     Options options;
 
     // The frames between the reader and the consumer: slot i % capacity holds frame i once
     // composed (or the failure met on its way).
+    //
+    // Each thread is woken only when what it waits for has come: the consumer when the very frame
+    // it waits for is delivered, the reader when there is room for a batch of frames (half the
+    // frames it may let ahead), a waiting composer when it joins. One variable for all woke every
+    // thread at every frame, to find nothing to do.
     std::mutex mutex;
-    std::condition_variable_any changed;
-    std::vector<std::variant<std::monostate, Frame, std::exception_ptr>> outcomes;
+    std::condition_variable_any frameReady;   // the consumer waits for `consumerWaitsFor`
+    std::condition_variable_any roomForReader;
+    std::condition_variable_any composerJoined;
+    std::vector<Outcome> outcomes;
     int64_t consumed = 0;   // frames the consumer has taken
+    int64_t consumerWaitsFor = -1;   // the frame the consumer waits for; -1 while it does not wait
+    int64_t readerWaitsAt = -1;      // the frame the reader waits to read; -1 while it does not wait
     // Composers let work (the first `active` of them) and the consumer's waits since the last count.
     int active = 1;
     int64_t waitsCounted = 0;
     int64_t waits = 0;
+
+    // Consumer thread: the last frame handed over (its pixels shared), for the repeats after it.
+    Frame last;
+    int64_t reused = 0;
 
     BoundedQueue<ComposeJob> jobs;
     std::vector<std::unique_ptr<Renderer>> renderers;   // one per composer
@@ -74,24 +92,43 @@ struct ExportFramePipeline::State {
 
     State(Source s, Options o) : source(s), options(std::move(o)), outcomes(options.capacity), jobs(options.capacity) {}
 
-    void deliver(int64_t index, std::variant<std::monostate, Frame, std::exception_ptr> outcome) {
+    void deliver(int64_t index, Outcome outcome) {
+        bool awaited = false;
         {
             std::lock_guard lock(mutex);
             outcomes[static_cast<std::size_t>(index % static_cast<int64_t>(outcomes.size()))] = std::move(outcome);
+            awaited = consumerWaitsFor == index;
         }
-        changed.notify_all();
+        if (awaited) frameReady.notify_one();
+    }
+
+    // Holding the lock: frames the reader may let ahead of the consumer. Two for each composer
+    // working: one composed, one waiting for it.
+    int64_t readAhead() const { return std::min<int64_t>(static_cast<int64_t>(outcomes.size()), 2 * active); }
+
+    // Consumer thread, holding the lock, after taking a frame or letting a composer join: whether the
+    // waiting reader has room for a batch now.
+    bool readerMayGoOn() const {
+        if (readerWaitsAt < 0) return false;
+        const int64_t batch = std::max<int64_t>(1, readAhead() / 2);
+        return readerWaitsAt - consumed <= readAhead() - batch;
     }
 
     // Reading thread: one forward pass, one frame per output time, each handed to the composers
     // once there is room for it between here and the consumer.
     void read(std::stop_token stop) {
-        const auto capacity = static_cast<int64_t>(outcomes.size());
+        UnchangedFrameCheck unchanged;
+        const std::vector<TimeRange>& kept = source.timeline->keptRanges();
+        std::size_t keptRange = 0;
         for (int64_t i = 0; i < source.frameCount; ++i) {
             {
                 std::unique_lock lock(mutex);
-                // Two frames for each composer working: one composed, one waiting for it.
-                if (!changed.wait(lock, stop, [&] { return i - consumed < std::min<int64_t>(capacity, 2 * active); }))
-                    break;
+                if (i - consumed >= readAhead()) {
+                    readerWaitsAt = i;
+                    const bool room = roomForReader.wait(lock, stop, [&] { return i - consumed < readAhead(); });
+                    readerWaitsAt = -1;
+                    if (!room) break;
+                }
             }
             try {
                 StageClock clock;
@@ -102,9 +139,21 @@ struct ExportFramePipeline::State {
                     throw ExportEngineError(ExportEngineError::Reason::noFrames);
                 }
                 std::optional<Image> camera;
-                if (source.camera) camera = source.camera->frame(sourceTime);
+                uint64_t cameraPicture = 0;
+                if (source.camera) camera = source.camera->frame(sourceTime, &cameraPicture);
                 clock.charge(readSeconds);
                 ComposeJob job{i, std::move(picture->image), source.evaluator->evaluate(sourceTime), std::move(camera)};
+                if (options.reuseUnchangedFrames) {
+                    // Source times only grow: the kept range a frame lies in is found walking forward.
+                    while (keptRange + 1 < kept.size() && sourceTime >= kept[keptRange + 1].lower) ++keptRange;
+                    UnchangedFrameCheck::Shown shown{source.frames->pictureNumber(), std::nullopt, keptRange};
+                    if (job.camera && !job.camera->empty()) shown.camera = cameraPicture;
+                    if (unchanged.repeatsPrevious(shown, job.state)) {
+                        clock.charge(evaluateSeconds);
+                        deliver(i, Repeat{});
+                        continue;
+                    }
+                }
                 clock.charge(evaluateSeconds);
                 if (!jobs.push(std::move(job), stop)) break;
             } catch (...) {
@@ -123,7 +172,10 @@ struct ExportFramePipeline::State {
         constexpr int64_t kWindow = 16;
         waits += waited ? 1 : 0;
         if (++waitsCounted < kWindow) return;
-        if (waits * 8 > kWindow) ++active;
+        if (waits * 8 > kWindow) {
+            ++active;
+            composerJoined.notify_all();
+        }
         waitsCounted = waits = 0;
     }
 
@@ -132,7 +184,7 @@ struct ExportFramePipeline::State {
         const imaging::SingleThreadedScope alone;
         {
             std::unique_lock lock(mutex);
-            if (!changed.wait(lock, stop, [&] { return number < active; })) return;
+            if (!composerJoined.wait(lock, stop, [&] { return number < active; })) return;
         }
         while (std::optional<ComposeJob> job = jobs.pop(stop)) {
             try {
@@ -185,7 +237,6 @@ ExportFramePipeline::~ExportFramePipeline() {
     s.reader.request_stop();
     for (auto& composer : s.composers) composer.request_stop();
     s.jobs.close();
-    s.changed.notify_all();
     if (s.reader.joinable()) s.reader.join();
     for (auto& composer : s.composers)
         if (composer.joinable()) composer.join();
@@ -212,20 +263,45 @@ std::optional<ExportFramePipeline::Frame> ExportFramePipeline::next(std::stop_to
     const int64_t index = s.consumed;
     if (index >= s.source.frameCount) return std::nullopt;
     auto& slot = s.outcomes[static_cast<std::size_t>(index % static_cast<int64_t>(s.outcomes.size()))];
-    std::variant<std::monostate, Frame, std::exception_ptr> outcome;
+    State::Outcome outcome;
+    bool readerMayGoOn = false;
     {
         std::unique_lock lock(s.mutex);
         const bool waited = std::holds_alternative<std::monostate>(slot);
-        // A reader that ended without handing this frame out has delivered its failure before it.
-        if (!s.changed.wait(lock, stop, [&] { return !std::holds_alternative<std::monostate>(slot); })) return std::nullopt;
+        if (waited) {
+            // A reader that ended without handing this frame out has delivered its failure before it.
+            s.consumerWaitsFor = index;
+            const bool delivered =
+                s.frameReady.wait(lock, stop, [&] { return !std::holds_alternative<std::monostate>(slot); });
+            s.consumerWaitsFor = -1;
+            if (!delivered) return std::nullopt;
+        }
         s.countWait(index, waited);
         outcome = std::move(slot);
         slot = std::monostate{};
         ++s.consumed;
+        readerMayGoOn = s.readerMayGoOn();
     }
-    s.changed.notify_all();
+    if (readerMayGoOn) s.roomForReader.notify_one();
     if (auto* failure = std::get_if<std::exception_ptr>(&outcome)) std::rethrow_exception(*failure);
-    return std::move(std::get<Frame>(outcome));
+    if (std::holds_alternative<Repeat>(outcome)) {
+        // The reader never starts with a repeat, nor sends one after a failure: `last` is frame index − 1.
+        Frame again;
+        again.index = index;
+        if (!s.last.picture.empty()) again.picture = s.last.picture.share();
+        if (!s.last.encoded.empty()) again.encoded = s.last.encoded.share();
+        ++s.reused;
+        return again;
+    }
+    Frame& frame = std::get<Frame>(outcome);
+    if (s.options.reuseUnchangedFrames) {
+        s.last.index = frame.index;
+        s.last.picture = frame.picture.empty() ? Image{} : frame.picture.share();
+        s.last.encoded = frame.encoded.empty() ? EncoderFrame{} : frame.encoded.share();
+    }
+    return std::move(frame);
 }
+
+int64_t ExportFramePipeline::framesReused() const { return m_state->reused; }
 
 }  // namespace vorlane

@@ -14,6 +14,10 @@
 // flat however long the take: the reader waits for the consumer, never the other way round beyond
 // the frame it asks for. Pictures come from pools and are shared, never copied, between stages.
 //
+// A frame that shows exactly what the frame before it showed (see UnchangedFrameCheck) is not
+// composed at all: the reader hands it to the consumer as a repeat, and the consumer gets the
+// previous frame's pixels again (shared, not copied).
+//
 // A failure of any stage reaches the consumer at the frame it hit, after the frames before it.
 
 #include "Platform/Imaging/Image.h"
@@ -59,6 +63,8 @@ public:
         // Set for a video: frames are converted into the encoder's format by the composers and
         // handed over as EncoderFrames. Absent: the composed Image is handed over (a GIF).
         std::optional<ExportVideoFormat> encoderFormat;
+        // Hand over the previous frame again, uncomposed, where nothing it is drawn from changed.
+        bool reuseUnchangedFrames = true;
     };
 
     // One output frame: `encoded` for a video, `picture` otherwise.
@@ -80,6 +86,8 @@ public:
     StageTimes stageTimes() const;
     // The composers working now (they only grow; see Options::firstComposers).
     int activeComposers() const;
+    // Frames handed over as repeats of the frame before, uncomposed, so far. Consumer thread only.
+    int64_t framesReused() const;
     // The calling thread's processor time, in seconds: the clock the stages are measured with.
     static double threadSeconds();
 
