@@ -1,12 +1,12 @@
 #include "DesignSystem/Components/SettingControls.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/DoubleSlider.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -44,7 +44,7 @@ QString fromLatin1Format(const char* format, double value) {
 ResetButton::ResetButton(QWidget* parent) : QWidget(parent) {
     setFixedSize(kSize, kSize);
     setCursor(Qt::ArrowCursor);
-    setAccessibleName(QString::fromStdString(L10n::string("common.reset", "Reset")));
+    setAccessibleName(UiText::string("common.reset", "Reset"));
 }
 
 void ResetButton::setShown(bool shown) {
@@ -194,11 +194,11 @@ RangeSettingSlider::RangeSettingSlider(const QString& label, double min, double 
     };
     auto* second = new QHBoxLayout;
     second->setSpacing(8);
-    second->addWidget(caption(QString::fromStdString(L10n::string("common.min", "Min")), 24));
+    second->addWidget(caption(UiText::string("common.min", "Min"), 24));
     m_minSlider = new DoubleSlider(this);
     m_minSlider->setMinimumWidth(80);
     second->addWidget(m_minSlider, 1);
-    second->addWidget(caption(QString::fromStdString(L10n::string("common.max", "Max")), 28));
+    second->addWidget(caption(UiText::string("common.max", "Max"), 28));
     m_maxSlider = new DoubleSlider(this);
     m_maxSlider->setMinimumWidth(80);
     second->addWidget(m_maxSlider, 1);
@@ -300,7 +300,7 @@ void SettingStepper::stepDown() {
 }
 
 void SettingStepper::showValue() {
-    m_valueLabel->setText(QString::fromStdString(L10n::format("%lld", "%lld", static_cast<int64_t>(m_value))));
+    m_valueLabel->setText(UiText::format("%lld", "%lld", static_cast<int64_t>(m_value)));
     m_up->setEnabled(m_value < m_upper);
     m_down->setEnabled(m_value > m_lower);
     refreshReset();

@@ -1,6 +1,7 @@
 #include "Views/Export/ExportProgressView.h"
 
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
 #include "ViewModels/Export/ExportSheetViewModel.h"
@@ -55,8 +56,8 @@ ExportProgressView::ExportProgressView(ExportSheetViewModel& model, QWidget* par
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("ExportProgressView"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(20);
+    column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    column->setSpacing(Spacing::xxl);
     column->addStretch(1);
     m_ring = new ExportProgressRing(this);
     column->addWidget(m_ring, 0, Qt::AlignHCenter);
@@ -67,7 +68,7 @@ ExportProgressView::ExportProgressView(ExportSheetViewModel& model, QWidget* par
     m_status->setTextFormat(Qt::PlainText);
     column->addWidget(m_status);
     auto* statistics = new QVBoxLayout;
-    statistics->setSpacing(4);
+    statistics->setSpacing(Spacing::xxs);
     const auto secondaryLine = [this](const char* name) {
         auto* line = new QLabel(this);
         line->setObjectName(QString::fromLatin1(name));

@@ -1,11 +1,12 @@
 #include "Views/Inspector/InspectorView.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Editor/CaptionsController.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Inspector/CaptionSection.h"
@@ -34,6 +35,8 @@ namespace vorlane {
 
 namespace {
 
+// Between the buttons of the category rail.
+constexpr int kCategoryRailSpacing = 3;
 
 // The captions category's controls, handed the caption track again at every refresh.
 class CaptionsTab : public InspectorSection {
@@ -232,10 +235,10 @@ InspectorCategoryButton* InspectorView::categoryButton(InspectorTab tab) const {
 
 void InspectorView::buildRail() {
     m_rail = new QWidget(this);
-    m_rail->setAccessibleName(localizedText("Inspector categories"));
+    m_rail->setAccessibleName(UiText::string("Inspector categories"));
     auto* row = new QHBoxLayout(m_rail);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(3);
+    row->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    row->setSpacing(kCategoryRailSpacing);
     for (InspectorTab tab : kAllInspectorTabs) {
         auto* button = new InspectorCategoryButton(tab, false, m_rail);
         connect(button, &QAbstractButton::clicked, this, [this, tab] { setSelectedTab(tab); });
@@ -293,8 +296,8 @@ void InspectorView::rebuildPage(InspectorTab tab, const SegmentSelection& select
     m_page = new QWidget;
     m_page->setObjectName(QStringLiteral("inspectorPage-%1").arg(QString::fromLatin1(rawValue(tab))));
     auto* column = new QVBoxLayout(m_page);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(20);
+    column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    column->setSpacing(Spacing::xxl);
     for (InspectorPageElement element : m_elements) {
         QWidget* widget = makeElement(element, tab, selection);
         if (!widget) continue;
@@ -342,10 +345,10 @@ public:
         : InspectorSection(inputs, nullptr), m_editor(editor) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
+        column->setSpacing(Spacing::lg);
         auto* header = new QHBoxLayout;
         const QString name = QString::fromStdString(trackName(segment.trackType)).toLower();
-        auto* title = new TokenLabel(QString::fromStdString(L10n::format("Selected %@", "Selected %@", name.toStdString())),
+        auto* title = new TokenLabel(UiText::format("Selected %@", "Selected %@", name.toStdString()),
                                      DesignColors::studioText(), Typography::text(12, QFont::DemiBold), this);
         title->setTextFormat(Qt::PlainText);
         header->addWidget(title, 1, Qt::AlignVCenter);
@@ -353,8 +356,8 @@ public:
         deleteButton->setAutoRaise(true);
         deleteButton->setFixedSize(26, 26);
         TokenColors::setSymbol(deleteButton, QStringLiteral("trash"), 14, DesignColors::destructive());
-        deleteButton->setToolTip(localizedText("Delete selected segment"));
-        deleteButton->setAccessibleName(localizedText("Delete selected segment"));
+        deleteButton->setToolTip(UiText::string("Delete selected segment"));
+        deleteButton->setAccessibleName(UiText::string("Delete selected segment"));
         connect(deleteButton, &QToolButton::clicked, this, [this, segment] {
             if (this->inputs().onDeleteSegment) this->inputs().onDeleteSegment(segment.id, segment.trackType);
         });

@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/DesignTheme.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
@@ -32,9 +33,9 @@ QWidget* availabilityNote(const QString& title, const QString& detail, const QSt
     note->setObjectName(QStringLiteral("availabilityNote"));
     auto* column = new QVBoxLayout(note);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::md);
     auto* row = new QHBoxLayout;
-    row->setSpacing(6);
+    row->setSpacing(Spacing::xs);
     auto* symbol = new QLabel(note);
     TokenColors::setSymbol(symbol, icon, 14, DesignColors::studioText());
     row->addWidget(symbol);
@@ -64,18 +65,21 @@ SettingsSection* disclosureGroup(const QString& title, QWidget* content, QWidget
     return group;
 }
 
+// From the box's left edge to its title's text: the check box's indicator and its gap.
+constexpr int kToggleTitleIndent = 22;
+
 QCheckBox* describedToggle(const QString& title, const QString& description, QWidget* parent) {
     // The box carries the title; the description sits under it, indented to the title's text.
     auto* holder = new QWidget(parent);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(Spacing::xxxs);
     auto* toggle = new QCheckBox(title, holder);
     toggle->setFont(Typography::text(12, QFont::Medium));
     toggle->setAccessibleDescription(description);
     column->addWidget(toggle);
     auto* detail = secondaryNote(description, holder);
-    detail->setContentsMargins(22, 0, 0, 0);
+    detail->setContentsMargins(kToggleTitleIndent, 0, 0, 0);
     column->addWidget(detail);
     return toggle;
 }

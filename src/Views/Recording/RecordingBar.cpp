@@ -4,10 +4,11 @@
 #include "App/CaptureSettings.h"
 #include "App/CaptureToolbarCoordinator.h"
 #include "App/RecordingState.h"
-#include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
+#include "DesignSystem/UiText.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -54,8 +55,8 @@ public:
         m_text = text;
         m_paused = paused;
         m_opacity = opacity;
-        const QString spoken = paused ? QString::fromStdString(L10n::string("Paused at %@", "Paused at %@"))
-                                      : QString::fromStdString(L10n::string("Recording, %@", "Recording, %@"));
+        const QString spoken = paused ? UiText::string("Paused at %@", "Paused at %@")
+                                      : UiText::string("Recording, %@", "Recording, %@");
         setAccessibleName(QString(spoken).replace(QStringLiteral("%@"), text));
         if (resize) updateGeometry();
         update();
@@ -187,8 +188,8 @@ RecordingBar::RecordingBar(CaptureToolbarCoordinator& coordinator, RecordingStat
     : QWidget(parent), m_coordinator(&coordinator), m_recording(&recording), m_userDefaults(userDefaults) {
     setObjectName(kObjectName);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(8);
+    row->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    row->setSpacing(Spacing::sm);
 
     const auto full = [this] { return new BarButton(BarButton::Size::full, this); };
     const auto half = [this] { return new BarButton(BarButton::Size::half, this); };
@@ -208,7 +209,7 @@ RecordingBar::RecordingBar(CaptureToolbarCoordinator& coordinator, RecordingStat
 
     const auto stack = [this](BarButton* top, BarButton* bottom) {
         auto* box = new QVBoxLayout;
-        box->setSpacing(4);
+        box->setSpacing(Spacing::xxs);
         box->addWidget(top, 0, Qt::AlignHCenter);
         box->addWidget(bottom, 0, Qt::AlignHCenter);
         return box;

@@ -3,10 +3,11 @@
 #include "App/AppState.h"
 #include "App/CaptureSettings.h"
 #include "App/CaptureToolbarCoordinator.h"
-#include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
+#include "DesignSystem/UiText.h"
 #include "Timeline/ZoomMode.h"
 #include "Views/MenuBar/DevicePicker.h"
 
@@ -32,8 +33,8 @@ namespace vorlane {
 
 namespace {
 
-// Texts whose key is their English wording.
-QString tr_(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+// Between the rows of the panel.
+constexpr int kRowSpacing = 18;
 
 // A check box readable on the dark plate: the box itself says whether it is on.
 const QString kCheckBoxStyle = QStringLiteral(
@@ -51,7 +52,7 @@ QWidget* headline(const char* symbol, const QString& title, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(Spacing::xs);
     auto* iconLabel = new QLabel(row);
     iconLabel->setPixmap(icon);
     layout->addWidget(iconLabel);
@@ -112,7 +113,7 @@ void CameraPlacementPreview::set(QImage image, bool isOn, bool isReel, bool isSp
     m_isSplit = isSplit;
     m_position = position;
     setFixedSize(previewSize(isReel));
-    setAccessibleName(isOn ? tr_("Camera placement preview") : tr_("Camera off"));
+    setAccessibleName(isOn ? UiText::string("Camera placement preview") : UiText::string("Camera off"));
     update();
 }
 
@@ -130,7 +131,7 @@ void CameraPlacementPreview::paintEvent(QPaintEvent*) {
     QFont f = font();
     f.setPixelSize(11);
     p.setFont(f);
-    p.drawText(screenArea, Qt::AlignCenter, tr_("Your screen"));
+    p.drawText(screenArea, Qt::AlignCenter, UiText::string("Your screen"));
     if (tile.isEmpty()) return;
     QPainterPath tilePath;
     if (m_isSplit)
@@ -154,13 +155,13 @@ void CameraPlacementPreview::paintEvent(QPaintEvent*) {
 // MARK: - RecordingSetupPanel
 
 QString RecordingSetupPanel::windowLabel(const WindowInfo& window) {
-    QString text = window.applicationName.empty() ? tr_("This window") : QString::fromStdString(window.applicationName);
+    QString text = window.applicationName.empty() ? UiText::string("This window") : QString::fromStdString(window.applicationName);
     if (!window.title.empty()) text += QStringLiteral(" — ") + QString::fromStdString(window.title);
     return text;
 }
 
 QString RecordingSetupPanel::meterText(double level) {
-    return level > 0.02 ? tr_("Speak to check your level.") : tr_("No sound yet. Say something to test it.");
+    return level > 0.02 ? UiText::string("Speak to check your level.") : UiText::string("No sound yet. Say something to test it.");
 }
 
 QString RecordingSetupPanel::zoomDescription(const std::string& zoomRaw) {
@@ -178,7 +179,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
       m_coordinator(&coordinator), m_desktop(std::move(desktop)) {
     setObjectName(kObjectName);
-    setWindowTitle(QString::fromStdString(L10n::string("capture.setup.title", "Recording setup")));
+    setWindowTitle(UiText::string("capture.setup.title", "Recording setup"));
     // With a compositing manager the plate casts a shadow into a clear margin around it.
     m_shadowMargin = m_desktop && m_desktop->compositing() ? kShadowMargin : 0;
     setAttribute(Qt::WA_TranslucentBackground, m_shadowMargin > 0);
@@ -191,11 +192,12 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     UserDefaults& defaults = preferences();
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24 + m_shadowMargin, 24 + m_shadowMargin, 24 + m_shadowMargin, 24 + m_shadowMargin);
-    layout->setSpacing(18);
+    const int inset = Spacing::xxxl + m_shadowMargin;
+    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->setSpacing(kRowSpacing);
 
     // 1. Title.
-    auto* title = new QLabel(tr_("Ready to record"), this);
+    auto* title = new QLabel(UiText::string("Ready to record"), this);
     title->setStyleSheet("color: white; font-size: 22px; font-weight: 600;");
     m_format = new QLabel(this);
     m_format->setStyleSheet(kSecondary + "font-size: 13px;");
@@ -205,9 +207,9 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     auto* target = new QWidget(this);
     auto* targetLayout = new QVBoxLayout(target);
     targetLayout->setContentsMargins(0, 0, 0, 0);
-    targetLayout->setSpacing(6);
-    m_screen = new QPushButton(tr_("Entire screen"), target);
-    m_window = new QPushButton(tr_("Window"), target);
+    targetLayout->setSpacing(Spacing::xs);
+    m_screen = new QPushButton(UiText::string("Entire screen"), target);
+    m_window = new QPushButton(UiText::string("Window"), target);
     m_screen->setObjectName(QStringLiteral("setupEntireScreen"));
     m_window->setObjectName(QStringLiteral("setupWindow"));
     auto* targetGroup = new QButtonGroup(target);
@@ -217,7 +219,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
         targetGroup->addButton(b);
     }
     auto* segments = hbox(target, 0, {m_screen, m_window});
-    segments->setAccessibleName(tr_("Record"));
+    segments->setAccessibleName(UiText::string("Record"));
     targetLayout->addWidget(segments, 0, Qt::AlignLeft);
     m_windowName = new QLabel(target);
     m_windowName->setObjectName(QStringLiteral("chosenWindow"));
@@ -243,14 +245,14 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_screenWarning->setAttribute(Qt::WA_StyledBackground);
     m_screenWarning->setStyleSheet("#screenRecordingWarning { background: rgba(229,52,43,0.12); border-radius: 10px; }");
     auto* screenLayout = new QHBoxLayout(m_screenWarning);
-    screenLayout->setContentsMargins(10, 10, 10, 10);
-    screenLayout->setSpacing(10);
+    screenLayout->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    screenLayout->setSpacing(Spacing::md);
     auto* screenIcon = new QLabel(m_screenWarning);
     screenIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(229, 52, 43)));
     screenLayout->addWidget(screenIcon, 0, Qt::AlignTop);
     auto* screenTexts = new QVBoxLayout;
-    screenTexts->setSpacing(4);
-    auto* screenTitle = new QLabel(tr_("The screen can't be recorded"), m_screenWarning);
+    screenTexts->setSpacing(Spacing::xxs);
+    auto* screenTitle = new QLabel(UiText::string("The screen can't be recorded"), m_screenWarning);
     screenTitle->setStyleSheet("color: white; font-weight: 600;");
     m_screenRequirement = new QLabel(m_screenWarning);
     m_screenRequirement->setObjectName(QStringLiteral("screenRecordingRequirement"));
@@ -269,17 +271,17 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_warning->setAttribute(Qt::WA_StyledBackground);
     m_warning->setStyleSheet("#inputMonitoringWarning { background: rgba(255,149,0,0.10); border-radius: 10px; }");
     auto* warningLayout = new QHBoxLayout(m_warning);
-    warningLayout->setContentsMargins(10, 10, 10, 10);
-    warningLayout->setSpacing(10);
+    warningLayout->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    warningLayout->setSpacing(Spacing::md);
     auto* warningIcon = new QLabel(m_warning);
     warningIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(255, 149, 0)));
     warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
     auto* warningTexts = new QVBoxLayout;
-    warningTexts->setSpacing(4);
-    auto* warningTitle = new QLabel(tr_("Typing isn't recorded"), m_warning);
+    warningTexts->setSpacing(Spacing::xxs);
+    auto* warningTitle = new QLabel(UiText::string("Typing isn't recorded"), m_warning);
     warningTitle->setStyleSheet("color: white; font-weight: 600;");
     auto* warningBody = new QLabel(
-        tr_("Allow Input Monitoring for Tessary so Automatic zoom can follow your typing and keystrokes can show."), m_warning);
+        UiText::string("Allow Input Monitoring for Tessary so Automatic zoom can follow your typing and keystrokes can show."), m_warning);
     warningBody->setWordWrap(true);
     warningBody->setStyleSheet(kSecondary);
     m_requirement = new QLabel(m_warning);
@@ -292,7 +294,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     warningTexts->addWidget(warningBody);
     warningTexts->addWidget(m_requirement);
     warningLayout->addLayout(warningTexts, 1);
-    auto* openSettings = new QPushButton(tr_("Open Settings"), m_warning);
+    auto* openSettings = new QPushButton(UiText::string("Open Settings"), m_warning);
     openSettings->setFocusPolicy(Qt::NoFocus);
     warningLayout->addWidget(openSettings, 0, Qt::AlignTop);
     layout->addWidget(m_warning);
@@ -301,11 +303,11 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     auto* zoom = new QWidget(this);
     auto* zoomLayout = new QVBoxLayout(zoom);
     zoomLayout->setContentsMargins(0, 0, 0, 0);
-    zoomLayout->setSpacing(6);
+    zoomLayout->setSpacing(Spacing::xs);
     m_zoom = new QButtonGroup(zoom);
     auto* zoomSegments = new QWidget(zoom);
     zoomSegments->setFixedWidth(360);
-    zoomSegments->setAccessibleName(tr_("Zoom"));
+    zoomSegments->setAccessibleName(UiText::string("Zoom"));
     auto* zoomSegmentsLayout = new QHBoxLayout(zoomSegments);
     zoomSegmentsLayout->setContentsMargins(0, 0, 0, 0);
     zoomSegmentsLayout->setSpacing(0);
@@ -317,7 +319,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
         m_zoom->addButton(b, zoomIndex++);
         zoomSegmentsLayout->addWidget(b);
     }
-    zoomLayout->addWidget(hbox(zoom, 8, {headline("plus.magnifyingglass", tr_("Zoom"), zoom), zoomSegments}, true));
+    zoomLayout->addWidget(hbox(zoom, 8, {headline("plus.magnifyingglass", UiText::string("Zoom"), zoom), zoomSegments}, true));
     m_zoomDescription = new QLabel(zoom);
     m_zoomDescription->setWordWrap(true);
     m_zoomDescription->setStyleSheet(kSecondary);
@@ -329,12 +331,12 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     cameraColumn->setFixedWidth(270);
     auto* cameraLayout = new QVBoxLayout(cameraColumn);
     cameraLayout->setContentsMargins(0, 0, 0, 0);
-    cameraLayout->setSpacing(10);
-    m_cameraPicker = new DevicePicker(tr_("Camera"), DevicePicker::MediaType::video, defaults, CaptureSettings::kWebcamEnabledKey,
+    cameraLayout->setSpacing(Spacing::md);
+    m_cameraPicker = new DevicePicker(UiText::string("Camera"), DevicePicker::MediaType::video, defaults, CaptureSettings::kWebcamEnabledKey,
                                       CaptureSettings::kWebcamDeviceKey, cameraColumn);
     m_cameraPicker->setFixedWidth(150);
-    cameraLayout->addWidget(hbox(cameraColumn, 8, {headline("video", tr_("Camera"), cameraColumn), m_cameraPicker}, true));
-    m_split = new QCheckBox(tr_("50/50: screen on top, camera below"), cameraColumn);
+    cameraLayout->addWidget(hbox(cameraColumn, 8, {headline("video", UiText::string("Camera"), cameraColumn), m_cameraPicker}, true));
+    m_split = new QCheckBox(UiText::string("50/50: screen on top, camera below"), cameraColumn);
     m_split->setObjectName(QStringLiteral("reelsSplit"));
     m_split->setStyleSheet(kCheckBoxStyle);
     cameraLayout->addWidget(m_split);
@@ -346,7 +348,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
                                                                  : "Bottom right";
         m_position->addItem(QString::fromLatin1(t), QString::fromLatin1(rawValue(position)));
     }
-    auto* positionLabel = new QLabel(tr_("Position"), cameraColumn);
+    auto* positionLabel = new QLabel(UiText::string("Position"), cameraColumn);
     positionLabel->setStyleSheet("color: white;");
     m_positionRow = hbox(cameraColumn, 8, {positionLabel, m_position});
     m_positionRow->setObjectName(QStringLiteral("cameraPosition"));
@@ -358,16 +360,16 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     auto* audioColumn = new QWidget(this);
     auto* audioLayout = new QVBoxLayout(audioColumn);
     audioLayout->setContentsMargins(0, 0, 0, 0);
-    audioLayout->setSpacing(16);
+    audioLayout->setSpacing(Spacing::xl);
     auto* micSection = new QVBoxLayout;
-    micSection->setSpacing(10);
-    micSection->addWidget(headline("mic", tr_("Microphone"), audioColumn));
-    m_micPicker = new DevicePicker(tr_("Microphone"), DevicePicker::MediaType::audio, defaults,
+    micSection->setSpacing(Spacing::md);
+    micSection->addWidget(headline("mic", UiText::string("Microphone"), audioColumn));
+    m_micPicker = new DevicePicker(UiText::string("Microphone"), DevicePicker::MediaType::audio, defaults,
                                    CaptureSettings::kMicrophoneEnabledKey, CaptureSettings::kMicrophoneDeviceKey, audioColumn);
     micSection->addWidget(m_micPicker);
     m_meter = new QProgressBar(audioColumn);
     m_meter->setObjectName(QStringLiteral("microphoneLevel"));
-    m_meter->setAccessibleName(tr_("Microphone level"));
+    m_meter->setAccessibleName(UiText::string("Microphone level"));
     m_meter->setRange(0, 1000);
     m_meter->setTextVisible(false);
     m_meter->setFixedHeight(6);
@@ -377,26 +379,26 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     micSection->addWidget(m_meter);
     micSection->addWidget(m_meterText);
     audioLayout->addLayout(micSection);
-    m_systemAudio = new QCheckBox(tr_("Record system audio"), audioColumn);
+    m_systemAudio = new QCheckBox(UiText::string("Record system audio"), audioColumn);
     m_systemAudio->setStyleSheet(kCheckBoxStyle);
     audioLayout->addWidget(m_systemAudio);
     audioLayout->addStretch(1);
 
     auto* devices = new QHBoxLayout;
-    devices->setSpacing(20);
+    devices->setSpacing(Spacing::xxl);
     devices->addWidget(cameraColumn, 0, Qt::AlignTop);
     devices->addWidget(audioColumn, 1, Qt::AlignTop);
     layout->addLayout(devices);
 
     // 6. Buttons.
-    auto* cancel = new QPushButton(tr_("Cancel"), this);
+    auto* cancel = new QPushButton(UiText::string("Cancel"), this);
     cancel->setObjectName(QStringLiteral("setupCancel"));
-    m_record = new QPushButton(tr_("Record"), this);
+    m_record = new QPushButton(UiText::string("Record"), this);
     m_record->setObjectName(QStringLiteral("setupRecord"));
     m_record->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("record.circle"), 16, Qt::white)));
     m_record->setMinimumWidth(120);
     m_record->setMinimumHeight(32);
-    m_record->setToolTip(tr_("Start the 3-second countdown"));
+    m_record->setToolTip(UiText::string("Start the 3-second countdown"));
     m_record->setStyleSheet("QPushButton { background: #E5342B; color: white; border-radius: 8px; font-weight: 600; padding: 0 14px; }"
                             "QPushButton:disabled { background: rgba(229,52,43,0.35); color: rgba(255,255,255,0.5); }");
     for (QPushButton* b : {cancel, m_record}) b->setFocusPolicy(Qt::NoFocus);
@@ -484,7 +486,7 @@ void RecordingSetupPanel::refresh() {
     AppState* app = m_coordinator->appState();
     const bool splitOn = d.boolean(CaptureSettings::kWebcamReelsSplitKey).value_or(true);
     const bool isSplit = app && app->capture().projectFormat() == ProjectVideoFormat::reel && splitOn;
-    m_format->setText(reel ? tr_("Reel · 9:16") : tr_("Studio · 16:9"));
+    m_format->setText(reel ? UiText::string("Reel · 9:16") : UiText::string("Studio · 16:9"));
 
     const bool windowMode = m_coordinator->captureMode() == CaptureMode::window;
     m_screen->setChecked(!windowMode);
@@ -498,9 +500,9 @@ void RecordingSetupPanel::refresh() {
         m_windowName->setText(QFontMetrics(m_windowName->font()).elidedText(label, Qt::ElideRight, kWidth - 2 * 24 - 40));
         m_windowName->setToolTip(label);
     }
-    m_targetHint->setText(!windowMode ? tr_("Records the screen this panel is on, or click another screen.")
-                          : chosen    ? tr_("It stays chosen while you move the pointer. Click another window to change it.")
-                                      : tr_("Click the window you want to record. It's highlighted, with a Record button on it."));
+    m_targetHint->setText(!windowMode ? UiText::string("Records the screen this panel is on, or click another screen.")
+                          : chosen    ? UiText::string("It stays chosen while you move the pointer. Click another window to change it.")
+                                      : UiText::string("Click the window you want to record. It's highlighted, with a Record button on it."));
     m_record->setEnabled(!windowMode || chosen.has_value());
 
     PermissionsManager* p = permissions();
