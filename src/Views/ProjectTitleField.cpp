@@ -23,7 +23,7 @@ ProjectTitleField::ProjectTitleField(const QString& name, bool selectOnAppear,
     // then type into the name instead of playing); a click or selectOnAppear does.
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    setFont(Typography::text(13, QFont::DemiBold));
+    setFont(Typography::text(TextSize::body, QFont::DemiBold));
     setPlaceholderText(UiText::string("Name this recording"));
     setToolTip(UiText::string("Click to rename"));
     setAccessibleName(UiText::string("Project name"));

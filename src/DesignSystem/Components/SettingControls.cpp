@@ -26,7 +26,7 @@ constexpr int kValueWidth = 60;
 constexpr int kResetSymbolSize = 10;
 
 TokenLabel* nameLabel(const QString& text, QWidget* parent) {
-    auto* label = new TokenLabel(text, DesignColors::studioText(), Typography::text(11), parent);
+    auto* label = new TokenLabel(text, DesignColors::studioText(), Typography::text(TextSize::subheadline), parent);
     label->setFixedWidth(kLabelWidth);
     return label;
 }
@@ -101,7 +101,7 @@ SettingsSection::SettingsSection(const QString& title, QWidget* content, QWidget
     m_disclosure->setText(title);
     m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_disclosure->setAutoRaise(true);
-    m_disclosure->setFont(Typography::text(13, QFont::DemiBold));
+    m_disclosure->setFont(Typography::text(TextSize::body, QFont::DemiBold));
     m_disclosure->setIconSize(QSize(12, 12));
     connect(m_disclosure, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
     outer->addWidget(m_disclosure, 0, Qt::AlignLeft);
@@ -187,7 +187,7 @@ RangeSettingSlider::RangeSettingSlider(const QString& label, double min, double 
     column->addLayout(first);
 
     auto caption = [this](const QString& text, int width) {
-        auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::text(10), this);
+        auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::caption(), this);
         label->setFixedWidth(width);
         label->setAlignment(Qt::AlignCenter);
         return label;

@@ -55,7 +55,7 @@ AutoZoomProgressBadge::AutoZoomProgressBadge(QWidget* parent) : QWidget(parent),
     row->setContentsMargins(Spacing::lg, kCapsuleVerticalPadding, Spacing::lg, kCapsuleVerticalPadding);
     row->setSpacing(Spacing::sm);
     row->addWidget(new BusySpinner(this), 0, Qt::AlignVCenter);
-    m_label->setFont(Typography::text(12, QFont::Medium));
+    m_label->setFont(Typography::text(TextSize::callout, QFont::Medium));
     m_label->setTextFormat(Qt::PlainText);
     TokenColors::setColor(m_label, QPalette::WindowText, DesignColors::studioText());
     row->addWidget(m_label, 0, Qt::AlignVCenter);

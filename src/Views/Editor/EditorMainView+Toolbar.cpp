@@ -88,7 +88,7 @@ QWidget* EditorMainView::buildToolbar() {
     titleColumn->addWidget(m_titleField);
     m_saveStatus = new QLabel(title);
     m_saveStatus->setObjectName(QStringLiteral("SaveStatus"));
-    m_saveStatus->setFont(Typography::text(10));
+    m_saveStatus->setFont(Typography::caption());
     TokenColors::setColor(m_saveStatus, QPalette::WindowText, DesignColors::studioSecondary());
     titleColumn->addWidget(m_saveStatus);
     row->addWidget(title, 0, Qt::AlignVCenter);

@@ -12,6 +12,13 @@
 
 namespace vorlane {
 
+namespace {
+
+// The percentage inside the ring.
+constexpr int kPercentTextSize = 24;
+
+}  // namespace
+
 ExportProgressRing::ExportProgressRing(QWidget* parent)
     : QWidget(parent), m_animation(this, QByteArrayLiteral("fraction")) {
     setObjectName(QStringLiteral("ExportProgressRing"));
@@ -46,7 +53,7 @@ void ExportProgressRing::paintEvent(QPaintEvent*) {
         // Qt's angles run counter-clockwise from three o'clock in 1/16 degrees.
         painter.drawArc(circle, 90 * 16, -qRound(m_fraction * 360 * 16));
     }
-    QFont font = Typography::text(24, QFont::Bold);
+    QFont font = Typography::text(kPercentTextSize, QFont::Bold);
     painter.setFont(font);
     painter.setPen(QColor(DesignColors::studioText()));
     painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1%").arg(m_percent));

@@ -46,7 +46,7 @@ QWidget* titled(const QString& title, QWidget* control, QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Spacing::sm);
-    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::text(12), row);
+    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::callout(), row);
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     layout->addStretch(1);
@@ -144,7 +144,7 @@ void CameraSettingsControls::build() {
                                    m_split));
     auto* ratioRow = new QHBoxLayout;
     ratioRow->setSpacing(Spacing::sm);
-    auto* top = new TokenLabel(UiText::string("Top"), DesignColors::studioText(), Typography::text(12), m_split);
+    auto* top = new TokenLabel(UiText::string("Top"), DesignColors::studioText(), Typography::callout(), m_split);
     ratioRow->addWidget(top);
     m_splitSlider = new DoubleSlider(m_split);
     m_splitSlider->setBounds(0.3, 0.7);
@@ -154,7 +154,7 @@ void CameraSettingsControls::build() {
         edit([ratio](WebcamSettings& s) { s.splitRatio = ratio; });
     });
     ratioRow->addWidget(m_splitSlider, 1);
-    m_splitPercent = new TokenLabel(QString(), DesignColors::studioText(), Typography::monospaced(11), m_split);
+    m_splitPercent = new TokenLabel(QString(), DesignColors::studioText(), Typography::mono(), m_split);
     m_splitPercent->setFixedWidth(36);
     m_splitPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ratioRow->addWidget(m_splitPercent);
@@ -173,7 +173,7 @@ void CameraSettingsControls::build() {
     auto* framing = new QWidget(m_split);
     auto* framingColumn = column(framing, 6);
     framingColumn->addWidget(new TokenLabel(UiText::string("Screen framing"), DesignColors::studioText(),
-                                            Typography::text(12), framing));
+                                            Typography::callout(), framing));
     m_screenMode = new SegmentedChoice(UiText::string("Screen framing"), framing);
     m_screenMode->addSegment(QStringLiteral("Fit"), static_cast<int>(CanvasContentMode::fit));
     m_screenMode->addSegment(QStringLiteral("Fill"), static_cast<int>(CanvasContentMode::fill));

@@ -84,7 +84,7 @@ ZoomModeSection::ZoomModeSection(const InspectorInputs& inputs, QWidget* parent)
         optionsLayout->addWidget(button);
     }
     layout->addWidget(options);
-    m_description = text(QString(), DesignColors::studioSecondary(), Typography::text(11), this, true);
+    m_description = text(QString(), DesignColors::studioSecondary(), Typography::text(TextSize::subheadline), this, true);
     layout->addWidget(m_description);
 
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
@@ -111,10 +111,10 @@ void ZoomModeSection::refresh() {
 ZoomGuidance::ZoomGuidance(const InspectorInputs& inputs, QWidget* parent) : QWidget(parent) {
     auto* layout = column(this, 12);
     layout->addWidget(text(UiText::string("Bring the important details closer."), DesignColors::studioText(),
-                           Typography::text(12, QFont::Medium), this));
+                           Typography::text(TextSize::callout, QFont::Medium), this));
     layout->addWidget(
         text(UiText::string("Select a zoom on the timeline to adjust its scale and position, or add one at the playhead."),
-             DesignColors::studioSecondary(), Typography::text(12), this, true));
+             DesignColors::studioSecondary(), Typography::callout(), this, true));
     if (inputs.onAddZoom) {
         m_add = wideButton(UiText::string("Add zoom"), "plus", this);
         auto onAddZoom = inputs.onAddZoom;
@@ -129,7 +129,7 @@ ZoomGuidance::ZoomGuidance(const InspectorInputs& inputs, QWidget* parent) : QWi
         TokenColors::setSymbol(icon, QStringLiteral("plus"), 11, DesignColors::studioSecondary());
         row->addWidget(icon);
         row->addWidget(text(UiText::string("Choose Add zoom above the timeline."), DesignColors::studioSecondary(),
-                            Typography::text(11), hint),
+                            Typography::text(TextSize::subheadline), hint),
                        1);
         layout->addWidget(hint);
     }
@@ -138,11 +138,11 @@ ZoomGuidance::ZoomGuidance(const InspectorInputs& inputs, QWidget* parent) : QWi
 PrivacyGuidance::PrivacyGuidance(const InspectorInputs& inputs, QWidget* parent) : QWidget(parent) {
     auto* layout = column(this, 12);
     layout->addWidget(text(UiText::string("inspector.privacy.title", "Hide or spotlight part of the screen."),
-                           DesignColors::studioText(), Typography::text(12, QFont::Medium), this));
+                           DesignColors::studioText(), Typography::text(TextSize::callout, QFont::Medium), this));
     layout->addWidget(text(UiText::string("inspector.privacy.detail",
                                  "A mask covers an email, a key or a name. A highlight dims everything else. Both "
                                  "start at the playhead; drag their boxes on the preview."),
-                           DesignColors::studioSecondary(), Typography::text(12), this, true));
+                           DesignColors::studioSecondary(), Typography::callout(), this, true));
     if (!inputs.onAddRegion) return;
     auto* row = new QHBoxLayout;
     row->setSpacing(Spacing::sm);
@@ -166,11 +166,11 @@ MultipleSelectionControls::MultipleSelectionControls(const InspectorInputs& inpu
     auto* icon = new QLabel(this);
     TokenColors::setSymbol(icon, QStringLiteral("rectangle.stack"), 14, DesignColors::studioText());
     header->addWidget(icon);
-    m_count = text(QString(), DesignColors::studioText(), Typography::text(12, QFont::Medium), this);
+    m_count = text(QString(), DesignColors::studioText(), Typography::text(TextSize::callout, QFont::Medium), this);
     header->addWidget(m_count, 1);
     layout->addLayout(header);
     layout->addWidget(text(UiText::string("Select one segment to edit its settings."), DesignColors::studioSecondary(),
-                           Typography::text(12), this, true));
+                           Typography::callout(), this, true));
     m_delete = new QPushButton(this);
     TokenColors::setSymbol(m_delete, QStringLiteral("trash"), 14, DesignColors::destructive());
     m_delete->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

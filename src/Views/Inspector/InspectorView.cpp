@@ -154,7 +154,7 @@ InspectorInputs inputsOf(EditorViewModel& editor) {
 InspectorView::InspectorView(InspectorInputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("inspector"));
     setFixedWidth(kWidth);
-    setFont(Typography::text(12));
+    setFont(Typography::callout());
     setAutoFillBackground(true);
     TokenColors::setColor(this, QPalette::Window, DesignColors::studioPanel());
     TokenColors::setColor(this, QPalette::Highlight, DesignColors::studioAccent());
@@ -316,7 +316,7 @@ QWidget* InspectorView::makeElement(InspectorPageElement element, InspectorTab t
     switch (element) {
     case E::header: {
         auto* header = new TokenLabel(QString::fromLatin1(title(tab)), DesignColors::studioText(),
-                                      Typography::text(15, QFont::DemiBold));
+                                      Typography::text(TextSize::title3, QFont::DemiBold));
         header->setTextFormat(Qt::PlainText);
         header->setAccessibleName(QString::fromLatin1(title(tab)));
         return header;
@@ -349,7 +349,7 @@ public:
         auto* header = new QHBoxLayout;
         const QString name = QString::fromStdString(trackName(segment.trackType)).toLower();
         auto* title = new TokenLabel(UiText::format("Selected %@", "Selected %@", name.toStdString()),
-                                     DesignColors::studioText(), Typography::text(12, QFont::DemiBold), this);
+                                     DesignColors::studioText(), Typography::text(TextSize::callout, QFont::DemiBold), this);
         title->setTextFormat(Qt::PlainText);
         header->addWidget(title, 1, Qt::AlignVCenter);
         deleteButton = new QToolButton(this);

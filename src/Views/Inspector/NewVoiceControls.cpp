@@ -78,7 +78,7 @@ NewVoiceControls::NewVoiceControls(NewVoiceController& controller, std::optional
     m_summary->setObjectName(QStringLiteral("newVoiceSummary"));
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
-    m_summary->setFont(Typography::text(11));
+    m_summary->setFont(Typography::text(TextSize::subheadline));
     TokenColors::setColor(m_summary, QPalette::WindowText, DesignColors::studioSecondary());
     stack->addWidget(m_summary);
     refresh();

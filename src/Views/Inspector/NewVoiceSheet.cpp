@@ -87,7 +87,7 @@ NewVoiceSheet::NewVoiceSheet(NewVoiceController& controller, QWidget* parent)
 
     auto* title = new QLabel(UiText::string("New voice"), this);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(Typography::text(20, QFont::DemiBold));
+    title->setFont(Typography::text(TextSize::title, QFont::DemiBold));
     layout->addWidget(title);
 
     m_pages = new QStackedWidget(this);
@@ -206,7 +206,7 @@ QWidget* NewVoiceSheet::buildEditing() {
     m_header = new QLabel(page);
     m_header->setObjectName(QStringLiteral("scriptHeader"));
     m_header->setTextFormat(Qt::PlainText);
-    m_header->setFont(Typography::text(13, QFont::DemiBold));
+    m_header->setFont(Typography::text(TextSize::body, QFont::DemiBold));
     header->addWidget(m_header);
     header->addStretch(1);
     m_startOver = new QPushButton(UiText::string("Start over"), page);

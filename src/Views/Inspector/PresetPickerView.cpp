@@ -164,7 +164,7 @@ PresetManagementRow::PresetManagementRow(PresetPickerModel& model, const RenderS
     connect(m_name, &QPushButton::clicked, this, &PresetManagementRow::startEditing);
     row->addWidget(m_name, 1);
     m_field = new QLineEdit(this);
-    m_field->setFont(Typography::text(12));
+    m_field->setFont(Typography::callout());
     m_field->setPlaceholderText(UiText::string("inspector.preset.field_name", "Name"));
     m_field->hide();
     m_field->installEventFilter(this);
@@ -226,7 +226,7 @@ PresetPickerView::PresetPickerView(PresetManager& store, ValueBinding<RenderSett
 
     auto* header = new QHBoxLayout;
     auto* label = new TokenLabel(UiText::string("inspector.preset.label", "Preset"), DesignColors::studioSecondary(),
-                                 Typography::text(11, QFont::Medium), this);
+                                 Typography::subheading(), this);
     header->addWidget(label);
     header->addStretch(1);
     m_save = symbolButton(QStringLiteral("plus.circle"), 12, DesignColors::studioText(),

@@ -40,7 +40,7 @@ QWidget* labelledRow(const QString& label, QWidget* content, QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Spacing::sm);
-    auto* name = new TokenLabel(label, DesignColors::studioText(), Typography::text(12), row);
+    auto* name = new TokenLabel(label, DesignColors::studioText(), Typography::callout(), row);
     name->setTextFormat(Qt::PlainText);
     name->setMinimumWidth(60);
     layout->addWidget(name);
@@ -202,7 +202,7 @@ AudioSegmentEditor::AudioSegmentEditor(const InspectorInputs& inputs, Uuid segme
     volumeLayout->setSpacing(Spacing::sm);
     m_volume = continuousSlider(0, 1, UiText::string("Selected audio volume"), volumeRow);
     volumeLayout->addWidget(m_volume, 1);
-    m_percent = secondaryText(QString(), Typography::monospaced(11), volumeRow);
+    m_percent = secondaryText(QString(), Typography::mono(), volumeRow);
     m_percent->setFixedWidth(36);
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     volumeLayout->addWidget(m_percent);
@@ -255,12 +255,12 @@ CutSegmentEditor::CutSegmentEditor(const InspectorInputs& inputs, Uuid segmentID
     m_icon = new QLabel(m_body);
     TokenColors::setSymbol(m_icon, QStringLiteral("scissors"), 14, DesignColors::studioText());
     reasonRow->addWidget(m_icon);
-    m_reason = new TokenLabel(QString(), DesignColors::studioText(), Typography::text(12, QFont::Medium), m_body);
+    m_reason = new TokenLabel(QString(), DesignColors::studioText(), Typography::text(TextSize::callout, QFont::Medium), m_body);
     m_reason->setTextFormat(Qt::PlainText);
     reasonRow->addWidget(m_reason, 1);
     column->addLayout(reasonRow);
 
-    m_summary = secondaryText(QString(), Typography::text(12), m_body);
+    m_summary = secondaryText(QString(), Typography::callout(), m_body);
     column->addWidget(m_summary);
 
     m_restore = new QPushButton(UiText::string("Restore"), m_body);
@@ -325,7 +325,7 @@ RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid seg
     auto* boxRow = new QWidget;
     auto* boxLayout = new QHBoxLayout(boxRow);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    m_boxes = secondaryText(QString(), Typography::text(12), boxRow);
+    m_boxes = secondaryText(QString(), Typography::callout(), boxRow);
     boxLayout->addWidget(m_boxes);
     boxLayout->addStretch(1);
     m_removeBox = new QPushButton(UiText::string("inspector.region.remove_box", "Remove selected box"), boxRow);

@@ -21,7 +21,7 @@
 namespace vorlane {
 
 TokenLabel* sectionTitle(const QString& title, QWidget* parent) {
-    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::text(12, QFont::DemiBold), parent);
+    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::text(TextSize::callout, QFont::DemiBold), parent);
     label->setTextFormat(Qt::PlainText);
     label->setAccessibleName(title);
     label->setAccessibleDescription(QStringLiteral("heading"));
@@ -39,11 +39,11 @@ QWidget* availabilityNote(const QString& title, const QString& detail, const QSt
     auto* symbol = new QLabel(note);
     TokenColors::setSymbol(symbol, icon, 14, DesignColors::studioText());
     row->addWidget(symbol);
-    auto* heading = new TokenLabel(title, DesignColors::studioText(), Typography::text(12, QFont::Medium), note);
+    auto* heading = new TokenLabel(title, DesignColors::studioText(), Typography::text(TextSize::callout, QFont::Medium), note);
     heading->setTextFormat(Qt::PlainText);
     row->addWidget(heading, 1);
     column->addLayout(row);
-    auto* body = new TokenLabel(detail, DesignColors::studioSecondary(), Typography::text(12), note);
+    auto* body = new TokenLabel(detail, DesignColors::studioSecondary(), Typography::callout(), note);
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     column->addWidget(body);
@@ -51,7 +51,7 @@ QWidget* availabilityNote(const QString& title, const QString& detail, const QSt
 }
 
 TokenLabel* secondaryNote(const QString& text, QWidget* parent) {
-    auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::text(11), parent);
+    auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::text(TextSize::subheadline), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
@@ -75,7 +75,7 @@ QCheckBox* describedToggle(const QString& title, const QString& description, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::xxxs);
     auto* toggle = new QCheckBox(title, holder);
-    toggle->setFont(Typography::text(12, QFont::Medium));
+    toggle->setFont(Typography::text(TextSize::callout, QFont::Medium));
     toggle->setAccessibleDescription(description);
     column->addWidget(toggle);
     auto* detail = secondaryNote(description, holder);
@@ -101,7 +101,7 @@ QAbstractButton* SegmentedChoice::addSegment(const QString& label, int id, const
     auto* button = new QToolButton(this);
     button->setText(label);
     button->setCheckable(true);
-    button->setFont(Typography::text(11));
+    button->setFont(Typography::text(TextSize::subheadline));
     button->setToolButtonStyle(icon.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     if (!icon.isEmpty()) TokenColors::setSymbol(button, icon, 12, DesignColors::studioText());
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -69,7 +69,7 @@ RgbaColor rgbaColor(const QColor& color) {
 QComboBox* titledPicker(const QString& title, QVBoxLayout* into, QWidget* parent) {
     auto* row = new QHBoxLayout;
     row->setSpacing(Spacing::sm);
-    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::text(12), parent);
+    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::callout(), parent);
     label->setTextFormat(Qt::PlainText);
     row->addWidget(label);
     row->addStretch(1);
@@ -209,7 +209,7 @@ void ColorWell::paintEvent(QPaintEvent*) {
 SettingsInspector::SettingsInspector(const InspectorInputs& inputs, InspectorTab category, QWidget* parent)
     : InspectorSection(inputs, parent), m_category(category), m_knobAnimation(this, "smoothingKnob") {
     setObjectName(QStringLiteral("settingsInspector"));
-    setFont(Typography::text(12));
+    setFont(Typography::callout());
     auto* layout = column(this, 0);
     QWidget* body = nullptr;
     switch (category) {
@@ -335,7 +335,7 @@ QWidget* SettingsInspector::buildCanvas(QWidget* parent) {
     layout->addWidget(m_canvas.splitNote);
     m_canvas.framing = new QWidget(block);
     auto* framing = column(m_canvas.framing, 6);
-    framing->addWidget(new TokenLabel(UiText::string("Framing"), DesignColors::studioText(), Typography::text(12),
+    framing->addWidget(new TokenLabel(UiText::string("Framing"), DesignColors::studioText(), Typography::callout(),
                                       m_canvas.framing));
     m_canvas.framingMode = new SegmentedChoice(UiText::string("Video framing"), m_canvas.framing);
     m_canvas.framingMode->addSegment(QStringLiteral("Fit"), static_cast<int>(CanvasContentMode::fit));
@@ -348,7 +348,7 @@ QWidget* SettingsInspector::buildCanvas(QWidget* parent) {
     framing->addWidget(m_canvas.framingText);
     layout->addWidget(m_canvas.framing);
 
-    m_canvas.sizeLine = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::monospaced(11), block);
+    m_canvas.sizeLine = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::mono(), block);
     layout->addWidget(m_canvas.sizeLine);
     m_canvas.enlargement = secondaryNote(UiText::string("This size enlarges your original recording."), block);
     layout->addWidget(m_canvas.enlargement);
@@ -361,12 +361,12 @@ QWidget* SettingsInspector::buildBackground(QWidget* parent) {
     auto* toggleRow = new QHBoxLayout;
     toggleRow->setSpacing(Spacing::xs);
     m_background.toggle = new QCheckBox(QStringLiteral("Background"), block);
-    m_background.toggle->setFont(Typography::text(12, QFont::DemiBold));
+    m_background.toggle->setFont(Typography::text(TextSize::callout, QFont::DemiBold));
     connect(m_background.toggle, &QCheckBox::toggled, this,
             [this](bool on) { editSettings([on](RenderSettings& s) { s.backgroundEnabled = on; }); });
     toggleRow->addWidget(m_background.toggle);
     toggleRow->addStretch(1);
-    m_background.name = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::text(11), block);
+    m_background.name = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::text(TextSize::subheadline), block);
     m_background.name->setTextFormat(Qt::PlainText);
     toggleRow->addWidget(m_background.name);
     layout->addLayout(toggleRow);
@@ -409,7 +409,7 @@ QWidget* SettingsInspector::buildBackground(QWidget* parent) {
     imageRow->setSpacing(Spacing::sm);
     m_background.image = new QPushButton(m_background.styleSection);
     TokenColors::setSymbol(m_background.image, QStringLiteral("photo"), 12, DesignColors::studioText());
-    m_background.image->setFont(Typography::text(11));
+    m_background.image->setFont(Typography::text(TextSize::subheadline));
     connect(m_background.image, &QPushButton::clicked, this, &SettingsInspector::selectBackgroundImage);
     imageRow->addWidget(m_background.image);
     imageRow->addStretch(1);
@@ -731,7 +731,7 @@ QWidget* SettingsInspector::buildAudio() {
     };
 
     m_audio.introduction = new TokenLabel(UiText::string("Mix the audio recorded with this video."),
-                                          DesignColors::studioSecondary(), Typography::text(12), page);
+                                          DesignColors::studioSecondary(), Typography::callout(), page);
     m_audio.introduction->setWordWrap(true);
     layout->addWidget(m_audio.introduction);
     if (rows.systemBlock) {

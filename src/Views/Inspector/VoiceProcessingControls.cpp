@@ -37,7 +37,7 @@ QLabel* VoiceProcessingStatus::statusLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(Typography::text(11));
+    label->setFont(Typography::text(TextSize::subheadline));
     TokenColors::setColor(label, QPalette::WindowText, DesignColors::studioSecondary());
     return label;
 }

@@ -163,7 +163,7 @@ QWidget* VoiceScriptEditor::makeRow(const VoiceLine& line) {
     layout->setAlignment(Qt::AlignTop);
 
     // Digits of one width, so the times line up.
-    const QFont digits = Typography::monospaced(11);
+    const QFont digits = Typography::mono();
 
     auto* start = new QLabel(time(line.start), row);
     start->setObjectName(QStringLiteral("lineStart"));
@@ -180,7 +180,7 @@ QWidget* VoiceScriptEditor::makeRow(const VoiceLine& line) {
     auto* original = new QLabel(QString::fromStdString(line.original), row);
     original->setObjectName(QStringLiteral("lineOriginal"));
     original->setTextFormat(Qt::PlainText);
-    original->setFont(Typography::text(11));
+    original->setFont(Typography::text(TextSize::subheadline));
     TokenColors::setColor(original, QPalette::WindowText, DesignColors::studioSecondary());
     original->setWordWrap(true);
     original->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

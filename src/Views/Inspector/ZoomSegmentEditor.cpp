@@ -25,7 +25,7 @@ namespace vorlane {
 namespace {
 
 TokenLabel* rowLabel(const QString& text, QWidget* parent) {
-    auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::text(11, QFont::Medium), parent);
+    auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::subheading(), parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
@@ -67,7 +67,7 @@ ZoomSegmentEditor::ZoomSegmentEditor(const InspectorInputs& inputs, Uuid segment
     m_disclosure->setAutoRaise(true);
     m_disclosure->setCheckable(true);
     m_disclosure->setChecked(false);
-    m_disclosure->setFont(Typography::text(12, QFont::Medium));
+    m_disclosure->setFont(Typography::text(TextSize::callout, QFont::Medium));
     manual->addWidget(m_disclosure);
 
     m_positionGroup = new QWidget(m_manual);
@@ -128,7 +128,7 @@ QWidget* ZoomSegmentEditor::zoomRow(const QString& label, bool isStart, EndContr
     auto* header = new QHBoxLayout;
     header->addWidget(rowLabel(label, row));
     header->addStretch(1);
-    controls.zoomPercent = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::monospaced(11), row);
+    controls.zoomPercent = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::mono(), row);
     header->addWidget(controls.zoomPercent);
     column->addLayout(header);
 
@@ -181,7 +181,7 @@ QWidget* ZoomSegmentEditor::positionRow(const QString& label, bool isStart, EndC
     auto* fields = new QHBoxLayout;
     fields->setSpacing(Spacing::sm);
     auto axis = [&](const QString& caption, NumberField*& field, bool isX) {
-        auto* name = new TokenLabel(caption, DesignColors::studioSecondary(), Typography::text(10), row);
+        auto* name = new TokenLabel(caption, DesignColors::studioSecondary(), Typography::caption(), row);
         name->setFixedWidth(12);
         fields->addWidget(name);
         field = new NumberField(2, row);

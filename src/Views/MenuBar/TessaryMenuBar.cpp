@@ -39,8 +39,8 @@ constexpr int kPartSpacing = 14;
 // Looked up in the system's language (the tray is outside the in-app language choice).
 QString trText(const char* english) { return QCoreApplication::translate(MenuBarPanel::kTranslationContext, english); }
 
-const QColor kRecordingRed(0xFF, 0x3B, 0x30);
-const QColor kPausedYellow(0xFF, 0xCC, 0x00);
+const QColor kRecordingRed = OverlayColors::destructive();
+const QColor kPausedYellow = OverlayColors::caution();
 
 QLabel* textLabel(const QString& text, const QFont& font = QFont()) {
     auto* label = new QLabel(text);
@@ -246,7 +246,7 @@ QWidget* MenuBarPanel::makeRecordingControls() {
     m_statusSymbol = new QLabel;
     m_statusTitle = textLabel(QString(), Typography::heading());
     m_statusTitle->setObjectName(QStringLiteral("recordingStatus"));
-    m_clock = textLabel(QString(), Typography::monospaced(13));
+    m_clock = textLabel(QString(), Typography::monospaced(TextSize::body));
     m_clock->setObjectName(QStringLiteral("recordingClock"));
     header->addWidget(m_statusSymbol);
     header->addWidget(m_statusTitle);

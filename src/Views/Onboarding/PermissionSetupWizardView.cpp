@@ -93,7 +93,7 @@ PermissionSetupWizardView::PermissionSetupWizardView(PermissionsManager& permiss
     auto* title = plainLabel(UiText::string("Ready to record"), Typography::displayLarge());
     title->setAlignment(Qt::AlignHCenter);
     header->addWidget(title);
-    auto* subtitle = plainLabel(UiText::string("Allow screen access. Enhanced tracking is optional."), Typography::text(15), true);
+    auto* subtitle = plainLabel(UiText::string("Allow screen access. Enhanced tracking is optional."), Typography::text(TextSize::title3), true);
     subtitle->setAlignment(Qt::AlignHCenter);
     header->addWidget(subtitle);
     column->addLayout(header);
@@ -148,7 +148,7 @@ PermissionSetupWizardView::PermissionSetupWizardView(PermissionsManager& permiss
     actions->addWidget(m_restartLink, 0, Qt::AlignHCenter);
 
     auto* optional = plainLabel(UiText::string("Without tracking, you can still record and edit zooms manually."),
-                                Typography::text(12), true);
+                                Typography::callout(), true);
     optional->setAlignment(Qt::AlignHCenter);
     actions->addWidget(optional);
 
@@ -192,7 +192,7 @@ QWidget* PermissionSetupWizardView::makeRow(PermissionStep step) {
                                                                     "May require restart after enabling"),
                                 Typography::footnote());
         QPalette palette = parts.note->palette();
-        palette.setColor(QPalette::WindowText, QColor(0xFF, 0x95, 0x00));   // the desktop's orange
+        palette.setColor(QPalette::WindowText, OverlayColors::warning());
         parts.note->setPalette(palette);
         texts->addWidget(parts.note);
     }

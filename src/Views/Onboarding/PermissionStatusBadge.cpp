@@ -1,5 +1,6 @@
 #include "Views/Onboarding/PermissionStatusBadge.h"
 
+#include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
@@ -16,15 +17,15 @@ PermissionStatusBadge::Look PermissionStatusBadge::look(Status status) {
     // The desktop's standard named colours: yellow, green, red, gray.
     switch (status) {
     case Status::unknown:
-        return {QStringLiteral("circle"), QColor(0xFF, 0xCC, 0x00), UiText::string("onboarding.permission.badge.not_set", "Not Set")};
+        return {QStringLiteral("circle"), OverlayColors::caution(), UiText::string("onboarding.permission.badge.not_set", "Not Set")};
     case Status::granted:
-        return {QStringLiteral("checkmark.circle.fill"), QColor(0x34, 0xC7, 0x59),
+        return {QStringLiteral("checkmark.circle.fill"), OverlayColors::success(),
                 UiText::string("onboarding.permission.badge.granted", "Granted")};
     case Status::denied:
-        return {QStringLiteral("xmark.circle.fill"), QColor(0xFF, 0x3B, 0x30),
+        return {QStringLiteral("xmark.circle.fill"), OverlayColors::destructive(),
                 UiText::string("onboarding.permission.badge.denied", "Denied")};
     case Status::restricted:
-        return {QStringLiteral("slash.circle.fill"), QColor(0x8E, 0x8E, 0x93),
+        return {QStringLiteral("slash.circle.fill"), OverlayColors::neutral(),
                 UiText::string("onboarding.permission.badge.restricted", "Restricted")};
     }
     return look(Status::unknown);

@@ -58,7 +58,7 @@ PreviewTransportBar::PreviewTransportBar(QWidget* parent) : QWidget(parent) {
     row->addLayout(buttons);
 
     m_time = new QLabel(this);
-    m_time->setFont(Typography::monospaced(11, QFont::Medium));
+    m_time->setFont(Typography::monospaced(TextSize::subheadline, QFont::Medium));
     m_time->setFixedWidth(42);
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_time);
@@ -71,7 +71,7 @@ PreviewTransportBar::PreviewTransportBar(QWidget* parent) : QWidget(parent) {
     row->addWidget(m_slider, 1);
 
     m_duration = new QLabel(this);
-    m_duration->setFont(Typography::monospaced(11));
+    m_duration->setFont(Typography::mono());
     m_duration->setFixedWidth(42);
     m_duration->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(m_duration);
@@ -80,7 +80,7 @@ PreviewTransportBar::PreviewTransportBar(QWidget* parent) : QWidget(parent) {
     m_speedButton->setPopupMode(QToolButton::InstantPopup);
     m_speedButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_speedButton->setMinimumHeight(30);
-    m_speedButton->setFont(Typography::text(11, QFont::DemiBold));
+    m_speedButton->setFont(Typography::text(TextSize::subheadline, QFont::DemiBold));
     m_speedButton->setToolTip(
         UiText::string("Video speed: the preview and the exported video play at this speed. Your voice keeps its pitch."));
     m_speedMenu = new QMenu(m_speedButton);

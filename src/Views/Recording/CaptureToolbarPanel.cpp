@@ -6,6 +6,7 @@
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
+#include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
 #include "Views/Recording/RecordingBar.h"
 #include "Views/Recording/ToolbarInputTiles.h"
@@ -61,7 +62,7 @@ public:
             setFixedSize(88, 36);
         } else {
             QFont f = font();
-            f.setPixelSize(9);
+            f.setPixelSize(TextSize::footnote);
             setFixedSize(std::max(44, QFontMetrics(f).horizontalAdvance(label) + 4), 36);
         }
     }
@@ -180,14 +181,16 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
     m_cameraThumbnail = new QLabel(m_cameraRow);
     m_cameraThumbnail->setObjectName(QStringLiteral("cameraThumbnail"));
     m_cameraThumbnail->setAlignment(Qt::AlignCenter);
-    m_cameraThumbnail->setStyleSheet("color: rgba(255,255,255,0.7); font-size: 11px;");
+    m_cameraThumbnail->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: %1px;").arg(TextSize::subheadline));
     m_placement = new QToolButton(m_cameraRow);
     m_placement->setObjectName(QStringLiteral("cameraPlacement"));
     m_placement->setPopupMode(QToolButton::InstantPopup);
     m_placement->setAutoRaise(true);
     m_placement->setToolTip(UiText::string("Where the camera goes in the video"));
-    m_placement->setStyleSheet("QToolButton { color: rgba(255,255,255,0.85); font-size: 11px; font-weight: 500; border: none; "
-                               "padding-bottom: 8px; }");
+    m_placement->setStyleSheet(QStringLiteral("QToolButton { color: rgba(255,255,255,0.85); font-size: %1px; font-weight: 500; border: none; "
+                                              "padding-bottom: %2px; }")
+                                   .arg(TextSize::subheadline)
+                                   .arg(Spacing::sm));
     m_placement->setMenu(new QMenu(m_placement));
     connect(m_placement->menu(), &QMenu::aboutToShow, this, [this] {
         if (!m_coordinator) return;
@@ -221,7 +224,9 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
 
     m_reelHint = new QLabel(UiText::string("Reel · 9:16 — choose the window to record"), this);
     m_reelHint->setObjectName(QStringLiteral("reelHint"));
-    m_reelHint->setStyleSheet("color: rgba(255,255,255,0.55); font-size: 11px; font-weight: 500; padding: 0 12px;");
+    m_reelHint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.55); font-size: %1px; font-weight: 500; padding: 0 %2px;")
+                                .arg(TextSize::subheadline)
+                                .arg(Spacing::lg));
     layout->addWidget(m_reelHint, 0, Qt::AlignHCenter);
 
     m_warning = new QLabel(this);
@@ -230,7 +235,9 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
     m_warning->setWordWrap(true);
     m_warning->setContentsMargins(Spacing::lg, 0, Spacing::lg, Spacing::sm);
     m_warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_warning->setStyleSheet("color: #FFD60A; font-size: 11px;");
+    m_warning->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                                 .arg(OverlayColors::css(OverlayColors::cautionOnDark()))
+                                 .arg(TextSize::subheadline));
     layout->addWidget(m_warning, 0, Qt::AlignLeft);
 
     const QPointer<CaptureToolbarCoordinator> weak(&coordinator);

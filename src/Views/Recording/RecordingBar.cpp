@@ -23,6 +23,9 @@ namespace vorlane {
 
 namespace {
 
+// The recording's clock.
+constexpr int kClockTextSize = 28;
+
 struct ButtonMetrics {
     QSize size;
     int iconPixels;
@@ -44,7 +47,7 @@ public:
     explicit ClockGroup(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("recordingClock"));
         QFont f = font();
-        f.setPixelSize(28);
+        f.setPixelSize(kClockTextSize);
         f.setWeight(QFont::DemiBold);
         setFont(f);
         setAttribute(Qt::WA_TransparentForMouseEvents);

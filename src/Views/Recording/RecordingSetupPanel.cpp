@@ -3,10 +3,12 @@
 #include "App/AppState.h"
 #include "App/CaptureSettings.h"
 #include "App/CaptureToolbarCoordinator.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
+#include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
 #include "Timeline/ZoomMode.h"
 #include "Views/MenuBar/DevicePicker.h"
@@ -37,11 +39,15 @@ namespace {
 constexpr int kRowSpacing = 18;
 
 // A check box readable on the dark plate: the box itself says whether it is on.
-const QString kCheckBoxStyle = QStringLiteral(
-    "QCheckBox { color: white; } QCheckBox::indicator { width: 14px; height: 14px; border-radius: 3px; "
-    "border: 1px solid rgba(255,255,255,0.5); background: rgba(255,255,255,0.08); } "
-    "QCheckBox::indicator:checked { background: #0A84FF; border-color: #0A84FF; }");
-const QString kSecondary = QStringLiteral("color: rgba(255,255,255,0.6); font-size: 11px;");
+const QString kCheckBoxStyle =
+    QStringLiteral("QCheckBox { color: white; } QCheckBox::indicator { width: 14px; height: 14px; border-radius: %1px; "
+                   "border: 1px solid rgba(255,255,255,0.5); background: rgba(255,255,255,0.08); } "
+                   "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
+        .arg(CornerRadius::xs)
+        .arg(OverlayColors::css(OverlayColors::selection()));
+const QString kSecondary = QStringLiteral("color: rgba(255,255,255,0.6); font-size: %1px;").arg(TextSize::subheadline);
+// The title line.
+constexpr int kTitleTextSize = 22;
 
 // A section's label: its symbol and title in the headline style.
 QWidget* headline(const char* symbol, const QString& title, QWidget* parent) {
@@ -129,7 +135,7 @@ void CameraPlacementPreview::paintEvent(QPaintEvent*) {
     if (m_isOn && m_isSplit) screenArea.setBottom(tile.top());
     p.setPen(QColor::fromRgbF(1, 1, 1, 0.6f));
     QFont f = font();
-    f.setPixelSize(11);
+    f.setPixelSize(TextSize::subheadline);
     p.setFont(f);
     p.drawText(screenArea, Qt::AlignCenter, UiText::string("Your screen"));
     if (tile.isEmpty()) return;
@@ -198,9 +204,9 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
 
     // 1. Title.
     auto* title = new QLabel(UiText::string("Ready to record"), this);
-    title->setStyleSheet("color: white; font-size: 22px; font-weight: 600;");
+    title->setStyleSheet(QStringLiteral("color: white; font-size: %1px; font-weight: 600;").arg(kTitleTextSize));
     m_format = new QLabel(this);
-    m_format->setStyleSheet(kSecondary + "font-size: 13px;");
+    m_format->setStyleSheet(kSecondary + QStringLiteral("font-size: %1px;").arg(TextSize::body));
     layout->addWidget(hbox(this, 8, {title, m_format}, true));
 
     // 2. Target.
@@ -224,7 +230,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_windowName = new QLabel(target);
     m_windowName->setObjectName(QStringLiteral("chosenWindow"));
     m_windowName->setTextFormat(Qt::PlainText);
-    m_windowName->setStyleSheet("color: white; font-size: 13px; font-weight: 500;");
+    m_windowName->setStyleSheet(QStringLiteral("color: white; font-size: %1px; font-weight: 500;").arg(TextSize::body));
     // The chosen window: the window symbol before its application and title, on one line.
     auto* windowSymbol = new QLabel(target);
     windowSymbol->setPixmap(SymbolImage::pixmap(QStringLiteral("macwindow"), 13, Qt::white));
@@ -243,12 +249,14 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_screenWarning = new QWidget(this);
     m_screenWarning->setObjectName(QStringLiteral("screenRecordingWarning"));
     m_screenWarning->setAttribute(Qt::WA_StyledBackground);
-    m_screenWarning->setStyleSheet("#screenRecordingWarning { background: rgba(229,52,43,0.12); border-radius: 10px; }");
+    m_screenWarning->setStyleSheet(QStringLiteral("#screenRecordingWarning { background: %1; border-radius: %2px; }")
+                                       .arg(OverlayColors::css(OverlayColors::record(), 0.12))
+                                       .arg(CornerRadius::xl));
     auto* screenLayout = new QHBoxLayout(m_screenWarning);
     screenLayout->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
     screenLayout->setSpacing(Spacing::md);
     auto* screenIcon = new QLabel(m_screenWarning);
-    screenIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(229, 52, 43)));
+    screenIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, OverlayColors::record()));
     screenLayout->addWidget(screenIcon, 0, Qt::AlignTop);
     auto* screenTexts = new QVBoxLayout;
     screenTexts->setSpacing(Spacing::xxs);
@@ -269,12 +277,14 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_warning = new QWidget(this);
     m_warning->setObjectName(QStringLiteral("inputMonitoringWarning"));
     m_warning->setAttribute(Qt::WA_StyledBackground);
-    m_warning->setStyleSheet("#inputMonitoringWarning { background: rgba(255,149,0,0.10); border-radius: 10px; }");
+    m_warning->setStyleSheet(QStringLiteral("#inputMonitoringWarning { background: %1; border-radius: %2px; }")
+                                 .arg(OverlayColors::css(OverlayColors::warning(), 0.10))
+                                 .arg(CornerRadius::xl));
     auto* warningLayout = new QHBoxLayout(m_warning);
     warningLayout->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
     warningLayout->setSpacing(Spacing::md);
     auto* warningIcon = new QLabel(m_warning);
-    warningIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(255, 149, 0)));
+    warningIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, OverlayColors::warning()));
     warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
     auto* warningTexts = new QVBoxLayout;
     warningTexts->setSpacing(Spacing::xxs);
@@ -399,8 +409,11 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_record->setMinimumWidth(120);
     m_record->setMinimumHeight(32);
     m_record->setToolTip(UiText::string("Start the 3-second countdown"));
-    m_record->setStyleSheet("QPushButton { background: #E5342B; color: white; border-radius: 8px; font-weight: 600; padding: 0 14px; }"
-                            "QPushButton:disabled { background: rgba(229,52,43,0.35); color: rgba(255,255,255,0.5); }");
+    m_record->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border-radius: %3px; font-weight: 600; padding: 0 14px; }"
+                       "QPushButton:disabled { background: %2; color: rgba(255,255,255,0.5); }")
+            .arg(OverlayColors::css(OverlayColors::record()), OverlayColors::css(OverlayColors::record(), 0.35))
+            .arg(CornerRadius::lg));
     for (QPushButton* b : {cancel, m_record}) b->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(hbox(this, 8, {cancel, m_record}, true));
 
@@ -540,9 +553,10 @@ void RecordingSetupPanel::refresh() {
     m_meter->setVisible(micOn);
     m_meterText->setVisible(micOn);
     m_meter->setValue(int(std::lround(std::clamp(level, 0.0, 1.0) * 1000)));
-    m_meter->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.15); border: none; border-radius: 3px; }"
-                                          "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-                               .arg(meterIsRed(level) ? "#FF3B30" : "#34C759"));
+    m_meter->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.15); border: none; border-radius: %2px; }"
+                                          "QProgressBar::chunk { background: %1; border-radius: %2px; }")
+                               .arg(OverlayColors::css(meterIsRed(level) ? OverlayColors::destructive() : OverlayColors::success()))
+                               .arg(CornerRadius::xs));
     m_meterText->setText(meterText(level));
     m_systemAudio->setChecked(d.boolean(CaptureSettings::kSystemAudioEnabledKey).value_or(true));
     m_refreshing = false;

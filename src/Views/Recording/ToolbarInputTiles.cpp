@@ -5,6 +5,7 @@
 #include "Core/L10n.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
+#include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
 #include "Views/MenuBar/DevicePicker.h"
 
@@ -224,7 +225,7 @@ void paintToolbarTile(QWidget& widget, const QString& symbol, const QString& lab
     const qreal ratio = widget.devicePixelRatioF();
     QPixmap icon = SymbolImage::pixmap(symbol, int(std::lround(13 * ratio)), fg);
     QFont f = widget.font();
-    f.setPixelSize(9);
+    f.setPixelSize(TextSize::footnote);
     f.setWeight(QFont::Medium);
     const int textHeight = QFontMetrics(f).height();
     const int top = (widget.height() - (13 + 2 + textHeight)) / 2;

@@ -7,6 +7,7 @@
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
 
 #include <QButtonGroup>
@@ -135,7 +136,7 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     column->setSpacing(Spacing::xxl);
     auto* name = textLabel(QStringLiteral("Tessary"));
     QFont nameFont = name->font();
-    nameFont.setPixelSize(20);
+    nameFont.setPixelSize(TextSize::title);
     nameFont.setWeight(QFont::DemiBold);
     name->setFont(nameFont);
     column->addWidget(name);

@@ -107,7 +107,7 @@ QWidget* GenerationSettingsView::buildTopBar() {
     TokenColors::setSymbol(m_presetsButton, QStringLiteral("archivebox"), 32, DesignColors::studioText());
     m_presetsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_presetsButton->setPopupMode(QToolButton::InstantPopup);
-    m_presetsButton->setFont(Typography::text(12));
+    m_presetsButton->setFont(Typography::callout());
     m_presetsButton->setIconSize(QSize(14, 14));
     m_presetsButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_presetsMenu = new QMenu(m_presetsButton);
@@ -159,7 +159,7 @@ QWidget* GenerationSettingsView::buildModeContent() {
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Spacing::sm);
-    auto* label = new TokenLabel(UiText::string("generation_settings.mode", "Mode"), DesignColors::studioText(), Typography::text(11), content);
+    auto* label = new TokenLabel(UiText::string("generation_settings.mode", "Mode"), DesignColors::studioText(), Typography::text(TextSize::subheadline), content);
     label->setFixedWidth(160);
     row->addWidget(label);
     m_modePicker = new SegmentedPicker({UiText::string("generation_settings.mode.continuous", "Continuous"),
@@ -234,7 +234,7 @@ QWidget* GenerationSettingsView::buildSectionContent(size_t sectionIndex) {
         }
         case SettingRowKind::toggle: {
             auto* toggle = new QCheckBox(label, content);
-            toggle->setFont(Typography::text(11));
+            toggle->setFont(Typography::text(TextSize::subheadline));
             toggle->setChecked(row.flagIn(shown));
             bindField<bool>(toggle, &QCheckBox::toggled, &QCheckBox::setChecked, row.flag);
             stack->addWidget(toggle);

@@ -272,7 +272,7 @@ void ContentView::showRecovery() {
     column->setContentsMargins(Spacing::sheetPadding, Spacing::sheetPadding, Spacing::sheetPadding, Spacing::sheetPadding);
     column->setSpacing(Spacing::xxl);
     QFont titleFont = font();
-    titleFont.setPixelSize(20);
+    titleFont.setPixelSize(TextSize::title);
     titleFont.setWeight(QFont::DemiBold);
     auto* title = plainLabel(UiText::string("Recover unfinished edits"));
     title->setFont(titleFont);

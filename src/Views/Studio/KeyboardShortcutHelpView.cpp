@@ -69,7 +69,7 @@ class KeyCapsule : public QLabel {
 public:
     explicit KeyCapsule(const std::string& keys) : QLabel(QString::fromStdString(keys)) {
         setTextFormat(Qt::PlainText);
-        setFont(Typography::text(11));
+        setFont(Typography::text(TextSize::subheadline));
         setContentsMargins(Spacing::sm, kKeyCapsuleVerticalPadding, Spacing::sm, kKeyCapsuleVerticalPadding);
         setAlignment(Qt::AlignCenter);
     }
@@ -99,7 +99,7 @@ QWidget* section(const ShortcutCategory& category) {
     auto* header = new QHBoxLayout;
     header->setSpacing(Spacing::xs);
     header->addWidget(symbol(category.icon.c_str(), 12, DesignColors::studioAccent()));
-    header->addWidget(plainLabel(category.name, Typography::text(12, QFont::DemiBold), DesignColors::studioSecondary()));
+    header->addWidget(plainLabel(category.name, Typography::text(TextSize::callout, QFont::DemiBold), DesignColors::studioSecondary()));
     header->addStretch(1);
     column->addLayout(header);
     auto* rows = new QVBoxLayout;
@@ -107,7 +107,7 @@ QWidget* section(const ShortcutCategory& category) {
     for (const ShortcutEntry& shortcut : category.shortcuts) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, Spacing::xxxs, 0, Spacing::xxxs);
-        row->addWidget(plainLabel(shortcut.description, Typography::text(12), DesignColors::studioText()));
+        row->addWidget(plainLabel(shortcut.description, Typography::callout(), DesignColors::studioText()));
         row->addStretch(1);
         row->addWidget(new KeyCapsule(shortcut.keys));
         rows->addLayout(row);
@@ -148,7 +148,7 @@ KeyboardShortcutHelpView::KeyboardShortcutHelpView(ShortcutContext context, QWid
     auto* header = new QHBoxLayout;
     header->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     header->addWidget(symbol("keyboard", 22, DesignColors::studioAccent()));
-    auto* title = plainLabel(L10n::string("shortcuts.title", "Keyboard Shortcuts"), Typography::text(13, QFont::Bold),
+    auto* title = plainLabel(L10n::string("shortcuts.title", "Keyboard Shortcuts"), Typography::heading(),
                              DesignColors::studioText());
     title->setObjectName(QStringLiteral("title"));
     header->addWidget(title);

@@ -1,6 +1,7 @@
 #include "Views/Studio/MainWelcomeView.h"
 
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
+#include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/TokenColors.h"
@@ -28,6 +29,9 @@ using studio::systemFont;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The welcome line under the symbol.
+constexpr int kTitleTextSize = 22;
 
 // The 12 px accent outline, 12 px in from the edges, over everything while a file drag hovers.
 class DropOutline : public QWidget {
@@ -94,7 +98,7 @@ MainWelcomeView::MainWelcomeView(StudioProjectFlows* projects, studio::StudioPic
     TokenColors::setSymbol(symbol, QStringLiteral("rectangle.on.rectangle"), 46, DesignColors::studioSecondary());
     column->addWidget(symbol, 0, Qt::AlignHCenter);
 
-    m_title = plainLabel({}, systemFont(22, QFont::Medium));
+    m_title = plainLabel({}, systemFont(kTitleTextSize, QFont::Medium));
     m_title->setObjectName(QStringLiteral("welcomeTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);

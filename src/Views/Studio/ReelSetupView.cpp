@@ -1,8 +1,10 @@
 #include "Views/Studio/ReelSetupView.h"
 
+#include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
 #include "Views/Studio/StudioWidgets.h"
 
@@ -21,6 +23,10 @@ using studio::systemFont;
 
 namespace {
 
+// The sheet's title and its sections' labels.
+constexpr int kTitleTextSize = 24;
+constexpr int kSectionTextSize = 14;
+
 QPushButton* button(const QString& text, const char* symbol = nullptr) {
     auto* made = new QPushButton(text);
     made->setAutoDefault(false);
@@ -36,7 +42,7 @@ QWidget* heading(const char* symbol, const QString& text) {
     auto* icon = new QLabel;
     TokenColors::setSymbol(icon, QString::fromLatin1(symbol), 14, DesignColors::studioText());
     layout->addWidget(icon);
-    auto* label = plainLabel(text, systemFont(14, QFont::DemiBold));
+    auto* label = plainLabel(text, systemFont(kSectionTextSize, QFont::DemiBold));
     label->setAccessibleName(text);
     layout->addWidget(label, 1);
     return row;
@@ -54,7 +60,7 @@ ReelSetupView::ReelSetupView(ChooseVideo chooseVideo, QString requirementsURL, Q
     setObjectName(QStringLiteral("reelSetup"));
     setWindowTitle(UiText::string("Create a Reel"));
     setFixedWidth(560);
-    setFont(systemFont(13));
+    setFont(systemFont(TextSize::body));
     setAutoFillBackground(true);
     TokenColors::setColor(this, QPalette::Window, DesignColors::studioPanel());
     TokenColors::setColor(this, QPalette::WindowText, DesignColors::studioText());
@@ -65,12 +71,12 @@ ReelSetupView::ReelSetupView(ChooseVideo chooseVideo, QString requirementsURL, Q
 
     auto* header = new QVBoxLayout;
     header->setSpacing(Spacing::sm);
-    auto* title = plainLabel(UiText::string("Create a Reel"), systemFont(24, QFont::DemiBold));
+    auto* title = plainLabel(UiText::string("Create a Reel"), systemFont(kTitleTextSize, QFont::DemiBold));
     title->setObjectName(QStringLiteral("reelTitle"));
     header->addWidget(title);
     header->addWidget(plainLabel(UiText::string("Start with a phone video or record your iPhone screen."), font(), true));
     auto* format = heading("rectangle.portrait", UiText::string("9:16 \u00b7 1080 \u00d7 1920 \u00b7 MP4"));
-    for (auto* label : format->findChildren<QLabel*>()) label->setFont(systemFont(12, QFont::Medium));
+    for (auto* label : format->findChildren<QLabel*>()) label->setFont(systemFont(TextSize::callout, QFont::Medium));
     format->setContentsMargins(0, Spacing::xxs, 0, 0);
     header->addWidget(format);
     column->addLayout(header);
@@ -112,7 +118,7 @@ ReelSetupView::ReelSetupView(ChooseVideo chooseVideo, QString requirementsURL, Q
     m_link->setFlat(true);
     m_link->setAutoDefault(false);
     m_link->setCursor(Qt::PointingHandCursor);
-    m_link->setFont(systemFont(12));
+    m_link->setFont(systemFont(TextSize::callout));
     TokenColors::setColor(m_link, QPalette::ButtonText, DesignColors::studioAccent());
     m_link->setEnabled(isOpenableRequirementsURL(m_requirementsURL));
     connect(m_link, &QPushButton::clicked, this, [this] {

@@ -1,9 +1,11 @@
 #include "Views/Studio/StudioSidebar.h"
 
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
+#include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
 #include "Views/Studio/KeyboardShortcutHelpView.h"
 #include "Views/Studio/ReelSetupView.h"
@@ -42,7 +44,7 @@ QToolButton* actionButton(const QString& title, const char* symbol) {
     TokenColors::setSymbol(row, QString::fromLatin1(symbol), 14, DesignColors::studioText());
     row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     row->setAutoRaise(true);
-    row->setFont(systemFont(12));
+    row->setFont(systemFont(TextSize::callout));
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->setStyleSheet(QStringLiteral("QToolButton { padding: 6px 8px; text-align: left; }"));
     return row;
@@ -87,12 +89,12 @@ void RecentProjectRow::paintEvent(QPaintEvent*) {
     painter.drawPixmap(8 + (18 - 14) / 2, (height() - 14) / 2, film);
     const int left = 8 + 18 + 8;
     const int width = this->width() - left - 8;
-    QFont nameFont = systemFont(12, m_open ? QFont::DemiBold : QFont::Normal);
+    QFont nameFont = systemFont(TextSize::callout, m_open ? QFont::DemiBold : QFont::Normal);
     painter.setFont(nameFont);
     painter.setPen(DesignColors::studioText().current());
     const QString name = QFontMetrics(nameFont).elidedText(QString::fromStdString(m_entry.name), Qt::ElideRight, width);
     painter.drawText(QRect(left, 6, width, 16), Qt::AlignLeft | Qt::AlignVCenter, name);
-    painter.setFont(systemFont(10));
+    painter.setFont(systemFont(TextSize::caption));
     painter.setPen(DesignColors::studioSecondary().current());
     painter.drawText(QRect(left, 6 + 16 + 2, width, 13), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::fromStdString(m_entry.formattedDate()));
@@ -120,7 +122,7 @@ StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers
     TokenColors::setSymbol(mark, QStringLiteral("record.circle"), 28, DesignColors::studioAccent());
     mark->setFixedSize(28, 28);
     header->addWidget(mark);
-    header->addWidget(plainLabel(QStringLiteral("Tessary"), systemFont(13, QFont::DemiBold)), 1);
+    header->addWidget(plainLabel(QStringLiteral("Tessary"), systemFont(TextSize::body, QFont::DemiBold)), 1);
     column->addLayout(header);
 
     auto* record = new StudioButton(UiText::string("New recording"), true);
@@ -154,10 +156,10 @@ StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers
     column->addLayout(actionRows);
     column->addWidget(divider());
 
-    QFont sectionFont = systemFont(10, QFont::DemiBold);
+    QFont sectionFont = systemFont(TextSize::caption, QFont::DemiBold);
     sectionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     column->addWidget(plainLabel(UiText::string("RECENT PROJECTS"), sectionFont, true));
-    m_emptyHint = plainLabel(UiText::string("Your recordings show up here."), systemFont(12), true);
+    m_emptyHint = plainLabel(UiText::string("Your recordings show up here."), systemFont(TextSize::callout), true);
     m_emptyHint->setObjectName(QStringLiteral("recentEmptyHint"));
     column->addWidget(m_emptyHint);
 
@@ -260,7 +262,7 @@ void StudioSidebar::beginRename(const RecentProjectInfo& entry) {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(alert);
-    column->addWidget(plainLabel(UiText::string("Rename project"), systemFont(13, QFont::DemiBold)));
+    column->addWidget(plainLabel(UiText::string("Rename project"), systemFont(TextSize::body, QFont::DemiBold)));
     auto* field = new QLineEdit(QString::fromStdString(entry.name));
     field->setObjectName(QStringLiteral("renameField"));
     field->setPlaceholderText(UiText::string("Name"));

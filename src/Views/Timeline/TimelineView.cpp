@@ -36,8 +36,8 @@ void TimelineView::build() {
     auto* row = new QHBoxLayout(toolbar);
     row->setContentsMargins(Spacing::lg, 0, Spacing::lg, 0);
     row->setSpacing(Spacing::sm);
-    auto* title = new TokenLabel(UiText::string("Timeline"), DesignColors::studioText(), Typography::text(11, QFont::DemiBold), toolbar);
-    auto* hint = new TokenLabel(UiText::string("Drag the edges to trim"), DesignColors::studioSecondary(), Typography::text(10), toolbar);
+    auto* title = new TokenLabel(UiText::string("Timeline"), DesignColors::studioText(), Typography::text(TextSize::subheadline, QFont::DemiBold), toolbar);
+    auto* hint = new TokenLabel(UiText::string("Drag the edges to trim"), DesignColors::studioSecondary(), Typography::caption(), toolbar);
     row->addWidget(title);
     row->addWidget(hint);
     row->addStretch(1);
