@@ -80,13 +80,13 @@ void CameraSettingsControls::edit(const std::function<void(WebcamSettings&)>& ch
 }
 
 void CameraSettingsControls::build() {
-    auto* layout = column(this, 12);
+    auto* layout = column(this, Spacing::lg);
     m_show = new QCheckBox(UiText::string("Show camera"), this);
     connect(m_show, &QCheckBox::toggled, this, [this](bool on) { edit([on](WebcamSettings& s) { s.isEnabled = on; }); });
     layout->addWidget(m_show);
 
     m_body = new QWidget(this);
-    auto* body = column(m_body, 12);
+    auto* body = column(m_body, Spacing::lg);
     body->addWidget(inspectorDivider(m_body));
 
     m_layout = picker(UiText::string("Layout"), nullptr);
@@ -100,7 +100,7 @@ void CameraSettingsControls::build() {
 
     // The floating window.
     m_overlay = new QWidget(m_body);
-    auto* overlay = column(m_overlay, 16);
+    auto* overlay = column(m_overlay, Spacing::xl);
     m_shape = picker(QStringLiteral("Shape"), nullptr);
     m_shape->addItem(QStringLiteral("Circle"), static_cast<int>(WebcamShape::circle));
     m_shape->addItem(QStringLiteral("Rounded rectangle"), static_cast<int>(WebcamShape::roundedRectangle));
@@ -139,7 +139,7 @@ void CameraSettingsControls::build() {
 
     // The split.
     m_split = new QWidget(m_body);
-    auto* split = column(m_split, 16);
+    auto* split = column(m_split, Spacing::xl);
     split->addWidget(secondaryNote(UiText::string("Drag the line in the preview to give the screen or the camera more room."),
                                    m_split));
     auto* ratioRow = new QHBoxLayout;
@@ -171,7 +171,7 @@ void CameraSettingsControls::build() {
     });
     split->addWidget(titled(UiText::string("Camera position"), m_cameraFirst, m_split));
     auto* framing = new QWidget(m_split);
-    auto* framingColumn = column(framing, 6);
+    auto* framingColumn = column(framing, Spacing::xs);
     framingColumn->addWidget(new TokenLabel(UiText::string("Screen framing"), DesignColors::studioText(),
                                             Typography::callout(), framing));
     m_screenMode = new SegmentedChoice(UiText::string("Screen framing"), framing);

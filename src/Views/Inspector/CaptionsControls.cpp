@@ -81,7 +81,7 @@ CaptionsControls::CaptionsControls(CaptionsController& captions, std::optional<C
     stack->addWidget(m_progressGroup);
 
     // No captions yet.
-    m_makeGroup = column(this, 14);
+    m_makeGroup = column(this, kItemSpacing);
     m_makeGroup->layout()->addWidget(note(QStringLiteral("Captions from your voice, in Hinglish or English."), m_makeGroup));
     m_makeButton = new StudioButton(UiText::string("Make captions"), true, false, m_makeGroup);
     m_makeButton->setObjectName(QStringLiteral("makeCaptions"));
@@ -90,7 +90,7 @@ CaptionsControls::CaptionsControls(CaptionsController& captions, std::optional<C
     stack->addWidget(m_makeGroup);
 
     // A caption track: language, visibility, count, make again.
-    m_trackGroup = column(this, 14);
+    m_trackGroup = column(this, kItemSpacing);
     auto* picker = new QWidget(m_trackGroup);
     auto* pickerRow = new QHBoxLayout(picker);
     pickerRow->setContentsMargins(0, 0, 0, 0);
@@ -126,7 +126,7 @@ CaptionsControls::CaptionsControls(CaptionsController& captions, std::optional<C
     stack->addWidget(m_trackGroup);
 
     // A failure, under whichever of the groups above shows.
-    m_failureGroup = column(this, 14);
+    m_failureGroup = column(this, kItemSpacing);
     auto* failureRow = new QWidget(m_failureGroup);
     auto* failureLayout = new QHBoxLayout(failureRow);
     failureLayout->setContentsMargins(0, 0, 0, 0);

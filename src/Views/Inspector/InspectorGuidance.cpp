@@ -72,10 +72,10 @@ QString ZoomModeSection::descriptionText(ZoomMode mode) {
 }
 
 ZoomModeSection::ZoomModeSection(const InspectorInputs& inputs, QWidget* parent) : InspectorSection(inputs, parent) {
-    auto* layout = column(this, 8);
+    auto* layout = column(this, Spacing::sm);
     auto* options = new QWidget(this);
     options->setAccessibleName(UiText::string("Zoom"));   // the picker's label, not shown
-    auto* optionsLayout = column(options, 4);
+    auto* optionsLayout = column(options, Spacing::xxs);
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     for (ZoomMode mode : kZoomModes) {
@@ -109,7 +109,7 @@ void ZoomModeSection::refresh() {
 // ---- guidance ----------------------------------------------------------------------------------------
 
 ZoomGuidance::ZoomGuidance(const InspectorInputs& inputs, QWidget* parent) : QWidget(parent) {
-    auto* layout = column(this, 12);
+    auto* layout = column(this, Spacing::lg);
     layout->addWidget(text(UiText::string("Bring the important details closer."), DesignColors::studioText(),
                            Typography::text(TextSize::callout, QFont::Medium), this));
     layout->addWidget(
@@ -136,7 +136,7 @@ ZoomGuidance::ZoomGuidance(const InspectorInputs& inputs, QWidget* parent) : QWi
 }
 
 PrivacyGuidance::PrivacyGuidance(const InspectorInputs& inputs, QWidget* parent) : QWidget(parent) {
-    auto* layout = column(this, 12);
+    auto* layout = column(this, Spacing::lg);
     layout->addWidget(text(UiText::string("inspector.privacy.title", "Hide or spotlight part of the screen."),
                            DesignColors::studioText(), Typography::text(TextSize::callout, QFont::Medium), this));
     layout->addWidget(text(UiText::string("inspector.privacy.detail",
@@ -160,7 +160,7 @@ PrivacyGuidance::PrivacyGuidance(const InspectorInputs& inputs, QWidget* parent)
 
 MultipleSelectionControls::MultipleSelectionControls(const InspectorInputs& inputs, QWidget* parent)
     : InspectorSection(inputs, parent) {
-    auto* layout = column(this, 10);
+    auto* layout = column(this, Spacing::md);
     auto* header = new QHBoxLayout;
     header->setSpacing(Spacing::xs);
     auto* icon = new QLabel(this);

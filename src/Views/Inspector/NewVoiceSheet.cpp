@@ -138,7 +138,7 @@ void NewVoiceSheet::present() {
 
 QWidget* NewVoiceSheet::buildChoosing() {
     auto* page = new QWidget(m_pages);
-    auto* layout = column(page, 16);
+    auto* layout = column(page, Spacing::xl);
 
     auto* modeRow = new QHBoxLayout;
     modeRow->setSpacing(0);
@@ -174,7 +174,7 @@ QWidget* NewVoiceSheet::buildChoosing() {
 
 QWidget* NewVoiceSheet::buildProgress() {
     auto* page = new QWidget(m_pages);
-    auto* layout = column(page, 8);
+    auto* layout = column(page, Spacing::sm);
     auto* row = new QWidget(page);
     row->setMinimumHeight(80);
     auto* rowLayout = new QHBoxLayout(row);
@@ -201,7 +201,7 @@ QWidget* NewVoiceSheet::buildProgress() {
 
 QWidget* NewVoiceSheet::buildEditing() {
     auto* page = new QWidget(m_pages);
-    auto* layout = column(page, 16);
+    auto* layout = column(page, Spacing::xl);
     auto* header = new QHBoxLayout;
     m_header = new QLabel(page);
     m_header->setObjectName(QStringLiteral("scriptHeader"));
@@ -251,7 +251,7 @@ NewVoiceSheet::VoiceChoiceBlock* NewVoiceSheet::buildVoiceChoice(QWidget* parent
     block->widget->setObjectName(QStringLiteral("voiceChoice"));
     // The block lives as long as its widget.
     connect(block->widget, &QObject::destroyed, this, [block] { delete block; });
-    auto* layout = column(block->widget, 8);
+    auto* layout = column(block->widget, Spacing::sm);
     auto* row = new QHBoxLayout;
     auto* title = new QLabel(UiText::string("Voice"), block->widget);
     title->setTextFormat(Qt::PlainText);

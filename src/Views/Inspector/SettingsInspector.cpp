@@ -47,6 +47,10 @@ namespace {
 
 // Between the columns and the rows of the gradient swatches.
 constexpr int kGradientGridSpacing = 7;
+// Between the rows of the frame block and of the background style section.
+constexpr int kBlockRowSpacing = 14;
+// Between the parts of the audio page.
+constexpr int kAudioPageSpacing = 18;
 
 QVBoxLayout* column(QWidget* owner, int spacing) {
     auto* layout = new QVBoxLayout(owner);
@@ -262,14 +266,14 @@ BoundSlider* SettingsInspector::settingsSlider(const QString& label, double lowe
 
 QWidget* SettingsInspector::buildAppearance() {
     auto* page = new QWidget(this);
-    auto* layout = column(page, 20);
+    auto* layout = column(page, Spacing::xxl);
     layout->addWidget(buildCanvas(page));
     layout->addWidget(inspectorDivider(page));
     layout->addWidget(buildBackground(page));
     layout->addWidget(inspectorDivider(page));
 
     auto* frameBlock = new QWidget(page);
-    auto* frameColumn = column(frameBlock, 14);
+    auto* frameColumn = column(frameBlock, kBlockRowSpacing);
     frameColumn->addWidget(sectionTitle(QStringLiteral("Frame"), frameBlock));
     m_frame.padding = settingsSlider(QStringLiteral("Padding"), 0, 100, 4, QStringLiteral("px"), std::nullopt,
                                      &RenderSettings::padding, frameBlock);
@@ -298,7 +302,7 @@ QWidget* SettingsInspector::buildAppearance() {
 
 QWidget* SettingsInspector::buildCanvas(QWidget* parent) {
     auto* block = new QWidget(parent);
-    auto* layout = column(block, 10);
+    auto* layout = column(block, Spacing::md);
     auto* header = new QHBoxLayout;
     header->addWidget(sectionTitle(QStringLiteral("Canvas"), block));
     header->addStretch(1);
@@ -334,7 +338,7 @@ QWidget* SettingsInspector::buildCanvas(QWidget* parent) {
     m_canvas.splitNote = secondaryNote(UiText::string("Screen framing is set in Camera for split layouts."), block);
     layout->addWidget(m_canvas.splitNote);
     m_canvas.framing = new QWidget(block);
-    auto* framing = column(m_canvas.framing, 6);
+    auto* framing = column(m_canvas.framing, Spacing::xs);
     framing->addWidget(new TokenLabel(UiText::string("Framing"), DesignColors::studioText(), Typography::callout(),
                                       m_canvas.framing));
     m_canvas.framingMode = new SegmentedChoice(UiText::string("Video framing"), m_canvas.framing);
@@ -357,7 +361,7 @@ QWidget* SettingsInspector::buildCanvas(QWidget* parent) {
 
 QWidget* SettingsInspector::buildBackground(QWidget* parent) {
     auto* block = new QWidget(parent);
-    auto* layout = column(block, 12);
+    auto* layout = column(block, Spacing::lg);
     auto* toggleRow = new QHBoxLayout;
     toggleRow->setSpacing(Spacing::xs);
     m_background.toggle = new QCheckBox(QStringLiteral("Background"), block);
@@ -377,7 +381,7 @@ QWidget* SettingsInspector::buildBackground(QWidget* parent) {
         changed();
     };
     m_background.styleSection = new QWidget(block);
-    auto* style = column(m_background.styleSection, 14);
+    auto* style = column(m_background.styleSection, kBlockRowSpacing);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(kGradientGridSpacing);
     grid->setVerticalSpacing(kGradientGridSpacing);
@@ -429,10 +433,10 @@ QWidget* SettingsInspector::buildBackground(QWidget* parent) {
 
 QWidget* SettingsInspector::buildShadowAndEdges(QWidget* parent) {
     auto* content = new QWidget(parent);
-    auto* layout = column(content, 16);
+    auto* layout = column(content, Spacing::xl);
     layout->setContentsMargins(0, Spacing::lg, 0, 0);
     auto* shadow = new QWidget(content);
-    auto* shadowColumn = column(shadow, 12);
+    auto* shadowColumn = column(shadow, Spacing::lg);
     shadowColumn->addWidget(new SubSectionLabel(UiText::string("inspector.settings.section.shadow", "Shadow"), std::nullopt,
                                                 SubSectionLabel::LabelStyle::standard, shadow));
     m_frame.shadowRadius = settingsSlider(UiText::string("inspector.settings.shadow.radius", "Radius"), 0, 50, 2,
@@ -592,7 +596,7 @@ QWidget* SettingsInspector::buildCursor() {
         return m_note;
     }
     auto* page = new QWidget(this);
-    auto* layout = column(page, 16);
+    auto* layout = column(page, Spacing::xl);
     layout->addWidget(sectionTitle(QStringLiteral("All cursor movements"), page));
     m_cursor.scale = new BoundSlider(
         {UiText::string("inspector.settings.cursor.scale", "Cursor Scale"), 0.5, 5.0, 0.1, QStringLiteral("x"), 1,
@@ -616,7 +620,7 @@ QWidget* SettingsInspector::buildCursor() {
     layout->addWidget(m_cursor.smooth->parentWidget());
 
     auto* smoothing = new QWidget(page);
-    auto* smoothingColumn = column(smoothing, 8);
+    auto* smoothingColumn = column(smoothing, Spacing::sm);
     smoothingColumn->setContentsMargins(0, Spacing::sm, 0, 0);
     m_cursor.smoothingLabel = new SubSectionLabel(UiText::string("inspector.settings.cursor.smoothing", "Smoothing"),
                                                   QString(), SubSectionLabel::LabelStyle::standard, smoothing);
@@ -709,7 +713,7 @@ QWidget* SettingsInspector::buildAudio() {
         return m_note;
     }
     auto* page = new QWidget(this);
-    auto* layout = column(page, 18);
+    auto* layout = column(page, kAudioPageSpacing);
     auto volumeSlider = [this](float RenderSettings::*field, QWidget* parent) {
         auto* slider = new BoundSlider({QStringLiteral("Volume"), 0, 100, 5, QStringLiteral("%"), 0, {}, std::nullopt},
                                        [this, field] { return volumePercent(settings().*field); },
@@ -736,7 +740,7 @@ QWidget* SettingsInspector::buildAudio() {
     layout->addWidget(m_audio.introduction);
     if (rows.systemBlock) {
         m_audio.systemBlock = new QWidget(page);
-        auto* block = column(m_audio.systemBlock, 12);
+        auto* block = column(m_audio.systemBlock, Spacing::lg);
         m_audio.system = audioToggle(UiText::string("System audio"), QStringLiteral("speaker.wave.2"),
                                      &RenderSettings::includeSystemAudio, m_audio.systemBlock);
         block->addWidget(m_audio.system);
@@ -750,7 +754,7 @@ QWidget* SettingsInspector::buildAudio() {
     }
     if (rows.microphoneBlock) {
         m_audio.microphoneBlock = new QWidget(page);
-        auto* block = column(m_audio.microphoneBlock, 12);
+        auto* block = column(m_audio.microphoneBlock, Spacing::lg);
         m_audio.microphone = audioToggle(UiText::string("Microphone"), QStringLiteral("mic"),
                                          &RenderSettings::includeMicrophoneAudio, m_audio.microphoneBlock);
         block->addWidget(m_audio.microphone);

@@ -207,7 +207,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     title->setStyleSheet(QStringLiteral("color: white; font-size: %1px; font-weight: 600;").arg(kTitleTextSize));
     m_format = new QLabel(this);
     m_format->setStyleSheet(kSecondary + QStringLiteral("font-size: %1px;").arg(TextSize::body));
-    layout->addWidget(hbox(this, 8, {title, m_format}, true));
+    layout->addWidget(hbox(this, Spacing::sm, {title, m_format}, true));
 
     // 2. Target.
     auto* target = new QWidget(this);
@@ -234,7 +234,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     // The chosen window: the window symbol before its application and title, on one line.
     auto* windowSymbol = new QLabel(target);
     windowSymbol->setPixmap(SymbolImage::pixmap(QStringLiteral("macwindow"), 13, Qt::white));
-    m_windowRow = hbox(target, 6, {windowSymbol, m_windowName});
+    m_windowRow = hbox(target, Spacing::xs, {windowSymbol, m_windowName});
     static_cast<QHBoxLayout*>(m_windowRow->layout())->addStretch(1);
     m_targetHint = new QLabel(target);
     m_targetHint->setObjectName(QStringLiteral("targetHint"));
@@ -329,7 +329,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
         m_zoom->addButton(b, zoomIndex++);
         zoomSegmentsLayout->addWidget(b);
     }
-    zoomLayout->addWidget(hbox(zoom, 8, {headline("plus.magnifyingglass", UiText::string("Zoom"), zoom), zoomSegments}, true));
+    zoomLayout->addWidget(hbox(zoom, Spacing::sm, {headline("plus.magnifyingglass", UiText::string("Zoom"), zoom), zoomSegments}, true));
     m_zoomDescription = new QLabel(zoom);
     m_zoomDescription->setWordWrap(true);
     m_zoomDescription->setStyleSheet(kSecondary);
@@ -345,7 +345,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_cameraPicker = new DevicePicker(UiText::string("Camera"), DevicePicker::MediaType::video, defaults, CaptureSettings::kWebcamEnabledKey,
                                       CaptureSettings::kWebcamDeviceKey, cameraColumn);
     m_cameraPicker->setFixedWidth(150);
-    cameraLayout->addWidget(hbox(cameraColumn, 8, {headline("video", UiText::string("Camera"), cameraColumn), m_cameraPicker}, true));
+    cameraLayout->addWidget(hbox(cameraColumn, Spacing::sm, {headline("video", UiText::string("Camera"), cameraColumn), m_cameraPicker}, true));
     m_split = new QCheckBox(UiText::string("50/50: screen on top, camera below"), cameraColumn);
     m_split->setObjectName(QStringLiteral("reelsSplit"));
     m_split->setStyleSheet(kCheckBoxStyle);
@@ -360,7 +360,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     }
     auto* positionLabel = new QLabel(UiText::string("Position"), cameraColumn);
     positionLabel->setStyleSheet("color: white;");
-    m_positionRow = hbox(cameraColumn, 8, {positionLabel, m_position});
+    m_positionRow = hbox(cameraColumn, Spacing::sm, {positionLabel, m_position});
     m_positionRow->setObjectName(QStringLiteral("cameraPosition"));
     cameraLayout->addWidget(m_positionRow);
     m_preview = new CameraPlacementPreview(cameraColumn);
@@ -415,7 +415,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
             .arg(OverlayColors::css(OverlayColors::record()), OverlayColors::css(OverlayColors::record(), 0.35))
             .arg(CornerRadius::lg));
     for (QPushButton* b : {cancel, m_record}) b->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(hbox(this, 8, {cancel, m_record}, true));
+    layout->addWidget(hbox(this, Spacing::sm, {cancel, m_record}, true));
 
     // Wiring: every control writes its preference or calls the flow; the view follows both.
     const QPointer<CaptureToolbarCoordinator> weak(&coordinator);

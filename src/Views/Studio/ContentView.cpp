@@ -38,6 +38,9 @@ using studio::plainLabel;
 
 namespace {
 
+// Around the recovery banner's row.
+constexpr int kRecoveryBannerPadding = 14;
+
 // A banner row: symbol, text, a spacer and one button, on the tint at 10 %.
 QWidget* banner(const QString& objectName, const char* symbolName, QLabel* text, QPushButton* button, int padding,
                 const AdaptiveColor& tint) {
@@ -106,13 +109,13 @@ ContentView::ContentView(StudioContentModel& model, StudioServices services, QWi
     m_inputWarningText = plainLabel({});
     auto* dismiss = new QPushButton(UiText::string("Dismiss"));
     connect(dismiss, &QPushButton::clicked, this, [this] { m_model.dismissInputWarning(); });
-    m_inputWarning = banner(QStringLiteral("inputWarning"), "exclamationmark.triangle", m_inputWarningText, dismiss, 12,
+    m_inputWarning = banner(QStringLiteral("inputWarning"), "exclamationmark.triangle", m_inputWarningText, dismiss, Spacing::lg,
                             DesignColors::warning());
     column->addWidget(m_inputWarning);
     auto* review = new QPushButton(UiText::string("Review drafts"));
     connect(review, &QPushButton::clicked, this, [this] { m_model.reviewDrafts(); });
     m_recoveryBanner = banner(QStringLiteral("recoveryBanner"), "clock.arrow.circlepath",
-                              plainLabel(UiText::string("Unfinished edits are available to recover.")), review, 14,
+                              plainLabel(UiText::string("Unfinished edits are available to recover.")), review, kRecoveryBannerPadding,
                               DesignColors::studioAccent());
     column->addWidget(m_recoveryBanner);
 
