@@ -377,7 +377,7 @@ void ExportSettingsForm::refresh() {
     setRows(m_shape, shapes, indexOf(shapeList, settings.canvasAspect));
     const Size size = m_model.displayedOutputSize();
     m_sizeLine->setText(UiText::format("%lld × %lld pixels", "%lld × %lld pixels", static_cast<int64_t>(size.width),
-                                        static_cast<int64_t>(size.height)));
+                                       static_cast<int64_t>(size.height)));
     m_enlargement->setVisible(m_model.enlargesRecording());
     if (m_presets) m_presets->refresh();
 

@@ -347,8 +347,8 @@ void NewVoiceSheet::refresh() {
     }
 
     m_header->setText(UiText::format("%@ · %d lines", "%@ · %d lines",
-                                                          modeTitle(m_controller.mode()).toStdString(),
-                                                          static_cast<int>(m_controller.script().size())));
+                                     modeTitle(m_controller.mode()).toStdString(),
+                                     static_cast<int>(m_controller.script().size())));
     if (page == m_editing) m_scriptEditor->refresh();
 
     if (state.kind == Kind::finished || state.kind == Kind::failed) {

@@ -338,9 +338,9 @@ RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid seg
     auto* hint = secondaryText(
         kind == TrackType::highlight
             ? UiText::string("inspector.region.highlight_hint",
-                    "Drag on the preview to add a box. Everything outside the boxes is dimmed or blurred.")
+                             "Drag on the preview to add a box. Everything outside the boxes is dimmed or blurred.")
             : UiText::string("inspector.region.mask_hint",
-                    "Blend hides content completely. Blur and pixelate can leave hints of short text."),
+                             "Blend hides content completely. Blur and pixelate can leave hints of short text."),
         Typography::caption(), body());
     hint->setWordWrap(true);
     addToBody(hint);

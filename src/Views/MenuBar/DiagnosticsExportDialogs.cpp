@@ -53,7 +53,7 @@ std::string exportDiagnosticsMessage(const std::string& supportAddress) {
 
 QFileDialog* makeExportDiagnosticsDialog(QWidget* parent, const std::string& supportAddress) {
     auto* dialog = new ExportDiagnosticsDialog(parent, UiText::string("diagnostics.panel.title",
-                                                                                  "Export Diagnostics"));
+                                                                      "Export Diagnostics"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -189,7 +189,7 @@ QWidget* PermissionSetupWizardView::makeRow(PermissionStep step) {
     texts->addWidget(plainLabel(QString::fromStdString(permissionStepDescription(step)), Typography::caption(), true));
     if (step == PermissionStep::screenRecording || step == PermissionStep::inputMonitoring) {
         parts.note = plainLabel(UiText::string("onboarding.permission.restart_required",
-                                                                    "May require restart after enabling"),
+                                               "May require restart after enabling"),
                                 Typography::footnote());
         QPalette palette = parts.note->palette();
         palette.setColor(QPalette::WindowText, OverlayColors::warning());
