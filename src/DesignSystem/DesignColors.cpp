@@ -55,8 +55,22 @@ VORLANE_ADAPTIVE_TOKEN(studioAction, 0x7458DC, 0x7056D9)
 VORLANE_ADAPTIVE_TOKEN(destructive, 0xFF453A, 0xFF3B30)
 VORLANE_ADAPTIVE_TOKEN(success, 0x32D74B, 0x34C759)
 VORLANE_ADAPTIVE_TOKEN(warning, 0xFF9F0A, 0xFF9500)
+VORLANE_ADAPTIVE_TOKEN(caution, 0xFFD60A, 0xFFCC00)
 
 #undef VORLANE_ADAPTIVE_TOKEN
+
+QColor OverlayColors::destructive() { return DesignColors::destructive().resolved(Appearance::light); }
+QColor OverlayColors::success() { return DesignColors::success().resolved(Appearance::light); }
+QColor OverlayColors::warning() { return DesignColors::warning().resolved(Appearance::light); }
+QColor OverlayColors::caution() { return DesignColors::caution().resolved(Appearance::light); }
+QColor OverlayColors::cautionOnDark() { return DesignColors::caution().resolved(Appearance::dark); }
+QColor OverlayColors::neutral() { return fromValue(0x8E8E93); }
+QColor OverlayColors::record() { return fromValue(0xE5342B); }
+QColor OverlayColors::selection() { return fromValue(0x0A84FF); }
+
+QString OverlayColors::css(const QColor& color, double opacity) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(opacity);
+}
 
 QString hexString(const QColor& color) {
     if (!color.isValid()) return QStringLiteral("#000000");

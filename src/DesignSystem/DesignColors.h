@@ -52,7 +52,27 @@ struct DesignColors {
     static const AdaptiveColor& destructive();
     static const AdaptiveColor& success();
     static const AdaptiveColor& warning();
+    // The desktop's yellow: paused, not set yet, the trim handles.
+    static const AdaptiveColor& caution();
+};
 
+// The colours of what is drawn over the screen being recorded (the recording controls and panels)
+// and of the status badges: one value in either appearance, since what lies under them does not
+// follow the theme. The desktop's colours in the forms these places use, and the record button's red.
+struct OverlayColors {
+    OverlayColors() = delete;
+
+    static QColor destructive();     // the light form of DesignColors::destructive, #FF3B30
+    static QColor success();         // #34C759
+    static QColor warning();         // #FF9500
+    static QColor caution();         // #FFCC00
+    static QColor cautionOnDark();   // the dark form of the yellow, #FFD60A, on the dark plates
+    static QColor neutral();         // the desktop's grey, #8E8E93: nothing to say
+    static QColor record();          // #E5342B: the record button and the warning that stops a take
+    static QColor selection();       // #0A84FF: a checked box on a dark plate
+
+    // "rgba(r,g,b,a)" of the colour at an opacity (0…1), for style sheets.
+    static QString css(const QColor& color, double opacity = 1.0);
 };
 
 // "#RRGGBB" of a colour's red, green and blue, each component × 255 truncated toward zero (not

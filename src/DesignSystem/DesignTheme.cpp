@@ -1,6 +1,7 @@
 #include "DesignSystem/DesignTheme.h"
 
 #include "DesignSystem/Appearance.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/TokenColors.h"
 #include "DesignSystem/Typography.h"
@@ -43,12 +44,12 @@ QPalette paletteFor(Appearance appearance) {
 QString DesignTheme::styleSheet(Appearance appearance) {
     auto hex = [appearance](const AdaptiveColor& token) { return hexString(token.resolved(appearance)); };
     return QStringLiteral(
-               "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 5px;"
+               "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %5px;"
                " padding: 2px 4px; selection-background-color: %4; }"
                "QLineEdit:focus { border: 1px solid %4; }"
                "QToolTip { background: %1; color: %2; border: 1px solid %3; }")
         .arg(hex(DesignColors::studioRaised()), hex(DesignColors::studioText()), hex(DesignColors::studioStroke()),
-             hex(DesignColors::studioAccent()));
+             hex(DesignColors::studioAccent()), QString::number(CornerRadius::field));
 }
 
 void DesignTheme::segmented(QWidget* container) {
@@ -70,7 +71,7 @@ void DesignTheme::apply(QApplication& application, Appearance appearance) {
 }
 
 void DesignTheme::install(QApplication& application) {
-    application.setFont(Typography::text(13));
+    application.setFont(Typography::body());
     AppearanceState& state = AppearanceState::instance();
     apply(application, state.appearance());
     QObject::connect(&state, &AppearanceState::appearanceChanged, &application,

@@ -34,14 +34,16 @@ QFont Typography::monospaced(int pixelSize, QFont::Weight weight) {
     }
 
 VORLANE_FONT_TOKEN(displayLarge, text(26, QFont::Bold))
-VORLANE_FONT_TOKEN(heading, text(13, QFont::Bold))
-VORLANE_FONT_TOKEN(subheading, text(11, QFont::Medium))
-VORLANE_FONT_TOKEN(caption, text(10))
-VORLANE_FONT_TOKEN(captionMedium, text(10, QFont::Medium))
-VORLANE_FONT_TOKEN(footnote, text(9))
-VORLANE_FONT_TOKEN(mono, monospaced(11))
-VORLANE_FONT_TOKEN(monoSmall, monospaced(10))
-VORLANE_FONT_TOKEN(timelineLabel, text(11, QFont::Medium))
+VORLANE_FONT_TOKEN(body, text(TextSize::body))
+VORLANE_FONT_TOKEN(callout, text(TextSize::callout))
+VORLANE_FONT_TOKEN(heading, text(TextSize::body, QFont::Bold))
+VORLANE_FONT_TOKEN(subheading, text(TextSize::subheadline, QFont::Medium))
+VORLANE_FONT_TOKEN(caption, text(TextSize::caption))
+VORLANE_FONT_TOKEN(captionMedium, text(TextSize::caption, QFont::Medium))
+VORLANE_FONT_TOKEN(footnote, text(TextSize::footnote))
+VORLANE_FONT_TOKEN(mono, monospaced(TextSize::subheadline))
+VORLANE_FONT_TOKEN(monoSmall, monospaced(TextSize::caption))
+VORLANE_FONT_TOKEN(timelineLabel, text(TextSize::subheadline, QFont::Medium))
 
 #undef VORLANE_FONT_TOKEN
 

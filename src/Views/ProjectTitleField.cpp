@@ -1,9 +1,9 @@
 #include "Views/ProjectTitleField.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/TokenColors.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 
 #include <QFocusEvent>
 #include <QPointer>
@@ -13,7 +13,6 @@
 namespace vorlane {
 
 namespace {
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 }  // namespace
 
 ProjectTitleField::ProjectTitleField(const QString& name, bool selectOnAppear,
@@ -24,10 +23,10 @@ ProjectTitleField::ProjectTitleField(const QString& name, bool selectOnAppear,
     // then type into the name instead of playing); a click or selectOnAppear does.
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    setFont(Typography::text(13, QFont::DemiBold));
-    setPlaceholderText(localized("Name this recording"));
-    setToolTip(localized("Click to rename"));
-    setAccessibleName(localized("Project name"));
+    setFont(Typography::text(TextSize::body, QFont::DemiBold));
+    setPlaceholderText(UiText::string("Name this recording"));
+    setToolTip(UiText::string("Click to rename"));
+    setAccessibleName(UiText::string("Project name"));
     QPalette colors = palette();
     colors.setColor(QPalette::Base, Qt::transparent);
     setPalette(colors);

@@ -124,6 +124,59 @@ TEST(Typography, TokensHaveTheirSizesWeightsAndFaces) {
     EXPECT_EQ(mono.horizontalAdvance(QStringLiteral("1111")), mono.horizontalAdvance(QStringLiteral("8888")));
 }
 
+// Views take the shared fonts where they once made a font of the same size and weight: each shared
+// font is that very font, and the application's font (what a widget gets when it sets none) is the
+// body one.
+TEST(Typography, SharedFontsAreTheFontsOfTheirSizeOnTheScale) {
+    designApplication();
+    const struct {
+        const char* name;
+        const QFont& font;
+        QFont made;
+    } cases[] = {
+        {"body", Typography::body(), Typography::text(TextSize::body)},
+        {"callout", Typography::callout(), Typography::text(TextSize::callout)},
+        {"caption", Typography::caption(), Typography::text(TextSize::caption)},
+        {"captionMedium", Typography::captionMedium(), Typography::text(TextSize::caption, QFont::Medium)},
+        {"footnote", Typography::footnote(), Typography::text(TextSize::footnote)},
+        {"subheading", Typography::subheading(), Typography::text(TextSize::subheadline, QFont::Medium)},
+        {"heading", Typography::heading(), Typography::text(TextSize::body, QFont::Bold)},
+        {"mono", Typography::mono(), Typography::monospaced(TextSize::subheadline)},
+        {"monoSmall", Typography::monoSmall(), Typography::monospaced(TextSize::caption)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.font, c.made);
+    }
+    EXPECT_EQ(QApplication::font(), Typography::body());
+    EXPECT_EQ(QApplication::font().pixelSize(), 13);
+    EXPECT_EQ(Typography::caption().pixelSize(), 10);
+}
+
+// The overlays keep one colour in either appearance, and style sheets read it as the same colour.
+TEST(OverlayColors, FixedValuesAndTheirStyleSheetForm) {
+    const struct {
+        const char* name;
+        QColor color;
+        uint32_t value;
+    } cases[] = {
+        {"destructive", OverlayColors::destructive(), 0xFF3B30}, {"success", OverlayColors::success(), 0x34C759},
+        {"warning", OverlayColors::warning(), 0xFF9500},         {"caution", OverlayColors::caution(), 0xFFCC00},
+        {"cautionOnDark", OverlayColors::cautionOnDark(), 0xFFD60A}, {"neutral", OverlayColors::neutral(), 0x8E8E93},
+        {"record", OverlayColors::record(), 0xE5342B},           {"selection", OverlayColors::selection(), 0x0A84FF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.color.rgba(), 0xFF000000u | c.value);
+    }
+    {
+        AppearanceScope dark(Appearance::dark);
+        EXPECT_EQ(OverlayColors::caution().rgb() & 0xFFFFFF, 0xFFCC00u) << "not the theme's yellow";
+    }
+    EXPECT_EQ(OverlayColors::css(OverlayColors::record(), 0.12).toStdString(), "rgba(229,52,43,0.12)");
+    EXPECT_EQ(OverlayColors::css(OverlayColors::selection()).toStdString(), "rgba(10,132,255,1)");
+}
+
 TEST(AnimationTokens, CurvesAndDurations) {
     EXPECT_EQ(AnimationTokens::quick().durationMs, 150);
     EXPECT_EQ(AnimationTokens::standard().durationMs, 200);

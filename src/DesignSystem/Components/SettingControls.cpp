@@ -1,12 +1,12 @@
 #include "DesignSystem/Components/SettingControls.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/DoubleSlider.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -26,7 +26,7 @@ constexpr int kValueWidth = 60;
 constexpr int kResetSymbolSize = 10;
 
 TokenLabel* nameLabel(const QString& text, QWidget* parent) {
-    auto* label = new TokenLabel(text, DesignColors::studioText(), Typography::text(11), parent);
+    auto* label = new TokenLabel(text, DesignColors::studioText(), Typography::text(TextSize::subheadline), parent);
     label->setFixedWidth(kLabelWidth);
     return label;
 }
@@ -44,7 +44,7 @@ QString fromLatin1Format(const char* format, double value) {
 ResetButton::ResetButton(QWidget* parent) : QWidget(parent) {
     setFixedSize(kSize, kSize);
     setCursor(Qt::ArrowCursor);
-    setAccessibleName(QString::fromStdString(L10n::string("common.reset", "Reset")));
+    setAccessibleName(UiText::string("common.reset", "Reset"));
 }
 
 void ResetButton::setShown(bool shown) {
@@ -101,7 +101,7 @@ SettingsSection::SettingsSection(const QString& title, QWidget* content, QWidget
     m_disclosure->setText(title);
     m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_disclosure->setAutoRaise(true);
-    m_disclosure->setFont(Typography::text(13, QFont::DemiBold));
+    m_disclosure->setFont(Typography::text(TextSize::body, QFont::DemiBold));
     m_disclosure->setIconSize(QSize(12, 12));
     connect(m_disclosure, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
     outer->addWidget(m_disclosure, 0, Qt::AlignLeft);
@@ -187,18 +187,18 @@ RangeSettingSlider::RangeSettingSlider(const QString& label, double min, double 
     column->addLayout(first);
 
     auto caption = [this](const QString& text, int width) {
-        auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::text(10), this);
+        auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::caption(), this);
         label->setFixedWidth(width);
         label->setAlignment(Qt::AlignCenter);
         return label;
     };
     auto* second = new QHBoxLayout;
     second->setSpacing(8);
-    second->addWidget(caption(QString::fromStdString(L10n::string("common.min", "Min")), 24));
+    second->addWidget(caption(UiText::string("common.min", "Min"), 24));
     m_minSlider = new DoubleSlider(this);
     m_minSlider->setMinimumWidth(80);
     second->addWidget(m_minSlider, 1);
-    second->addWidget(caption(QString::fromStdString(L10n::string("common.max", "Max")), 28));
+    second->addWidget(caption(UiText::string("common.max", "Max"), 28));
     m_maxSlider = new DoubleSlider(this);
     m_maxSlider->setMinimumWidth(80);
     second->addWidget(m_maxSlider, 1);
@@ -300,7 +300,7 @@ void SettingStepper::stepDown() {
 }
 
 void SettingStepper::showValue() {
-    m_valueLabel->setText(QString::fromStdString(L10n::format("%lld", "%lld", static_cast<int64_t>(m_value))));
+    m_valueLabel->setText(UiText::format("%lld", "%lld", static_cast<int64_t>(m_value)));
     m_up->setEnabled(m_value < m_upper);
     m_down->setEnabled(m_value > m_lower);
     refreshReset();

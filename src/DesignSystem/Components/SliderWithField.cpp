@@ -40,7 +40,7 @@ QString SliderWithField::formattedValue(double value, int fractionDigits, const 
 
 QPushButton* presetButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
-    button->setFont(Typography::text(11));
+    button->setFont(Typography::text(TextSize::subheadline));
     // The style's minimum (80 px for any titled button) gives way to the title's own width.
     button->setMinimumWidth(button->fontMetrics().horizontalAdvance(title) + 16);
     return button;

@@ -42,7 +42,7 @@ void StudioButton::setHovered(bool hovered) {
     update();
 }
 
-QFont StudioButton::labelFont() const { return Typography::text(12, QFont::Medium); }
+QFont StudioButton::labelFont() const { return Typography::text(TextSize::callout, QFont::Medium); }
 
 QColor StudioButton::plateColor() const {
     if (m_prominent) return DesignColors::studioAction().current();

@@ -2,6 +2,7 @@
 
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
 #include "ViewModels/Editor/EditorScreenRules.h"
@@ -44,14 +45,17 @@ private:
     int m_angle = 0;
 };
 
+// Above and below the text inside the capsule: off the spacing scale.
+constexpr int kCapsuleVerticalPadding = 7;
+
 }  // namespace
 
 AutoZoomProgressBadge::AutoZoomProgressBadge(QWidget* parent) : QWidget(parent), m_label(new QLabel(this)) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 7, 12, 7);
-    row->setSpacing(8);
+    row->setContentsMargins(Spacing::lg, kCapsuleVerticalPadding, Spacing::lg, kCapsuleVerticalPadding);
+    row->setSpacing(Spacing::sm);
     row->addWidget(new BusySpinner(this), 0, Qt::AlignVCenter);
-    m_label->setFont(Typography::text(12, QFont::Medium));
+    m_label->setFont(Typography::text(TextSize::callout, QFont::Medium));
     m_label->setTextFormat(Qt::PlainText);
     TokenColors::setColor(m_label, QPalette::WindowText, DesignColors::studioText());
     row->addWidget(m_label, 0, Qt::AlignVCenter);

@@ -1,6 +1,6 @@
 #include "Views/Editor/EditorMainView.h"
 
-#include "Core/L10n.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Editor/SaveCopyName.h"
 #include "ViewModels/EditorViewModel.h"
 
@@ -18,7 +18,7 @@ void EditorMainView::saveProject() {
 
 void EditorMainView::saveProjectAs() {
     if (!m_viewModel->canSaveAs()) return;   // a save runs, or there is no package to copy
-    QFileDialog panel(this, QString::fromStdString(L10n::string("Save a copy of your project", "Save a copy of your project")));
+    QFileDialog panel(this, UiText::string("Save a copy of your project", "Save a copy of your project"));
     panel.setObjectName(QStringLiteral("SaveCopyPanel"));
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);

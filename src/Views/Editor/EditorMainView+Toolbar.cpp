@@ -1,12 +1,13 @@
 #include "Views/Editor/EditorMainView.h"
 
 #include "App/AppNotifications.h"
-#include "Core/L10n.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Editor/EditorHostedViews.h"
 #include "Views/ProjectTitleField.h"
@@ -24,8 +25,8 @@ namespace vorlane {
 
 namespace {
 
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
-QString byKey(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
+// Between the undo and redo buttons.
+constexpr int kHistoryButtonSpacing = 3;
 
 // In the text colour of the appearance shown.
 QIcon symbol(const char* name) { return SymbolImage::icon(QString::fromLatin1(name), DesignColors::studioText()); }
@@ -60,8 +61,8 @@ QWidget* EditorMainView::buildToolbar() {
     TokenColors::setColor(bar, QPalette::Window, DesignColors::studioPanel());
     bar->setAutoFillBackground(true);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(10);
+    row->setContentsMargins(Spacing::xl, 0, Spacing::xl, 0);
+    row->setSpacing(Spacing::md);
 
     // 1. The sidebar toggle.
     m_sidebarButton = iconButton("sidebar.left", bar, 15);
@@ -79,7 +80,7 @@ QWidget* EditorMainView::buildToolbar() {
     title->setMaximumWidth(240);
     auto* titleColumn = new QVBoxLayout(title);
     titleColumn->setContentsMargins(0, 0, 0, 0);
-    titleColumn->setSpacing(2);
+    titleColumn->setSpacing(Spacing::xxxs);
     EditorViewModel* model = m_viewModel.get();
     m_titleField = new ProjectTitleField(QString::fromStdString(model->model().project().name), m_autoGenerateKeyframes,
                                          [model](const QString& name) { model->model().rename(name.toStdString()); },
@@ -87,7 +88,7 @@ QWidget* EditorMainView::buildToolbar() {
     titleColumn->addWidget(m_titleField);
     m_saveStatus = new QLabel(title);
     m_saveStatus->setObjectName(QStringLiteral("SaveStatus"));
-    m_saveStatus->setFont(Typography::text(10));
+    m_saveStatus->setFont(Typography::caption());
     TokenColors::setColor(m_saveStatus, QPalette::WindowText, DesignColors::studioSecondary());
     titleColumn->addWidget(m_saveStatus);
     row->addWidget(title, 0, Qt::AlignVCenter);
@@ -97,14 +98,14 @@ QWidget* EditorMainView::buildToolbar() {
 
     // 4. Undo and redo.
     auto* history = new QHBoxLayout();
-    history->setSpacing(3);
+    history->setSpacing(kHistoryButtonSpacing);
     m_undoButton = iconButton("arrow.uturn.backward", bar);
     m_undoButton->setObjectName(QStringLiteral("Undo"));
-    describe(m_undoButton, localized("Undo \u00B7 Ctrl+Z"), localized("Undo"));
+    describe(m_undoButton, UiText::string("Undo \u00B7 Ctrl+Z"), UiText::string("Undo"));
     connect(m_undoButton, &QAbstractButton::clicked, this, &EditorMainView::undo);
     m_redoButton = iconButton("arrow.uturn.forward", bar);
     m_redoButton->setObjectName(QStringLiteral("Redo"));
-    describe(m_redoButton, localized("Redo \u00B7 Ctrl+Shift+Z"), localized("Redo"));
+    describe(m_redoButton, UiText::string("Redo \u00B7 Ctrl+Shift+Z"), UiText::string("Redo"));
     connect(m_redoButton, &QAbstractButton::clicked, this, &EditorMainView::redo);
     history->addWidget(m_undoButton);
     history->addWidget(m_redoButton);
@@ -113,7 +114,7 @@ QWidget* EditorMainView::buildToolbar() {
     // 5. A divider 20 px high with 4 px on each side.
     auto* padded = new QWidget(bar);
     auto* paddedRow = new QHBoxLayout(padded);
-    paddedRow->setContentsMargins(4, 0, 4, 0);
+    paddedRow->setContentsMargins(Spacing::xxs, 0, Spacing::xxs, 0);
     auto* line = new QFrame(padded);
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Plain);
@@ -125,16 +126,16 @@ QWidget* EditorMainView::buildToolbar() {
     // 6. The add-segment menu.
     m_addSegmentButton = menuButton(bar);
     m_addSegmentButton->setObjectName(QStringLiteral("AddSegment"));
-    m_addSegmentButton->setText(byKey("editor.segment.add", "Add Segment"));
+    m_addSegmentButton->setText(UiText::string("editor.segment.add", "Add Segment"));
     m_addSegmentButton->setIcon(symbol("plus.diamond"));
     m_addSegmentButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_addSegmentButton->setToolTip(localized("Add a zoom, cursor effect or keystroke"));
-    m_addSegmentButton->setContentsMargins(8, 0, 8, 0);
+    m_addSegmentButton->setToolTip(UiText::string("Add a zoom, cursor effect or keystroke"));
+    m_addSegmentButton->setContentsMargins(Spacing::sm, 0, Spacing::sm, 0);
     m_addSegmentButton->setMenu(buildAddSegmentMenu(m_addSegmentButton));
     row->addWidget(m_addSegmentButton);
 
     // 7. Auto zoom: the platform's own button look.
-    auto* autoZoom = new QPushButton(symbol("sparkles"), localized("Auto zoom"), bar);
+    auto* autoZoom = new QPushButton(symbol("sparkles"), UiText::string("Auto zoom"), bar);
     autoZoom->setObjectName(QStringLiteral("AutoZoom"));
     m_autoZoomButton = autoZoom;
     connect(autoZoom, &QPushButton::clicked, this, &EditorMainView::toggleGeneratorPanel);
@@ -143,7 +144,7 @@ QWidget* EditorMainView::buildToolbar() {
     // 8. Save, Ctrl+S, enabled only with unsaved changes.
     m_saveButton = iconButton("square.and.arrow.down", bar);
     m_saveButton->setObjectName(QStringLiteral("Save"));
-    describe(m_saveButton, localized("Save project \u00B7 Ctrl+S"), localized("Save project"));
+    describe(m_saveButton, UiText::string("Save project \u00B7 Ctrl+S"), UiText::string("Save project"));
     connect(m_saveButton, &QAbstractButton::clicked, this, &EditorMainView::saveProject);
     // Ctrl+S saves at once: a shortcut on the button itself would click it only when its pressed look
     // ends, a tenth of a second later. Like the button, it needs unsaved changes; while a save runs
@@ -159,12 +160,12 @@ QWidget* EditorMainView::buildToolbar() {
     m_actionsButton->setObjectName(QStringLiteral("ProjectActions"));
     m_actionsButton->setIcon(symbol("ellipsis"));
     m_actionsButton->setFixedSize(24, 30);
-    describe(m_actionsButton, localized("Project actions"), localized("Project actions"));
+    describe(m_actionsButton, UiText::string("Project actions"), UiText::string("Project actions"));
     m_actionsButton->setMenu(buildProjectActionsMenu(m_actionsButton));
     row->addWidget(m_actionsButton);
 
     // 10. Export: always enabled (the save filter still holds clicks while a save runs).
-    m_exportButton = new StudioButton(localized("Export"), true, false, bar);
+    m_exportButton = new StudioButton(UiText::string("Export"), true, false, bar);
     m_exportButton->setObjectName(QStringLiteral("Export"));
     m_exportButton->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("square.and.arrow.up"), 32, Qt::white)));
     m_exportButton->setIconSize(QSize(14, 14));
@@ -187,7 +188,7 @@ QMenu* EditorMainView::buildAddSegmentMenu(QWidget* parent) {
             TrackType type;
         };
         auto add = [&](const Entry& entry) {
-            QAction* action = menu->addAction(symbol(entry.symbolName), byKey(entry.key, entry.english));
+            QAction* action = menu->addAction(symbol(entry.symbolName), UiText::string(entry.key, entry.english));
             const TrackType type = entry.type;
             connect(action, &QAction::triggered, this, [this, type] { addSegment(type); });
         };
@@ -210,24 +211,24 @@ void EditorMainView::addSegment(TrackType type) {
 
 QMenu* EditorMainView::buildProjectActionsMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
-    QAction* record = menu->addAction(symbol("record.circle"), localized("New recording"));
+    QAction* record = menu->addAction(symbol("record.circle"), UiText::string("New recording"));
     connect(record, &QAction::triggered, this, [this] {
         if (m_context.startNewRecording) m_context.startNewRecording();
     });
-    QAction* copy = menu->addAction(symbol("doc.on.doc"), localized("Save project as\u2026"));
+    QAction* copy = menu->addAction(symbol("doc.on.doc"), UiText::string("Save project as\u2026"));
     connect(copy, &QAction::triggered, this, &EditorMainView::saveProjectAs);
     menu->addSeparator();
-    QAction* settings = menu->addAction(symbol("slider.horizontal.3"), localized("Advanced zoom settings"));
+    QAction* settings = menu->addAction(symbol("slider.horizontal.3"), UiText::string("Advanced zoom settings"));
     connect(settings, &QAction::triggered, this, [this] {
         EditorHostedViews::showGenerationSettings(m_context.navigation, m_context.notifications);
     });
-    QAction* shortcuts = menu->addAction(symbol("keyboard"), localized("Keyboard shortcuts"));
+    QAction* shortcuts = menu->addAction(symbol("keyboard"), UiText::string("Keyboard shortcuts"));
     connect(shortcuts, &QAction::triggered, this, [this] {
         if (m_context.notifications) emit m_context.notifications->showKeyboardShortcuts();
     });
     menu->addSeparator();
     m_deleteAllAction = menu->addAction(SymbolImage::icon(QStringLiteral("trash"), DesignColors::destructive()),
-                                        localized("Delete all effects"));
+                                        UiText::string("Delete all effects"));
     m_deleteAllAction->setObjectName(QStringLiteral("DeleteAllEffects"));
     connect(m_deleteAllAction, &QAction::triggered, this, &EditorMainView::askToDeleteAllEffects);
     return menu;
@@ -243,7 +244,7 @@ void EditorMainView::toggleGeneratorPanel() {
         m_generatorPanel = new QFrame(this, Qt::Popup);
         m_generatorPanel->setObjectName(QStringLiteral("GeneratorPanelPopover"));
         auto* layout = new QVBoxLayout(m_generatorPanel);
-        layout->setContentsMargins(8, 8, 8, 8);
+        layout->setContentsMargins(Spacing::sm, Spacing::sm, Spacing::sm, Spacing::sm);
         layout->addWidget(EditorHostedViews::generatorPanel(*m_viewModel, m_generatorPanel));
     }
     m_generatorPanel->adjustSize();
@@ -253,16 +254,16 @@ void EditorMainView::toggleGeneratorPanel() {
 }
 
 void EditorMainView::refreshSidebarButton() {
-    const QString text = m_viewModel->showSidebar() ? localized("Hide the sidebar") : localized("Show the sidebar");
+    const QString text = m_viewModel->showSidebar() ? UiText::string("Hide the sidebar") : UiText::string("Show the sidebar");
     describe(m_sidebarButton, text, text);
 }
 
 void EditorMainView::refreshToolbar() {
     const EditorViewModel& model = *m_viewModel;
     m_titleField->setName(QString::fromStdString(model.model().project().name));
-    m_saveStatus->setText(model.isSaving()            ? localized("Saving\u2026")
-                          : model.hasUnsavedChanges() ? localized("Unsaved changes")
-                                                      : localized("Saved on this computer"));
+    m_saveStatus->setText(model.isSaving()            ? UiText::string("Saving\u2026")
+                          : model.hasUnsavedChanges() ? UiText::string("Unsaved changes")
+                                                      : UiText::string("Saved on this computer"));
     m_saveButton->setEnabled(model.hasUnsavedChanges());
     m_undoButton->setEnabled(model.canUndo());
     m_redoButton->setEnabled(model.canRedo());

@@ -3,9 +3,9 @@
 #include "App/AppNotifications.h"
 #include "App/AppState.h"
 #include "App/NavigationState.h"
-#include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/EditorSession.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Editor/AutoZoomProgressBadge.h"
@@ -27,8 +27,6 @@
 namespace vorlane {
 
 namespace {
-
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 QFrame* divider(Qt::Orientation orientation, QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -232,10 +230,10 @@ void EditorMainView::showSaveError(const QString& message) {
         return;
     }
     auto* alert = new QMessageBox(QMessageBox::Warning,
-                                  QString::fromStdString(L10n::string("editor.alert.save_error.title", "Save Error")),
+                                  UiText::string("editor.alert.save_error.title", "Save Error"),
                                   message, QMessageBox::NoButton, this);
     alert->setTextFormat(Qt::PlainText);
-    alert->addButton(QString::fromStdString(L10n::string("common.ok", "OK")), QMessageBox::RejectRole);
+    alert->addButton(UiText::string("common.ok", "OK"), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     m_saveErrorAlert = alert;
@@ -250,10 +248,10 @@ void EditorMainView::askToDeleteAllEffects() {
     confirmation->setObjectName(QStringLiteral("DeleteAllConfirmation"));
     confirmation->setIcon(QMessageBox::Warning);
     confirmation->setTextFormat(Qt::PlainText);
-    confirmation->setWindowTitle(localized("Delete all timeline effects?"));
-    confirmation->setText(localized("Delete all timeline effects?"));
-    confirmation->setInformativeText(localized("Your source recording is kept. You can undo this change."));
-    QPushButton* remove = confirmation->addButton(localized("Delete all effects"), QMessageBox::DestructiveRole);
+    confirmation->setWindowTitle(UiText::string("Delete all timeline effects?"));
+    confirmation->setText(UiText::string("Delete all timeline effects?"));
+    confirmation->setInformativeText(UiText::string("Your source recording is kept. You can undo this change."));
+    QPushButton* remove = confirmation->addButton(UiText::string("Delete all effects"), QMessageBox::DestructiveRole);
     confirmation->addButton(QMessageBox::Cancel);
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
     confirmation->setWindowModality(Qt::WindowModal);

@@ -1,6 +1,7 @@
 #include "Views/Export/ExportProgressView.h"
 
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
 #include "ViewModels/Export/ExportSheetViewModel.h"
@@ -10,6 +11,13 @@
 #include <QVBoxLayout>
 
 namespace vorlane {
+
+namespace {
+
+// The percentage inside the ring.
+constexpr int kPercentTextSize = 24;
+
+}  // namespace
 
 ExportProgressRing::ExportProgressRing(QWidget* parent)
     : QWidget(parent), m_animation(this, QByteArrayLiteral("fraction")) {
@@ -45,7 +53,7 @@ void ExportProgressRing::paintEvent(QPaintEvent*) {
         // Qt's angles run counter-clockwise from three o'clock in 1/16 degrees.
         painter.drawArc(circle, 90 * 16, -qRound(m_fraction * 360 * 16));
     }
-    QFont font = Typography::text(24, QFont::Bold);
+    QFont font = Typography::text(kPercentTextSize, QFont::Bold);
     painter.setFont(font);
     painter.setPen(QColor(DesignColors::studioText()));
     painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("%1%").arg(m_percent));
@@ -55,8 +63,8 @@ ExportProgressView::ExportProgressView(ExportSheetViewModel& model, QWidget* par
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("ExportProgressView"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(20);
+    column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    column->setSpacing(Spacing::xxl);
     column->addStretch(1);
     m_ring = new ExportProgressRing(this);
     column->addWidget(m_ring, 0, Qt::AlignHCenter);
@@ -67,7 +75,7 @@ ExportProgressView::ExportProgressView(ExportSheetViewModel& model, QWidget* par
     m_status->setTextFormat(Qt::PlainText);
     column->addWidget(m_status);
     auto* statistics = new QVBoxLayout;
-    statistics->setSpacing(4);
+    statistics->setSpacing(Spacing::xxs);
     const auto secondaryLine = [this](const char* name) {
         auto* line = new QLabel(this);
         line->setObjectName(QString::fromLatin1(name));

@@ -1,11 +1,12 @@
 #include "Views/Export/ExportSettingsForm.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/SliderTrackClicks.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Export/ExportSheetViewModel.h"
 #include "ViewModels/Inspector/SettingsRules.h"
 #include "Views/Inspector/PresetPickerView.h"
@@ -24,7 +25,6 @@ namespace vorlane {
 
 namespace {
 
-QString text(std::string_view key, std::string_view english) { return QString::fromStdString(L10n::string(key, english)); }
 QString qs(const std::string& value) { return QString::fromStdString(value); }
 
 // In a token's colour, following the appearance.
@@ -50,7 +50,7 @@ QLabel* estimateRow(QWidget* section, const char* name) {
     line->setContentsMargins(0, 0, 0, 0);
     auto* title = caption(row, DesignColors::studioSecondary(), "EstimatedSizeTitle");
     title->setWordWrap(false);
-    title->setText(text("export.settings.estimated_size", "Estimated size:"));
+    title->setText(UiText::string("export.settings.estimated_size", "Estimated size:"));
     auto* value = new QLabel(row);
     value->setObjectName(QString::fromLatin1(name));
     value->setFont(Typography::captionMedium());
@@ -98,12 +98,12 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("ExportSettingsForm"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(12);
+    column->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::lg);
+    column->setSpacing(Spacing::lg);
 
     // Canvas: the shape, the size line and the enlargement note.
-    QWidget* canvas = section(text("Canvas", "Canvas"), this);
-    m_shape = picker(text("Shape", "Shape"), "ShapePicker", canvas);
+    QWidget* canvas = section(UiText::string("Canvas", "Canvas"), this);
+    m_shape = picker(UiText::string("Shape", "Shape"), "ShapePicker", canvas);
     connect(m_shape, &QComboBox::activated, this, [this](int index) {
         const std::vector<CanvasAspect> shapes = m_model.shapeChoices();
         if (index < 0 || index >= static_cast<int>(shapes.size())) return;
@@ -114,12 +114,12 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     m_sizeLine->setFont(Typography::monoSmall());
     canvas->layout()->addWidget(m_sizeLine);
     m_enlargement = caption(canvas, DesignColors::studioSecondary(), "EnlargementNote");
-    m_enlargement->setText(text("This size enlarges your original recording.", "This size enlarges your original recording."));
+    m_enlargement->setText(UiText::string("This size enlarges your original recording.", "This size enlarges your original recording."));
     canvas->layout()->addWidget(m_enlargement);
 
     // Preset: the shared presets picker on the sheet's own settings.
     if (presets) {
-        QWidget* preset = section(text("export.settings.preset", "Preset"), this);
+        QWidget* preset = section(UiText::string("export.settings.preset", "Preset"), this);
         ValueBinding<RenderSettings> binding{[this] { return m_model.renderSettings(); },
                                              [this](const RenderSettings& value) { m_model.replaceSettings(value); }};
         m_presets = new PresetPickerView(*presets, std::move(binding), m_model.hasWebcam(), {}, preset);
@@ -127,10 +127,10 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     }
 
     // Format: one segment per format.
-    QWidget* format = section(text("export.settings.format", "Format"), this);
+    QWidget* format = section(UiText::string("export.settings.format", "Format"), this);
     auto* segments = new QWidget(format);
     segments->setObjectName(QStringLiteral("FormatPicker"));
-    segments->setAccessibleName(text("export.settings.format", "Format"));
+    segments->setAccessibleName(UiText::string("export.settings.format", "Format"));
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);
@@ -157,10 +157,10 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     m_video->setObjectName(QStringLiteral("VideoSections"));
     auto* videoColumn = new QVBoxLayout(m_video);
     videoColumn->setContentsMargins(0, 0, 0, 0);
-    videoColumn->setSpacing(12);
+    videoColumn->setSpacing(Spacing::lg);
 
-    QWidget* resolution = section(text("export.settings.resolution", "Resolution"), m_video);
-    m_outputSize = picker(text("export.settings.output_size", "Output Size"), "OutputSizePicker", resolution);
+    QWidget* resolution = section(UiText::string("export.settings.resolution", "Resolution"), m_video);
+    m_outputSize = picker(UiText::string("export.settings.output_size", "Output Size"), "OutputSizePicker", resolution);
     connect(m_outputSize, &QComboBox::activated, this, [this](int index) {
         const auto& presetsList = resolutionPresets();
         m_model.selectResolution(index >= 0 && index < static_cast<int>(presetsList.size())
@@ -170,11 +170,11 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     m_customSize = new QWidget(resolution);
     auto* sizeRow = new QHBoxLayout(m_customSize);
     sizeRow->setContentsMargins(0, 0, 0, 0);
-    sizeRow->setSpacing(8);
-    m_width = numberField(text("export.settings.width", "Width"), "CustomWidthField", m_customSize);
-    auto* times = new QLabel(text("×", "×"), m_customSize);
+    sizeRow->setSpacing(Spacing::sm);
+    m_width = numberField(UiText::string("export.settings.width", "Width"), "CustomWidthField", m_customSize);
+    auto* times = new QLabel(UiText::string("×", "×"), m_customSize);
     tint(times, DesignColors::studioSecondary());
-    m_height = numberField(text("export.settings.height", "Height"), "CustomHeightField", m_customSize);
+    m_height = numberField(UiText::string("export.settings.height", "Height"), "CustomHeightField", m_customSize);
     sizeRow->addWidget(m_width);
     sizeRow->addWidget(times);
     sizeRow->addWidget(m_height);
@@ -193,8 +193,8 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     m_resolutionError = caption(resolution, DesignColors::destructive(), "ResolutionError");
     resolution->layout()->addWidget(m_resolutionError);
 
-    QWidget* frameRate = section(text("export.settings.frame_rate.section", "Frame Rate"), m_video);
-    m_frameRate = picker(text("export.settings.frame_rate", "Frame Rate"), "FrameRatePicker", frameRate);
+    QWidget* frameRate = section(UiText::string("export.settings.frame_rate.section", "Frame Rate"), m_video);
+    m_frameRate = picker(UiText::string("export.settings.frame_rate", "Frame Rate"), "FrameRatePicker", frameRate);
     connect(m_frameRate, &QComboBox::activated, this, [this](int index) {
         const auto& rates = ExportSheetViewModel::frameRateChoices();
         m_model.selectFrameRate(index >= 0 && index < static_cast<int>(rates.size())
@@ -204,9 +204,9 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     m_customRate = new QWidget(frameRate);
     auto* rateRow = new QHBoxLayout(m_customRate);
     rateRow->setContentsMargins(0, 0, 0, 0);
-    rateRow->setSpacing(8);
-    m_fps = numberField(text("export.settings.fps", "fps"), "CustomFPSField", m_customRate);
-    auto* fpsUnit = new QLabel(text("export.settings.fps", "fps"), m_customRate);
+    rateRow->setSpacing(Spacing::sm);
+    m_fps = numberField(UiText::string("export.settings.fps", "fps"), "CustomFPSField", m_customRate);
+    auto* fpsUnit = new QLabel(UiText::string("export.settings.fps", "fps"), m_customRate);
     tint(fpsUnit, DesignColors::studioSecondary());
     rateRow->addWidget(m_fps);
     rateRow->addWidget(fpsUnit);
@@ -220,8 +220,8 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     m_frameRateError = caption(frameRate, DesignColors::destructive(), "FrameRateError");
     frameRate->layout()->addWidget(m_frameRateError);
 
-    QWidget* codec = section(text("export.settings.codec", "Codec"), m_video);
-    m_codec = picker(text("export.settings.video_codec", "Video Codec"), "CodecPicker", codec);
+    QWidget* codec = section(UiText::string("export.settings.codec", "Codec"), m_video);
+    m_codec = picker(UiText::string("export.settings.video_codec", "Video Codec"), "CodecPicker", codec);
     for (VideoCodec value : kAllVideoCodecs) m_codec->addItem(qs(displayName(value)));
     connect(m_codec, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(kAllVideoCodecs.size())) return;
@@ -231,8 +231,8 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     m_codecName = caption(codec, DesignColors::studioSecondary(), "CodecName");
     codec->layout()->addWidget(m_codecName);
 
-    QWidget* quality = section(text("export.settings.quality", "Quality"), m_video);
-    m_quality = picker(text("export.settings.quality", "Quality"), "QualityPicker", quality);
+    QWidget* quality = section(UiText::string("export.settings.quality", "Quality"), m_video);
+    m_quality = picker(UiText::string("export.settings.quality", "Quality"), "QualityPicker", quality);
     for (ExportQuality value : kAllExportQualities) m_quality->addItem(qs(displayName(value)));
     connect(m_quality, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(kAllExportQualities.size())) return;
@@ -241,8 +241,8 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     });
     m_videoEstimate = estimateRow(quality, "VideoEstimate");
 
-    QWidget* colorSpace = section(text("export.settings.color_space", "Color Space"), m_video);
-    m_colorSpace = picker(text("export.settings.color_space.label", "Color Space"), "ColorSpacePicker", colorSpace);
+    QWidget* colorSpace = section(UiText::string("export.settings.color_space", "Color Space"), m_video);
+    m_colorSpace = picker(UiText::string("export.settings.color_space.label", "Color Space"), "ColorSpacePicker", colorSpace);
     for (OutputColorSpace value : kAllOutputColorSpaces) m_colorSpace->addItem(qs(displayName(value)));
     connect(m_colorSpace, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(kAllOutputColorSpaces.size())) return;
@@ -250,7 +250,7 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
         m_model.updateSettings([value](RenderSettings& settings) { settings.outputColorSpace = value; });
     });
     m_wideGamut = caption(colorSpace, DesignColors::studioSecondary(), "WideGamutHint");
-    m_wideGamut->setText(text("export.settings.wide_gamut_hint", "Wide gamut preserves colors outside sRGB range"));
+    m_wideGamut->setText(UiText::string("export.settings.wide_gamut_hint", "Wide gamut preserves colors outside sRGB range"));
     colorSpace->layout()->addWidget(m_wideGamut);
     column->addWidget(m_video);
 
@@ -259,12 +259,12 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     m_gif->setObjectName(QStringLiteral("GifSections"));
     auto* gifColumn = new QVBoxLayout(m_gif);
     gifColumn->setContentsMargins(0, 0, 0, 0);
-    gifColumn->setSpacing(12);
-    QWidget* gif = section(text("export.settings.gif", "GIF Settings"), m_gif);
+    gifColumn->setSpacing(Spacing::lg);
+    QWidget* gif = section(UiText::string("export.settings.gif", "GIF Settings"), m_gif);
     auto* rateLine = new QWidget(gif);
     auto* rateLayout = new QHBoxLayout(rateLine);
     rateLayout->setContentsMargins(0, 0, 0, 0);
-    rateLayout->addWidget(new QLabel(text("export.settings.frame_rate.section", "Frame Rate"), rateLine));
+    rateLayout->addWidget(new QLabel(UiText::string("export.settings.frame_rate.section", "Frame Rate"), rateLine));
     rateLayout->addStretch(1);
     m_gifRateValue = new QLabel(rateLine);
     m_gifRateValue->setObjectName(QStringLiteral("GifFrameRateValue"));
@@ -274,25 +274,25 @@ ExportSettingsForm::ExportSettingsForm(ExportSheetViewModel& model, PresetManage
     m_gifRate = new QSlider(Qt::Horizontal, gif);
     letTrackClicksJump(*m_gifRate);
     m_gifRate->setObjectName(QStringLiteral("GifFrameRateSlider"));
-    m_gifRate->setAccessibleName(text("export.settings.frame_rate.section", "Frame Rate"));
+    m_gifRate->setAccessibleName(UiText::string("export.settings.frame_rate.section", "Frame Rate"));
     m_gifRate->setRange(5, 30);
     m_gifRate->setSingleStep(1);
     m_gifRate->setPageStep(1);
     connect(m_gifRate, &QSlider::valueChanged, this, [this](int value) { m_model.setGifFrameRate(value); });
     gif->layout()->addWidget(m_gifRate);
-    m_gifWidth = picker(text("export.settings.max_width", "Max Width"), "MaxWidthPicker", gif);
+    m_gifWidth = picker(UiText::string("export.settings.max_width", "Max Width"), "MaxWidthPicker", gif);
     for (int width : ExportSheetViewModel::gifMaxWidthChoices())
-        m_gifWidth->addItem(qs(L10n::format("common.unit.pixels", "%@px", std::to_string(width))));
+        m_gifWidth->addItem(UiText::format("common.unit.pixels", "%@px", std::to_string(width)));
     connect(m_gifWidth, &QComboBox::activated, this, [this](int index) {
         const auto& widths = ExportSheetViewModel::gifMaxWidthChoices();
         if (index < 0 || index >= static_cast<int>(widths.size())) return;
         const int width = widths[static_cast<std::size_t>(index)];
         m_model.updateSettings([width](RenderSettings& settings) { settings.gifSettings.maxWidth = width; });
     });
-    m_gifLoop = picker(text("export.settings.loop", "Loop"), "LoopPicker", gif);
-    m_gifLoop->addItems({text("export.settings.loop.infinite", "Infinite"), text("export.settings.loop.once", "Once"),
-                         text("export.settings.loop.twice", "Twice"),
-                         text("export.settings.loop.three_times", "3 times")});
+    m_gifLoop = picker(UiText::string("export.settings.loop", "Loop"), "LoopPicker", gif);
+    m_gifLoop->addItems({UiText::string("export.settings.loop.infinite", "Infinite"), UiText::string("export.settings.loop.once", "Once"),
+                         UiText::string("export.settings.loop.twice", "Twice"),
+                         UiText::string("export.settings.loop.three_times", "3 times")});
     connect(m_gifLoop, &QComboBox::activated, this, [this](int index) {
         const auto& loops = ExportSheetViewModel::gifLoopChoices();
         if (index < 0 || index >= static_cast<int>(loops.size())) return;
@@ -321,7 +321,7 @@ QWidget* ExportSettingsForm::section(const QString& title, QWidget* parent) {
     box->setObjectName(QStringLiteral("Section ") + title);
     auto* rows = new QVBoxLayout(box);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
+    rows->setSpacing(Spacing::xs);
     auto* header = new QLabel(title, box);
     header->setFont(Typography::subheading());
     tint(header, DesignColors::studioSecondary());
@@ -376,8 +376,8 @@ void ExportSettingsForm::refresh() {
     for (CanvasAspect shape : shapeList) shapes << qs(canvasAspectTitle(shape));
     setRows(m_shape, shapes, indexOf(shapeList, settings.canvasAspect));
     const Size size = m_model.displayedOutputSize();
-    m_sizeLine->setText(qs(L10n::format("%lld × %lld pixels", "%lld × %lld pixels", static_cast<int64_t>(size.width),
-                                        static_cast<int64_t>(size.height))));
+    m_sizeLine->setText(UiText::format("%lld × %lld pixels", "%lld × %lld pixels", static_cast<int64_t>(size.width),
+                                       static_cast<int64_t>(size.height)));
     m_enlargement->setVisible(m_model.enlargesRecording());
     if (m_presets) m_presets->refresh();
 
@@ -389,7 +389,7 @@ void ExportSettingsForm::refresh() {
     m_video->setVisible(!gif);
     QStringList sizes;
     for (const OutputResolution& preset : resolutionPresets()) sizes << qs(m_model.resolutionTitle(preset));
-    sizes << text("export.settings.custom", "Custom");
+    sizes << UiText::string("export.settings.custom", "Custom");
     const auto sizeChoice = m_model.resolutionSelection();
     setRows(m_outputSize, sizes, sizeChoice ? indexOf(resolutionPresets(), *sizeChoice) : static_cast<int>(sizes.size()) - 1);
     m_customSize->setVisible(m_model.isCustomResolution());
@@ -400,7 +400,7 @@ void ExportSettingsForm::refresh() {
 
     QStringList rates;
     for (const OutputFrameRate& rate : ExportSheetViewModel::frameRateChoices()) rates << qs(displayName(rate));
-    rates << text("export.settings.custom", "Custom");
+    rates << UiText::string("export.settings.custom", "Custom");
     const auto rateChoice = m_model.frameRateSelection();
     setRows(m_frameRate, rates,
             rateChoice ? indexOf(ExportSheetViewModel::frameRateChoices(), *rateChoice) : static_cast<int>(rates.size()) - 1);
@@ -426,7 +426,7 @@ void ExportSettingsForm::refresh() {
     m_wideGamut->setVisible(m_model.showsWideGamutHint());
 
     m_gif->setVisible(gif);
-    m_gifRateValue->setText(QStringLiteral("%1 %2").arg(settings.gifSettings.frameRate).arg(text("export.settings.fps", "fps")));
+    m_gifRateValue->setText(QStringLiteral("%1 %2").arg(settings.gifSettings.frameRate).arg(UiText::string("export.settings.fps", "fps")));
     {
         const QSignalBlocker quiet(m_gifRate);
         m_gifRate->setValue(settings.gifSettings.frameRate);

@@ -1,11 +1,12 @@
 #include "Views/Export/ExportSheetView.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Export/ExportSheetViewModel.h"
 #include "Views/Export/ExportProgressView.h"
 #include "Views/Export/ExportSettingsForm.h"
@@ -25,8 +26,6 @@
 namespace vorlane {
 
 namespace {
-
-QString text(std::string_view key, std::string_view english) { return QString::fromStdString(L10n::string(key, english)); }
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -59,7 +58,7 @@ ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetViewModel> model, Pr
     // Header.
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 16, 16, 16);
+    headerRow->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     auto* icon = new QLabel(header);
     TokenColors::setSymbol(icon, QStringLiteral("square.and.arrow.up"), 20, DesignColors::studioAccent());
     headerRow->addWidget(icon);
@@ -70,7 +69,7 @@ ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetViewModel> model, Pr
     headerRow->addStretch(1);
     auto* close = new QToolButton(header);
     close->setObjectName(QStringLiteral("ExportClose"));
-    close->setAccessibleName(text("Close", "Close"));
+    close->setAccessibleName(UiText::string("Close", "Close"));
     close->setAutoRaise(true);
     TokenColors::setSymbol(close, QStringLiteral("xmark.circle.fill"), 32, DesignColors::studioSecondary());
     close->setIconSize(QSize(16, 16));
@@ -91,15 +90,15 @@ ExportSheetView::ExportSheetView(std::unique_ptr<ExportSheetViewModel> model, Pr
     // Footer.
     auto* footer = new QWidget(this);
     auto* footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(16, 16, 16, 16);
-    m_cancel = new StudioButton(text("export.footer.cancel", "Cancel"), false, false, footer);
+    footerRow->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    m_cancel = new StudioButton(UiText::string("export.footer.cancel", "Cancel"), false, false, footer);
     m_cancel->setObjectName(QStringLiteral("ExportCancel"));
     footerRow->addWidget(m_cancel);
     footerRow->addStretch(1);
-    m_export = new StudioButton(text("export.footer.export", "Export"), true, false, footer);
+    m_export = new StudioButton(UiText::string("export.footer.export", "Export"), true, false, footer);
     m_export->setObjectName(QStringLiteral("ExportStart"));
     footerRow->addWidget(m_export);
-    m_done = new StudioButton(text("export.footer.done", "Done"), true, false, footer);
+    m_done = new StudioButton(UiText::string("export.footer.done", "Done"), true, false, footer);
     m_done->setObjectName(QStringLiteral("ExportDone"));
     footerRow->addWidget(m_done);
     column->addWidget(footer);
@@ -137,7 +136,7 @@ void ExportSheetView::closeEvent(QCloseEvent* event) {
 void ExportSheetView::refreshState() {
     const ExportSheetViewModel& sheet = *m_model;
     const bool gif = sheet.renderSettings().exportFormat == ExportFormat::gif;
-    const QString title = gif ? text("export.title.gif", "Export GIF") : text("export.title.video", "Export Video");
+    const QString title = gif ? UiText::string("export.title.gif", "Export GIF") : UiText::string("export.title.video", "Export Video");
     m_title->setText(title);
     setWindowTitle(title);
     m_close->setEnabled(!sheet.isExporting());
@@ -160,11 +159,11 @@ void ExportSheetView::refreshState() {
         m_alert = new QMessageBox(this);
         m_alert->setObjectName(QStringLiteral("ExportErrorAlert"));
         m_alert->setIcon(QMessageBox::Warning);
-        m_alert->setWindowTitle(text("export.alert.error.title", "Export Error"));
-        m_alert->setText(text("export.alert.error.title", "Export Error"));
+        m_alert->setWindowTitle(UiText::string("export.alert.error.title", "Export Error"));
+        m_alert->setText(UiText::string("export.alert.error.title", "Export Error"));
         m_alert->setTextFormat(Qt::PlainText);
         m_alert->setInformativeText(QString::fromStdString(sheet.exportErrorMessage()));
-        m_alert->addButton(text("common.ok", "OK"), QMessageBox::RejectRole);
+        m_alert->addButton(UiText::string("common.ok", "OK"), QMessageBox::RejectRole);
         m_alert->setWindowModality(Qt::WindowModal);
         m_alert->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_alert, &QMessageBox::finished, this, [this] {

@@ -9,11 +9,18 @@
 
 namespace vorlane {
 
+namespace {
+
+// Between the rows of the audio page's voice block.
+constexpr int kRowSpacing = 14;
+
+}  // namespace
+
 AudioVoiceRows::AudioVoiceRows(const InspectorInputs& inputs, QWidget* parent) : InspectorSection(inputs, parent) {
     setObjectName(QStringLiteral("audioVoiceRows"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(14);
+    stack->setSpacing(kRowSpacing);
     const bool newVoiceHeard = inputs.voiceOver && inputs.voiceOver->isActive;
     if (inputs.hasMicrophoneAudio && !newVoiceHeard) {
         ValueBinding<MicrophoneProcessing> mode{

@@ -3,7 +3,9 @@
 #include "DesignSystem/Components/DoubleSlider.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 #include "Render/CanvasComposition.h"
 #include "ViewModels/Inspector/SettingsRules.h"
 #include "Views/Inspector/InspectorStyle.h"
@@ -43,8 +45,8 @@ QWidget* titled(const QString& title, QWidget* control, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::text(12), row);
+    layout->setSpacing(Spacing::sm);
+    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::callout(), row);
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     layout->addStretch(1);
@@ -78,27 +80,27 @@ void CameraSettingsControls::edit(const std::function<void(WebcamSettings&)>& ch
 }
 
 void CameraSettingsControls::build() {
-    auto* layout = column(this, 12);
-    m_show = new QCheckBox(localizedText("Show camera"), this);
+    auto* layout = column(this, Spacing::lg);
+    m_show = new QCheckBox(UiText::string("Show camera"), this);
     connect(m_show, &QCheckBox::toggled, this, [this](bool on) { edit([on](WebcamSettings& s) { s.isEnabled = on; }); });
     layout->addWidget(m_show);
 
     m_body = new QWidget(this);
-    auto* body = column(m_body, 12);
+    auto* body = column(m_body, Spacing::lg);
     body->addWidget(inspectorDivider(m_body));
 
-    m_layout = picker(localizedText("Layout"), nullptr);
-    m_layout->addItem(localizedText("Camera window"), static_cast<int>(WebcamLayout::overlay));
-    m_layout->addItem(localizedText("50/50 top & bottom"), static_cast<int>(WebcamLayout::splitTopBottom));
+    m_layout = picker(UiText::string("Layout"), nullptr);
+    m_layout->addItem(UiText::string("Camera window"), static_cast<int>(WebcamLayout::overlay));
+    m_layout->addItem(UiText::string("50/50 top & bottom"), static_cast<int>(WebcamLayout::splitTopBottom));
     connect(m_layout, &QComboBox::activated, this, [this](int index) {
         const auto chosen = static_cast<WebcamLayout>(m_layout->itemData(index).toInt());
         edit([chosen](WebcamSettings& s) { s.layout = chosen; });
     });
-    body->addWidget(titled(localizedText("Layout"), m_layout, m_body));
+    body->addWidget(titled(UiText::string("Layout"), m_layout, m_body));
 
     // The floating window.
     m_overlay = new QWidget(m_body);
-    auto* overlay = column(m_overlay, 16);
+    auto* overlay = column(m_overlay, Spacing::xl);
     m_shape = picker(QStringLiteral("Shape"), nullptr);
     m_shape->addItem(QStringLiteral("Circle"), static_cast<int>(WebcamShape::circle));
     m_shape->addItem(QStringLiteral("Rounded rectangle"), static_cast<int>(WebcamShape::roundedRectangle));
@@ -107,7 +109,7 @@ void CameraSettingsControls::build() {
         edit([chosen](WebcamSettings& s) { s.shape = chosen; });
     });
     overlay->addWidget(titled(QStringLiteral("Shape"), m_shape, m_overlay));
-    m_position = picker(localizedText("Position"), nullptr);
+    m_position = picker(UiText::string("Position"), nullptr);
     connect(m_position, &QComboBox::activated, this, [this](int index) {
         const int chosen = m_position->itemData(index).toInt();
         if (chosen == kCustomPosition) return;   // stands for no corner: nothing to write
@@ -120,7 +122,7 @@ void CameraSettingsControls::build() {
         refresh();
         if (m_onChange) m_onChange();
     });
-    overlay->addWidget(titled(localizedText("Position"), m_position, m_overlay));
+    overlay->addWidget(titled(UiText::string("Position"), m_position, m_overlay));
     m_size = new BoundSlider({QStringLiteral("Size"), 10, 50, 1, QStringLiteral("%"), 0, {}, std::nullopt},
                              [this] { return m_settings.get().size * 100; },
                              [this](double percent) {
@@ -130,49 +132,49 @@ void CameraSettingsControls::build() {
                              },
                              [this] { if (m_onChange) m_onChange(); }, m_overlay);
     overlay->addWidget(m_size->control());
-    overlay->addWidget(secondaryNote(localizedText("Drag the camera in the preview to move it. Drag its corner to "
+    overlay->addWidget(secondaryNote(UiText::string("Drag the camera in the preview to move it. Drag its corner to "
                                                    "resize. This position applies to the whole video."),
                                      m_overlay));
     body->addWidget(m_overlay);
 
     // The split.
     m_split = new QWidget(m_body);
-    auto* split = column(m_split, 16);
-    split->addWidget(secondaryNote(localizedText("Drag the line in the preview to give the screen or the camera more room."),
+    auto* split = column(m_split, Spacing::xl);
+    split->addWidget(secondaryNote(UiText::string("Drag the line in the preview to give the screen or the camera more room."),
                                    m_split));
     auto* ratioRow = new QHBoxLayout;
-    ratioRow->setSpacing(8);
-    auto* top = new TokenLabel(localizedText("Top"), DesignColors::studioText(), Typography::text(12), m_split);
+    ratioRow->setSpacing(Spacing::sm);
+    auto* top = new TokenLabel(UiText::string("Top"), DesignColors::studioText(), Typography::callout(), m_split);
     ratioRow->addWidget(top);
     m_splitSlider = new DoubleSlider(m_split);
     m_splitSlider->setBounds(0.3, 0.7);
-    m_splitSlider->setAccessibleName(localizedText("Top"));
+    m_splitSlider->setAccessibleName(UiText::string("Top"));
     connect(m_splitSlider, &DoubleSlider::doubleValueMoved, this, [this](double value) {
         const double ratio = splitRatioFromSlider(value);
         edit([ratio](WebcamSettings& s) { s.splitRatio = ratio; });
     });
     ratioRow->addWidget(m_splitSlider, 1);
-    m_splitPercent = new TokenLabel(QString(), DesignColors::studioText(), Typography::monospaced(11), m_split);
+    m_splitPercent = new TokenLabel(QString(), DesignColors::studioText(), Typography::mono(), m_split);
     m_splitPercent->setFixedWidth(36);
     m_splitPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ratioRow->addWidget(m_splitPercent);
-    m_evenSplit = new QPushButton(localizedText("50/50"), m_split);
+    m_evenSplit = new QPushButton(UiText::string("50/50"), m_split);
     connect(m_evenSplit, &QPushButton::clicked, this, [this] { edit([](WebcamSettings& s) { s.splitRatio = 0.5; }); });
     ratioRow->addWidget(m_evenSplit);
     split->addLayout(ratioRow);
-    m_cameraFirst = picker(localizedText("Camera position"), nullptr);
-    m_cameraFirst->addItem(localizedText("Top"), 1);
-    m_cameraFirst->addItem(localizedText("Bottom"), 0);
+    m_cameraFirst = picker(UiText::string("Camera position"), nullptr);
+    m_cameraFirst->addItem(UiText::string("Top"), 1);
+    m_cameraFirst->addItem(UiText::string("Bottom"), 0);
     connect(m_cameraFirst, &QComboBox::activated, this, [this](int index) {
         const bool first = m_cameraFirst->itemData(index).toInt() == 1;
         edit([first](WebcamSettings& s) { s.cameraFirst = first; });
     });
-    split->addWidget(titled(localizedText("Camera position"), m_cameraFirst, m_split));
+    split->addWidget(titled(UiText::string("Camera position"), m_cameraFirst, m_split));
     auto* framing = new QWidget(m_split);
-    auto* framingColumn = column(framing, 6);
-    framingColumn->addWidget(new TokenLabel(localizedText("Screen framing"), DesignColors::studioText(),
-                                            Typography::text(12), framing));
-    m_screenMode = new SegmentedChoice(localizedText("Screen framing"), framing);
+    auto* framingColumn = column(framing, Spacing::xs);
+    framingColumn->addWidget(new TokenLabel(UiText::string("Screen framing"), DesignColors::studioText(),
+                                            Typography::callout(), framing));
+    m_screenMode = new SegmentedChoice(UiText::string("Screen framing"), framing);
     m_screenMode->addSegment(QStringLiteral("Fit"), static_cast<int>(CanvasContentMode::fit));
     m_screenMode->addSegment(QStringLiteral("Fill"), static_cast<int>(CanvasContentMode::fill));
     connect(m_screenMode, &SegmentedChoice::chosen, this, [this](int id) {
@@ -184,7 +186,7 @@ void CameraSettingsControls::build() {
     split->addWidget(framing);
     body->addWidget(m_split);
 
-    m_mirror = new QCheckBox(localizedText("Mirror camera"), m_body);
+    m_mirror = new QCheckBox(UiText::string("Mirror camera"), m_body);
     connect(m_mirror, &QCheckBox::toggled, this, [this](bool on) { edit([on](WebcamSettings& s) { s.mirrored = on; }); });
     body->addWidget(m_mirror);
     layout->addWidget(m_body);
@@ -212,7 +214,7 @@ void CameraSettingsControls::refresh() {
         const bool listsCustom = m_position->count() > 0 && m_position->itemData(0).toInt() == kCustomPosition;
         if (m_position->count() == 0 || custom != listsCustom) {
             m_position->clear();
-            if (custom) m_position->addItem(localizedText("Custom"), kCustomPosition);
+            if (custom) m_position->addItem(UiText::string("Custom"), kCustomPosition);
             const char* const names[] = {"Top left", "Top right", "Bottom left", "Bottom right"};
             for (WebcamPosition position : kAllWebcamPositions)
                 m_position->addItem(QString::fromLatin1(names[static_cast<int>(position)]), static_cast<int>(position));
@@ -227,8 +229,8 @@ void CameraSettingsControls::refresh() {
     selectData(m_cameraFirst, settings.cameraFirst ? 1 : 0);
     m_screenMode->setCurrent(static_cast<int>(settings.screenContentMode));
     m_screenModeText->setText(settings.screenContentMode == CanvasContentMode::fit
-                                  ? localizedText("Fit keeps the whole screen visible.")
-                                  : localizedText("Fill crops the screen to cover its half."));
+                                  ? UiText::string("Fit keeps the whole screen visible.")
+                                  : UiText::string("Fill crops the screen to cover its half."));
     notifyWatched(settings);
 }
 

@@ -1,8 +1,9 @@
 #include "Views/Inspector/CaptionTextEditor.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,12 +15,6 @@
 #include <cmath>
 
 namespace vorlane {
-
-namespace {
-
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
-
-}  // namespace
 
 // ---- the field ----------------------------------------------------------------------------------
 
@@ -84,18 +79,18 @@ CaptionTextEditor::CaptionTextEditor(CaptionSegment caption, Commit onCommit, QW
     : QWidget(parent), m_caption(std::move(caption)), m_onCommit(std::move(onCommit)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(Spacing::sm);
     layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     const auto title = [this](const char* text) {
-        auto* label = new QLabel(localized(text), this);
+        auto* label = new QLabel(UiText::string(text), this);
         label->setFont(Typography::subheading());   // 11 px, medium
         label->setTextFormat(Qt::PlainText);
         return label;
     };
-    m_hinglish = new CaptionTextField(localized("Hinglish"), this);
+    m_hinglish = new CaptionTextField(UiText::string("Hinglish"), this);
     m_hinglish->setObjectName(QStringLiteral("captionHinglishField"));
-    m_english = new CaptionTextField(localized("English"), this);
+    m_english = new CaptionTextField(UiText::string("English"), this);
     m_english->setObjectName(QStringLiteral("captionEnglishField"));
     layout->addWidget(title("Hinglish"));
     layout->addWidget(m_hinglish);

@@ -1,11 +1,12 @@
 #include "Views/Inspector/CaptionsControls.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Editor/CaptionsController.h"
 
 #include <QButtonGroup>
@@ -22,7 +23,8 @@ namespace vorlane {
 
 namespace {
 
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+// Between the items of the captions column.
+constexpr int kItemSpacing = 14;
 
 // A note: the text as given, in the secondary text colour, wrapped onto as many lines as it needs.
 QLabel* note(const QString& text, QWidget* parent) {
@@ -59,14 +61,14 @@ CaptionsControls::CaptionsControls(CaptionsController& captions, std::optional<C
     : QWidget(parent), m_captions(captions), m_track(std::move(track)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(14);
+    stack->setSpacing(kItemSpacing);
     stack->setAlignment(Qt::AlignTop);
 
     // While working: a small busy indicator and what is happening.
     m_progressGroup = new QWidget(this);
     auto* progressRow = new QHBoxLayout(m_progressGroup);
     progressRow->setContentsMargins(0, 0, 0, 0);
-    progressRow->setSpacing(8);
+    progressRow->setSpacing(Spacing::sm);
     m_spinner = new QProgressBar(m_progressGroup);
     m_spinner->setRange(0, 0);   // indeterminate
     m_spinner->setTextVisible(false);
@@ -79,24 +81,24 @@ CaptionsControls::CaptionsControls(CaptionsController& captions, std::optional<C
     stack->addWidget(m_progressGroup);
 
     // No captions yet.
-    m_makeGroup = column(this, 14);
+    m_makeGroup = column(this, kItemSpacing);
     m_makeGroup->layout()->addWidget(note(QStringLiteral("Captions from your voice, in Hinglish or English."), m_makeGroup));
-    m_makeButton = new StudioButton(localized("Make captions"), true, false, m_makeGroup);
+    m_makeButton = new StudioButton(UiText::string("Make captions"), true, false, m_makeGroup);
     m_makeButton->setObjectName(QStringLiteral("makeCaptions"));
     static_cast<QVBoxLayout*>(m_makeGroup->layout())->addWidget(m_makeButton, 0, Qt::AlignLeft);
     connect(m_makeButton, &QAbstractButton::clicked, this, &CaptionsControls::startMaking);
     stack->addWidget(m_makeGroup);
 
     // A caption track: language, visibility, count, make again.
-    m_trackGroup = column(this, 14);
+    m_trackGroup = column(this, kItemSpacing);
     auto* picker = new QWidget(m_trackGroup);
     auto* pickerRow = new QHBoxLayout(picker);
     pickerRow->setContentsMargins(0, 0, 0, 0);
     pickerRow->setSpacing(0);
-    auto* pickerTitle = new QLabel(localized("Language"), picker);
+    auto* pickerTitle = new QLabel(UiText::string("Language"), picker);
     pickerTitle->setTextFormat(Qt::PlainText);
     pickerRow->addWidget(pickerTitle);
-    pickerRow->addSpacing(8);
+    pickerRow->addSpacing(Spacing::sm);
     m_hinglish = segment(QStringLiteral("Hinglish"), picker);
     m_english = segment(QStringLiteral("English"), picker);
     m_hinglish->setAccessibleName(QStringLiteral("Hinglish"));
@@ -112,23 +114,23 @@ CaptionsControls::CaptionsControls(CaptionsController& captions, std::optional<C
     connect(m_english, &QToolButton::clicked, this, [this] { m_captions.setLanguage(CaptionLanguage::english); });
     m_trackGroup->layout()->addWidget(picker);
 
-    m_visible = new QCheckBox(localized("Show captions"), m_trackGroup);
+    m_visible = new QCheckBox(UiText::string("Show captions"), m_trackGroup);
     connect(m_visible, &QCheckBox::clicked, this, [this](bool checked) { m_captions.setVisible(checked); });
     m_trackGroup->layout()->addWidget(m_visible);
     m_countLabel = note({}, m_trackGroup);
     m_trackGroup->layout()->addWidget(m_countLabel);
-    m_remakeButton = new StudioButton(localized("Make captions again"), false, false, m_trackGroup);
+    m_remakeButton = new StudioButton(UiText::string("Make captions again"), false, false, m_trackGroup);
     m_remakeButton->setObjectName(QStringLiteral("makeCaptionsAgain"));
     connect(m_remakeButton, &QAbstractButton::clicked, this, &CaptionsControls::confirmRemake);
     static_cast<QVBoxLayout*>(m_trackGroup->layout())->addWidget(m_remakeButton, 0, Qt::AlignLeft);
     stack->addWidget(m_trackGroup);
 
     // A failure, under whichever of the groups above shows.
-    m_failureGroup = column(this, 14);
+    m_failureGroup = column(this, kItemSpacing);
     auto* failureRow = new QWidget(m_failureGroup);
     auto* failureLayout = new QHBoxLayout(failureRow);
     failureLayout->setContentsMargins(0, 0, 0, 0);
-    failureLayout->setSpacing(6);
+    failureLayout->setSpacing(Spacing::xs);
     m_failureIcon = new QLabel(failureRow);
     m_failureIcon->setAlignment(Qt::AlignTop);
     m_failureLabel = new QLabel(failureRow);
@@ -137,7 +139,7 @@ CaptionsControls::CaptionsControls(CaptionsController& captions, std::optional<C
     failureLayout->addWidget(m_failureIcon, 0, Qt::AlignTop);
     failureLayout->addWidget(m_failureLabel, 1);
     m_failureGroup->layout()->addWidget(failureRow);
-    m_tryAgainButton = new StudioButton(localized("Try again"), false, false, m_failureGroup);
+    m_tryAgainButton = new StudioButton(UiText::string("Try again"), false, false, m_failureGroup);
     m_tryAgainButton->setObjectName(QStringLiteral("tryCaptionsAgain"));
     connect(m_tryAgainButton, &QAbstractButton::clicked, this, &CaptionsControls::startMaking);
     static_cast<QVBoxLayout*>(m_failureGroup->layout())->addWidget(m_tryAgainButton, 0, Qt::AlignLeft);
@@ -167,8 +169,8 @@ void CaptionsControls::refresh() {
     const bool failed = state.phase == CaptionsController::Phase::failed;
     // Texts first, then what shows: a label changed while hidden would keep its old height.
     if (working) {
-        m_progressLabel->setText(state.phase == CaptionsController::Phase::listening ? localized("Listening…")
-                                                                                      : localized("Writing captions…"));
+        m_progressLabel->setText(state.phase == CaptionsController::Phase::listening ? UiText::string("Listening…")
+                                                                                      : UiText::string("Writing captions…"));
     }
     if (m_track) {
         m_hinglish->setChecked(m_track->language == CaptionLanguage::hinglish);
@@ -195,12 +197,12 @@ void CaptionsControls::startMaking() {
 
 void CaptionsControls::confirmRemake() {
     if (m_confirmation) return;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, localized("Replace all captions?"), localized("Replace all captions?"),
+    auto* box = new QMessageBox(QMessageBox::NoIcon, UiText::string("Replace all captions?"), UiText::string("Replace all captions?"),
                                 QMessageBox::NoButton, this);
-    box->setInformativeText(localized("You can undo this."));
+    box->setInformativeText(UiText::string("You can undo this."));
     box->setTextFormat(Qt::PlainText);
-    QPushButton* again = box->addButton(localized("Make again"), QMessageBox::AcceptRole);
-    box->addButton(localized("Cancel"), QMessageBox::RejectRole);
+    QPushButton* again = box->addButton(UiText::string("Make again"), QMessageBox::AcceptRole);
+    box->addButton(UiText::string("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(again);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, again](QAbstractButton* button) {

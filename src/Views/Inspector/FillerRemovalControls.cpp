@@ -1,11 +1,12 @@
 #include "Views/Inspector/FillerRemovalControls.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Editor/FillerRemovalController.h"
 #include "Views/Inspector/VoiceProcessingControls.h"
 
@@ -18,26 +19,25 @@
 namespace vorlane {
 
 namespace {
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 }  // namespace
 
 FillerRemovalControls::FillerRemovalControls(FillerRemovalController& controller, bool hasCuts, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_hasCuts(hasCuts) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(6);
+    stack->setSpacing(Spacing::xs);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-    m_remove = new StudioButton(localized("Remove filler sounds"), false, false, this);
+    row->setSpacing(Spacing::md);
+    m_remove = new StudioButton(UiText::string("Remove filler sounds"), false, false, this);
     m_remove->setObjectName(QStringLiteral("removeFillerSounds"));
     TokenColors::setSymbol(m_remove, QStringLiteral("scissors"), 14, DesignColors::studioText());
     connect(m_remove, &QAbstractButton::clicked, this, [this] { m_controller.run(); });
     row->addWidget(m_remove, 0, Qt::AlignVCenter);
 
     // A link: plain text in the accent colour, no plate.
-    auto* restore = new QPushButton(localized("Restore all cuts"), this);
+    auto* restore = new QPushButton(UiText::string("Restore all cuts"), this);
     restore->setObjectName(QStringLiteral("restoreAllCuts"));
     restore->setFlat(true);
     restore->setCursor(Qt::PointingHandCursor);
@@ -51,7 +51,7 @@ FillerRemovalControls::FillerRemovalControls(FillerRemovalController& controller
 
     auto* status = new QHBoxLayout;
     status->setContentsMargins(0, 0, 0, 0);
-    status->setSpacing(4);
+    status->setSpacing(Spacing::xxs);
     m_statusIcon = new QLabel(this);
     TokenColors::setSymbol(m_statusIcon, QStringLiteral("waveform"), 11, DesignColors::studioSecondary());
     m_status = VoiceProcessingStatus::statusLabel(this);
@@ -75,9 +75,9 @@ void FillerRemovalControls::refresh() {
     const bool working = state.phase == FillerRemovalController::Phase::working;
     switch (state.phase) {
     case FillerRemovalController::Phase::idle:
-        m_status->setText(localized("Cuts um, uh and hmm and shortens long pauses. Runs on this computer."));
+        m_status->setText(UiText::string("Cuts um, uh and hmm and shortens long pauses. Runs on this computer."));
         break;
-    case FillerRemovalController::Phase::working: m_status->setText(localized("Finding filler sounds…")); break;
+    case FillerRemovalController::Phase::working: m_status->setText(UiText::string("Finding filler sounds…")); break;
     case FillerRemovalController::Phase::finished: m_status->setText(QString::fromStdString(state.text)); break;
     }
     m_status->setAccessibleName(m_status->text());

@@ -63,7 +63,7 @@ void InspectorCategoryButton::paintEvent(QPaintEvent*) {
     const QColor ink = selected ? QColor(DesignColors::studioAccent()) : QColor(DesignColors::studioSecondary());
 
     // The symbol (16 px) in a 19 px frame, 5 px above the one-line title; the pair centred.
-    const QFont font = Typography::text(10, selected ? QFont::DemiBold : QFont::Medium);
+    const QFont font = Typography::text(TextSize::caption, selected ? QFont::DemiBold : QFont::Medium);
     const QFontMetrics metrics(font);
     constexpr int kIconFrame = 19, kIcon = 16, kSpacing = 5;
     const int contentHeight = kIconFrame + kSpacing + metrics.height();

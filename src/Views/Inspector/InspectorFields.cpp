@@ -1,9 +1,10 @@
 #include "Views/Inspector/InspectorFields.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Inspector/InspectorValues.h"
 #include "Views/Inspector/InspectorStyle.h"
 
@@ -47,7 +48,7 @@ QWidget* timeColumn(const QString& label, NumberField* field, QWidget* parent) {
     auto* column = new QWidget(parent);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(Spacing::xxs);
     auto* caption = new TokenLabel(label, DesignColors::studioSecondary(), Typography::caption(), column);
     caption->setTextFormat(Qt::PlainText);
     layout->addWidget(caption);
@@ -59,14 +60,14 @@ QWidget* timeColumn(const QString& label, NumberField* field, QWidget* parent) {
 TimeRangeFields::TimeRangeFields(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(Spacing::sm);
     m_start = new NumberField(2, this);
     m_end = new NumberField(2, this);
     for (NumberField* field : {m_start, m_end}) field->setPlaceholderText(QStringLiteral("0.0"));
-    m_start->setAccessibleName(localizedText("Segment start time in seconds"));
-    m_end->setAccessibleName(localizedText("Segment end time in seconds"));
-    row->addWidget(timeColumn(QString::fromStdString(L10n::string("inspector.time.start", "Start")), m_start, this), 1);
-    row->addWidget(timeColumn(QString::fromStdString(L10n::string("inspector.time.end", "End")), m_end, this), 1);
+    m_start->setAccessibleName(UiText::string("Segment start time in seconds"));
+    m_end->setAccessibleName(UiText::string("Segment end time in seconds"));
+    row->addWidget(timeColumn(UiText::string("inspector.time.start", "Start"), m_start, this), 1);
+    row->addWidget(timeColumn(UiText::string("inspector.time.end", "End"), m_end, this), 1);
     connect(m_start, &NumberField::committed, this, [this](std::optional<double> typed) { commitEdge(true, typed); });
     connect(m_end, &NumberField::committed, this, [this](std::optional<double> typed) { commitEdge(false, typed); });
 }

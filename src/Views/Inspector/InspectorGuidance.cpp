@@ -1,11 +1,12 @@
 #include "Views/Inspector/InspectorGuidance.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "Views/Inspector/InspectorStyle.h"
 
 #include <QButtonGroup>
@@ -19,7 +20,6 @@
 namespace vorlane {
 
 namespace {
-
 
 TokenLabel* text(const QString& content, const AdaptiveColor& color, const QFont& font, QWidget* parent,
                  bool wraps = false) {
@@ -72,10 +72,10 @@ QString ZoomModeSection::descriptionText(ZoomMode mode) {
 }
 
 ZoomModeSection::ZoomModeSection(const InspectorInputs& inputs, QWidget* parent) : InspectorSection(inputs, parent) {
-    auto* layout = column(this, 8);
+    auto* layout = column(this, Spacing::sm);
     auto* options = new QWidget(this);
-    options->setAccessibleName(localizedText("Zoom"));   // the picker's label, not shown
-    auto* optionsLayout = column(options, 4);
+    options->setAccessibleName(UiText::string("Zoom"));   // the picker's label, not shown
+    auto* optionsLayout = column(options, Spacing::xxs);
     m_group = new QButtonGroup(this);
     m_group->setExclusive(true);
     for (ZoomMode mode : kZoomModes) {
@@ -84,7 +84,7 @@ ZoomModeSection::ZoomModeSection(const InspectorInputs& inputs, QWidget* parent)
         optionsLayout->addWidget(button);
     }
     layout->addWidget(options);
-    m_description = text(QString(), DesignColors::studioSecondary(), Typography::text(11), this, true);
+    m_description = text(QString(), DesignColors::studioSecondary(), Typography::text(TextSize::subheadline), this, true);
     layout->addWidget(m_description);
 
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
@@ -109,14 +109,14 @@ void ZoomModeSection::refresh() {
 // ---- guidance ----------------------------------------------------------------------------------------
 
 ZoomGuidance::ZoomGuidance(const InspectorInputs& inputs, QWidget* parent) : QWidget(parent) {
-    auto* layout = column(this, 12);
-    layout->addWidget(text(localizedText("Bring the important details closer."), DesignColors::studioText(),
-                           Typography::text(12, QFont::Medium), this));
+    auto* layout = column(this, Spacing::lg);
+    layout->addWidget(text(UiText::string("Bring the important details closer."), DesignColors::studioText(),
+                           Typography::text(TextSize::callout, QFont::Medium), this));
     layout->addWidget(
-        text(localizedText("Select a zoom on the timeline to adjust its scale and position, or add one at the playhead."),
-             DesignColors::studioSecondary(), Typography::text(12), this, true));
+        text(UiText::string("Select a zoom on the timeline to adjust its scale and position, or add one at the playhead."),
+             DesignColors::studioSecondary(), Typography::callout(), this, true));
     if (inputs.onAddZoom) {
-        m_add = wideButton(localizedText("Add zoom"), "plus", this);
+        m_add = wideButton(UiText::string("Add zoom"), "plus", this);
         auto onAddZoom = inputs.onAddZoom;
         connect(m_add, &QPushButton::clicked, this, [onAddZoom] { onAddZoom(); });
         layout->addWidget(m_add);
@@ -124,30 +124,30 @@ ZoomGuidance::ZoomGuidance(const InspectorInputs& inputs, QWidget* parent) : QWi
         auto* hint = new QWidget(this);
         auto* row = new QHBoxLayout(hint);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4);
+        row->setSpacing(Spacing::xxs);
         auto* icon = new QLabel(hint);
         TokenColors::setSymbol(icon, QStringLiteral("plus"), 11, DesignColors::studioSecondary());
         row->addWidget(icon);
-        row->addWidget(text(localizedText("Choose Add zoom above the timeline."), DesignColors::studioSecondary(),
-                            Typography::text(11), hint),
+        row->addWidget(text(UiText::string("Choose Add zoom above the timeline."), DesignColors::studioSecondary(),
+                            Typography::text(TextSize::subheadline), hint),
                        1);
         layout->addWidget(hint);
     }
 }
 
 PrivacyGuidance::PrivacyGuidance(const InspectorInputs& inputs, QWidget* parent) : QWidget(parent) {
-    auto* layout = column(this, 12);
-    layout->addWidget(text(keyedText("inspector.privacy.title", "Hide or spotlight part of the screen."),
-                           DesignColors::studioText(), Typography::text(12, QFont::Medium), this));
-    layout->addWidget(text(keyedText("inspector.privacy.detail",
+    auto* layout = column(this, Spacing::lg);
+    layout->addWidget(text(UiText::string("inspector.privacy.title", "Hide or spotlight part of the screen."),
+                           DesignColors::studioText(), Typography::text(TextSize::callout, QFont::Medium), this));
+    layout->addWidget(text(UiText::string("inspector.privacy.detail",
                                  "A mask covers an email, a key or a name. A highlight dims everything else. Both "
                                  "start at the playhead; drag their boxes on the preview."),
-                           DesignColors::studioSecondary(), Typography::text(12), this, true));
+                           DesignColors::studioSecondary(), Typography::callout(), this, true));
     if (!inputs.onAddRegion) return;
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    m_addMask = wideButton(keyedText("inspector.privacy.add_mask", "Add mask"), "eye.slash", this);
-    m_addHighlight = wideButton(keyedText("inspector.privacy.add_highlight", "Add highlight"), "scope", this);
+    row->setSpacing(Spacing::sm);
+    m_addMask = wideButton(UiText::string("inspector.privacy.add_mask", "Add mask"), "eye.slash", this);
+    m_addHighlight = wideButton(UiText::string("inspector.privacy.add_highlight", "Add highlight"), "scope", this);
     auto onAddRegion = inputs.onAddRegion;
     connect(m_addMask, &QPushButton::clicked, this, [onAddRegion] { onAddRegion(TrackType::mask); });
     connect(m_addHighlight, &QPushButton::clicked, this, [onAddRegion] { onAddRegion(TrackType::highlight); });
@@ -160,17 +160,17 @@ PrivacyGuidance::PrivacyGuidance(const InspectorInputs& inputs, QWidget* parent)
 
 MultipleSelectionControls::MultipleSelectionControls(const InspectorInputs& inputs, QWidget* parent)
     : InspectorSection(inputs, parent) {
-    auto* layout = column(this, 10);
+    auto* layout = column(this, Spacing::md);
     auto* header = new QHBoxLayout;
-    header->setSpacing(6);
+    header->setSpacing(Spacing::xs);
     auto* icon = new QLabel(this);
     TokenColors::setSymbol(icon, QStringLiteral("rectangle.stack"), 14, DesignColors::studioText());
     header->addWidget(icon);
-    m_count = text(QString(), DesignColors::studioText(), Typography::text(12, QFont::Medium), this);
+    m_count = text(QString(), DesignColors::studioText(), Typography::text(TextSize::callout, QFont::Medium), this);
     header->addWidget(m_count, 1);
     layout->addLayout(header);
-    layout->addWidget(text(localizedText("Select one segment to edit its settings."), DesignColors::studioSecondary(),
-                           Typography::text(12), this, true));
+    layout->addWidget(text(UiText::string("Select one segment to edit its settings."), DesignColors::studioSecondary(),
+                           Typography::callout(), this, true));
     m_delete = new QPushButton(this);
     TokenColors::setSymbol(m_delete, QStringLiteral("trash"), 14, DesignColors::destructive());
     m_delete->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -191,9 +191,9 @@ QLabel* MultipleSelectionControls::countLabel() const { return m_count; }
 
 void MultipleSelectionControls::refresh() {
     const auto count = static_cast<int64_t>(inputs().selection ? inputs().selection().segments.size() : 0);
-    m_count->setText(QString::fromStdString(L10n::format("inspector.selection.count", "%d Segments Selected", count)));
+    m_count->setText(UiText::format("inspector.selection.count", "%d Segments Selected", count));
     m_delete->setText(
-        QString::fromStdString(L10n::format("inspector.selection.delete_count", "Delete %d Segments", count)));
+        UiText::format("inspector.selection.delete_count", "Delete %d Segments", count));
 }
 
 }  // namespace vorlane

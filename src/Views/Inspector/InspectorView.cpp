@@ -1,11 +1,12 @@
 #include "Views/Inspector/InspectorView.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Editor/CaptionsController.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Inspector/CaptionSection.h"
@@ -34,6 +35,8 @@ namespace vorlane {
 
 namespace {
 
+// Between the buttons of the category rail.
+constexpr int kCategoryRailSpacing = 3;
 
 // The captions category's controls, handed the caption track again at every refresh.
 class CaptionsTab : public InspectorSection {
@@ -151,7 +154,7 @@ InspectorInputs inputsOf(EditorViewModel& editor) {
 InspectorView::InspectorView(InspectorInputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("inspector"));
     setFixedWidth(kWidth);
-    setFont(Typography::text(12));
+    setFont(Typography::callout());
     setAutoFillBackground(true);
     TokenColors::setColor(this, QPalette::Window, DesignColors::studioPanel());
     TokenColors::setColor(this, QPalette::Highlight, DesignColors::studioAccent());
@@ -232,10 +235,10 @@ InspectorCategoryButton* InspectorView::categoryButton(InspectorTab tab) const {
 
 void InspectorView::buildRail() {
     m_rail = new QWidget(this);
-    m_rail->setAccessibleName(localizedText("Inspector categories"));
+    m_rail->setAccessibleName(UiText::string("Inspector categories"));
     auto* row = new QHBoxLayout(m_rail);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(3);
+    row->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    row->setSpacing(kCategoryRailSpacing);
     for (InspectorTab tab : kAllInspectorTabs) {
         auto* button = new InspectorCategoryButton(tab, false, m_rail);
         connect(button, &QAbstractButton::clicked, this, [this, tab] { setSelectedTab(tab); });
@@ -293,8 +296,8 @@ void InspectorView::rebuildPage(InspectorTab tab, const SegmentSelection& select
     m_page = new QWidget;
     m_page->setObjectName(QStringLiteral("inspectorPage-%1").arg(QString::fromLatin1(rawValue(tab))));
     auto* column = new QVBoxLayout(m_page);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(20);
+    column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    column->setSpacing(Spacing::xxl);
     for (InspectorPageElement element : m_elements) {
         QWidget* widget = makeElement(element, tab, selection);
         if (!widget) continue;
@@ -313,7 +316,7 @@ QWidget* InspectorView::makeElement(InspectorPageElement element, InspectorTab t
     switch (element) {
     case E::header: {
         auto* header = new TokenLabel(QString::fromLatin1(title(tab)), DesignColors::studioText(),
-                                      Typography::text(15, QFont::DemiBold));
+                                      Typography::text(TextSize::title3, QFont::DemiBold));
         header->setTextFormat(Qt::PlainText);
         header->setAccessibleName(QString::fromLatin1(title(tab)));
         return header;
@@ -342,19 +345,19 @@ public:
         : InspectorSection(inputs, nullptr), m_editor(editor) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
+        column->setSpacing(Spacing::lg);
         auto* header = new QHBoxLayout;
         const QString name = QString::fromStdString(trackName(segment.trackType)).toLower();
-        auto* title = new TokenLabel(QString::fromStdString(L10n::format("Selected %@", "Selected %@", name.toStdString())),
-                                     DesignColors::studioText(), Typography::text(12, QFont::DemiBold), this);
+        auto* title = new TokenLabel(UiText::format("Selected %@", "Selected %@", name.toStdString()),
+                                     DesignColors::studioText(), Typography::text(TextSize::callout, QFont::DemiBold), this);
         title->setTextFormat(Qt::PlainText);
         header->addWidget(title, 1, Qt::AlignVCenter);
         deleteButton = new QToolButton(this);
         deleteButton->setAutoRaise(true);
         deleteButton->setFixedSize(26, 26);
         TokenColors::setSymbol(deleteButton, QStringLiteral("trash"), 14, DesignColors::destructive());
-        deleteButton->setToolTip(localizedText("Delete selected segment"));
-        deleteButton->setAccessibleName(localizedText("Delete selected segment"));
+        deleteButton->setToolTip(UiText::string("Delete selected segment"));
+        deleteButton->setAccessibleName(UiText::string("Delete selected segment"));
         connect(deleteButton, &QToolButton::clicked, this, [this, segment] {
             if (this->inputs().onDeleteSegment) this->inputs().onDeleteSegment(segment.id, segment.trackType);
         });

@@ -3,9 +3,11 @@
 #include "Core/L10n.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Editor/NewVoiceController.h"
 #include "ViewModels/EditorModel.h"
 #include "Views/Inspector/NewVoiceSheet.h"
@@ -20,8 +22,6 @@
 namespace vorlane {
 
 namespace {
-
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 std::string modeTitle(VoiceMode mode) { return mode == VoiceMode::hindiToEnglish ? "Hindi → English" : "Polish my English"; }
 
@@ -42,20 +42,20 @@ NewVoiceControls::NewVoiceControls(NewVoiceController& controller, std::optional
     setObjectName(QStringLiteral("newVoiceControls"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
+    stack->setSpacing(Spacing::sm);
 
     m_picker = new QWidget(this);
     m_picker->setObjectName(QStringLiteral("narrationPicker"));
     auto* row = new QHBoxLayout(m_picker);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* title = new QLabel(localized("Narration"), m_picker);
+    auto* title = new QLabel(UiText::string("Narration"), m_picker);
     title->setTextFormat(Qt::PlainText);
     row->addWidget(title);
-    row->addSpacing(8);
-    m_original = segment(localized("Original"), m_picker);
+    row->addSpacing(Spacing::sm);
+    m_original = segment(UiText::string("Original"), m_picker);
     m_original->setObjectName(QStringLiteral("narrationOriginal"));
-    m_newVoice = segment(localized("New voice"), m_picker);
+    m_newVoice = segment(UiText::string("New voice"), m_picker);
     m_newVoice->setObjectName(QStringLiteral("narrationNewVoice"));
     auto* group = new QButtonGroup(m_picker);
     group->setExclusive(true);
@@ -68,7 +68,7 @@ NewVoiceControls::NewVoiceControls(NewVoiceController& controller, std::optional
     connect(m_newVoice, &QToolButton::clicked, this, [this] { choose(true); });
     stack->addWidget(m_picker);
 
-    m_open = new StudioButton(localized("New voice…"), false, false, this);
+    m_open = new StudioButton(UiText::string("New voice…"), false, false, this);
     m_open->setObjectName(QStringLiteral("openNewVoice"));
     TokenColors::setSymbol(m_open, QStringLiteral("waveform.badge.mic"), 14, DesignColors::studioText());
     connect(m_open, &QAbstractButton::clicked, this, &NewVoiceControls::openSheet);
@@ -78,7 +78,7 @@ NewVoiceControls::NewVoiceControls(NewVoiceController& controller, std::optional
     m_summary->setObjectName(QStringLiteral("newVoiceSummary"));
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
-    m_summary->setFont(Typography::text(11));
+    m_summary->setFont(Typography::text(TextSize::subheadline));
     TokenColors::setColor(m_summary, QPalette::WindowText, DesignColors::studioSecondary());
     stack->addWidget(m_summary);
     refresh();
@@ -97,7 +97,7 @@ void NewVoiceControls::refresh() {
         m_summary->setText(QString::fromStdString(
             L10n::format("%@ · %@", "%@ · %@", modeTitle(m_voiceOver->mode), m_voiceOver->voiceName)));
     } else {
-        m_summary->setText(localized("Hindi to English, or clearer English, in your voice or a stock voice."));
+        m_summary->setText(UiText::string("Hindi to English, or clearer English, in your voice or a stock voice."));
     }
 }
 

@@ -1,11 +1,12 @@
 #include "Views/Inspector/NewVoiceSheet.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Editor/NewVoiceController.h"
 #include "Views/Inspector/VoiceScriptEditor.h"
 
@@ -29,8 +30,6 @@ namespace vorlane {
 namespace {
 
 using Kind = NewVoiceController::State::Kind;
-
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 // Shown as they are, in every language.
 QString modeTitle(VoiceMode mode) {
@@ -77,18 +76,18 @@ struct NewVoiceSheet::VoiceChoiceBlock {
 NewVoiceSheet::NewVoiceSheet(NewVoiceController& controller, QWidget* parent)
     : QDialog(parent), m_controller(controller) {
     setObjectName(QStringLiteral("newVoiceSheet"));
-    setWindowTitle(localized("New voice"));
+    setWindowTitle(UiText::string("New voice"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(kWidth);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
+    layout->setContentsMargins(Spacing::xxxl, Spacing::xxxl, Spacing::xxxl, Spacing::xxxl);
+    layout->setSpacing(Spacing::xl);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* title = new QLabel(localized("New voice"), this);
+    auto* title = new QLabel(UiText::string("New voice"), this);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(Typography::text(20, QFont::DemiBold));
+    title->setFont(Typography::text(TextSize::title, QFont::DemiBold));
     layout->addWidget(title);
 
     m_pages = new QStackedWidget(this);
@@ -104,13 +103,13 @@ NewVoiceSheet::NewVoiceSheet(NewVoiceController& controller, QWidget* parent)
     layout->addWidget(m_pages);
 
     auto* footer = new QHBoxLayout;
-    footer->setSpacing(12);
+    footer->setSpacing(Spacing::lg);
     footer->addStretch(1);
-    m_cancel = new StudioButton(localized("Cancel"), false, false, this);
+    m_cancel = new StudioButton(UiText::string("Cancel"), false, false, this);
     m_cancel->setObjectName(QStringLiteral("cancelNewVoice"));
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_controller.cancel(); });
     footer->addWidget(m_cancel);
-    m_close = new StudioButton(localized("Close"), false, false, this);
+    m_close = new StudioButton(UiText::string("Close"), false, false, this);
     m_close->setObjectName(QStringLiteral("closeNewVoice"));
     connect(m_close, &QAbstractButton::clicked, this, [this] { reject(); });
     footer->addWidget(m_close);
@@ -139,14 +138,14 @@ void NewVoiceSheet::present() {
 
 QWidget* NewVoiceSheet::buildChoosing() {
     auto* page = new QWidget(m_pages);
-    auto* layout = column(page, 16);
+    auto* layout = column(page, Spacing::xl);
 
     auto* modeRow = new QHBoxLayout;
     modeRow->setSpacing(0);
-    auto* modeTitleLabel = new QLabel(localized("Mode"), page);
+    auto* modeTitleLabel = new QLabel(UiText::string("Mode"), page);
     modeTitleLabel->setTextFormat(Qt::PlainText);
     modeRow->addWidget(modeTitleLabel);
-    modeRow->addSpacing(8);
+    modeRow->addSpacing(Spacing::sm);
     auto* group = new QButtonGroup(page);
     group->setExclusive(true);
     const VoiceMode modes[] = {VoiceMode::hindiToEnglish, VoiceMode::polishEnglish};
@@ -175,11 +174,11 @@ QWidget* NewVoiceSheet::buildChoosing() {
 
 QWidget* NewVoiceSheet::buildProgress() {
     auto* page = new QWidget(m_pages);
-    auto* layout = column(page, 8);
+    auto* layout = column(page, Spacing::sm);
     auto* row = new QWidget(page);
     row->setMinimumHeight(80);
     auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setSpacing(10);
+    rowLayout->setSpacing(Spacing::md);
     rowLayout->addStretch(1);
     m_spinner = new QProgressBar(row);
     m_spinner->setRange(0, 0);   // indeterminate
@@ -202,15 +201,15 @@ QWidget* NewVoiceSheet::buildProgress() {
 
 QWidget* NewVoiceSheet::buildEditing() {
     auto* page = new QWidget(m_pages);
-    auto* layout = column(page, 16);
+    auto* layout = column(page, Spacing::xl);
     auto* header = new QHBoxLayout;
     m_header = new QLabel(page);
     m_header->setObjectName(QStringLiteral("scriptHeader"));
     m_header->setTextFormat(Qt::PlainText);
-    m_header->setFont(Typography::text(13, QFont::DemiBold));
+    m_header->setFont(Typography::text(TextSize::body, QFont::DemiBold));
     header->addWidget(m_header);
     header->addStretch(1);
-    m_startOver = new QPushButton(localized("Start over"), page);
+    m_startOver = new QPushButton(UiText::string("Start over"), page);
     m_startOver->setObjectName(QStringLiteral("startOver"));
     m_startOver->setFlat(true);
     m_startOver->setAutoDefault(false);
@@ -234,7 +233,7 @@ QWidget* NewVoiceSheet::buildResult() {
     auto* page = new QWidget(m_pages);
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(Spacing::sm);
     m_resultIcon = new QLabel(page);
     m_resultIcon->setObjectName(QStringLiteral("resultIcon"));
     layout->addWidget(m_resultIcon, 0, Qt::AlignTop);
@@ -252,14 +251,14 @@ NewVoiceSheet::VoiceChoiceBlock* NewVoiceSheet::buildVoiceChoice(QWidget* parent
     block->widget->setObjectName(QStringLiteral("voiceChoice"));
     // The block lives as long as its widget.
     connect(block->widget, &QObject::destroyed, this, [block] { delete block; });
-    auto* layout = column(block->widget, 8);
+    auto* layout = column(block->widget, Spacing::sm);
     auto* row = new QHBoxLayout;
-    auto* title = new QLabel(localized("Voice"), block->widget);
+    auto* title = new QLabel(UiText::string("Voice"), block->widget);
     title->setTextFormat(Qt::PlainText);
     row->addWidget(title);
     block->picker = new QComboBox(block->widget);
     block->picker->setObjectName(QStringLiteral("voicePicker"));
-    block->picker->setAccessibleName(localized("Voice"));
+    block->picker->setAccessibleName(UiText::string("Voice"));
     block->picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     row->addWidget(block->picker);
     row->addStretch(1);
@@ -287,9 +286,9 @@ NewVoiceSheet::VoiceChoiceBlock* NewVoiceSheet::buildVoiceChoice(QWidget* parent
 
 void NewVoiceSheet::refreshVoiceChoice(VoiceChoiceBlock& block) {
     const auto& voices = m_controller.voices();
-    QStringList titles{localized("My voice")};
+    QStringList titles{UiText::string("My voice")};
     for (const StockVoice& voice : voices) {
-        titles << QString::fromStdString(L10n::format("%@ — %@", "%@ — %@", voice.name, voice.description));
+        titles << UiText::format("%@ — %@", "%@ — %@", voice.name, voice.description);
     }
     QStringList current;
     for (int i = 0; i < block.picker->count(); ++i) current << block.picker->itemText(i);
@@ -347,9 +346,9 @@ void NewVoiceSheet::refresh() {
         m_speakingBar->setValue(state.done);
     }
 
-    m_header->setText(QString::fromStdString(L10n::format("%@ · %d lines", "%@ · %d lines",
-                                                          modeTitle(m_controller.mode()).toStdString(),
-                                                          static_cast<int>(m_controller.script().size()))));
+    m_header->setText(UiText::format("%@ · %d lines", "%@ · %d lines",
+                                     modeTitle(m_controller.mode()).toStdString(),
+                                     static_cast<int>(m_controller.script().size())));
     if (page == m_editing) m_scriptEditor->refresh();
 
     if (state.kind == Kind::finished || state.kind == Kind::failed) {
@@ -359,24 +358,24 @@ void NewVoiceSheet::refresh() {
         m_resultText->setText(QString::fromStdString(state.message));
     }
 
-    m_close->setText(state.kind == Kind::finished ? localized("Done") : localized("Close"));
+    m_close->setText(state.kind == Kind::finished ? UiText::string("Done") : UiText::string("Close"));
     m_close->setEnabled(!busy);
     m_cancel->setVisible(busy);
 
     bool hasPrimary = available;
     switch (state.kind) {
     case Kind::choosing:
-        m_primary->setText(localized("Prepare script"));
+        m_primary->setText(UiText::string("Prepare script"));
         m_primary->setProminent(true);
         m_primary->setEnabled(!needsConsent(m_controller));
         break;
     case Kind::editing:
-        m_primary->setText(localized("Make voice"));
+        m_primary->setText(UiText::string("Make voice"));
         m_primary->setProminent(true);
         m_primary->setEnabled(!m_controller.script().empty() && !needsConsent(m_controller));
         break;
     case Kind::failed:
-        m_primary->setText(localized("Back"));
+        m_primary->setText(UiText::string("Back"));
         m_primary->setProminent(false);
         m_primary->setEnabled(true);
         break;

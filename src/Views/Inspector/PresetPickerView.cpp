@@ -2,9 +2,11 @@
 
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Inspector/SettingsRules.h"
 #include "Views/Inspector/InspectorStyle.h"
 
@@ -25,6 +27,9 @@
 namespace vorlane {
 
 namespace {
+
+// After a chip's content; before it and above and below, the scale's steps.
+constexpr int kChipTrailingPadding = 5;
 
 QToolButton* symbolButton(const QString& symbol, int size, const QColor& color, const QString& tip, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -129,8 +134,8 @@ PresetManagementRow::PresetManagementRow(PresetPickerModel& model, const RenderS
     const bool active = model.isActive(preset.id);
     const bool modified = active && model.isModified();
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(6);
+    row->setContentsMargins(0, Spacing::xxs, 0, Spacing::xxs);
+    row->setSpacing(Spacing::xs);
 
     auto* arrows = new QWidget(this);
     arrows->setFixedWidth(14);
@@ -159,8 +164,8 @@ PresetManagementRow::PresetManagementRow(PresetPickerModel& model, const RenderS
     connect(m_name, &QPushButton::clicked, this, &PresetManagementRow::startEditing);
     row->addWidget(m_name, 1);
     m_field = new QLineEdit(this);
-    m_field->setFont(Typography::text(12));
-    m_field->setPlaceholderText(keyedText("inspector.preset.field_name", "Name"));
+    m_field->setFont(Typography::callout());
+    m_field->setPlaceholderText(UiText::string("inspector.preset.field_name", "Name"));
     m_field->hide();
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::returnPressed, this, &PresetManagementRow::finishEditing);
@@ -168,12 +173,12 @@ PresetManagementRow::PresetManagementRow(PresetPickerModel& model, const RenderS
 
     if (modified) {
         m_overwrite = symbolButton(QStringLiteral("square.and.arrow.down"), 11, DesignColors::studioAccent(),
-                                   keyedText("inspector.preset.overwrite", "Overwrite with Current Settings"), this);
+                                   UiText::string("inspector.preset.overwrite", "Overwrite with Current Settings"), this);
         connect(m_overwrite, &QToolButton::clicked, this, [this] { m_model.update(m_id); });
         row->addWidget(m_overwrite);
     }
     m_delete = symbolButton(QStringLiteral("trash"), 11, DesignColors::destructive(),
-                            keyedText("inspector.preset.delete_title", "Delete Preset"), this);
+                            UiText::string("inspector.preset.delete_title", "Delete Preset"), this);
     connect(m_delete, &QToolButton::clicked, this, [this] { m_model.remove(m_id); });
     row->addWidget(m_delete);
 }
@@ -217,15 +222,15 @@ PresetPickerView::PresetPickerView(PresetManager& store, ValueBinding<RenderSett
     setObjectName(QStringLiteral("presetPicker"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::sm);
 
     auto* header = new QHBoxLayout;
-    auto* label = new TokenLabel(keyedText("inspector.preset.label", "Preset"), DesignColors::studioSecondary(),
-                                 Typography::text(11, QFont::Medium), this);
+    auto* label = new TokenLabel(UiText::string("inspector.preset.label", "Preset"), DesignColors::studioSecondary(),
+                                 Typography::subheading(), this);
     header->addWidget(label);
     header->addStretch(1);
     m_save = symbolButton(QStringLiteral("plus.circle"), 12, DesignColors::studioText(),
-                          keyedText("inspector.preset.save_current", "Save Current Settings as Preset"), this);
+                          UiText::string("inspector.preset.save_current", "Save Current Settings as Preset"), this);
     connect(m_save, &QToolButton::clicked, this, &PresetPickerView::openSavePopover);
     header->addWidget(m_save);
     column->addLayout(header);
@@ -239,31 +244,31 @@ PresetPickerView::PresetPickerView(PresetManager& store, ValueBinding<RenderSett
     m_chipHolder = new QWidget;
     m_chipLayout = new QHBoxLayout(m_chipHolder);
     m_chipLayout->setContentsMargins(0, 0, 0, 0);
-    m_chipLayout->setSpacing(6);
+    m_chipLayout->setSpacing(Spacing::xs);
     m_chipScroll->setWidget(m_chipHolder);
     m_chipScroll->setFixedHeight(26);
     column->addWidget(m_chipScroll);
     m_manage = symbolButton(QStringLiteral("gearshape"), 10, DesignColors::studioSecondary(),
-                            keyedText("inspector.preset.manage", "Manage Presets"), this);
+                            UiText::string("inspector.preset.manage", "Manage Presets"), this);
     connect(m_manage, &QToolButton::clicked, this, &PresetPickerView::openManagePopover);
 
     // The save popover.
     m_savePopover = popover(240, this);
     auto* save = new QVBoxLayout(m_savePopover);
-    save->setContentsMargins(16, 16, 16, 16);
-    save->setSpacing(12);
-    save->addWidget(new TokenLabel(keyedText("inspector.preset.save_title", "Save Preset"), DesignColors::studioText(),
+    save->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    save->setSpacing(Spacing::lg);
+    save->addWidget(new TokenLabel(UiText::string("inspector.preset.save_title", "Save Preset"), DesignColors::studioText(),
                                    Typography::heading(), m_savePopover));
     m_saveName = new QLineEdit(m_savePopover);
-    m_saveName->setPlaceholderText(keyedText("inspector.preset.name", "Preset Name"));
+    m_saveName->setPlaceholderText(UiText::string("inspector.preset.name", "Preset Name"));
     connect(m_saveName, &QLineEdit::returnPressed, this, &PresetPickerView::savePreset);
     save->addWidget(m_saveName);
     auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(keyedText("inspector.preset.cancel", "Cancel"), m_savePopover);
+    auto* cancel = new QPushButton(UiText::string("inspector.preset.cancel", "Cancel"), m_savePopover);
     connect(cancel, &QPushButton::clicked, m_savePopover, &QFrame::hide);
     buttons->addWidget(cancel);
     buttons->addStretch(1);
-    m_saveConfirm = new QPushButton(keyedText("inspector.preset.save", "Save"), m_savePopover);
+    m_saveConfirm = new QPushButton(UiText::string("inspector.preset.save", "Save"), m_savePopover);
     m_saveConfirm->setDefault(true);
     connect(m_saveConfirm, &QPushButton::clicked, this, &PresetPickerView::savePreset);
     buttons->addWidget(m_saveConfirm);
@@ -275,9 +280,9 @@ PresetPickerView::PresetPickerView(PresetManager& store, ValueBinding<RenderSett
     // The management popover.
     m_managePopover = popover(280, this);
     auto* manage = new QVBoxLayout(m_managePopover);
-    manage->setContentsMargins(16, 16, 16, 16);
-    manage->setSpacing(12);
-    manage->addWidget(new TokenLabel(keyedText("inspector.preset.manage_title", "Manage Presets"),
+    manage->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    manage->setSpacing(Spacing::lg);
+    manage->addWidget(new TokenLabel(UiText::string("inspector.preset.manage_title", "Manage Presets"),
                                      DesignColors::studioText(), Typography::heading(), m_managePopover));
     auto* rowsScroll = new QScrollArea(m_managePopover);
     rowsScroll->setFrameShape(QFrame::NoFrame);
@@ -287,7 +292,7 @@ PresetPickerView::PresetPickerView(PresetManager& store, ValueBinding<RenderSett
     m_rowsHolder = new QWidget;
     m_rowsLayout = new QVBoxLayout(m_rowsHolder);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(4);
+    m_rowsLayout->setSpacing(Spacing::xxs);
     rowsScroll->setWidget(m_rowsHolder);
     manage->addWidget(rowsScroll);
 
@@ -321,21 +326,21 @@ void PresetPickerView::rebuildChips() {
         auto* frame = new ChipFrame(active, m_chipHolder);
         frame->setObjectName(QStringLiteral("presetChip"));
         auto* row = new QHBoxLayout(frame);
-        row->setContentsMargins(8, 4, 5, 4);
-        row->setSpacing(4);
+        row->setContentsMargins(Spacing::sm, Spacing::xxs, kChipTrailingPadding, Spacing::xxs);
+        row->setSpacing(Spacing::xxs);
         Chip chip{frame, presetNameButton(preset.name, 10, frame), nullptr, nullptr};
         const Uuid id = preset.id;
         connect(chip.name, &QPushButton::clicked, this, [this, id] { m_model->apply(id); });
         row->addWidget(chip.name);
         if (active && m_shownModified) {
             chip.update = symbolButton(QStringLiteral("arrow.uturn.backward.circle.fill"), 10, DesignColors::studioAccent(),
-                                       keyedText("inspector.preset.update_current", "Update preset with current settings"),
+                                       UiText::string("inspector.preset.update_current", "Update preset with current settings"),
                                        frame);
             connect(chip.update, &QToolButton::clicked, this, [this, id] { m_model->update(id); });
             row->addWidget(chip.update);
         }
         chip.remove = symbolButton(QStringLiteral("xmark"), 7, DesignColors::studioSecondary(),
-                                   keyedText("inspector.preset.delete", "Delete preset"), frame);
+                                   UiText::string("inspector.preset.delete", "Delete preset"), frame);
         connect(chip.remove, &QToolButton::clicked, this, [this, id] { m_model->remove(id); });
         row->addWidget(chip.remove);
         m_chipLayout->addWidget(frame);

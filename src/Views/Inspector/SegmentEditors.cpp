@@ -5,9 +5,11 @@
 #include "DesignSystem/Components/SliderWithField.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Inspector/InspectorValues.h"
 #include "Views/Inspector/InspectorFields.h"
 #include "Views/Inspector/InspectorStyle.h"
@@ -26,7 +28,6 @@ namespace vorlane {
 
 namespace {
 
-
 TokenLabel* secondaryText(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new TokenLabel(text, DesignColors::studioSecondary(), font, parent);
     label->setTextFormat(Qt::PlainText);
@@ -38,8 +39,8 @@ QWidget* labelledRow(const QString& label, QWidget* content, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    auto* name = new TokenLabel(label, DesignColors::studioText(), Typography::text(12), row);
+    layout->setSpacing(Spacing::sm);
+    auto* name = new TokenLabel(label, DesignColors::studioText(), Typography::callout(), row);
     name->setTextFormat(Qt::PlainText);
     name->setMinimumWidth(60);
     layout->addWidget(name);
@@ -90,15 +91,15 @@ void SegmentEditorBase::showFound(bool found) {
 // ---- cursor ------------------------------------------------------------------------------------------
 
 CursorSegmentEditor::CursorSegmentEditor(const InspectorInputs& inputs, Uuid segmentID, QWidget* parent)
-    : SegmentEditorBase(inputs, segmentID, keyedText("inspector.cursor.missing", "Cursor segment not found"), 8, parent) {
+    : SegmentEditorBase(inputs, segmentID, UiText::string("inspector.cursor.missing", "Cursor segment not found"), 8, parent) {
     m_times = new TimeRangeFields;
     addToBody(m_times);
 
     m_style = new QComboBox;
     for (CursorStyle style : kAllCursorStyles)
         m_style->addItem(QString::fromStdString(displayName(style)), static_cast<int>(style));
-    m_style->setAccessibleName(keyedText("inspector.cursor.style", "Style"));
-    addToBody(labelledRow(keyedText("inspector.cursor.style", "Style"), m_style, body()));
+    m_style->setAccessibleName(UiText::string("inspector.cursor.style", "Style"));
+    addToBody(labelledRow(UiText::string("inspector.cursor.style", "Style"), m_style, body()));
     connect(m_style, &QComboBox::activated, this, [this](int index) {
         if (!m_binding || index < 0) return;
         CursorSegment changed = m_binding->get();
@@ -106,7 +107,7 @@ CursorSegmentEditor::CursorSegmentEditor(const InspectorInputs& inputs, Uuid seg
         writeThrough(*m_binding, changed);
     });
 
-    m_visible = new QCheckBox(keyedText("inspector.cursor.visible", "Visible"));
+    m_visible = new QCheckBox(UiText::string("inspector.cursor.visible", "Visible"));
     addToBody(m_visible);
     connect(m_visible, &QCheckBox::clicked, this, [this](bool checked) {
         if (!m_binding) return;
@@ -115,8 +116,8 @@ CursorSegmentEditor::CursorSegmentEditor(const InspectorInputs& inputs, Uuid seg
         writeThrough(*m_binding, changed);
     });
 
-    m_scale = continuousSlider(0.5, 5.0, localizedText("Selected cursor scale"), this);
-    addToBody(labelledRow(keyedText("inspector.cursor.scale", "Scale"), m_scale, body()));
+    m_scale = continuousSlider(0.5, 5.0, UiText::string("Selected cursor scale"), this);
+    addToBody(labelledRow(UiText::string("inspector.cursor.scale", "Scale"), m_scale, body()));
     connect(m_scale, &DoubleSlider::doubleValueMoved, this, [this](double value) {
         if (!m_binding) return;
         CursorSegment changed = m_binding->get();
@@ -140,13 +141,13 @@ void CursorSegmentEditor::refresh() {
 // ---- keystroke ---------------------------------------------------------------------------------------
 
 KeystrokeSegmentEditor::KeystrokeSegmentEditor(const InspectorInputs& inputs, Uuid segmentID, QWidget* parent)
-    : SegmentEditorBase(inputs, segmentID, keyedText("inspector.keystroke.missing", "Keystroke segment not found"), 8,
+    : SegmentEditorBase(inputs, segmentID, UiText::string("inspector.keystroke.missing", "Keystroke segment not found"), 8,
                         parent) {
     m_times = new TimeRangeFields;
     addToBody(m_times);
 
     m_text = new QLineEdit;
-    const QString title = keyedText("inspector.keystroke.display_text", "Display Text");
+    const QString title = UiText::string("inspector.keystroke.display_text", "Display Text");
     m_text->setPlaceholderText(title);
     m_text->setAccessibleName(title);
     addToBody(labelledRow(title, m_text, body()));
@@ -157,16 +158,16 @@ KeystrokeSegmentEditor::KeystrokeSegmentEditor(const InspectorInputs& inputs, Uu
         writeThrough(*m_binding, changed);
     });
 
-    m_fadeIn = continuousSlider(0, 1, localizedText("Keystroke fade in"), this);
-    addToBody(labelledRow(keyedText("inspector.keystroke.fade_in", "Fade In"), m_fadeIn, body()));
+    m_fadeIn = continuousSlider(0, 1, UiText::string("Keystroke fade in"), this);
+    addToBody(labelledRow(UiText::string("inspector.keystroke.fade_in", "Fade In"), m_fadeIn, body()));
     connect(m_fadeIn, &DoubleSlider::doubleValueMoved, this, [this](double value) {
         if (!m_binding) return;
         KeystrokeSegment changed = m_binding->get();
         changed.fadeInDuration = value;
         writeThrough(*m_binding, changed);
     });
-    m_fadeOut = continuousSlider(0, 1.5, localizedText("Keystroke fade out"), this);
-    addToBody(labelledRow(keyedText("inspector.keystroke.fade_out", "Fade Out"), m_fadeOut, body()));
+    m_fadeOut = continuousSlider(0, 1.5, UiText::string("Keystroke fade out"), this);
+    addToBody(labelledRow(UiText::string("inspector.keystroke.fade_out", "Fade Out"), m_fadeOut, body()));
     connect(m_fadeOut, &DoubleSlider::doubleValueMoved, this, [this](double value) {
         if (!m_binding) return;
         KeystrokeSegment changed = m_binding->get();
@@ -191,21 +192,21 @@ void KeystrokeSegmentEditor::refresh() {
 // ---- audio -------------------------------------------------------------------------------------------
 
 AudioSegmentEditor::AudioSegmentEditor(const InspectorInputs& inputs, Uuid segmentID, QWidget* parent)
-    : SegmentEditorBase(inputs, segmentID, keyedText("inspector.audio.missing", "Audio segment not found"), 8, parent) {
+    : SegmentEditorBase(inputs, segmentID, UiText::string("inspector.audio.missing", "Audio segment not found"), 8, parent) {
     m_times = new TimeRangeFields;
     addToBody(m_times);
 
     auto* volumeRow = new QWidget;
     auto* volumeLayout = new QHBoxLayout(volumeRow);
     volumeLayout->setContentsMargins(0, 0, 0, 0);
-    volumeLayout->setSpacing(8);
-    m_volume = continuousSlider(0, 1, localizedText("Selected audio volume"), volumeRow);
+    volumeLayout->setSpacing(Spacing::sm);
+    m_volume = continuousSlider(0, 1, UiText::string("Selected audio volume"), volumeRow);
     volumeLayout->addWidget(m_volume, 1);
-    m_percent = secondaryText(QString(), Typography::monospaced(11), volumeRow);
+    m_percent = secondaryText(QString(), Typography::mono(), volumeRow);
     m_percent->setFixedWidth(36);
     m_percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     volumeLayout->addWidget(m_percent);
-    addToBody(labelledRow(keyedText("inspector.audio.volume", "Volume"), volumeRow, body()));
+    addToBody(labelledRow(UiText::string("inspector.audio.volume", "Volume"), volumeRow, body()));
     connect(m_volume, &DoubleSlider::doubleValueMoved, this, [this](double value) {
         if (!m_binding) return;
         AudioSegment changed = m_binding->get();
@@ -213,7 +214,7 @@ AudioSegmentEditor::AudioSegmentEditor(const InspectorInputs& inputs, Uuid segme
         writeThrough(*m_binding, changed);
     });
 
-    m_muted = new QCheckBox(keyedText("inspector.audio.muted", "Muted"));
+    m_muted = new QCheckBox(UiText::string("inspector.audio.muted", "Muted"));
     addToBody(m_muted);
     connect(m_muted, &QCheckBox::clicked, this, [this](bool checked) {
         if (!m_binding) return;
@@ -247,23 +248,23 @@ CutSegmentEditor::CutSegmentEditor(const InspectorInputs& inputs, Uuid segmentID
     layout->addWidget(m_body);
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::sm);
 
     auto* reasonRow = new QHBoxLayout;
-    reasonRow->setSpacing(6);
+    reasonRow->setSpacing(Spacing::xs);
     m_icon = new QLabel(m_body);
     TokenColors::setSymbol(m_icon, QStringLiteral("scissors"), 14, DesignColors::studioText());
     reasonRow->addWidget(m_icon);
-    m_reason = new TokenLabel(QString(), DesignColors::studioText(), Typography::text(12, QFont::Medium), m_body);
+    m_reason = new TokenLabel(QString(), DesignColors::studioText(), Typography::text(TextSize::callout, QFont::Medium), m_body);
     m_reason->setTextFormat(Qt::PlainText);
     reasonRow->addWidget(m_reason, 1);
     column->addLayout(reasonRow);
 
-    m_summary = secondaryText(QString(), Typography::text(12), m_body);
+    m_summary = secondaryText(QString(), Typography::callout(), m_body);
     column->addWidget(m_summary);
 
-    m_restore = new QPushButton(localizedText("Restore"), m_body);
-    m_restore->setToolTip(localizedText("Put this part of the recording back"));
+    m_restore = new QPushButton(UiText::string("Restore"), m_body);
+    m_restore->setToolTip(UiText::string("Put this part of the recording back"));
     m_restore->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     column->addWidget(m_restore);
     connect(m_restore, &QPushButton::clicked, this, [this] {
@@ -293,15 +294,15 @@ void CutSegmentEditor::refresh() {
 
 RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid segmentID, TrackType kind,
                                          QWidget* parent)
-    : SegmentEditorBase(inputs, segmentID, keyedText("inspector.region.missing", "Segment not found"), 10, parent),
+    : SegmentEditorBase(inputs, segmentID, UiText::string("inspector.region.missing", "Segment not found"), 10, parent),
       m_kind(kind), m_styles(regionStyles(kind)) {
     m_times = new TimeRangeFields;
     addToBody(m_times);
 
     m_style = new QComboBox;
     for (RegionStyle style : m_styles) m_style->addItem(regionStyleTitle(style), static_cast<int>(style));
-    m_style->setAccessibleName(keyedText("inspector.region.style", "Style"));
-    addToBody(labelledRow(keyedText("inspector.region.style", "Style"), m_style, body()));
+    m_style->setAccessibleName(UiText::string("inspector.region.style", "Style"));
+    addToBody(labelledRow(UiText::string("inspector.region.style", "Style"), m_style, body()));
     connect(m_style, &QComboBox::activated, this, [this](int index) {
         if (!m_binding || index < 0) return;
         RegionSegment changed = m_binding->get();
@@ -309,7 +310,7 @@ RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid seg
         writeThrough(*m_binding, changed);
     });
 
-    m_strength = new SliderWithField(keyedText("inspector.region.strength", "Strength"), 100, 0, 100, 1,
+    m_strength = new SliderWithField(UiText::string("inspector.region.strength", "Strength"), 100, 0, 100, 1,
                                      QStringLiteral("%"), 0);
     addToBody(m_strength);
     connect(m_strength, &SliderWithField::valueChanged, this, [this](double percent) {
@@ -324,10 +325,10 @@ RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid seg
     auto* boxRow = new QWidget;
     auto* boxLayout = new QHBoxLayout(boxRow);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    m_boxes = secondaryText(QString(), Typography::text(12), boxRow);
+    m_boxes = secondaryText(QString(), Typography::callout(), boxRow);
     boxLayout->addWidget(m_boxes);
     boxLayout->addStretch(1);
-    m_removeBox = new QPushButton(keyedText("inspector.region.remove_box", "Remove selected box"), boxRow);
+    m_removeBox = new QPushButton(UiText::string("inspector.region.remove_box", "Remove selected box"), boxRow);
     boxLayout->addWidget(m_removeBox);
     addToBody(boxRow);
     connect(m_removeBox, &QPushButton::clicked, this, [this] {
@@ -336,10 +337,10 @@ RegionSegmentEditor::RegionSegmentEditor(const InspectorInputs& inputs, Uuid seg
 
     auto* hint = secondaryText(
         kind == TrackType::highlight
-            ? keyedText("inspector.region.highlight_hint",
-                    "Drag on the preview to add a box. Everything outside the boxes is dimmed or blurred.")
-            : keyedText("inspector.region.mask_hint",
-                    "Blend hides content completely. Blur and pixelate can leave hints of short text."),
+            ? UiText::string("inspector.region.highlight_hint",
+                             "Drag on the preview to add a box. Everything outside the boxes is dimmed or blurred.")
+            : UiText::string("inspector.region.mask_hint",
+                             "Blend hides content completely. Blur and pixelate can leave hints of short text."),
         Typography::caption(), body());
     hint->setWordWrap(true);
     addToBody(hint);

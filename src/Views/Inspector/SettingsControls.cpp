@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/DesignTheme.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
@@ -20,7 +21,7 @@
 namespace vorlane {
 
 TokenLabel* sectionTitle(const QString& title, QWidget* parent) {
-    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::text(12, QFont::DemiBold), parent);
+    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::text(TextSize::callout, QFont::DemiBold), parent);
     label->setTextFormat(Qt::PlainText);
     label->setAccessibleName(title);
     label->setAccessibleDescription(QStringLiteral("heading"));
@@ -32,17 +33,17 @@ QWidget* availabilityNote(const QString& title, const QString& detail, const QSt
     note->setObjectName(QStringLiteral("availabilityNote"));
     auto* column = new QVBoxLayout(note);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Spacing::md);
     auto* row = new QHBoxLayout;
-    row->setSpacing(6);
+    row->setSpacing(Spacing::xs);
     auto* symbol = new QLabel(note);
     TokenColors::setSymbol(symbol, icon, 14, DesignColors::studioText());
     row->addWidget(symbol);
-    auto* heading = new TokenLabel(title, DesignColors::studioText(), Typography::text(12, QFont::Medium), note);
+    auto* heading = new TokenLabel(title, DesignColors::studioText(), Typography::text(TextSize::callout, QFont::Medium), note);
     heading->setTextFormat(Qt::PlainText);
     row->addWidget(heading, 1);
     column->addLayout(row);
-    auto* body = new TokenLabel(detail, DesignColors::studioSecondary(), Typography::text(12), note);
+    auto* body = new TokenLabel(detail, DesignColors::studioSecondary(), Typography::callout(), note);
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     column->addWidget(body);
@@ -50,7 +51,7 @@ QWidget* availabilityNote(const QString& title, const QString& detail, const QSt
 }
 
 TokenLabel* secondaryNote(const QString& text, QWidget* parent) {
-    auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::text(11), parent);
+    auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::text(TextSize::subheadline), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
@@ -64,18 +65,21 @@ SettingsSection* disclosureGroup(const QString& title, QWidget* content, QWidget
     return group;
 }
 
+// From the box's left edge to its title's text: the check box's indicator and its gap.
+constexpr int kToggleTitleIndent = 22;
+
 QCheckBox* describedToggle(const QString& title, const QString& description, QWidget* parent) {
     // The box carries the title; the description sits under it, indented to the title's text.
     auto* holder = new QWidget(parent);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(Spacing::xxxs);
     auto* toggle = new QCheckBox(title, holder);
-    toggle->setFont(Typography::text(12, QFont::Medium));
+    toggle->setFont(Typography::text(TextSize::callout, QFont::Medium));
     toggle->setAccessibleDescription(description);
     column->addWidget(toggle);
     auto* detail = secondaryNote(description, holder);
-    detail->setContentsMargins(22, 0, 0, 0);
+    detail->setContentsMargins(kToggleTitleIndent, 0, 0, 0);
     column->addWidget(detail);
     return toggle;
 }
@@ -97,7 +101,7 @@ QAbstractButton* SegmentedChoice::addSegment(const QString& label, int id, const
     auto* button = new QToolButton(this);
     button->setText(label);
     button->setCheckable(true);
-    button->setFont(Typography::text(11));
+    button->setFont(Typography::text(TextSize::subheadline));
     button->setToolButtonStyle(icon.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     if (!icon.isEmpty()) TokenColors::setSymbol(button, icon, 12, DesignColors::studioText());
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -1,5 +1,7 @@
 #include "Views/Inspector/SettingsInspector.h"
 
+#include "DesignSystem/Spacing.h"
+#include "DesignSystem/UiText.h"
 #include "Views/Inspector/FillerRemovalControls.h"
 #include "Views/Inspector/NewVoiceControls.h"
 
@@ -43,6 +45,13 @@ namespace vorlane {
 
 namespace {
 
+// Between the columns and the rows of the gradient swatches.
+constexpr int kGradientGridSpacing = 7;
+// Between the rows of the frame block and of the background style section.
+constexpr int kBlockRowSpacing = 14;
+// Between the parts of the audio page.
+constexpr int kAudioPageSpacing = 18;
+
 QVBoxLayout* column(QWidget* owner, int spacing) {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -63,8 +72,8 @@ RgbaColor rgbaColor(const QColor& color) {
 // A picker with its title on the left, as the platform's pop-up menus show them.
 QComboBox* titledPicker(const QString& title, QVBoxLayout* into, QWidget* parent) {
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::text(12), parent);
+    row->setSpacing(Spacing::sm);
+    auto* label = new TokenLabel(title, DesignColors::studioText(), Typography::callout(), parent);
     label->setTextFormat(Qt::PlainText);
     row->addWidget(label);
     row->addStretch(1);
@@ -110,8 +119,8 @@ BackgroundSwatch* BackgroundSwatch::gradient(const GradientStyle& gradient, cons
     auto* swatch = new BackgroundSwatch(parent);
     swatch->m_gradient = gradient;
     swatch->m_name = name;
-    swatch->setToolTip(fromStd(L10n::format("%@ gradient", "%@ gradient", name.toStdString())));
-    swatch->setAccessibleName(fromStd(L10n::format("%@ gradient background", "%@ gradient background", name.toStdString())));
+    swatch->setToolTip(UiText::format("%@ gradient", "%@ gradient", name.toStdString()));
+    swatch->setAccessibleName(UiText::format("%@ gradient background", "%@ gradient background", name.toStdString()));
     swatch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     swatch->setMinimumWidth(10);
     swatch->setFixedHeight(38);
@@ -125,7 +134,7 @@ BackgroundSwatch* BackgroundSwatch::solid(const RgbaColor& color, const QString&
     swatch->m_name = name;
     swatch->m_darkCheck = darkCheckMark;
     swatch->setToolTip(name);
-    swatch->setAccessibleName(fromStd(L10n::format("%@ background", "%@ background", name.toStdString())));
+    swatch->setAccessibleName(UiText::format("%@ background", "%@ background", name.toStdString()));
     swatch->setFixedSize(26, 26);
     return swatch;
 }
@@ -177,8 +186,8 @@ void BackgroundSwatch::paintEvent(QPaintEvent*) {
 
 ColorWell::ColorWell(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(26, 26);
-    setToolTip(localizedText("Custom background color"));
-    setAccessibleName(localizedText("Custom background color"));
+    setToolTip(UiText::string("Custom background color"));
+    setAccessibleName(UiText::string("Custom background color"));
 }
 
 void ColorWell::setColor(const QColor& color) {
@@ -204,7 +213,7 @@ void ColorWell::paintEvent(QPaintEvent*) {
 SettingsInspector::SettingsInspector(const InspectorInputs& inputs, InspectorTab category, QWidget* parent)
     : InspectorSection(inputs, parent), m_category(category), m_knobAnimation(this, "smoothingKnob") {
     setObjectName(QStringLiteral("settingsInspector"));
-    setFont(Typography::text(12));
+    setFont(Typography::callout());
     auto* layout = column(this, 0);
     QWidget* body = nullptr;
     switch (category) {
@@ -257,14 +266,14 @@ BoundSlider* SettingsInspector::settingsSlider(const QString& label, double lowe
 
 QWidget* SettingsInspector::buildAppearance() {
     auto* page = new QWidget(this);
-    auto* layout = column(page, 20);
+    auto* layout = column(page, Spacing::xxl);
     layout->addWidget(buildCanvas(page));
     layout->addWidget(inspectorDivider(page));
     layout->addWidget(buildBackground(page));
     layout->addWidget(inspectorDivider(page));
 
     auto* frameBlock = new QWidget(page);
-    auto* frameColumn = column(frameBlock, 14);
+    auto* frameColumn = column(frameBlock, kBlockRowSpacing);
     frameColumn->addWidget(sectionTitle(QStringLiteral("Frame"), frameBlock));
     m_frame.padding = settingsSlider(QStringLiteral("Padding"), 0, 100, 4, QStringLiteral("px"), std::nullopt,
                                      &RenderSettings::padding, frameBlock);
@@ -275,17 +284,17 @@ QWidget* SettingsInspector::buildAppearance() {
     layout->addWidget(frameBlock);
     layout->addWidget(inspectorDivider(page));
 
-    m_frame.shadowGroup = disclosureGroup(localizedText("Shadow & window edges"), buildShadowAndEdges(page), page);
+    m_frame.shadowGroup = disclosureGroup(UiText::string("Shadow & window edges"), buildShadowAndEdges(page), page);
     layout->addWidget(m_frame.shadowGroup);
 
     if (inputs().presets) {
         auto* holder = new QWidget(page);
         auto* holderColumn = column(holder, 0);
-        holderColumn->setContentsMargins(0, 10, 0, 0);
+        holderColumn->setContentsMargins(0, Spacing::md, 0, 0);
         m_frame.presets = new PresetPickerView(*inputs().presets, inputs().renderSettings, inputs().hasWebcam,
                                                [this] { changed(); }, holder);
         holderColumn->addWidget(m_frame.presets);
-        m_frame.presetsGroup = disclosureGroup(localizedText("Saved presets"), holder, page);
+        m_frame.presetsGroup = disclosureGroup(UiText::string("Saved presets"), holder, page);
         layout->addWidget(m_frame.presetsGroup);
     }
     return page;
@@ -293,16 +302,16 @@ QWidget* SettingsInspector::buildAppearance() {
 
 QWidget* SettingsInspector::buildCanvas(QWidget* parent) {
     auto* block = new QWidget(parent);
-    auto* layout = column(block, 10);
+    auto* layout = column(block, Spacing::md);
     auto* header = new QHBoxLayout;
     header->addWidget(sectionTitle(QStringLiteral("Canvas"), block));
     header->addStretch(1);
-    m_canvas.format = new SegmentedChoice(localizedText("Format"), block);
-    m_canvas.format->setToolTip(localizedText(
+    m_canvas.format = new SegmentedChoice(UiText::string("Format"), block);
+    m_canvas.format->setToolTip(UiText::string(
         "Wide is 16:9. Reels sets 9:16, 1080 × 1920, 30 fps and MP4 while keeping your style."));
-    m_canvas.format->addSegment(localizedText("Wide 16:9"), static_cast<int>(CanvasAspect::landscape),
+    m_canvas.format->addSegment(UiText::string("Wide 16:9"), static_cast<int>(CanvasAspect::landscape),
                                 QStringLiteral("rectangle"));
-    m_canvas.format->addSegment(localizedText("Reels 9:16"), static_cast<int>(CanvasAspect::portrait),
+    m_canvas.format->addSegment(UiText::string("Reels 9:16"), static_cast<int>(CanvasAspect::portrait),
                                 QStringLiteral("rectangle.portrait"));
     connect(m_canvas.format, &SegmentedChoice::chosen, this, [this](int id) {
         // A write no control watches: the aspect and resolution pickers report what it changed.
@@ -311,14 +320,14 @@ QWidget* SettingsInspector::buildCanvas(QWidget* parent) {
     header->addWidget(m_canvas.format);
     layout->addLayout(header);
 
-    m_canvas.aspect = titledPicker(localizedText("Aspect ratio"), layout, block);
+    m_canvas.aspect = titledPicker(UiText::string("Aspect ratio"), layout, block);
     connect(m_canvas.aspect, &QComboBox::activated, this, [this](int index) {
         const auto items = canvasAspectItems(settings().canvasAspect);
         if (index < 0 || index >= static_cast<int>(items.size())) return;
         const CanvasAspect chosen = items[static_cast<std::size_t>(index)];
         editSettings([chosen](RenderSettings& s) { s.canvasAspect = chosen; });
     });
-    m_canvas.resolution = titledPicker(localizedText("Resolution"), layout, block);
+    m_canvas.resolution = titledPicker(UiText::string("Resolution"), layout, block);
     connect(m_canvas.resolution, &QComboBox::activated, this, [this](int index) {
         const auto items = outputResolutionItems(settings().outputResolution);
         if (index < 0 || index >= static_cast<int>(items.size())) return;
@@ -326,13 +335,13 @@ QWidget* SettingsInspector::buildCanvas(QWidget* parent) {
         editSettings([chosen](RenderSettings& s) { s.outputResolution = chosen; });
     });
 
-    m_canvas.splitNote = secondaryNote(localizedText("Screen framing is set in Camera for split layouts."), block);
+    m_canvas.splitNote = secondaryNote(UiText::string("Screen framing is set in Camera for split layouts."), block);
     layout->addWidget(m_canvas.splitNote);
     m_canvas.framing = new QWidget(block);
-    auto* framing = column(m_canvas.framing, 6);
-    framing->addWidget(new TokenLabel(localizedText("Framing"), DesignColors::studioText(), Typography::text(12),
+    auto* framing = column(m_canvas.framing, Spacing::xs);
+    framing->addWidget(new TokenLabel(UiText::string("Framing"), DesignColors::studioText(), Typography::callout(),
                                       m_canvas.framing));
-    m_canvas.framingMode = new SegmentedChoice(localizedText("Video framing"), m_canvas.framing);
+    m_canvas.framingMode = new SegmentedChoice(UiText::string("Video framing"), m_canvas.framing);
     m_canvas.framingMode->addSegment(QStringLiteral("Fit"), static_cast<int>(CanvasContentMode::fit));
     m_canvas.framingMode->addSegment(QStringLiteral("Fill"), static_cast<int>(CanvasContentMode::fill));
     connect(m_canvas.framingMode, &SegmentedChoice::chosen, this, [this](int id) {
@@ -343,25 +352,25 @@ QWidget* SettingsInspector::buildCanvas(QWidget* parent) {
     framing->addWidget(m_canvas.framingText);
     layout->addWidget(m_canvas.framing);
 
-    m_canvas.sizeLine = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::monospaced(11), block);
+    m_canvas.sizeLine = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::mono(), block);
     layout->addWidget(m_canvas.sizeLine);
-    m_canvas.enlargement = secondaryNote(localizedText("This size enlarges your original recording."), block);
+    m_canvas.enlargement = secondaryNote(UiText::string("This size enlarges your original recording."), block);
     layout->addWidget(m_canvas.enlargement);
     return block;
 }
 
 QWidget* SettingsInspector::buildBackground(QWidget* parent) {
     auto* block = new QWidget(parent);
-    auto* layout = column(block, 12);
+    auto* layout = column(block, Spacing::lg);
     auto* toggleRow = new QHBoxLayout;
-    toggleRow->setSpacing(6);
+    toggleRow->setSpacing(Spacing::xs);
     m_background.toggle = new QCheckBox(QStringLiteral("Background"), block);
-    m_background.toggle->setFont(Typography::text(12, QFont::DemiBold));
+    m_background.toggle->setFont(Typography::text(TextSize::callout, QFont::DemiBold));
     connect(m_background.toggle, &QCheckBox::toggled, this,
             [this](bool on) { editSettings([on](RenderSettings& s) { s.backgroundEnabled = on; }); });
     toggleRow->addWidget(m_background.toggle);
     toggleRow->addStretch(1);
-    m_background.name = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::text(11), block);
+    m_background.name = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::text(TextSize::subheadline), block);
     m_background.name->setTextFormat(Qt::PlainText);
     toggleRow->addWidget(m_background.name);
     layout->addLayout(toggleRow);
@@ -372,10 +381,10 @@ QWidget* SettingsInspector::buildBackground(QWidget* parent) {
         changed();
     };
     m_background.styleSection = new QWidget(block);
-    auto* style = column(m_background.styleSection, 14);
+    auto* style = column(m_background.styleSection, kBlockRowSpacing);
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(7);
-    grid->setVerticalSpacing(7);
+    grid->setHorizontalSpacing(kGradientGridSpacing);
+    grid->setVerticalSpacing(kGradientGridSpacing);
     const auto& gradients = GradientStyle::presets();
     for (std::size_t i = 0; i < gradients.size(); ++i) {
         auto* swatch = BackgroundSwatch::gradient(gradients[i], fromStd(gradientName(i)), m_background.styleSection);
@@ -386,7 +395,7 @@ QWidget* SettingsInspector::buildBackground(QWidget* parent) {
     }
     style->addLayout(grid);
     auto* solids = new QHBoxLayout;
-    solids->setSpacing(10);
+    solids->setSpacing(Spacing::md);
     for (const SolidSwatch& preset : solidColorPresets()) {
         auto* swatch = BackgroundSwatch::solid(preset.color, QString::fromLatin1(preset.name), preset.darkCheckMark,
                                                m_background.styleSection);
@@ -401,10 +410,10 @@ QWidget* SettingsInspector::buildBackground(QWidget* parent) {
     solids->addWidget(m_background.colorWell);
     style->addLayout(solids);
     auto* imageRow = new QHBoxLayout;
-    imageRow->setSpacing(8);
+    imageRow->setSpacing(Spacing::sm);
     m_background.image = new QPushButton(m_background.styleSection);
     TokenColors::setSymbol(m_background.image, QStringLiteral("photo"), 12, DesignColors::studioText());
-    m_background.image->setFont(Typography::text(11));
+    m_background.image->setFont(Typography::text(TextSize::subheadline));
     connect(m_background.image, &QPushButton::clicked, this, &SettingsInspector::selectBackgroundImage);
     imageRow->addWidget(m_background.image);
     imageRow->addStretch(1);
@@ -412,8 +421,8 @@ QWidget* SettingsInspector::buildBackground(QWidget* parent) {
     m_background.removeImage->setAutoRaise(true);
     m_background.removeImage->setFixedSize(24, 24);
     TokenColors::setSymbol(m_background.removeImage, QStringLiteral("xmark"), 12, DesignColors::studioText());
-    m_background.removeImage->setToolTip(localizedText("Remove background image"));
-    m_background.removeImage->setAccessibleName(localizedText("Remove background image"));
+    m_background.removeImage->setToolTip(UiText::string("Remove background image"));
+    m_background.removeImage->setAccessibleName(UiText::string("Remove background image"));
     connect(m_background.removeImage, &QToolButton::clicked, this,
             [writeStyle] { writeStyle(BackgroundStyle::gradient(GradientStyle::defaultGradient())); });
     imageRow->addWidget(m_background.removeImage);
@@ -424,17 +433,17 @@ QWidget* SettingsInspector::buildBackground(QWidget* parent) {
 
 QWidget* SettingsInspector::buildShadowAndEdges(QWidget* parent) {
     auto* content = new QWidget(parent);
-    auto* layout = column(content, 16);
-    layout->setContentsMargins(0, 12, 0, 0);
+    auto* layout = column(content, Spacing::xl);
+    layout->setContentsMargins(0, Spacing::lg, 0, 0);
     auto* shadow = new QWidget(content);
-    auto* shadowColumn = column(shadow, 12);
-    shadowColumn->addWidget(new SubSectionLabel(keyedText("inspector.settings.section.shadow", "Shadow"), std::nullopt,
+    auto* shadowColumn = column(shadow, Spacing::lg);
+    shadowColumn->addWidget(new SubSectionLabel(UiText::string("inspector.settings.section.shadow", "Shadow"), std::nullopt,
                                                 SubSectionLabel::LabelStyle::standard, shadow));
-    m_frame.shadowRadius = settingsSlider(keyedText("inspector.settings.shadow.radius", "Radius"), 0, 50, 2,
+    m_frame.shadowRadius = settingsSlider(UiText::string("inspector.settings.shadow.radius", "Radius"), 0, 50, 2,
                                           QStringLiteral("px"), std::nullopt, &RenderSettings::shadowRadius, shadow);
     shadowColumn->addWidget(m_frame.shadowRadius->control());
     m_frame.shadowOpacity = new BoundSlider(
-        {keyedText("inspector.settings.shadow.opacity", "Opacity"), 0, 100, 5, QStringLiteral("%"), 0, {}, std::nullopt},
+        {UiText::string("inspector.settings.shadow.opacity", "Opacity"), 0, 100, 5, QStringLiteral("%"), 0, {}, std::nullopt},
         [this] { return shadowOpacityPercent(settings().shadowOpacity); },
         [this](double percent) {
             RenderSettings next = settings();
@@ -485,8 +494,8 @@ void SettingsInspector::selectBackgroundImage() {
         for (const QByteArray& format : QImageReader::supportedImageFormats())
             patterns << QStringLiteral("*.") + QString::fromLatin1(format);
         const QString chosen = QFileDialog::getOpenFileName(
-            this, keyedText("inspector.settings.background.select_image_message", "Select a background image"),
-            QString(), localizedText("Images") + QStringLiteral(" (") + patterns.join(u' ') + u')');
+            this, UiText::string("inspector.settings.background.select_image_message", "Select a background image"),
+            QString(), UiText::string("Images") + QStringLiteral(" (") + patterns.join(u' ') + u')');
         if (!chosen.isEmpty()) path = chosen;
     }
     if (!path || path->isEmpty()) return;   // cancelled: nothing changes
@@ -495,8 +504,8 @@ void SettingsInspector::selectBackgroundImage() {
     const QFileInfo file(*path);
     QImageReader reader(*path);
     if (!file.isFile() || !file.isReadable() || !reader.canRead()) {
-        auto* alert = new QMessageBox(QMessageBox::Warning, localizedText("Background image"),
-                                      localizedText("This file can't be used as a background image. Choose a PNG, "
+        auto* alert = new QMessageBox(QMessageBox::Warning, UiText::string("Background image"),
+                                      UiText::string("This file can't be used as a background image. Choose a PNG, "
                                                     "JPEG or another image file."),
                                       QMessageBox::Ok, this);
         alert->setObjectName(QStringLiteral("backgroundImageAlert"));
@@ -525,8 +534,8 @@ void SettingsInspector::refreshAppearance(const RenderSettings& s) {
     m_canvas.framing->setVisible(!split);
     m_canvas.framingMode->setCurrent(static_cast<int>(s.canvasContentMode));
     m_canvas.framingText->setText(s.canvasContentMode == CanvasContentMode::fit
-                                      ? localizedText("Fit shows the whole video within the frame.")
-                                      : localizedText("Fill crops video edges to cover the frame."));
+                                      ? UiText::string("Fit shows the whole video within the frame.")
+                                      : UiText::string("Fill crops video edges to cover the frame."));
     const auto sizeText = outputSizeText(s, source);
     m_canvas.sizeLine->setVisible(sizeText.has_value());
     if (sizeText) m_canvas.sizeLine->setText(fromStd(*sizeText));
@@ -546,7 +555,7 @@ void SettingsInspector::refreshAppearance(const RenderSettings& s) {
     const RgbaColor* solid = s.backgroundStyle.solidColor();
     m_background.colorWell->setColor(solid ? qColor(*solid) : QColor(Qt::black));
     const bool image = s.backgroundStyle.imageFile() != nullptr;
-    m_background.image->setText(image ? localizedText("Change image…") : localizedText("Choose image…"));
+    m_background.image->setText(image ? UiText::string("Change image…") : UiText::string("Choose image…"));
     m_background.removeImage->setVisible(image);
     if (m_frame.presets) m_frame.presets->refresh();
 }
@@ -579,18 +588,18 @@ QWidget* SettingsInspector::buildCursor() {
     }
     if (!inputs().pointerPathRecorded) {
         m_note = availabilityNote(
-            keyedText("inspector.settings.cursor.no_path_title", "No pointer path for this take"),
-            keyedText("inspector.settings.cursor.no_path_detail",
+            UiText::string("inspector.settings.cursor.no_path_title", "No pointer path for this take"),
+            UiText::string("inspector.settings.cursor.no_path_detail",
                       "The desktop drew the pointer into the video, so its path was not recorded. The pointer shows "
                       "as it was recorded."),
             QStringLiteral("cursorarrow.slash"), this);
         return m_note;
     }
     auto* page = new QWidget(this);
-    auto* layout = column(page, 16);
+    auto* layout = column(page, Spacing::xl);
     layout->addWidget(sectionTitle(QStringLiteral("All cursor movements"), page));
     m_cursor.scale = new BoundSlider(
-        {keyedText("inspector.settings.cursor.scale", "Cursor Scale"), 0.5, 5.0, 0.1, QStringLiteral("x"), 1,
+        {UiText::string("inspector.settings.cursor.scale", "Cursor Scale"), 0.5, 5.0, 0.1, QStringLiteral("x"), 1,
          {{QStringLiteral("1.0x"), 1.0}, {QStringLiteral("1.5x"), 1.5}, {QStringLiteral("2.0x"), 2.0},
           {QStringLiteral("2.5x"), 2.5}},
          std::nullopt},
@@ -604,32 +613,32 @@ QWidget* SettingsInspector::buildCursor() {
     layout->addWidget(m_cursor.scale->control());
 
     m_cursor.smooth = describedToggle(
-        keyedText("inspector.settings.cursor.smooth_title", "Smooth Cursor"),
-        keyedText("inspector.settings.cursor.smooth_description", "Keep cursor movements smooth and easy to follow"), page);
+        UiText::string("inspector.settings.cursor.smooth_title", "Smooth Cursor"),
+        UiText::string("inspector.settings.cursor.smooth_description", "Keep cursor movements smooth and easy to follow"), page);
     connect(m_cursor.smooth, &QCheckBox::toggled, this,
             [this](bool on) { editCursorTrack([on](CursorTrackV2& track) { track.useSmoothCursor = on; }); });
     layout->addWidget(m_cursor.smooth->parentWidget());
 
     auto* smoothing = new QWidget(page);
-    auto* smoothingColumn = column(smoothing, 8);
-    smoothingColumn->setContentsMargins(0, 8, 0, 0);
-    m_cursor.smoothingLabel = new SubSectionLabel(keyedText("inspector.settings.cursor.smoothing", "Smoothing"),
+    auto* smoothingColumn = column(smoothing, Spacing::sm);
+    smoothingColumn->setContentsMargins(0, Spacing::sm, 0, 0);
+    m_cursor.smoothingLabel = new SubSectionLabel(UiText::string("inspector.settings.cursor.smoothing", "Smoothing"),
                                                   QString(), SubSectionLabel::LabelStyle::standard, smoothing);
     smoothingColumn->addWidget(m_cursor.smoothingLabel);
     auto* sliderRow = new QHBoxLayout;
-    sliderRow->setSpacing(12);
-    sliderRow->addWidget(secondaryNote(keyedText("inspector.settings.cursor.snappy", "Snappy"), smoothing));
+    sliderRow->setSpacing(Spacing::lg);
+    sliderRow->addWidget(secondaryNote(UiText::string("inspector.settings.cursor.snappy", "Snappy"), smoothing));
     m_cursor.smoothing = new DoubleSlider(smoothing);
     m_cursor.smoothing->setBounds(0.02, 0.2, 0.01);
-    m_cursor.smoothing->setAccessibleName(localizedText("Cursor smoothing"));
+    m_cursor.smoothing->setAccessibleName(UiText::string("Cursor smoothing"));
     connect(m_cursor.smoothing, &DoubleSlider::doubleValueMoved, this, &SettingsInspector::updateSpringResponse);
     sliderRow->addWidget(m_cursor.smoothing, 1);
-    sliderRow->addWidget(secondaryNote(keyedText("inspector.settings.cursor.smooth_label", "Smooth"), smoothing));
+    sliderRow->addWidget(secondaryNote(UiText::string("inspector.settings.cursor.smooth_label", "Smooth"), smoothing));
     smoothingColumn->addLayout(sliderRow);
     auto* presetRow = new QHBoxLayout;
-    presetRow->setSpacing(8);
+    presetRow->setSpacing(Spacing::sm);
     for (const SmoothingPreset& preset : smoothingPresets()) {
-        auto* button = presetButton(keyedText(preset.key, preset.english), smoothing);
+        auto* button = presetButton(UiText::string(preset.key, preset.english), smoothing);
         const double response = preset.response;
         connect(button, &QPushButton::clicked, this, [this, response] {
             // The value is stored at once; only the knob travels to it (not while motion is reduced).
@@ -644,14 +653,14 @@ QWidget* SettingsInspector::buildCursor() {
     presetRow->addStretch(1);
     smoothingColumn->addLayout(presetRow);
     m_cursor.adaptive = describedToggle(
-        keyedText("inspector.settings.cursor.adaptive_speed", "Adaptive Speed"),
-        keyedText("inspector.settings.cursor.adaptive_speed_description", "Reduce lag for fast cursor movements"),
+        UiText::string("inspector.settings.cursor.adaptive_speed", "Adaptive Speed"),
+        UiText::string("inspector.settings.cursor.adaptive_speed_description", "Reduce lag for fast cursor movements"),
         smoothing);
     connect(m_cursor.adaptive, &QCheckBox::toggled, this, [this](bool on) {
         editCursorTrack([on](CursorTrackV2& track) { track.springConfig.adaptiveResponse = on; });
     });
     smoothingColumn->addWidget(m_cursor.adaptive->parentWidget());
-    m_cursor.advanced = disclosureGroup(localizedText("Advanced cursor settings"), smoothing, page);
+    m_cursor.advanced = disclosureGroup(UiText::string("Advanced cursor settings"), smoothing, page);
     layout->addWidget(m_cursor.advanced);
     return page;
 }
@@ -704,7 +713,7 @@ QWidget* SettingsInspector::buildAudio() {
         return m_note;
     }
     auto* page = new QWidget(this);
-    auto* layout = column(page, 18);
+    auto* layout = column(page, kAudioPageSpacing);
     auto volumeSlider = [this](float RenderSettings::*field, QWidget* parent) {
         auto* slider = new BoundSlider({QStringLiteral("Volume"), 0, 100, 5, QStringLiteral("%"), 0, {}, std::nullopt},
                                        [this, field] { return volumePercent(settings().*field); },
@@ -725,14 +734,14 @@ QWidget* SettingsInspector::buildAudio() {
         return toggle;
     };
 
-    m_audio.introduction = new TokenLabel(localizedText("Mix the audio recorded with this video."),
-                                          DesignColors::studioSecondary(), Typography::text(12), page);
+    m_audio.introduction = new TokenLabel(UiText::string("Mix the audio recorded with this video."),
+                                          DesignColors::studioSecondary(), Typography::callout(), page);
     m_audio.introduction->setWordWrap(true);
     layout->addWidget(m_audio.introduction);
     if (rows.systemBlock) {
         m_audio.systemBlock = new QWidget(page);
-        auto* block = column(m_audio.systemBlock, 12);
-        m_audio.system = audioToggle(localizedText("System audio"), QStringLiteral("speaker.wave.2"),
+        auto* block = column(m_audio.systemBlock, Spacing::lg);
+        m_audio.system = audioToggle(UiText::string("System audio"), QStringLiteral("speaker.wave.2"),
                                      &RenderSettings::includeSystemAudio, m_audio.systemBlock);
         block->addWidget(m_audio.system);
         m_audio.systemVolume = volumeSlider(&RenderSettings::systemAudioVolume, m_audio.systemBlock);
@@ -745,8 +754,8 @@ QWidget* SettingsInspector::buildAudio() {
     }
     if (rows.microphoneBlock) {
         m_audio.microphoneBlock = new QWidget(page);
-        auto* block = column(m_audio.microphoneBlock, 12);
-        m_audio.microphone = audioToggle(localizedText("Microphone"), QStringLiteral("mic"),
+        auto* block = column(m_audio.microphoneBlock, Spacing::lg);
+        m_audio.microphone = audioToggle(UiText::string("Microphone"), QStringLiteral("mic"),
                                          &RenderSettings::includeMicrophoneAudio, m_audio.microphoneBlock);
         block->addWidget(m_audio.microphone);
         m_audio.microphoneVolume = volumeSlider(&RenderSettings::microphoneAudioVolume, m_audio.microphoneBlock);

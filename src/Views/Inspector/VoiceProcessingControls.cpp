@@ -1,10 +1,11 @@
 #include "Views/Inspector/VoiceProcessingControls.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -19,8 +20,6 @@ namespace vorlane {
 
 namespace {
 
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
-
 constexpr std::array kModes{MicrophoneProcessing::standard, MicrophoneProcessing::noiseReduction,
                             MicrophoneProcessing::podcast};
 
@@ -30,7 +29,6 @@ int indexOf(MicrophoneProcessing mode) {
     return 0;
 }
 
-
 }  // namespace
 
 // ---- status -----------------------------------------------------------------------------------------
@@ -39,7 +37,7 @@ QLabel* VoiceProcessingStatus::statusLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(Typography::text(11));
+    label->setFont(Typography::text(TextSize::subheadline));
     TokenColors::setColor(label, QPalette::WindowText, DesignColors::studioSecondary());
     return label;
 }
@@ -48,7 +46,7 @@ VoiceProcessingStatus::VoiceProcessingStatus(VoiceProcessingController::State st
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(Spacing::xxs);
     m_icon = new QLabel(this);
     m_text = statusLabel(this);
     m_text->setObjectName(QStringLiteral("voiceProcessingStatus"));
@@ -62,12 +60,12 @@ QString VoiceProcessingStatus::text(const VoiceProcessingController::State& stat
     switch (state.phase) {
     case Phase::processing: {
         const double percent = std::isfinite(state.progress) ? std::clamp(state.progress, 0.0, 1.0) * 100.0 : 0.0;
-        return localized("Cleaning up your voice… ") + QString::number(static_cast<int>(std::trunc(percent))) +
+        return UiText::string("Cleaning up your voice… ") + QString::number(static_cast<int>(std::trunc(percent))) +
                QStringLiteral("%");
     }
     case Phase::failed: return QString::fromStdString(state.message);
     case Phase::idle: return {};
-    case Phase::ready: return localized("Voice cleaned on this computer.");
+    case Phase::ready: return UiText::string("Voice cleaned on this computer.");
     }
     return {};
 }
@@ -96,16 +94,16 @@ VoiceProcessingControls::VoiceProcessingControls(ValueBinding<MicrophoneProcessi
     : QWidget(parent), m_mode(std::move(mode)), m_onChange(std::move(onChange)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(6);
+    stack->setSpacing(Spacing::xs);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* heading = new QLabel(localized("Voice"), this);
+    row->setSpacing(Spacing::sm);
+    auto* heading = new QLabel(UiText::string("Voice"), this);
     heading->setTextFormat(Qt::PlainText);
     m_picker = new QComboBox(this);
     m_picker->setObjectName(QStringLiteral("voicePicker"));
-    m_picker->setAccessibleName(localized("Voice"));
+    m_picker->setAccessibleName(UiText::string("Voice"));
     for (MicrophoneProcessing choice : kModes) {
         QString name = QString::fromStdString(title(choice));
         if (choice == MicrophoneProcessing::podcast) name += QStringLiteral(" (Beta)");
@@ -116,7 +114,7 @@ VoiceProcessingControls::VoiceProcessingControls(ValueBinding<MicrophoneProcessi
     stack->addLayout(row);
 
     m_podcastNote = VoiceProcessingStatus::statusLabel(this);
-    m_podcastNote->setText(localized("Also evens out your level and adds presence."));
+    m_podcastNote->setText(UiText::string("Also evens out your level and adds presence."));
     stack->addWidget(m_podcastNote);
 
     if (processing) {

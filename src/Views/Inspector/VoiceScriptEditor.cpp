@@ -1,10 +1,11 @@
 #include "Views/Inspector/VoiceScriptEditor.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -27,8 +28,6 @@ constexpr int kInset = 4;
 constexpr int kTimeWidth = 40;
 // Rows are built this far below what is shown, so that scrolling finds them ready.
 constexpr int kBuildAhead = 200;
-
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 // A text field with a rounded border that grows downwards with its text.
 class GrowingTextField : public QPlainTextEdit {
@@ -160,11 +159,11 @@ QWidget* VoiceScriptEditor::makeRow(const VoiceLine& line) {
     auto* row = new QWidget(m_content);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setSpacing(Spacing::md);
     layout->setAlignment(Qt::AlignTop);
 
     // Digits of one width, so the times line up.
-    const QFont digits = Typography::monospaced(11);
+    const QFont digits = Typography::mono();
 
     auto* start = new QLabel(time(line.start), row);
     start->setObjectName(QStringLiteral("lineStart"));
@@ -177,18 +176,18 @@ QWidget* VoiceScriptEditor::makeRow(const VoiceLine& line) {
 
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(Spacing::xxs);
     auto* original = new QLabel(QString::fromStdString(line.original), row);
     original->setObjectName(QStringLiteral("lineOriginal"));
     original->setTextFormat(Qt::PlainText);
-    original->setFont(Typography::text(11));
+    original->setFont(Typography::text(TextSize::subheadline));
     TokenColors::setColor(original, QPalette::WindowText, DesignColors::studioSecondary());
     original->setWordWrap(true);
     original->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(original);
     auto* field = new GrowingTextField(row);
     field->setObjectName(QStringLiteral("lineText"));
-    field->setPlaceholderText(localized("Silent"));
+    field->setPlaceholderText(UiText::string("Silent"));
     field->setPlainText(QString::fromStdString(line.text));
     field->setAccessibleName(QString::fromStdString(line.original));
     const Uuid id = line.id;
@@ -200,8 +199,8 @@ QWidget* VoiceScriptEditor::makeRow(const VoiceLine& line) {
     remove->setObjectName(QStringLiteral("removeLine"));
     remove->setAutoRaise(true);
     TokenColors::setSymbol(remove, QStringLiteral("minus.circle"), 16, DesignColors::studioSecondary());
-    remove->setToolTip(localized("Remove this line. It stays silent."));
-    remove->setAccessibleName(localized("Remove this line. It stays silent."));
+    remove->setToolTip(UiText::string("Remove this line. It stays silent."));
+    remove->setAccessibleName(UiText::string("Remove this line. It stays silent."));
     connect(remove, &QToolButton::clicked, this, [this, id] { removeLine(id); });
     layout->addWidget(remove, 0, Qt::AlignTop);
     return row;

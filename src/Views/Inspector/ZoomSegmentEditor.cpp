@@ -1,12 +1,13 @@
 #include "Views/Inspector/ZoomSegmentEditor.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/DoubleSlider.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Inspector/InspectorValues.h"
 #include "Views/Inspector/CenterPointPicker.h"
 #include "Views/Inspector/InspectorFields.h"
@@ -23,9 +24,8 @@ namespace vorlane {
 
 namespace {
 
-
 TokenLabel* rowLabel(const QString& text, QWidget* parent) {
-    auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::text(11, QFont::Medium), parent);
+    auto* label = new TokenLabel(text, DesignColors::studioSecondary(), Typography::subheading(), parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
@@ -46,7 +46,7 @@ QPushButton* copyButton(const QString& text, const char* icon, QWidget* parent) 
 }  // namespace
 
 ZoomSegmentEditor::ZoomSegmentEditor(const InspectorInputs& inputs, Uuid segmentID, QWidget* parent)
-    : SegmentEditorBase(inputs, segmentID, keyedText("inspector.zoom.missing", "Zoom segment not found"), 8, parent) {
+    : SegmentEditorBase(inputs, segmentID, UiText::string("inspector.zoom.missing", "Zoom segment not found"), 8, parent) {
     m_times = new TimeRangeFields;
     addToBody(m_times);
 
@@ -54,31 +54,31 @@ ZoomSegmentEditor::ZoomSegmentEditor(const InspectorInputs& inputs, Uuid segment
     m_manual = new QWidget;
     auto* manual = new QVBoxLayout(m_manual);
     manual->setContentsMargins(0, 0, 0, 0);
-    manual->setSpacing(8);
-    manual->addWidget(zoomRow(keyedText("inspector.camera.zoom.start", "Start Zoom"), true, m_start));
-    manual->addWidget(zoomRow(keyedText("inspector.camera.zoom.end", "End Zoom"), false, m_end));
+    manual->setSpacing(Spacing::sm);
+    manual->addWidget(zoomRow(UiText::string("inspector.camera.zoom.start", "Start Zoom"), true, m_start));
+    manual->addWidget(zoomRow(UiText::string("inspector.camera.zoom.end", "End Zoom"), false, m_end));
     manual->addWidget(inspectorDivider(m_manual));
 
     m_disclosure = new QToolButton(m_manual);
     // "&&": a single ampersand would mark the next letter as the button's mnemonic.
-    m_disclosure->setText(localizedText("Position & motion").replace(u'&', QStringLiteral("&&")));
-    m_disclosure->setAccessibleName(localizedText("Position & motion"));
+    m_disclosure->setText(UiText::string("Position & motion").replace(u'&', QStringLiteral("&&")));
+    m_disclosure->setAccessibleName(UiText::string("Position & motion"));
     m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_disclosure->setAutoRaise(true);
     m_disclosure->setCheckable(true);
     m_disclosure->setChecked(false);
-    m_disclosure->setFont(Typography::text(12, QFont::Medium));
+    m_disclosure->setFont(Typography::text(TextSize::callout, QFont::Medium));
     manual->addWidget(m_disclosure);
 
     m_positionGroup = new QWidget(m_manual);
     auto* group = new QVBoxLayout(m_positionGroup);
-    group->setContentsMargins(0, 10, 0, 0);
-    group->setSpacing(12);
-    group->addWidget(positionRow(keyedText("inspector.camera.position.start", "Start Position"), true, m_start));
-    m_copyPrevious = copyButton(keyedText("inspector.camera.copy_previous", "Copy from Previous"), "arrow.left", m_positionGroup);
+    group->setContentsMargins(0, Spacing::md, 0, 0);
+    group->setSpacing(Spacing::lg);
+    group->addWidget(positionRow(UiText::string("inspector.camera.position.start", "Start Position"), true, m_start));
+    m_copyPrevious = copyButton(UiText::string("inspector.camera.copy_previous", "Copy from Previous"), "arrow.left", m_positionGroup);
     group->addWidget(m_copyPrevious);
-    group->addWidget(positionRow(keyedText("inspector.camera.position.end", "End Position"), false, m_end));
-    m_copyNext = copyButton(keyedText("inspector.camera.copy_next", "Copy from Next"), "arrow.right", m_positionGroup);
+    group->addWidget(positionRow(UiText::string("inspector.camera.position.end", "End Position"), false, m_end));
+    m_copyNext = copyButton(UiText::string("inspector.camera.copy_next", "Copy from Next"), "arrow.right", m_positionGroup);
     group->addWidget(m_copyNext);
     manual->addWidget(m_positionGroup);
     m_positionGroup->setHidden(true);
@@ -106,13 +106,13 @@ ZoomSegmentEditor::ZoomSegmentEditor(const InspectorInputs& inputs, Uuid segment
     // The note of a continuous segment.
     m_note = new QWidget;
     auto* note = new QHBoxLayout(m_note);
-    note->setContentsMargins(0, 4, 0, 0);
-    note->setSpacing(6);
+    note->setContentsMargins(0, Spacing::xxs, 0, 0);
+    note->setSpacing(Spacing::xs);
     auto* info = new QLabel(m_note);
     TokenColors::setSymbol(info, QStringLiteral("info.circle"), 12, DesignColors::studioSecondary());
     note->addWidget(info, 0, Qt::AlignTop);
     auto* noteText = new TokenLabel(
-        keyedText("inspector.camera.continuous_info", "Continuous segment has no configurable options."),
+        UiText::string("inspector.camera.continuous_info", "Continuous segment has no configurable options."),
         DesignColors::studioSecondary(), Typography::caption(), m_note);
     noteText->setWordWrap(true);
     note->addWidget(noteText, 1);
@@ -124,16 +124,16 @@ QWidget* ZoomSegmentEditor::zoomRow(const QString& label, bool isStart, EndContr
     auto* row = new QWidget;
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(Spacing::xxs);
     auto* header = new QHBoxLayout;
     header->addWidget(rowLabel(label, row));
     header->addStretch(1);
-    controls.zoomPercent = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::monospaced(11), row);
+    controls.zoomPercent = new TokenLabel(QString(), DesignColors::studioSecondary(), Typography::mono(), row);
     header->addWidget(controls.zoomPercent);
     column->addLayout(header);
 
     auto* line = new QHBoxLayout;
-    line->setSpacing(8);
+    line->setSpacing(Spacing::sm);
     controls.zoomSlider = new DoubleSlider(row);
     controls.zoomSlider->setBounds(kMinimumZoom, kMaximumZoom, 0.1);
     controls.zoomSlider->setAccessibleName(label);
@@ -159,7 +159,7 @@ QWidget* ZoomSegmentEditor::positionRow(const QString& label, bool isStart, EndC
     auto* row = new QWidget;
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(Spacing::xxs);
     column->addWidget(rowLabel(label, row));
 
     ValueBinding<double> x{[this, isStart] { return readCenter(isStart, true); },
@@ -175,13 +175,13 @@ QWidget* ZoomSegmentEditor::positionRow(const QString& label, bool isStart, EndC
     }, row);
     controls.picker->setFixedHeight(100);
     controls.picker->setAccessibleName(label);
-    controls.picker->setAccessibleDescription(localizedText("Use the X and Y fields below to set the exact position."));
+    controls.picker->setAccessibleDescription(UiText::string("Use the X and Y fields below to set the exact position."));
     column->addWidget(controls.picker);
 
     auto* fields = new QHBoxLayout;
-    fields->setSpacing(8);
+    fields->setSpacing(Spacing::sm);
     auto axis = [&](const QString& caption, NumberField*& field, bool isX) {
-        auto* name = new TokenLabel(caption, DesignColors::studioSecondary(), Typography::text(10), row);
+        auto* name = new TokenLabel(caption, DesignColors::studioSecondary(), Typography::caption(), row);
         name->setFixedWidth(12);
         fields->addWidget(name);
         field = new NumberField(2, row);
@@ -196,8 +196,8 @@ QWidget* ZoomSegmentEditor::positionRow(const QString& label, bool isStart, EndC
             if (this->inputs().onSegmentChange) this->inputs().onSegmentChange();
         });
     };
-    axis(keyedText("inspector.camera.axis.x", "X"), controls.xField, true);
-    axis(keyedText("inspector.camera.axis.y", "Y"), controls.yField, false);
+    axis(UiText::string("inspector.camera.axis.x", "X"), controls.xField, true);
+    axis(UiText::string("inspector.camera.axis.y", "Y"), controls.yField, false);
     column->addLayout(fields);
     return row;
 }
@@ -252,6 +252,5 @@ void ZoomSegmentEditor::refresh() {
     m_copyPrevious->setEnabled(transformFromPrevious(track, m_segmentID).has_value());
     m_copyNext->setEnabled(transformFromNext(track, m_segmentID).has_value());
 }
-
 
 }  // namespace vorlane

@@ -2,7 +2,7 @@
 
 #include "App/DeviceWatcher.h"
 #include "App/RecordingControls.h"
-#include "Core/L10n.h"
+#include "DesignSystem/UiText.h"
 
 #include <QSignalBlocker>
 
@@ -12,8 +12,6 @@ namespace {
 
 const QString offTag = QStringLiteral("off");
 const QString defaultTag = QStringLiteral("default");
-
-QString text(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 }  // namespace
 
@@ -74,8 +72,8 @@ void DevicePicker::rebuildRows() {
     const QSignalBlocker block(this);
     const QString current = selection();
     clear();
-    addItem(text("Off"), offTag);
-    if (current == defaultTag) addItem(text("Default"), defaultTag);
+    addItem(UiText::string("Off"), offTag);
+    if (current == defaultTag) addItem(UiText::string("Default"), defaultTag);
     for (const PickerDevice& d : m_devices) addItem(QString::fromStdString(d.localizedName), QString::fromStdString(d.uniqueID));
     // A stored device that is not connected has no row: nothing is shown as chosen.
     setCurrentIndex(findData(current));

@@ -1,6 +1,7 @@
 #include "Views/MenuBar/DiagnosticsExportDialogs.h"
 
 #include "Core/L10n.h"
+#include "DesignSystem/UiText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,12 +52,12 @@ std::string exportDiagnosticsMessage(const std::string& supportAddress) {
 }
 
 QFileDialog* makeExportDiagnosticsDialog(QWidget* parent, const std::string& supportAddress) {
-    auto* dialog = new ExportDiagnosticsDialog(parent, QString::fromStdString(L10n::string("diagnostics.panel.title",
-                                                                                  "Export Diagnostics")));
+    auto* dialog = new ExportDiagnosticsDialog(parent, UiText::string("diagnostics.panel.title",
+                                                                      "Export Diagnostics"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QString::fromStdString(L10n::string("diagnostics.panel.filter", "ZIP archives")) +
+    dialog->setNameFilter(UiText::string("diagnostics.panel.filter", "ZIP archives") +
                           " (*.zip)");
     dialog->setDefaultSuffix("zip");
     dialog->setDirectory(QDir::homePath());
@@ -99,7 +100,7 @@ DiagnosticsExporter::Steps diagnosticsExportSteps(QWidget* parent, std::string s
     };
     steps.showError = [owner](const std::string& message) {
         QMessageBox box(QMessageBox::Warning,
-                        QString::fromStdString(L10n::string("diagnostics.error.title", "Export Diagnostics")),
+                        UiText::string("diagnostics.error.title", "Export Diagnostics"),
                         QString::fromStdString(message), QMessageBox::Ok, owner);
         box.setTextFormat(Qt::PlainText);
         box.exec();

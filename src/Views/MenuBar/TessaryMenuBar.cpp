@@ -5,6 +5,7 @@
 #include "App/TakeControls.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
@@ -32,11 +33,14 @@ namespace vorlane {
 
 namespace {
 
+// Between the state section, the divider and the footer of the panel.
+constexpr int kPartSpacing = 14;
+
 // Looked up in the system's language (the tray is outside the in-app language choice).
 QString trText(const char* english) { return QCoreApplication::translate(MenuBarPanel::kTranslationContext, english); }
 
-const QColor kRecordingRed(0xFF, 0x3B, 0x30);
-const QColor kPausedYellow(0xFF, 0xCC, 0x00);
+const QColor kRecordingRed = OverlayColors::destructive();
+const QColor kPausedYellow = OverlayColors::caution();
 
 QLabel* textLabel(const QString& text, const QFont& font = QFont()) {
     auto* label = new QLabel(text);
@@ -49,7 +53,7 @@ QWidget* spinnerRow(const QString& text, QLabel** label = nullptr) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(Spacing::sm);
     auto* spinner = new QProgressBar;
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
@@ -100,8 +104,8 @@ MenuBarPanel::MenuBarPanel(AppState& app, UserDefaults& defaults, Services servi
     setAccessibleName(QStringLiteral("Tessary"));
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(14);
+    column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    column->setSpacing(kPartSpacing);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     m_sections[static_cast<int>(MenuBarContent::recording)] = makeRecordingControls();
@@ -182,7 +186,7 @@ QWidget* MenuBarPanel::makeStartControls() {
     section->setObjectName(QStringLiteral("startControls"));
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::lg);
     column->addWidget(textLabel(trText("Tessary"), Typography::heading()));
 
     auto* entire = new StudioButton(trText("Record Entire Screen"), true);
@@ -203,7 +207,7 @@ QWidget* MenuBarPanel::makeStartControls() {
     column->addWidget(window);
 
     auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(8);
+    grid->setVerticalSpacing(Spacing::sm);
     struct Picker {
         const char* title;
         bool video;
@@ -236,13 +240,13 @@ QWidget* MenuBarPanel::makeRecordingControls() {
     section->setObjectName(QStringLiteral("recordingControls"));
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(Spacing::lg);
 
     auto* header = new QHBoxLayout;
     m_statusSymbol = new QLabel;
     m_statusTitle = textLabel(QString(), Typography::heading());
     m_statusTitle->setObjectName(QStringLiteral("recordingStatus"));
-    m_clock = textLabel(QString(), Typography::monospaced(13));
+    m_clock = textLabel(QString(), Typography::monospaced(TextSize::body));
     m_clock->setObjectName(QStringLiteral("recordingClock"));
     header->addWidget(m_statusSymbol);
     header->addWidget(m_statusTitle);
@@ -321,7 +325,7 @@ QWidget* MenuBarPanel::makeCaptureFlowStatus() {
     m_pickingRow = new QWidget;
     auto* picking = new QVBoxLayout(m_pickingRow);
     picking->setContentsMargins(0, 0, 0, 0);
-    picking->setSpacing(10);
+    picking->setSpacing(Spacing::md);
     picking->addWidget(textLabel(trText("Pick a screen or window in the toolbar.")));
     auto* cancel = new QPushButton(trText("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelCapture"));

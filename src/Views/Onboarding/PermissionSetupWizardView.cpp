@@ -5,9 +5,11 @@
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/AnimationTokens.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "Views/Onboarding/PermissionStatusBadge.h"
 
 #include <QFrame>
@@ -24,10 +26,11 @@ namespace vorlane {
 
 namespace {
 
-using Status = PermissionsManager::PermissionStatus;
+// Between the header, the permission list and the buttons.
+constexpr int kPartSpacing = 32;
+constexpr int kDividerIndent = 52;   // a divider starts under the rows' text, past the icon
 
-// The set-up's plain English texts are their own keys.
-QString uiText(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+using Status = PermissionsManager::PermissionStatus;
 
 QString symbolOf(PermissionStep step) {
     switch (step) {
@@ -78,19 +81,19 @@ PermissionSetupWizardView::PermissionSetupWizardView(PermissionsManager& permiss
     TokenColors::setColor(this, QPalette::Window, DesignColors::windowBackground());
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 0, 40, 0);
-    column->setSpacing(32);
+    column->setContentsMargins(Spacing::screenPadding, 0, Spacing::screenPadding, 0);
+    column->setSpacing(kPartSpacing);
     column->addStretch(1);
 
     auto* header = new QVBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(Spacing::lg);
     auto* symbol = new QLabel;
     TokenColors::setSymbol(symbol, QStringLiteral("film.stack"), 48, DesignColors::studioAccent());
     header->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* title = plainLabel(uiText("Ready to record"), Typography::displayLarge());
+    auto* title = plainLabel(UiText::string("Ready to record"), Typography::displayLarge());
     title->setAlignment(Qt::AlignHCenter);
     header->addWidget(title);
-    auto* subtitle = plainLabel(uiText("Allow screen access. Enhanced tracking is optional."), Typography::text(15), true);
+    auto* subtitle = plainLabel(UiText::string("Allow screen access. Enhanced tracking is optional."), Typography::text(TextSize::title3), true);
     subtitle->setAlignment(Qt::AlignHCenter);
     header->addWidget(subtitle);
     column->addLayout(header);
@@ -109,7 +112,7 @@ PermissionSetupWizardView::PermissionSetupWizardView(PermissionsManager& permiss
         divider->setFrameShadow(QFrame::Plain);
         TokenColors::setStyleSheet(divider, [] { return QStringLiteral("color: %1").arg(DesignColors::studioStroke().current().name()); });
         auto* indented = new QHBoxLayout;
-        indented->setContentsMargins(52, 0, 0, 0);
+        indented->setContentsMargins(kDividerIndent, 0, 0, 0);
         indented->addWidget(divider);
         rows->addLayout(indented);
     }
@@ -117,8 +120,8 @@ PermissionSetupWizardView::PermissionSetupWizardView(PermissionsManager& permiss
     list->setMinimumWidth(520);
 
     auto* actions = new QVBoxLayout;
-    actions->setSpacing(12);
-    m_primary = new StudioButton(uiText("Choose what to record"), true);
+    actions->setSpacing(Spacing::lg);
+    m_primary = new StudioButton(UiText::string("Choose what to record"), true);
     m_primary->setObjectName(QStringLiteral("chooseWhatToRecord"));
     m_primary->setMinimumHeight(36);
     connect(m_primary, &QAbstractButton::clicked, this, [this] {
@@ -135,22 +138,22 @@ PermissionSetupWizardView::PermissionSetupWizardView(PermissionsManager& permiss
     spinner->setTextVisible(false);
     spinner->setFixedSize(40, 6);
     restartingRow->addWidget(spinner, 0, Qt::AlignVCenter);
-    QLabel* restartingText = plainLabel(uiText("Screen Recording is on. Restarting Tessary…"), QFont());
+    QLabel* restartingText = plainLabel(UiText::string("Screen Recording is on. Restarting Tessary…"), QFont());
     restartingText->setWordWrap(false);
     restartingRow->addWidget(restartingText, 0, Qt::AlignVCenter);
     actions->addWidget(m_restarting, 0, Qt::AlignHCenter);
 
-    m_restartLink = linkButton(uiText("Already turned on? Restart Tessary"), "restartLink");
+    m_restartLink = linkButton(UiText::string("Already turned on? Restart Tessary"), "restartLink");
     connect(m_restartLink, &QPushButton::clicked, m_viewModel, &PermissionWizardViewModel::relaunchNow);
     actions->addWidget(m_restartLink, 0, Qt::AlignHCenter);
 
-    auto* optional = plainLabel(uiText("Without tracking, you can still record and edit zooms manually."),
-                                Typography::text(12), true);
+    auto* optional = plainLabel(UiText::string("Without tracking, you can still record and edit zooms manually."),
+                                Typography::callout(), true);
     optional->setAlignment(Qt::AlignHCenter);
     actions->addWidget(optional);
 
     if (m_onCancel) {
-        m_back = linkButton(uiText("Back to projects"), "backToProjects");
+        m_back = linkButton(UiText::string("Back to projects"), "backToProjects");
         connect(m_back, &QPushButton::clicked, this, [this] { m_onCancel(); });
         actions->addWidget(m_back, 0, Qt::AlignHCenter);
     }
@@ -169,8 +172,8 @@ QWidget* PermissionSetupWizardView::makeRow(PermissionStep step) {
     parts.row = new QWidget;
     parts.row->setObjectName(QStringLiteral("permissionRow%1").arg(static_cast<int>(step)));
     auto* row = new QHBoxLayout(parts.row);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::lg);
+    row->setSpacing(Spacing::lg);
 
     auto* icon = new QLabel;
     TokenColors::setSymbol(icon, symbolOf(step), 20, DesignColors::studioAccent());
@@ -179,17 +182,17 @@ QWidget* PermissionSetupWizardView::makeRow(PermissionStep step) {
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(Spacing::xxxs);
     const QString suffix = step == PermissionStep::screenRecording ? QStringLiteral(" · Required")
                                                                    : QStringLiteral(" · Optional");
     texts->addWidget(plainLabel(QString::fromStdString(permissionStepTitle(step)) + suffix, Typography::heading()));
     texts->addWidget(plainLabel(QString::fromStdString(permissionStepDescription(step)), Typography::caption(), true));
     if (step == PermissionStep::screenRecording || step == PermissionStep::inputMonitoring) {
-        parts.note = plainLabel(QString::fromStdString(L10n::string("onboarding.permission.restart_required",
-                                                                    "May require restart after enabling")),
+        parts.note = plainLabel(UiText::string("onboarding.permission.restart_required",
+                                               "May require restart after enabling"),
                                 Typography::footnote());
         QPalette palette = parts.note->palette();
-        palette.setColor(QPalette::WindowText, QColor(0xFF, 0x95, 0x00));   // the desktop's orange
+        palette.setColor(QPalette::WindowText, OverlayColors::warning());
         parts.note->setPalette(palette);
         texts->addWidget(parts.note);
     }
@@ -200,7 +203,7 @@ QWidget* PermissionSetupWizardView::makeRow(PermissionStep step) {
     trailing->setContentsMargins(0, 0, 0, 0);
     parts.badge = new PermissionStatusBadge(Status::granted);
     trailing->addWidget(parts.badge, 0, Qt::AlignVCenter);
-    parts.grant = new StudioButton(QString::fromStdString(L10n::string("onboarding.permission.grant", "Grant")), true);
+    parts.grant = new StudioButton(UiText::string("onboarding.permission.grant", "Grant"), true);
     parts.grant->setObjectName(QStringLiteral("grant%1").arg(static_cast<int>(step)));
     connect(parts.grant, &QAbstractButton::clicked, m_viewModel, [this, step] { m_viewModel->requestPermission(step); });
     trailing->addWidget(parts.grant, 0, Qt::AlignVCenter);

@@ -1,8 +1,10 @@
 #include "Views/Onboarding/PermissionStatusBadge.h"
 
-#include "Core/L10n.h"
+#include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,26 +13,20 @@
 
 namespace vorlane {
 
-namespace {
-
-QString localized(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
-
-}  // namespace
-
 PermissionStatusBadge::Look PermissionStatusBadge::look(Status status) {
     // The desktop's standard named colours: yellow, green, red, gray.
     switch (status) {
     case Status::unknown:
-        return {QStringLiteral("circle"), QColor(0xFF, 0xCC, 0x00), localized("onboarding.permission.badge.not_set", "Not Set")};
+        return {QStringLiteral("circle"), OverlayColors::caution(), UiText::string("onboarding.permission.badge.not_set", "Not Set")};
     case Status::granted:
-        return {QStringLiteral("checkmark.circle.fill"), QColor(0x34, 0xC7, 0x59),
-                localized("onboarding.permission.badge.granted", "Granted")};
+        return {QStringLiteral("checkmark.circle.fill"), OverlayColors::success(),
+                UiText::string("onboarding.permission.badge.granted", "Granted")};
     case Status::denied:
-        return {QStringLiteral("xmark.circle.fill"), QColor(0xFF, 0x3B, 0x30),
-                localized("onboarding.permission.badge.denied", "Denied")};
+        return {QStringLiteral("xmark.circle.fill"), OverlayColors::destructive(),
+                UiText::string("onboarding.permission.badge.denied", "Denied")};
     case Status::restricted:
-        return {QStringLiteral("slash.circle.fill"), QColor(0x8E, 0x8E, 0x93),
-                localized("onboarding.permission.badge.restricted", "Restricted")};
+        return {QStringLiteral("slash.circle.fill"), OverlayColors::neutral(),
+                UiText::string("onboarding.permission.badge.restricted", "Restricted")};
     }
     return look(Status::unknown);
 }
@@ -40,8 +36,8 @@ PermissionStatusBadge::PermissionStatusBadge(Status status, QWidget* parent) : Q
     m_color = badge.color;
     setObjectName(QStringLiteral("permissionStatusBadge"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 4, 8, 4);
-    row->setSpacing(4);
+    row->setContentsMargins(Spacing::sm, Spacing::xxs, Spacing::sm, Spacing::xxs);
+    row->setSpacing(Spacing::xxs);
     auto* symbol = new QLabel;
     symbol->setPixmap(SymbolImage::pixmap(badge.symbol, 12, badge.color));
     m_label = new QLabel(badge.label);

@@ -1,8 +1,8 @@
 #include "Views/Preview/CameraOverlayEditor.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
+#include "DesignSystem/UiText.h"
 #include "Render/CanvasComposition.h"
 
 #include <QPainter>
@@ -15,8 +15,6 @@ namespace vorlane {
 using namespace CanvasEditing;
 
 namespace {
-
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 QRectF square(Point centre, double side) { return {centre.x - side / 2, centre.y - side / 2, side, side}; }
 
@@ -98,7 +96,7 @@ void CameraOverlayEditor::hovered(std::optional<QPointF> point) {
 QString CameraOverlayEditor::toolTipAt(QPointF point) const {
     const std::optional<Grab> part = partAt(point);
     if (!part) return {};
-    return part->part == resizeHandle ? localized("Drag to resize camera") : localized("Drag to move camera");
+    return part->part == resizeHandle ? UiText::string("Drag to resize camera") : UiText::string("Drag to move camera");
 }
 
 void CameraOverlayEditor::nudge(Nudge direction) {

@@ -1,6 +1,6 @@
 #include "Views/Preview/CanvasAccessibility.h"
 
-#include "Core/L10n.h"
+#include "DesignSystem/UiText.h"
 #include "Views/Preview/CameraOverlayEditor.h"
 #include "Views/Preview/RegionOverlayEditor.h"
 
@@ -14,8 +14,6 @@
 namespace vorlane {
 
 namespace {
-
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 const char* const kMoves[] = {"Move left", "Move right", "Move up", "Move down"};
 
@@ -59,16 +57,16 @@ public:
     CameraOverlayEditor* editor() const { return static_cast<CameraOverlayEditor*>(m_editor.data()); }
 
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name) return localized("Camera window");
+        if (kind == QAccessible::Name) return UiText::string("Camera window");
         if (kind == QAccessible::Description)
-            return localized("Move the camera using these actions, or choose a position in Camera settings.");
+            return UiText::string("Move the camera using these actions, or choose a position in Camera settings.");
         return {};
     }
     QRect rect() const override { return isValid() ? onScreen(editor()->windowOnScreen()) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::Graphic; }
     QStringList actionNames() const override {
         QStringList names;
-        for (const char* move : kMoves) names << localized(move);
+        for (const char* move : kMoves) names << UiText::string(move);
         return names;
     }
     void doAction(const QString& name) override {
@@ -76,7 +74,7 @@ public:
         const CameraOverlayEditor::Nudge nudges[] = {CameraOverlayEditor::Nudge::left, CameraOverlayEditor::Nudge::right,
                                                      CameraOverlayEditor::Nudge::up, CameraOverlayEditor::Nudge::down};
         for (int i = 0; i < 4; ++i)
-            if (name == localized(kMoves[i])) return editor()->nudge(nudges[i]);
+            if (name == UiText::string(kMoves[i])) return editor()->nudge(nudges[i]);
     }
 };
 
@@ -87,7 +85,7 @@ public:
     CameraOverlayEditor* editor() const { return static_cast<CameraOverlayEditor*>(m_editor.data()); }
 
     QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Name ? localized("Resize camera") : QString();
+        return kind == QAccessible::Name ? UiText::string("Resize camera") : QString();
     }
     QRect rect() const override {
         if (!isValid()) return {};
@@ -152,7 +150,7 @@ public:
     bool isValid() const override { return m_editor && m_index < editor()->boxes().size(); }
     QString text(QAccessible::Text kind) const override {
         if (kind != QAccessible::Name) return {};
-        return QString::fromStdString(L10n::format("Box %lld", "Box %lld", static_cast<int64_t>(m_index + 1)));
+        return UiText::format("Box %lld", "Box %lld", static_cast<int64_t>(m_index + 1));
     }
     QRect rect() const override { return isValid() ? onScreen(editor()->viewRect(m_index)) : QRect(); }
     QAccessible::Role role() const override { return QAccessible::Graphic; }
@@ -162,9 +160,9 @@ public:
         state.selected = isValid() && editor()->selectedIndex() == m_index;
         return state;
     }
-    QStringList actionNames() const override { return {localized("Select")}; }
+    QStringList actionNames() const override { return {UiText::string("Select")}; }
     void doAction(const QString& name) override {
-        if (isValid() && name == localized("Select")) editor()->selectBox(m_index);
+        if (isValid() && name == UiText::string("Select")) editor()->selectBox(m_index);
     }
 
 private:

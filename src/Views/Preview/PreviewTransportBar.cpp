@@ -1,12 +1,13 @@
 #include "Views/Preview/PreviewTransportBar.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/SliderTrackClicks.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/TokenColors.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 #include "Views/Preview/CanvasEditing.h"
 
 #include <QActionGroup>
@@ -25,8 +26,6 @@ using namespace CanvasEditing;
 
 namespace {
 
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
-
 // In the text colour of the appearance shown.
 QIcon symbol(const char* name) { return SymbolImage::icon(QString::fromLatin1(name), DesignColors::studioText()); }
 
@@ -34,8 +33,8 @@ StudioButton* transportButton(const char* icon, const char* label, QWidget* pare
     auto* button = new StudioButton(QString(), false, true, parent);
     button->setIcon(symbol(icon));
     button->setIconSize(QSize(12, 12));
-    button->setToolTip(localized(label));
-    button->setAccessibleName(localized(label));
+    button->setToolTip(UiText::string(label));
+    button->setAccessibleName(UiText::string(label));
     return button;
 }
 
@@ -44,11 +43,11 @@ StudioButton* transportButton(const char* icon, const char* label, QWidget* pare
 PreviewTransportBar::PreviewTransportBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(kHeight);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(24, 0, 24, 0);
-    row->setSpacing(12);
+    row->setContentsMargins(Spacing::xxxl, 0, Spacing::xxxl, 0);
+    row->setSpacing(Spacing::lg);
 
     auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(2);
+    buttons->setSpacing(Spacing::xxxs);
     m_previous = transportButton("backward.end.fill", "Previous frame", this);
     m_playPause = new StudioButton(QString(), false, true, this);
     m_playPause->setIconSize(QSize(14, 14));
@@ -59,7 +58,7 @@ PreviewTransportBar::PreviewTransportBar(QWidget* parent) : QWidget(parent) {
     row->addLayout(buttons);
 
     m_time = new QLabel(this);
-    m_time->setFont(Typography::monospaced(11, QFont::Medium));
+    m_time->setFont(Typography::monospaced(TextSize::subheadline, QFont::Medium));
     m_time->setFixedWidth(42);
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_time);
@@ -67,12 +66,12 @@ PreviewTransportBar::PreviewTransportBar(QWidget* parent) : QWidget(parent) {
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setRange(0, kSliderTicks);
     m_slider->setAttribute(Qt::WA_MacSmallSize);
-    m_slider->setAccessibleName(localized("Playback position"));
+    m_slider->setAccessibleName(UiText::string("Playback position"));
     letTrackClicksJump(*m_slider);
     row->addWidget(m_slider, 1);
 
     m_duration = new QLabel(this);
-    m_duration->setFont(Typography::monospaced(11));
+    m_duration->setFont(Typography::mono());
     m_duration->setFixedWidth(42);
     m_duration->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(m_duration);
@@ -81,12 +80,12 @@ PreviewTransportBar::PreviewTransportBar(QWidget* parent) : QWidget(parent) {
     m_speedButton->setPopupMode(QToolButton::InstantPopup);
     m_speedButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_speedButton->setMinimumHeight(30);
-    m_speedButton->setFont(Typography::text(11, QFont::DemiBold));
+    m_speedButton->setFont(Typography::text(TextSize::subheadline, QFont::DemiBold));
     m_speedButton->setToolTip(
-        localized("Video speed: the preview and the exported video play at this speed. Your voice keeps its pitch."));
+        UiText::string("Video speed: the preview and the exported video play at this speed. Your voice keeps its pitch."));
     m_speedMenu = new QMenu(m_speedButton);
-    m_speedMenu->setTitle(localized("Video speed"));
-    m_speedMenu->addSection(localized("Video speed"));
+    m_speedMenu->setTitle(UiText::string("Video speed"));
+    m_speedMenu->addSection(UiText::string("Video speed"));
     auto* group = new QActionGroup(m_speedMenu);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (const double speed : kSpeedTable) {
@@ -141,8 +140,8 @@ void PreviewTransportBar::setDuration(double seconds) {
 void PreviewTransportBar::setPlaying(bool playing) {
     m_playing = playing;
     m_playPause->setIcon(symbol(playing ? "pause.fill" : "play.fill"));
-    m_playPause->setToolTip(localized(playing ? "Pause · Space" : "Play · Space"));
-    m_playPause->setAccessibleName(localized(playing ? "Pause" : "Play"));
+    m_playPause->setToolTip(UiText::string(playing ? "Pause · Space" : "Play · Space"));
+    m_playPause->setAccessibleName(UiText::string(playing ? "Pause" : "Play"));
 }
 
 void PreviewTransportBar::setSpeed(double speed) {
@@ -169,7 +168,7 @@ void PreviewTransportBar::refreshSpeed() {
     const QString label = QString::fromStdString(speedLabel(m_speed));
     m_speedButton->setText(label);
     m_speedButton->setAccessibleName(
-        QString::fromStdString(L10n::format("Video speed, %@", "Video speed, %@", label.toStdString())));
+        UiText::format("Video speed, %@", "Video speed, %@", label.toStdString()));
     TokenColors::setStyleSheet(m_speedButton, [this] {
         return QStringLiteral("QToolButton { color: %1; background: %2; border: none; border-radius: 7px;"
                               " padding: 0 9px; } QToolButton::menu-indicator { image: none; width: 0; }")

@@ -3,9 +3,11 @@
 #include "Core/L10n.h"
 #include "DesignSystem/Components/TopEdgeTransition.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "Render/CanvasComposition.h"
 #include "ViewModels/Preview/PreviewPaneSource.h"
 #include "Views/Preview/CameraOverlayEditor.h"
@@ -32,8 +34,6 @@ namespace vorlane {
 using namespace CanvasEditing;
 
 namespace {
-
-QString text(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
 
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
@@ -76,7 +76,7 @@ class PreviewView::StateView : public QWidget {
 public:
     explicit StateView(QWidget* parent) : QWidget(parent) {
         auto* column = new QVBoxLayout(this);
-        column->setSpacing(12);
+        column->setSpacing(Spacing::lg);
         column->addStretch(1);
         spinner = new QProgressBar(this);
         spinner->setRange(0, 0);
@@ -86,7 +86,7 @@ public:
         title = new QLabel(this);
         message = new QLabel(this);
         message->setWordWrap(true);
-        message->setContentsMargins(24, 0, 24, 0);
+        message->setContentsMargins(Spacing::xxxl, 0, Spacing::xxxl, 0);
         for (QWidget* item : {static_cast<QWidget*>(spinner), static_cast<QWidget*>(symbol), static_cast<QWidget*>(title)})
             column->addWidget(item, 0, Qt::AlignHCenter);
         column->addWidget(message);   // the full width, its lines centred
@@ -106,12 +106,12 @@ public:
         message->setVisible(state == PictureState::failed);
         switch (state) {
         case PictureState::loading:
-            title->setText(text("preview.loading", "Loading preview..."));
+            title->setText(UiText::string("preview.loading", "Loading preview..."));
             title->setFont(Typography::caption());
             break;
         case PictureState::failed:
             symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle"), 48, withAlpha(Qt::red, 0.7)));
-            title->setText(text("preview.failed", "Preview failed"));
+            title->setText(UiText::string("preview.failed", "Preview failed"));
             title->setFont(Typography::captionMedium());
             message->setText(error);
             message->setFont(Typography::footnote());
@@ -119,7 +119,7 @@ public:
         case PictureState::empty:
         case PictureState::picture:
             symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("film"), 48, withAlpha(secondary, 0.5)));
-            title->setText(text("preview.empty", "No preview available"));
+            title->setText(UiText::string("preview.empty", "No preview available"));
             title->setFont(Typography::caption());
             break;
         }
@@ -147,8 +147,8 @@ class PreviewView::ErrorBanner : public QWidget {
 public:
     explicit ErrorBanner(QWidget* parent) : QWidget(parent) {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 12, 8);
-        row->setSpacing(8);
+        row->setContentsMargins(Spacing::lg, Spacing::sm, Spacing::lg, Spacing::sm);
+        row->setSpacing(Spacing::sm);
         auto* symbol = new QLabel(this);
         symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 14, Qt::yellow));
         label = new QLabel(this);
@@ -196,12 +196,12 @@ PreviewView::PreviewView(PreviewPaneSource& frames, Actions actions, QWidget* pa
     m_canvas = new QWidget(m_area);
     m_canvas->setAutoFillBackground(true);
     TokenColors::setColor(m_canvas, QPalette::Window, DesignColors::studioRaised());
-    m_canvas->setAccessibleName(QString::fromStdString(L10n::string("Video preview", "Video preview")));
+    m_canvas->setAccessibleName(UiText::string("Video preview", "Video preview"));
     m_picture = new PreviewPictureView(&frames, m_canvas);
     m_stateView = new StateView(m_canvas);
     m_banner = new ErrorBanner(m_canvas);
     m_bannerTransition = new TopEdgeTransition(m_banner);
-    m_banner->dismiss->setAccessibleName(text("preview.render_error.dismiss", "Dismiss error"));
+    m_banner->dismiss->setAccessibleName(UiText::string("preview.render_error.dismiss", "Dismiss error"));
     connect(m_banner->dismiss, &QToolButton::clicked, this, [this] { m_frames.dismissRenderError(); });
 
     connect(&frames, &PreviewPaneSource::frameChanged, this, [this] { refreshLayers(); });

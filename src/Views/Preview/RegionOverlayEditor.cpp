@@ -1,7 +1,7 @@
 #include "Views/Preview/RegionOverlayEditor.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/UiText.h"
 #include "Timeline/Segments.h"
 
 #include <QEvent>
@@ -67,7 +67,7 @@ QString RegionOverlayEditor::toolTipAt(QPointF point) const {
     if (!part || part->part == background) return {};
     const char* english = part->part == handle ? "Drag to resize"
                                                : "Drag to move. Drag a corner to resize. Drag on empty space to add a box.";
-    return QString::fromStdString(L10n::string(english, english));
+    return UiText::string(english, english);
 }
 
 RegionOverlayEditor::~RegionOverlayEditor() { cancelDrag(); }

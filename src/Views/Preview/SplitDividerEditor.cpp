@@ -104,7 +104,7 @@ void SplitDividerEditor::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(grip, kGripHeight / 2, kGripHeight / 2);
 
     if (!m_isDragging) return;
-    QFont font = Typography::text(11, QFont::DemiBold);
+    QFont font = Typography::text(TextSize::subheadline, QFont::DemiBold);
     font.setStyleHint(QFont::Monospace);
     painter.setFont(font);
     const QString text = labelText();

@@ -2,10 +2,12 @@
 
 #include "App/AppState.h"
 #include "App/CaptureToolbarCoordinator.h"
-#include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
+#include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 #include "Views/Recording/RecordingBar.h"
 #include "Views/Recording/ToolbarInputTiles.h"
 
@@ -29,9 +31,6 @@
 namespace vorlane {
 
 namespace {
-
-QString text(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
-QString literal(const char* english) { return text(english, english); }
 
 constexpr int kPlateMargin = 14;
 constexpr int kWarningWidth = 440;   // the warning wraps here
@@ -63,7 +62,7 @@ public:
             setFixedSize(88, 36);
         } else {
             QFont f = font();
-            f.setPixelSize(9);
+            f.setPixelSize(TextSize::footnote);
             setFixedSize(std::max(44, QFontMetrics(f).horizontalAdvance(label) + 4), 36);
         }
     }
@@ -144,7 +143,7 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
       m_coordinator(&coordinator), m_desktop(std::move(desktop)) {
     setObjectName(kObjectName);
-    setWindowTitle(text("capture.toolbar.title", "Capture toolbar"));
+    setWindowTitle(UiText::string("capture.toolbar.title", "Capture toolbar"));
     setAttribute(Qt::WA_TranslucentBackground, m_desktop && m_desktop->compositing());
     resize(280, 56);
     UserDefaults& defaults = preferences(coordinator);
@@ -152,18 +151,18 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
     // The plate is drawn 14 points inside the window; the glow falls in that margin.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPlateMargin, kPlateMargin, kPlateMargin, kPlateMargin);
-    layout->setSpacing(8);
+    layout->setSpacing(Spacing::sm);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_selectionRow = new QWidget(this);
     auto* selection = new QHBoxLayout(m_selectionRow);
-    selection->setContentsMargins(12, 8, 12, 8);
-    selection->setSpacing(8);
-    m_screenButton = new ToolbarModeTile("display", text("recording.mode.entire_screen", "Entire Screen"), m_selectionRow);
-    m_windowButton = new ToolbarModeTile("macwindow", text("recording.mode.window", "Window"), m_selectionRow);
+    selection->setContentsMargins(Spacing::lg, Spacing::sm, Spacing::lg, Spacing::sm);
+    selection->setSpacing(Spacing::sm);
+    m_screenButton = new ToolbarModeTile("display", UiText::string("recording.mode.entire_screen", "Entire Screen"), m_selectionRow);
+    m_windowButton = new ToolbarModeTile("macwindow", UiText::string("recording.mode.window", "Window"), m_selectionRow);
     m_screenButton->setObjectName(QStringLiteral("entireScreenMode"));
     m_windowButton->setObjectName(QStringLiteral("windowMode"));
-    auto* close = new ToolbarIconTile("xmark", text("recording.action.close", "Close"), m_selectionRow);
+    auto* close = new ToolbarIconTile("xmark", UiText::string("recording.action.close", "Close"), m_selectionRow);
     close->setObjectName(QStringLiteral("closeToolbar"));
     selection->addWidget(m_screenButton);
     selection->addWidget(m_windowButton);
@@ -177,19 +176,21 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
 
     m_cameraRow = new QWidget(this);
     auto* cameraRow = new QHBoxLayout(m_cameraRow);
-    cameraRow->setContentsMargins(0, 0, 0, 4);
-    cameraRow->setSpacing(8);
+    cameraRow->setContentsMargins(0, 0, 0, Spacing::xxs);
+    cameraRow->setSpacing(Spacing::sm);
     m_cameraThumbnail = new QLabel(m_cameraRow);
     m_cameraThumbnail->setObjectName(QStringLiteral("cameraThumbnail"));
     m_cameraThumbnail->setAlignment(Qt::AlignCenter);
-    m_cameraThumbnail->setStyleSheet("color: rgba(255,255,255,0.7); font-size: 11px;");
+    m_cameraThumbnail->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: %1px;").arg(TextSize::subheadline));
     m_placement = new QToolButton(m_cameraRow);
     m_placement->setObjectName(QStringLiteral("cameraPlacement"));
     m_placement->setPopupMode(QToolButton::InstantPopup);
     m_placement->setAutoRaise(true);
-    m_placement->setToolTip(literal("Where the camera goes in the video"));
-    m_placement->setStyleSheet("QToolButton { color: rgba(255,255,255,0.85); font-size: 11px; font-weight: 500; border: none; "
-                               "padding-bottom: 8px; }");
+    m_placement->setToolTip(UiText::string("Where the camera goes in the video"));
+    m_placement->setStyleSheet(QStringLiteral("QToolButton { color: rgba(255,255,255,0.85); font-size: %1px; font-weight: 500; border: none; "
+                                              "padding-bottom: %2px; }")
+                                   .arg(TextSize::subheadline)
+                                   .arg(Spacing::sm));
     m_placement->setMenu(new QMenu(m_placement));
     connect(m_placement->menu(), &QMenu::aboutToShow, this, [this] {
         if (!m_coordinator) return;
@@ -200,7 +201,7 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
         const bool split = d.boolean(CaptureSettings::kWebcamReelsSplitKey).value_or(true);
         const std::string raw = d.string(CaptureSettings::kWebcamPositionKey).value_or("bottomRight");
         if (reel) {
-            QAction* splitAction = menu->addAction(literal("50/50: screen on top, camera below"));
+            QAction* splitAction = menu->addAction(UiText::string("50/50: screen on top, camera below"));
             splitAction->setCheckable(true);
             splitAction->setChecked(split);
             connect(splitAction, &QAction::toggled, this,
@@ -221,18 +222,22 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
     cameraRow->addWidget(m_placement);
     layout->addWidget(m_cameraRow, 0, Qt::AlignHCenter);
 
-    m_reelHint = new QLabel(literal("Reel · 9:16 — choose the window to record"), this);
+    m_reelHint = new QLabel(UiText::string("Reel · 9:16 — choose the window to record"), this);
     m_reelHint->setObjectName(QStringLiteral("reelHint"));
-    m_reelHint->setStyleSheet("color: rgba(255,255,255,0.55); font-size: 11px; font-weight: 500; padding: 0 12px;");
+    m_reelHint->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.55); font-size: %1px; font-weight: 500; padding: 0 %2px;")
+                                .arg(TextSize::subheadline)
+                                .arg(Spacing::lg));
     layout->addWidget(m_reelHint, 0, Qt::AlignHCenter);
 
     m_warning = new QLabel(this);
     m_warning->setObjectName(QStringLiteral("toolbarWarning"));
     m_warning->setTextFormat(Qt::PlainText);
     m_warning->setWordWrap(true);
-    m_warning->setContentsMargins(12, 0, 12, 8);
+    m_warning->setContentsMargins(Spacing::lg, 0, Spacing::lg, Spacing::sm);
     m_warning->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_warning->setStyleSheet("color: #FFD60A; font-size: 11px;");
+    m_warning->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                                 .arg(OverlayColors::css(OverlayColors::cautionOnDark()))
+                                 .arg(TextSize::subheadline));
     layout->addWidget(m_warning, 0, Qt::AlignLeft);
 
     const QPointer<CaptureToolbarCoordinator> weak(&coordinator);
@@ -315,12 +320,12 @@ void CaptureToolbarPanel::updateCameraRow() {
         painter.end();
         m_cameraThumbnail->setFixedSize(box);
         m_cameraThumbnail->setPixmap(clipped);
-        m_cameraThumbnail->setAccessibleName(literal("Live camera preview"));
+        m_cameraThumbnail->setAccessibleName(UiText::string("Live camera preview"));
     } else {
         m_cameraThumbnail->setFixedSize(200, 72);
         m_cameraThumbnail->setPixmap({});
-        m_cameraThumbnail->setText(m_coordinator->isCameraPreviewStarting() ? literal("Starting camera…")
-                                                                            : literal("Camera unavailable"));
+        m_cameraThumbnail->setText(m_coordinator->isCameraPreviewStarting() ? UiText::string("Starting camera…")
+                                                                            : UiText::string("Camera unavailable"));
         m_cameraThumbnail->setAccessibleName(m_cameraThumbnail->text());
     }
     UserDefaults& d = preferences(*m_coordinator);
@@ -345,7 +350,7 @@ void CaptureToolbarPanel::rebuildContent() {
     m_warning->setVisible(warning.has_value());
     m_warning->setText(warning ? QString::fromStdString(*warning) : QString());
     if (warning) fitWarning();
-    m_warning->setAccessibleName(warning ? literal("Recording input warning: ") + QString::fromStdString(*warning) : QString());
+    m_warning->setAccessibleName(warning ? UiText::string("Recording input warning: ") + QString::fromStdString(*warning) : QString());
 }
 
 void CaptureToolbarPanel::fitWarning() {

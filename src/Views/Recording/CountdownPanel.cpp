@@ -11,6 +11,13 @@
 
 namespace vorlane {
 
+namespace {
+
+// The seconds left, inside the ring.
+constexpr int kDigitTextSize = 72;
+
+}  // namespace
+
 CountdownPanel::CountdownPanel(std::shared_ptr<CaptureDesktop> desktop)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus),
@@ -104,7 +111,7 @@ void CountdownPanel::paintEvent(QPaintEvent*) {
     const double fraction = m_total > 0 ? double(m_value) / double(m_total) : 0;
     painter.drawArc(QRectF(centre.x() - 75, centre.y() - 75, 150, 150), 90 * 16, -int(fraction * 360 * 16));
     QFont font = painter.font();
-    font.setPixelSize(72);
+    font.setPixelSize(kDigitTextSize);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);

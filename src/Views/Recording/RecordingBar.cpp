@@ -4,10 +4,11 @@
 #include "App/CaptureSettings.h"
 #include "App/CaptureToolbarCoordinator.h"
 #include "App/RecordingState.h"
-#include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
+#include "DesignSystem/UiText.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
@@ -21,6 +22,9 @@
 namespace vorlane {
 
 namespace {
+
+// The recording's clock.
+constexpr int kClockTextSize = 28;
 
 struct ButtonMetrics {
     QSize size;
@@ -43,7 +47,7 @@ public:
     explicit ClockGroup(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("recordingClock"));
         QFont f = font();
-        f.setPixelSize(28);
+        f.setPixelSize(kClockTextSize);
         f.setWeight(QFont::DemiBold);
         setFont(f);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -54,8 +58,8 @@ public:
         m_text = text;
         m_paused = paused;
         m_opacity = opacity;
-        const QString spoken = paused ? QString::fromStdString(L10n::string("Paused at %@", "Paused at %@"))
-                                      : QString::fromStdString(L10n::string("Recording, %@", "Recording, %@"));
+        const QString spoken = paused ? UiText::string("Paused at %@", "Paused at %@")
+                                      : UiText::string("Recording, %@", "Recording, %@");
         setAccessibleName(QString(spoken).replace(QStringLiteral("%@"), text));
         if (resize) updateGeometry();
         update();
@@ -187,8 +191,8 @@ RecordingBar::RecordingBar(CaptureToolbarCoordinator& coordinator, RecordingStat
     : QWidget(parent), m_coordinator(&coordinator), m_recording(&recording), m_userDefaults(userDefaults) {
     setObjectName(kObjectName);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(8);
+    row->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    row->setSpacing(Spacing::sm);
 
     const auto full = [this] { return new BarButton(BarButton::Size::full, this); };
     const auto half = [this] { return new BarButton(BarButton::Size::half, this); };
@@ -208,7 +212,7 @@ RecordingBar::RecordingBar(CaptureToolbarCoordinator& coordinator, RecordingStat
 
     const auto stack = [this](BarButton* top, BarButton* bottom) {
         auto* box = new QVBoxLayout;
-        box->setSpacing(4);
+        box->setSpacing(Spacing::xxs);
         box->addWidget(top, 0, Qt::AlignHCenter);
         box->addWidget(bottom, 0, Qt::AlignHCenter);
         return box;

@@ -3,10 +3,13 @@
 #include "App/AppState.h"
 #include "App/CaptureSettings.h"
 #include "App/CaptureToolbarCoordinator.h"
-#include "Core/L10n.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
+#include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 #include "Timeline/ZoomMode.h"
 #include "Views/MenuBar/DevicePicker.h"
 
@@ -32,15 +35,19 @@ namespace vorlane {
 
 namespace {
 
-// Texts whose key is their English wording.
-QString tr_(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
+// Between the rows of the panel.
+constexpr int kRowSpacing = 18;
 
 // A check box readable on the dark plate: the box itself says whether it is on.
-const QString kCheckBoxStyle = QStringLiteral(
-    "QCheckBox { color: white; } QCheckBox::indicator { width: 14px; height: 14px; border-radius: 3px; "
-    "border: 1px solid rgba(255,255,255,0.5); background: rgba(255,255,255,0.08); } "
-    "QCheckBox::indicator:checked { background: #0A84FF; border-color: #0A84FF; }");
-const QString kSecondary = QStringLiteral("color: rgba(255,255,255,0.6); font-size: 11px;");
+const QString kCheckBoxStyle =
+    QStringLiteral("QCheckBox { color: white; } QCheckBox::indicator { width: 14px; height: 14px; border-radius: %1px; "
+                   "border: 1px solid rgba(255,255,255,0.5); background: rgba(255,255,255,0.08); } "
+                   "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
+        .arg(CornerRadius::xs)
+        .arg(OverlayColors::css(OverlayColors::selection()));
+const QString kSecondary = QStringLiteral("color: rgba(255,255,255,0.6); font-size: %1px;").arg(TextSize::subheadline);
+// The title line.
+constexpr int kTitleTextSize = 22;
 
 // A section's label: its symbol and title in the headline style.
 QWidget* headline(const char* symbol, const QString& title, QWidget* parent) {
@@ -51,7 +58,7 @@ QWidget* headline(const char* symbol, const QString& title, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(Spacing::xs);
     auto* iconLabel = new QLabel(row);
     iconLabel->setPixmap(icon);
     layout->addWidget(iconLabel);
@@ -112,7 +119,7 @@ void CameraPlacementPreview::set(QImage image, bool isOn, bool isReel, bool isSp
     m_isSplit = isSplit;
     m_position = position;
     setFixedSize(previewSize(isReel));
-    setAccessibleName(isOn ? tr_("Camera placement preview") : tr_("Camera off"));
+    setAccessibleName(isOn ? UiText::string("Camera placement preview") : UiText::string("Camera off"));
     update();
 }
 
@@ -128,9 +135,9 @@ void CameraPlacementPreview::paintEvent(QPaintEvent*) {
     if (m_isOn && m_isSplit) screenArea.setBottom(tile.top());
     p.setPen(QColor::fromRgbF(1, 1, 1, 0.6f));
     QFont f = font();
-    f.setPixelSize(11);
+    f.setPixelSize(TextSize::subheadline);
     p.setFont(f);
-    p.drawText(screenArea, Qt::AlignCenter, tr_("Your screen"));
+    p.drawText(screenArea, Qt::AlignCenter, UiText::string("Your screen"));
     if (tile.isEmpty()) return;
     QPainterPath tilePath;
     if (m_isSplit)
@@ -154,13 +161,13 @@ void CameraPlacementPreview::paintEvent(QPaintEvent*) {
 // MARK: - RecordingSetupPanel
 
 QString RecordingSetupPanel::windowLabel(const WindowInfo& window) {
-    QString text = window.applicationName.empty() ? tr_("This window") : QString::fromStdString(window.applicationName);
+    QString text = window.applicationName.empty() ? UiText::string("This window") : QString::fromStdString(window.applicationName);
     if (!window.title.empty()) text += QStringLiteral(" — ") + QString::fromStdString(window.title);
     return text;
 }
 
 QString RecordingSetupPanel::meterText(double level) {
-    return level > 0.02 ? tr_("Speak to check your level.") : tr_("No sound yet. Say something to test it.");
+    return level > 0.02 ? UiText::string("Speak to check your level.") : UiText::string("No sound yet. Say something to test it.");
 }
 
 QString RecordingSetupPanel::zoomDescription(const std::string& zoomRaw) {
@@ -178,7 +185,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
       m_coordinator(&coordinator), m_desktop(std::move(desktop)) {
     setObjectName(kObjectName);
-    setWindowTitle(QString::fromStdString(L10n::string("capture.setup.title", "Recording setup")));
+    setWindowTitle(UiText::string("capture.setup.title", "Recording setup"));
     // With a compositing manager the plate casts a shadow into a clear margin around it.
     m_shadowMargin = m_desktop && m_desktop->compositing() ? kShadowMargin : 0;
     setAttribute(Qt::WA_TranslucentBackground, m_shadowMargin > 0);
@@ -191,23 +198,24 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     UserDefaults& defaults = preferences();
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24 + m_shadowMargin, 24 + m_shadowMargin, 24 + m_shadowMargin, 24 + m_shadowMargin);
-    layout->setSpacing(18);
+    const int inset = Spacing::xxxl + m_shadowMargin;
+    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->setSpacing(kRowSpacing);
 
     // 1. Title.
-    auto* title = new QLabel(tr_("Ready to record"), this);
-    title->setStyleSheet("color: white; font-size: 22px; font-weight: 600;");
+    auto* title = new QLabel(UiText::string("Ready to record"), this);
+    title->setStyleSheet(QStringLiteral("color: white; font-size: %1px; font-weight: 600;").arg(kTitleTextSize));
     m_format = new QLabel(this);
-    m_format->setStyleSheet(kSecondary + "font-size: 13px;");
-    layout->addWidget(hbox(this, 8, {title, m_format}, true));
+    m_format->setStyleSheet(kSecondary + QStringLiteral("font-size: %1px;").arg(TextSize::body));
+    layout->addWidget(hbox(this, Spacing::sm, {title, m_format}, true));
 
     // 2. Target.
     auto* target = new QWidget(this);
     auto* targetLayout = new QVBoxLayout(target);
     targetLayout->setContentsMargins(0, 0, 0, 0);
-    targetLayout->setSpacing(6);
-    m_screen = new QPushButton(tr_("Entire screen"), target);
-    m_window = new QPushButton(tr_("Window"), target);
+    targetLayout->setSpacing(Spacing::xs);
+    m_screen = new QPushButton(UiText::string("Entire screen"), target);
+    m_window = new QPushButton(UiText::string("Window"), target);
     m_screen->setObjectName(QStringLiteral("setupEntireScreen"));
     m_window->setObjectName(QStringLiteral("setupWindow"));
     auto* targetGroup = new QButtonGroup(target);
@@ -217,16 +225,16 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
         targetGroup->addButton(b);
     }
     auto* segments = hbox(target, 0, {m_screen, m_window});
-    segments->setAccessibleName(tr_("Record"));
+    segments->setAccessibleName(UiText::string("Record"));
     targetLayout->addWidget(segments, 0, Qt::AlignLeft);
     m_windowName = new QLabel(target);
     m_windowName->setObjectName(QStringLiteral("chosenWindow"));
     m_windowName->setTextFormat(Qt::PlainText);
-    m_windowName->setStyleSheet("color: white; font-size: 13px; font-weight: 500;");
+    m_windowName->setStyleSheet(QStringLiteral("color: white; font-size: %1px; font-weight: 500;").arg(TextSize::body));
     // The chosen window: the window symbol before its application and title, on one line.
     auto* windowSymbol = new QLabel(target);
     windowSymbol->setPixmap(SymbolImage::pixmap(QStringLiteral("macwindow"), 13, Qt::white));
-    m_windowRow = hbox(target, 6, {windowSymbol, m_windowName});
+    m_windowRow = hbox(target, Spacing::xs, {windowSymbol, m_windowName});
     static_cast<QHBoxLayout*>(m_windowRow->layout())->addStretch(1);
     m_targetHint = new QLabel(target);
     m_targetHint->setObjectName(QStringLiteral("targetHint"));
@@ -241,16 +249,18 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_screenWarning = new QWidget(this);
     m_screenWarning->setObjectName(QStringLiteral("screenRecordingWarning"));
     m_screenWarning->setAttribute(Qt::WA_StyledBackground);
-    m_screenWarning->setStyleSheet("#screenRecordingWarning { background: rgba(229,52,43,0.12); border-radius: 10px; }");
+    m_screenWarning->setStyleSheet(QStringLiteral("#screenRecordingWarning { background: %1; border-radius: %2px; }")
+                                       .arg(OverlayColors::css(OverlayColors::record(), 0.12))
+                                       .arg(CornerRadius::xl));
     auto* screenLayout = new QHBoxLayout(m_screenWarning);
-    screenLayout->setContentsMargins(10, 10, 10, 10);
-    screenLayout->setSpacing(10);
+    screenLayout->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    screenLayout->setSpacing(Spacing::md);
     auto* screenIcon = new QLabel(m_screenWarning);
-    screenIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(229, 52, 43)));
+    screenIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, OverlayColors::record()));
     screenLayout->addWidget(screenIcon, 0, Qt::AlignTop);
     auto* screenTexts = new QVBoxLayout;
-    screenTexts->setSpacing(4);
-    auto* screenTitle = new QLabel(tr_("The screen can't be recorded"), m_screenWarning);
+    screenTexts->setSpacing(Spacing::xxs);
+    auto* screenTitle = new QLabel(UiText::string("The screen can't be recorded"), m_screenWarning);
     screenTitle->setStyleSheet("color: white; font-weight: 600;");
     m_screenRequirement = new QLabel(m_screenWarning);
     m_screenRequirement->setObjectName(QStringLiteral("screenRecordingRequirement"));
@@ -267,19 +277,21 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_warning = new QWidget(this);
     m_warning->setObjectName(QStringLiteral("inputMonitoringWarning"));
     m_warning->setAttribute(Qt::WA_StyledBackground);
-    m_warning->setStyleSheet("#inputMonitoringWarning { background: rgba(255,149,0,0.10); border-radius: 10px; }");
+    m_warning->setStyleSheet(QStringLiteral("#inputMonitoringWarning { background: %1; border-radius: %2px; }")
+                                 .arg(OverlayColors::css(OverlayColors::warning(), 0.10))
+                                 .arg(CornerRadius::xl));
     auto* warningLayout = new QHBoxLayout(m_warning);
-    warningLayout->setContentsMargins(10, 10, 10, 10);
-    warningLayout->setSpacing(10);
+    warningLayout->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    warningLayout->setSpacing(Spacing::md);
     auto* warningIcon = new QLabel(m_warning);
-    warningIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(255, 149, 0)));
+    warningIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, OverlayColors::warning()));
     warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
     auto* warningTexts = new QVBoxLayout;
-    warningTexts->setSpacing(4);
-    auto* warningTitle = new QLabel(tr_("Typing isn't recorded"), m_warning);
+    warningTexts->setSpacing(Spacing::xxs);
+    auto* warningTitle = new QLabel(UiText::string("Typing isn't recorded"), m_warning);
     warningTitle->setStyleSheet("color: white; font-weight: 600;");
     auto* warningBody = new QLabel(
-        tr_("Allow Input Monitoring for Tessary so Automatic zoom can follow your typing and keystrokes can show."), m_warning);
+        UiText::string("Allow Input Monitoring for Tessary so Automatic zoom can follow your typing and keystrokes can show."), m_warning);
     warningBody->setWordWrap(true);
     warningBody->setStyleSheet(kSecondary);
     m_requirement = new QLabel(m_warning);
@@ -292,7 +304,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     warningTexts->addWidget(warningBody);
     warningTexts->addWidget(m_requirement);
     warningLayout->addLayout(warningTexts, 1);
-    auto* openSettings = new QPushButton(tr_("Open Settings"), m_warning);
+    auto* openSettings = new QPushButton(UiText::string("Open Settings"), m_warning);
     openSettings->setFocusPolicy(Qt::NoFocus);
     warningLayout->addWidget(openSettings, 0, Qt::AlignTop);
     layout->addWidget(m_warning);
@@ -301,11 +313,11 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     auto* zoom = new QWidget(this);
     auto* zoomLayout = new QVBoxLayout(zoom);
     zoomLayout->setContentsMargins(0, 0, 0, 0);
-    zoomLayout->setSpacing(6);
+    zoomLayout->setSpacing(Spacing::xs);
     m_zoom = new QButtonGroup(zoom);
     auto* zoomSegments = new QWidget(zoom);
     zoomSegments->setFixedWidth(360);
-    zoomSegments->setAccessibleName(tr_("Zoom"));
+    zoomSegments->setAccessibleName(UiText::string("Zoom"));
     auto* zoomSegmentsLayout = new QHBoxLayout(zoomSegments);
     zoomSegmentsLayout->setContentsMargins(0, 0, 0, 0);
     zoomSegmentsLayout->setSpacing(0);
@@ -317,7 +329,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
         m_zoom->addButton(b, zoomIndex++);
         zoomSegmentsLayout->addWidget(b);
     }
-    zoomLayout->addWidget(hbox(zoom, 8, {headline("plus.magnifyingglass", tr_("Zoom"), zoom), zoomSegments}, true));
+    zoomLayout->addWidget(hbox(zoom, Spacing::sm, {headline("plus.magnifyingglass", UiText::string("Zoom"), zoom), zoomSegments}, true));
     m_zoomDescription = new QLabel(zoom);
     m_zoomDescription->setWordWrap(true);
     m_zoomDescription->setStyleSheet(kSecondary);
@@ -329,12 +341,12 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     cameraColumn->setFixedWidth(270);
     auto* cameraLayout = new QVBoxLayout(cameraColumn);
     cameraLayout->setContentsMargins(0, 0, 0, 0);
-    cameraLayout->setSpacing(10);
-    m_cameraPicker = new DevicePicker(tr_("Camera"), DevicePicker::MediaType::video, defaults, CaptureSettings::kWebcamEnabledKey,
+    cameraLayout->setSpacing(Spacing::md);
+    m_cameraPicker = new DevicePicker(UiText::string("Camera"), DevicePicker::MediaType::video, defaults, CaptureSettings::kWebcamEnabledKey,
                                       CaptureSettings::kWebcamDeviceKey, cameraColumn);
     m_cameraPicker->setFixedWidth(150);
-    cameraLayout->addWidget(hbox(cameraColumn, 8, {headline("video", tr_("Camera"), cameraColumn), m_cameraPicker}, true));
-    m_split = new QCheckBox(tr_("50/50: screen on top, camera below"), cameraColumn);
+    cameraLayout->addWidget(hbox(cameraColumn, Spacing::sm, {headline("video", UiText::string("Camera"), cameraColumn), m_cameraPicker}, true));
+    m_split = new QCheckBox(UiText::string("50/50: screen on top, camera below"), cameraColumn);
     m_split->setObjectName(QStringLiteral("reelsSplit"));
     m_split->setStyleSheet(kCheckBoxStyle);
     cameraLayout->addWidget(m_split);
@@ -346,9 +358,9 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
                                                                  : "Bottom right";
         m_position->addItem(QString::fromLatin1(t), QString::fromLatin1(rawValue(position)));
     }
-    auto* positionLabel = new QLabel(tr_("Position"), cameraColumn);
+    auto* positionLabel = new QLabel(UiText::string("Position"), cameraColumn);
     positionLabel->setStyleSheet("color: white;");
-    m_positionRow = hbox(cameraColumn, 8, {positionLabel, m_position});
+    m_positionRow = hbox(cameraColumn, Spacing::sm, {positionLabel, m_position});
     m_positionRow->setObjectName(QStringLiteral("cameraPosition"));
     cameraLayout->addWidget(m_positionRow);
     m_preview = new CameraPlacementPreview(cameraColumn);
@@ -358,16 +370,16 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     auto* audioColumn = new QWidget(this);
     auto* audioLayout = new QVBoxLayout(audioColumn);
     audioLayout->setContentsMargins(0, 0, 0, 0);
-    audioLayout->setSpacing(16);
+    audioLayout->setSpacing(Spacing::xl);
     auto* micSection = new QVBoxLayout;
-    micSection->setSpacing(10);
-    micSection->addWidget(headline("mic", tr_("Microphone"), audioColumn));
-    m_micPicker = new DevicePicker(tr_("Microphone"), DevicePicker::MediaType::audio, defaults,
+    micSection->setSpacing(Spacing::md);
+    micSection->addWidget(headline("mic", UiText::string("Microphone"), audioColumn));
+    m_micPicker = new DevicePicker(UiText::string("Microphone"), DevicePicker::MediaType::audio, defaults,
                                    CaptureSettings::kMicrophoneEnabledKey, CaptureSettings::kMicrophoneDeviceKey, audioColumn);
     micSection->addWidget(m_micPicker);
     m_meter = new QProgressBar(audioColumn);
     m_meter->setObjectName(QStringLiteral("microphoneLevel"));
-    m_meter->setAccessibleName(tr_("Microphone level"));
+    m_meter->setAccessibleName(UiText::string("Microphone level"));
     m_meter->setRange(0, 1000);
     m_meter->setTextVisible(false);
     m_meter->setFixedHeight(6);
@@ -377,30 +389,33 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     micSection->addWidget(m_meter);
     micSection->addWidget(m_meterText);
     audioLayout->addLayout(micSection);
-    m_systemAudio = new QCheckBox(tr_("Record system audio"), audioColumn);
+    m_systemAudio = new QCheckBox(UiText::string("Record system audio"), audioColumn);
     m_systemAudio->setStyleSheet(kCheckBoxStyle);
     audioLayout->addWidget(m_systemAudio);
     audioLayout->addStretch(1);
 
     auto* devices = new QHBoxLayout;
-    devices->setSpacing(20);
+    devices->setSpacing(Spacing::xxl);
     devices->addWidget(cameraColumn, 0, Qt::AlignTop);
     devices->addWidget(audioColumn, 1, Qt::AlignTop);
     layout->addLayout(devices);
 
     // 6. Buttons.
-    auto* cancel = new QPushButton(tr_("Cancel"), this);
+    auto* cancel = new QPushButton(UiText::string("Cancel"), this);
     cancel->setObjectName(QStringLiteral("setupCancel"));
-    m_record = new QPushButton(tr_("Record"), this);
+    m_record = new QPushButton(UiText::string("Record"), this);
     m_record->setObjectName(QStringLiteral("setupRecord"));
     m_record->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("record.circle"), 16, Qt::white)));
     m_record->setMinimumWidth(120);
     m_record->setMinimumHeight(32);
-    m_record->setToolTip(tr_("Start the 3-second countdown"));
-    m_record->setStyleSheet("QPushButton { background: #E5342B; color: white; border-radius: 8px; font-weight: 600; padding: 0 14px; }"
-                            "QPushButton:disabled { background: rgba(229,52,43,0.35); color: rgba(255,255,255,0.5); }");
+    m_record->setToolTip(UiText::string("Start the 3-second countdown"));
+    m_record->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border-radius: %3px; font-weight: 600; padding: 0 14px; }"
+                       "QPushButton:disabled { background: %2; color: rgba(255,255,255,0.5); }")
+            .arg(OverlayColors::css(OverlayColors::record()), OverlayColors::css(OverlayColors::record(), 0.35))
+            .arg(CornerRadius::lg));
     for (QPushButton* b : {cancel, m_record}) b->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(hbox(this, 8, {cancel, m_record}, true));
+    layout->addWidget(hbox(this, Spacing::sm, {cancel, m_record}, true));
 
     // Wiring: every control writes its preference or calls the flow; the view follows both.
     const QPointer<CaptureToolbarCoordinator> weak(&coordinator);
@@ -484,7 +499,7 @@ void RecordingSetupPanel::refresh() {
     AppState* app = m_coordinator->appState();
     const bool splitOn = d.boolean(CaptureSettings::kWebcamReelsSplitKey).value_or(true);
     const bool isSplit = app && app->capture().projectFormat() == ProjectVideoFormat::reel && splitOn;
-    m_format->setText(reel ? tr_("Reel · 9:16") : tr_("Studio · 16:9"));
+    m_format->setText(reel ? UiText::string("Reel · 9:16") : UiText::string("Studio · 16:9"));
 
     const bool windowMode = m_coordinator->captureMode() == CaptureMode::window;
     m_screen->setChecked(!windowMode);
@@ -498,9 +513,9 @@ void RecordingSetupPanel::refresh() {
         m_windowName->setText(QFontMetrics(m_windowName->font()).elidedText(label, Qt::ElideRight, kWidth - 2 * 24 - 40));
         m_windowName->setToolTip(label);
     }
-    m_targetHint->setText(!windowMode ? tr_("Records the screen this panel is on, or click another screen.")
-                          : chosen    ? tr_("It stays chosen while you move the pointer. Click another window to change it.")
-                                      : tr_("Click the window you want to record. It's highlighted, with a Record button on it."));
+    m_targetHint->setText(!windowMode ? UiText::string("Records the screen this panel is on, or click another screen.")
+                          : chosen    ? UiText::string("It stays chosen while you move the pointer. Click another window to change it.")
+                                      : UiText::string("Click the window you want to record. It's highlighted, with a Record button on it."));
     m_record->setEnabled(!windowMode || chosen.has_value());
 
     PermissionsManager* p = permissions();
@@ -538,9 +553,10 @@ void RecordingSetupPanel::refresh() {
     m_meter->setVisible(micOn);
     m_meterText->setVisible(micOn);
     m_meter->setValue(int(std::lround(std::clamp(level, 0.0, 1.0) * 1000)));
-    m_meter->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.15); border: none; border-radius: 3px; }"
-                                          "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-                               .arg(meterIsRed(level) ? "#FF3B30" : "#34C759"));
+    m_meter->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.15); border: none; border-radius: %2px; }"
+                                          "QProgressBar::chunk { background: %1; border-radius: %2px; }")
+                               .arg(OverlayColors::css(meterIsRed(level) ? OverlayColors::destructive() : OverlayColors::success()))
+                               .arg(CornerRadius::xs));
     m_meterText->setText(meterText(level));
     m_systemAudio->setChecked(d.boolean(CaptureSettings::kSystemAudioEnabledKey).value_or(true));
     m_refreshing = false;

@@ -5,6 +5,8 @@
 #include "Core/L10n.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
+#include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 #include "Views/MenuBar/DevicePicker.h"
 
 #include <QCursor>
@@ -19,8 +21,6 @@ namespace vorlane {
 
 namespace {
 
-QString keyed(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
-QString literal(const char* english) { return keyed(english, english); }
 const QString offValue = QStringLiteral("off");
 
 int storedFrameRate(const UserDefaults& defaults) {
@@ -37,15 +37,15 @@ std::vector<ToolbarMenuRow> ToolbarMenus::microphone(const std::vector<PickerDev
         rows.push_back({ToolbarMenuRow::Kind::choice, QString::fromStdString(d.localizedName), QString::fromStdString(d.uniqueID),
                         isEnabled && d.uniqueID == selectedID});
     rows.push_back({ToolbarMenuRow::Kind::separator, {}, {}, false});
-    rows.push_back({ToolbarMenuRow::Kind::choice, keyed("recording.microphone.off", "Off"), offValue, !isEnabled});
+    rows.push_back({ToolbarMenuRow::Kind::choice, UiText::string("recording.microphone.off", "Off"), offValue, !isEnabled});
     return rows;
 }
 
 std::vector<ToolbarMenuRow> ToolbarMenus::camera(const std::vector<PickerDevice>& devices, bool isEnabled,
                                                  const std::string& selectedID) {
-    std::vector<ToolbarMenuRow> rows{{ToolbarMenuRow::Kind::choice, literal("Off"), offValue, false},
+    std::vector<ToolbarMenuRow> rows{{ToolbarMenuRow::Kind::choice, UiText::string("Off"), offValue, false},
                                      {ToolbarMenuRow::Kind::separator, {}, {}, false}};
-    if (devices.empty()) rows.push_back({ToolbarMenuRow::Kind::note, literal("No camera connected"), {}, false});
+    if (devices.empty()) rows.push_back({ToolbarMenuRow::Kind::note, UiText::string("No camera connected"), {}, false});
     for (const PickerDevice& d : devices)
         rows.push_back({ToolbarMenuRow::Kind::choice, QString::fromStdString(d.localizedName), QString::fromStdString(d.uniqueID),
                         isEnabled && (selectedID.empty() || d.uniqueID == selectedID)});
@@ -103,9 +103,9 @@ QString ToolbarInputTile::symbol() const {
 
 QString ToolbarInputTile::label() const {
     switch (m_kind) {
-    case Kind::systemAudio: return keyed("recording.system_audio", "System");
-    case Kind::microphone: return keyed("recording.microphone", "Mic");
-    case Kind::camera: return literal("Camera");
+    case Kind::systemAudio: return UiText::string("recording.system_audio", "System");
+    case Kind::microphone: return UiText::string("recording.microphone", "Mic");
+    case Kind::camera: return UiText::string("Camera");
     case Kind::frameRate: return QString::fromStdString(L10n::renderSettingsFPS(storedFrameRate(m_userDefaults)));
     }
     return {};
@@ -123,18 +123,18 @@ void ToolbarInputTile::updateTexts() {
     QString tip;
     switch (m_kind) {
     case Kind::systemAudio:
-        tip = isOn() ? keyed("recording.system_audio.disable", "Disable System Audio")
-                     : keyed("recording.system_audio.enable", "Enable System Audio");
+        tip = isOn() ? UiText::string("recording.system_audio.disable", "Disable System Audio")
+                     : UiText::string("recording.system_audio.enable", "Enable System Audio");
         break;
     case Kind::microphone:
-        tip = isOn() ? keyed("recording.microphone.source", "Microphone Source")
-                     : keyed("recording.microphone.enable", "Enable Microphone");
+        tip = isOn() ? UiText::string("recording.microphone.source", "Microphone Source")
+                     : UiText::string("recording.microphone.enable", "Enable Microphone");
         break;
-    case Kind::camera: tip = literal("Choose a camera or turn camera recording off"); break;
-    case Kind::frameRate: tip = keyed("recording.frame_rate.tooltip", "Capture Frame Rate"); break;
+    case Kind::camera: tip = UiText::string("Choose a camera or turn camera recording off"); break;
+    case Kind::frameRate: tip = UiText::string("recording.frame_rate.tooltip", "Capture Frame Rate"); break;
     }
     setToolTip(tip);
-    setAccessibleName(m_kind == Kind::camera ? literal("Camera source") : label());
+    setAccessibleName(m_kind == Kind::camera ? UiText::string("Camera source") : label());
     setAccessibleDescription(tip);
     update();
 }
@@ -225,7 +225,7 @@ void paintToolbarTile(QWidget& widget, const QString& symbol, const QString& lab
     const qreal ratio = widget.devicePixelRatioF();
     QPixmap icon = SymbolImage::pixmap(symbol, int(std::lround(13 * ratio)), fg);
     QFont f = widget.font();
-    f.setPixelSize(9);
+    f.setPixelSize(TextSize::footnote);
     f.setWeight(QFont::Medium);
     const int textHeight = QFontMetrics(f).height();
     const int top = (widget.height() - (13 + 2 + textHeight)) / 2;

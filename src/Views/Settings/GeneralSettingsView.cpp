@@ -4,8 +4,11 @@
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/DesignTheme.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -22,9 +25,6 @@
 namespace vorlane {
 
 namespace {
-
-// Texts of this window are their own keys: the English text is looked up as it stands.
-QString uiText(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 QLabel* textLabel(const QString& text, bool secondary = false) {
     auto* label = new QLabel(text);
@@ -66,12 +66,12 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     // General
     auto* general = new QWidget;
     auto* form = new QVBoxLayout(general);
-    form->setContentsMargins(20, 20, 20, 20);
-    form->setSpacing(16);
+    form->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
+    form->setSpacing(Spacing::xl);
 
-    auto* appearance = new QGroupBox(uiText("Appearance"));
+    auto* appearance = new QGroupBox(UiText::string("Appearance"));
     auto* themeRow = new QHBoxLayout(appearance);
-    themeRow->addWidget(textLabel(uiText("Theme")));
+    themeRow->addWidget(textLabel(UiText::string("Theme")));
     themeRow->addStretch(1);
     m_themePicker = new QButtonGroup(this);
     m_themePicker->setExclusive(true);
@@ -81,7 +81,7 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
     for (const auto& [value, title] : kThemes) {
-        auto* button = new QPushButton(uiText(title));
+        auto* button = new QPushButton(UiText::string(title));
         button->setObjectName(QStringLiteral("theme.") + QString::fromLatin1(value));
         button->setCheckable(true);
         m_themePicker->addButton(button);
@@ -95,14 +95,14 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     themeRow->addWidget(segmentsBox);
     form->addWidget(appearance);
 
-    auto* language = new QGroupBox(uiText("Language"));
+    auto* language = new QGroupBox(UiText::string("Language"));
     auto* languageColumn = new QVBoxLayout(language);
     auto* languageRow = new QHBoxLayout;
-    languageRow->addWidget(textLabel(uiText("App language")));
+    languageRow->addWidget(textLabel(UiText::string("App language")));
     languageRow->addStretch(1);
     m_languagePicker = new QComboBox;
     m_languagePicker->setObjectName(QStringLiteral("appLanguage"));
-    m_languagePicker->setAccessibleName(uiText("App language"));
+    m_languagePicker->setAccessibleName(UiText::string("App language"));
     if (m_services.languageManager)
         m_options = languagePickerOptions(AppLanguageManager::supportedAppLanguages(m_services.languageManager->bundle()));
     for (const LanguagePickerOption& option : m_options) m_languagePicker->addItem(QString::fromStdString(option.title));
@@ -111,51 +111,51 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent) : Q
     });
     languageRow->addWidget(m_languagePicker);
     languageColumn->addLayout(languageRow);
-    languageColumn->addWidget(textLabel(uiText("Changing language will ask you to save unfinished edits."), true));
+    languageColumn->addWidget(textLabel(UiText::string("Changing language will ask you to save unfinished edits."), true));
     form->addWidget(language);
 
-    auto* recordings = new QGroupBox(uiText("Your recordings"));
+    auto* recordings = new QGroupBox(UiText::string("Your recordings"));
     auto* notes = new QVBoxLayout(recordings);
-    notes->addWidget(textLabel(uiText("Video processing happens locally. Project packages include their media, so you can move them together.")));
-    notes->addWidget(textLabel(uiText("Screen access is requested when you record. Microphone and camera access are optional."), true));
+    notes->addWidget(textLabel(UiText::string("Video processing happens locally. Project packages include their media, so you can move them together.")));
+    notes->addWidget(textLabel(UiText::string("Screen access is requested when you record. Microphone and camera access are optional."), true));
     if (!m_services.hasRecordingHotkey) {
-        auto* hotkey = textLabel(QString::fromStdString(L10n::string(
+        auto* hotkey = textLabel(UiText::string(
             "settings.recordings.no_hotkey",
-            "This desktop session has no recording hot key: start and stop a take from the tray icon or the studio window.")));
+            "This desktop session has no recording hot key: start and stop a take from the tray icon or the studio window."));
         hotkey->setObjectName(QStringLiteral("noRecordingHotkey"));
         notes->addWidget(hotkey);
     }
     form->addWidget(recordings);
     form->addStretch(1);
-    addTab(general, QIcon(), uiText("General"));
+    addTab(general, QIcon(), UiText::string("General"));
 
     // About
     auto* about = new QWidget;
     auto* column = new QVBoxLayout(about);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(20);
+    column->setContentsMargins(Spacing::sheetPadding, Spacing::sheetPadding, Spacing::sheetPadding, Spacing::sheetPadding);
+    column->setSpacing(Spacing::xxl);
     auto* name = textLabel(QStringLiteral("Tessary"));
     QFont nameFont = name->font();
-    nameFont.setPixelSize(20);
+    nameFont.setPixelSize(TextSize::title);
     nameFont.setWeight(QFont::DemiBold);
     name->setFont(nameFont);
     column->addWidget(name);
-    auto* version = textLabel(QString::fromStdString(L10n::format("Version %@", "Version %@", m_services.version)), true);
+    auto* version = textLabel(UiText::format("Version %@", "Version %@", m_services.version), true);
     version->setObjectName(QStringLiteral("version"));
     column->addWidget(version);
-    auto* heading = textLabel(uiText("Keyboard shortcuts"));
+    auto* heading = textLabel(UiText::string("Keyboard shortcuts"));
     QFont headingFont = heading->font();
     headingFont.setWeight(QFont::Bold);
     heading->setFont(headingFont);
     column->addWidget(heading);
     auto* lines = new QVBoxLayout;
-    lines->setSpacing(8);
+    lines->setSpacing(Spacing::sm);
     for (const char* line : {"Ctrl+N  New recording", "Ctrl+O  Import video", "Ctrl+S  Save project",
                              "Ctrl+Shift+S  Save project as", "Space  Play or pause"})
-        lines->addWidget(textLabel(uiText(line)));
+        lines->addWidget(textLabel(UiText::string(line)));
     column->addLayout(lines);
     column->addStretch(1);
-    addTab(about, QIcon(), uiText("About"));
+    addTab(about, QIcon(), UiText::string("About"));
     TokenColors::follow(this, "tabIcons", [this] {
         const QColor tint = DesignColors::studioSecondary().current();
         setTabIcon(0, SymbolImage::pixmap(QStringLiteral("gearshape"), 16, tint));

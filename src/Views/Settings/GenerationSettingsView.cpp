@@ -1,14 +1,15 @@
 #include "Views/Settings/GenerationSettingsView.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/DoubleSlider.h"
 #include "DesignSystem/Components/SettingControls.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Settings/GenerationSettingFields.h"
 #include "ViewModels/Settings/GenerationSettingsViewModel.h"
 #include "Views/Settings/SegmentedPicker.h"
@@ -28,8 +29,6 @@
 namespace vorlane {
 
 namespace {
-
-QString text(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -59,15 +58,15 @@ GenerationSettingsView::GenerationSettingsView(std::unique_ptr<GenerationSetting
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* stackHolder = new QWidget(scroll);
     auto* stack = new QVBoxLayout(stackHolder);
-    stack->setContentsMargins(16, 16, 16, 16);
-    stack->setSpacing(12);
+    stack->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    stack->setSpacing(Spacing::lg);
     auto addSection = [&](QString title, QWidget* content) {
         // The disclosure button reads "&" as a mnemonic marker ("Cursor & Keystroke").
         auto* section = new SettingsSection(title.replace(QLatin1Char('&'), QStringLiteral("&&")), content, stackHolder);
         stack->addWidget(section);
         m_sections.push_back(section);
     };
-    addSection(text("generation_settings.section.mode", "Generation Mode"), buildModeContent());
+    addSection(UiText::string("generation_settings.section.mode", "Generation Mode"), buildModeContent());
     const auto sections = generationSettingSections();
     for (size_t index = 0; index < sections.size(); ++index)
         addSection(QString::fromStdString(sections[index].title()), buildSectionContent(index));
@@ -87,11 +86,11 @@ GenerationSettingsView::~GenerationSettingsView() = default;
 QWidget* GenerationSettingsView::buildTopBar() {
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(6);
+    row->setContentsMargins(Spacing::lg, Spacing::sm, Spacing::lg, Spacing::sm);
+    row->setSpacing(Spacing::xs);
 
-    m_scopePicker = new SegmentedPicker({text("generation_settings.scope.app_defaults", "App Defaults"),
-                                         text("generation_settings.scope.this_project", "This Project")},
+    m_scopePicker = new SegmentedPicker({UiText::string("generation_settings.scope.app_defaults", "App Defaults"),
+                                         UiText::string("generation_settings.scope.this_project", "This Project")},
                                         bar);
     m_scopePicker->setObjectName(QStringLiteral("ScopePicker"));
     // 240 px; narrower only when the window is too narrow for the whole bar.
@@ -104,11 +103,11 @@ QWidget* GenerationSettingsView::buildTopBar() {
     row->addWidget(m_scopePicker, 100);   // up to its 240 px before the spacer takes the rest
 
     m_presetsButton = new QToolButton(bar);
-    m_presetsButton->setText(text("generation_settings.menu.presets", "Presets"));
+    m_presetsButton->setText(UiText::string("generation_settings.menu.presets", "Presets"));
     TokenColors::setSymbol(m_presetsButton, QStringLiteral("archivebox"), 32, DesignColors::studioText());
     m_presetsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_presetsButton->setPopupMode(QToolButton::InstantPopup);
-    m_presetsButton->setFont(Typography::text(12));
+    m_presetsButton->setFont(Typography::callout());
     m_presetsButton->setIconSize(QSize(14, 14));
     m_presetsButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_presetsMenu = new QMenu(m_presetsButton);
@@ -117,12 +116,12 @@ QWidget* GenerationSettingsView::buildTopBar() {
     row->addWidget(m_presetsButton);
     row->addStretch(1);
 
-    auto* resetAll = new StudioButton(text("generation_settings.action.reset_all", "Reset All"), false, false, bar);
+    auto* resetAll = new StudioButton(UiText::string("generation_settings.action.reset_all", "Reset All"), false, false, bar);
     connect(resetAll, &QAbstractButton::clicked, this, [this] { m_viewModel->resetAll(); });
     m_resetAll = resetAll;
     row->addWidget(resetAll);
 
-    auto* regenerate = new StudioButton(text("generation_settings.action.regenerate", "Regenerate"), true, false, bar);
+    auto* regenerate = new StudioButton(UiText::string("generation_settings.action.regenerate", "Regenerate"), true, false, bar);
     regenerate->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("arrow.clockwise"), 32, Qt::white)));
     regenerate->setIconSize(QSize(12, 12));
     connect(regenerate, &QAbstractButton::clicked, this, [this] { m_viewModel->regenerate(); });
@@ -134,7 +133,7 @@ QWidget* GenerationSettingsView::buildTopBar() {
 void GenerationSettingsView::rebuildPresetsMenu() {
     m_presetsMenu->clear();
     for (QMenu* submenu : m_presetsMenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) submenu->deleteLater();
-    connect(m_presetsMenu->addAction(text("generation_settings.menu.save_preset", "Save as Preset...")), &QAction::triggered,
+    connect(m_presetsMenu->addAction(UiText::string("generation_settings.menu.save_preset", "Save as Preset...")), &QAction::triggered,
             this, &GenerationSettingsView::presentSavePresetSheet);
     const auto& presets = m_viewModel->presets();
     if (presets.empty()) return;
@@ -145,7 +144,7 @@ void GenerationSettingsView::rebuildPresetsMenu() {
                 [this, id] { m_viewModel->loadPreset(id); });
     }
     m_presetsMenu->addSeparator();
-    QMenu* deleteMenu = m_presetsMenu->addMenu(text("generation_settings.menu.delete_preset", "Delete Preset"));
+    QMenu* deleteMenu = m_presetsMenu->addMenu(UiText::string("generation_settings.menu.delete_preset", "Delete Preset"));
     for (const GenerationSettingsPreset& preset : presets) {
         const Uuid id = preset.id;
         QAction* remove = deleteMenu->addAction(
@@ -159,12 +158,12 @@ QWidget* GenerationSettingsView::buildModeContent() {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto* label = new TokenLabel(text("generation_settings.mode", "Mode"), DesignColors::studioText(), Typography::text(11), content);
+    row->setSpacing(Spacing::sm);
+    auto* label = new TokenLabel(UiText::string("generation_settings.mode", "Mode"), DesignColors::studioText(), Typography::text(TextSize::subheadline), content);
     label->setFixedWidth(160);
     row->addWidget(label);
-    m_modePicker = new SegmentedPicker({text("generation_settings.mode.continuous", "Continuous"),
-                                        text("generation_settings.mode.segment_based", "Segment Based")},
+    m_modePicker = new SegmentedPicker({UiText::string("generation_settings.mode.continuous", "Continuous"),
+                                        UiText::string("generation_settings.mode.segment_based", "Segment Based")},
                                        content);
     m_modePicker->setObjectName(QStringLiteral("GenerationModePicker"));
     connect(m_modePicker, &SegmentedPicker::chosen, this, [this](int index) {
@@ -193,7 +192,7 @@ QWidget* GenerationSettingsView::buildSectionContent(size_t sectionIndex) {
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
+    stack->setSpacing(Spacing::sm);
     const GenerationSettings shown = m_viewModel->editingSettings();
     GenerationSettingsViewModel* model = m_viewModel.get();
     for (const GenerationSettingRow& row : section.rows) {
@@ -235,7 +234,7 @@ QWidget* GenerationSettingsView::buildSectionContent(size_t sectionIndex) {
         }
         case SettingRowKind::toggle: {
             auto* toggle = new QCheckBox(label, content);
-            toggle->setFont(Typography::text(11));
+            toggle->setFont(Typography::text(TextSize::subheadline));
             toggle->setChecked(row.flagIn(shown));
             bindField<bool>(toggle, &QCheckBox::toggled, &QCheckBox::setChecked, row.flag);
             stack->addWidget(toggle);
@@ -264,20 +263,20 @@ void GenerationSettingsView::presentSavePresetSheet() {
     sheet->setObjectName(QStringLiteral("SavePresetSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    sheet->setWindowTitle(text("generation_settings.sheet.save_preset", "Save Preset"));
+    sheet->setWindowTitle(UiText::string("generation_settings.sheet.save_preset", "Save Preset"));
     sheet->setFixedWidth(300);
     auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    column->addWidget(new TokenLabel(text("generation_settings.sheet.save_preset", "Save Preset"), DesignColors::studioText(),
+    column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    column->setSpacing(Spacing::xl);
+    column->addWidget(new TokenLabel(UiText::string("generation_settings.sheet.save_preset", "Save Preset"), DesignColors::studioText(),
                                      Typography::heading(), sheet));
     m_presetName = new QLineEdit(sheet);
-    m_presetName->setPlaceholderText(text("generation_settings.sheet.preset_name", "Preset Name"));
+    m_presetName->setPlaceholderText(UiText::string("generation_settings.sheet.preset_name", "Preset Name"));
     column->addWidget(m_presetName);
     auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(text("generation_settings.sheet.cancel", "Cancel"), sheet);
+    auto* cancel = new QPushButton(UiText::string("generation_settings.sheet.cancel", "Cancel"), sheet);
     cancel->setAutoDefault(false);
-    m_sheetSave = new QPushButton(text("generation_settings.sheet.save", "Save"), sheet);
+    m_sheetSave = new QPushButton(UiText::string("generation_settings.sheet.save", "Save"), sheet);
     m_sheetSave->setDefault(true);
     m_sheetSave->setEnabled(false);
     buttons->addStretch(1);

@@ -1,13 +1,14 @@
 #include "Views/Settings/GeneratorPanelView.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/SectionHeaders.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 #include "ViewModels/Settings/GeneratorPanelModel.h"
 #include "Views/Settings/SegmentedPicker.h"
 
@@ -22,8 +23,6 @@ namespace vorlane {
 
 namespace {
 
-QString text(const char* key, const char* english) { return QString::fromStdString(L10n::string(key, english)); }
-
 constexpr int kIconSize = 14;
 
 }  // namespace
@@ -36,16 +35,16 @@ GeneratorPanelView::GeneratorPanelView(std::unique_ptr<GeneratorPanelModel> mode
     setObjectName(QStringLiteral("GeneratorPanel"));
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
+    column->setSpacing(Spacing::xl);
 
-    column->addWidget(new SectionHeader(text("generator.header", "Smart Generation"), QStringLiteral("wand.and.stars"), nullptr, this));
+    column->addWidget(new SectionHeader(UiText::string("generator.header", "Smart Generation"), QStringLiteral("wand.and.stars"), nullptr, this));
 
     auto* modeRow = new QHBoxLayout;
-    modeRow->setSpacing(8);
-    modeRow->addWidget(new TokenLabel(text("generator.mode", "Mode"), DesignColors::studioText(), Typography::subheading(), this));
-    m_modePicker = new SegmentedPicker({text("generator.mode.continuous", "Continuous"),
-                                        text("generator.mode.segment_based", "Segment Based")},
+    modeRow->setSpacing(Spacing::sm);
+    modeRow->addWidget(new TokenLabel(UiText::string("generator.mode", "Mode"), DesignColors::studioText(), Typography::subheading(), this));
+    m_modePicker = new SegmentedPicker({UiText::string("generator.mode.continuous", "Continuous"),
+                                        UiText::string("generator.mode.segment_based", "Segment Based")},
                                        this);
     m_modePicker->setObjectName(QStringLiteral("GeneratorModePicker"));
     connect(m_modePicker, &SegmentedPicker::chosen, this,
@@ -54,12 +53,12 @@ GeneratorPanelView::GeneratorPanelView(std::unique_ptr<GeneratorPanelModel> mode
     column->addLayout(modeRow);
 
     auto* options = new QVBoxLayout;
-    options->setSpacing(12);
+    options->setSpacing(Spacing::lg);
     for (const GeneratorPanelModel::Option& option : m_model->options()) {
         auto* rowHolder = new QWidget(this);
         auto* row = new QVBoxLayout(rowHolder);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(2);
+        row->setSpacing(Spacing::xxxs);
         auto* box = new QCheckBox(QString::fromStdString(option.name), rowHolder);
         box->setFont(Typography::subheading());
         TokenColors::setSymbol(box, QString::fromLatin1(option.icon), 32, DesignColors::studioText());
@@ -69,7 +68,7 @@ GeneratorPanelView::GeneratorPanelView(std::unique_ptr<GeneratorPanelModel> mode
         row->addWidget(box);
         auto* description = new TokenLabel(QString::fromStdString(option.description), DesignColors::studioSecondary(),
                                            Typography::caption(), rowHolder);
-        description->setContentsMargins(24, 0, 0, 0);
+        description->setContentsMargins(Spacing::xxxl, 0, 0, 0);
         row->addWidget(description);
         options->addWidget(rowHolder);
         m_options.push_back(box);
@@ -84,7 +83,7 @@ GeneratorPanelView::GeneratorPanelView(std::unique_ptr<GeneratorPanelModel> mode
     m_result = new TokenLabel(QString(), DesignColors::success(), Typography::caption(), this);
     m_result->setObjectName(QStringLiteral("GenerationResult"));
     m_result->setWordWrap(true);
-    m_result->setContentsMargins(0, 4, 0, 4);
+    m_result->setContentsMargins(0, Spacing::xxs, 0, Spacing::xxs);
     m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_result);
 
@@ -96,7 +95,7 @@ GeneratorPanelView::GeneratorPanelView(std::unique_ptr<GeneratorPanelModel> mode
     m_generate = generate;
     column->addWidget(generate);
 
-    auto* helper = new TokenLabel(text("generator.helper.preserve_types",
+    auto* helper = new TokenLabel(UiText::string("generator.helper.preserve_types",
                                        "Selected types replace existing keyframes. Unselected types are preserved."),
                                   DesignColors::studioSecondary(), Typography::footnote(), this);
     helper->setWordWrap(true);

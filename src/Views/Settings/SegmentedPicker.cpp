@@ -18,7 +18,7 @@ SegmentedPicker::SegmentedPicker(const QStringList& titles, QWidget* parent) : Q
         auto* segment = new QToolButton(this);
         segment->setText(titles[index]);
         segment->setCheckable(true);
-        segment->setFont(Typography::text(12));
+        segment->setFont(Typography::callout());
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         segment->setMinimumHeight(24);
         m_group->addButton(segment, index);

@@ -2,13 +2,14 @@
 
 #include "App/AppState.h"
 #include "App/StudioContentModel.h"
-#include "Core/L10n.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
 #include "App/StudioProjectFlows.h"
+#include "DesignSystem/UiText.h"
 #include "Views/Onboarding/PermissionSetupWizardView.h"
 #include "Views/Studio/KeyboardShortcutHelpView.h"
 #include "Views/Studio/MainWelcomeView.h"
@@ -34,9 +35,11 @@
 namespace vorlane {
 
 using studio::plainLabel;
-using studio::uiText;
 
 namespace {
+
+// Around the recovery banner's row.
+constexpr int kRecoveryBannerPadding = 14;
 
 // A banner row: symbol, text, a spacer and one button, on the tint at 10 %.
 QWidget* banner(const QString& objectName, const char* symbolName, QLabel* text, QPushButton* button, int padding,
@@ -104,15 +107,15 @@ ContentView::ContentView(StudioContentModel& model, StudioServices services, QWi
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     m_inputWarningText = plainLabel({});
-    auto* dismiss = new QPushButton(uiText("Dismiss"));
+    auto* dismiss = new QPushButton(UiText::string("Dismiss"));
     connect(dismiss, &QPushButton::clicked, this, [this] { m_model.dismissInputWarning(); });
-    m_inputWarning = banner(QStringLiteral("inputWarning"), "exclamationmark.triangle", m_inputWarningText, dismiss, 12,
+    m_inputWarning = banner(QStringLiteral("inputWarning"), "exclamationmark.triangle", m_inputWarningText, dismiss, Spacing::lg,
                             DesignColors::warning());
     column->addWidget(m_inputWarning);
-    auto* review = new QPushButton(uiText("Review drafts"));
+    auto* review = new QPushButton(UiText::string("Review drafts"));
     connect(review, &QPushButton::clicked, this, [this] { m_model.reviewDrafts(); });
     m_recoveryBanner = banner(QStringLiteral("recoveryBanner"), "clock.arrow.circlepath",
-                              plainLabel(uiText("Unfinished edits are available to recover.")), review, 14,
+                              plainLabel(UiText::string("Unfinished edits are available to recover.")), review, kRecoveryBannerPadding,
                               DesignColors::studioAccent());
     column->addWidget(m_recoveryBanner);
 
@@ -133,9 +136,9 @@ ContentView::ContentView(StudioContentModel& model, StudioServices services, QWi
     spinner->setTextVisible(false);
     spinner->setFixedWidth(160);
     progressColumn->addWidget(spinner, 0, Qt::AlignCenter);
-    auto* creating = plainLabel(QString::fromStdString(L10n::string("content.creating_project", "Creating project...")));
+    auto* creating = plainLabel(UiText::string("content.creating_project", "Creating project..."));
     creating->setFont(Typography::caption());
-    creating->setContentsMargins(0, 8, 0, 0);
+    creating->setContentsMargins(0, Spacing::sm, 0, 0);
     creating->setAlignment(Qt::AlignCenter);
     TokenColors::setColor(creating, QPalette::WindowText, DesignColors::studioSecondary());
     progressColumn->addWidget(creating);
@@ -208,7 +211,7 @@ void ContentView::refresh() {
             if (!m_editor)
                 m_editor = placeholder(QStringLiteral("editor"),
                                        QString::fromStdString(arguments.project.name),
-                                       uiText("The editor screen is not built yet."));
+                                       UiText::string("The editor screen is not built yet."));
             m_editorSession = navigation.editorSessionID();
             m_main->addWidget(m_editor);
         }
@@ -227,12 +230,12 @@ void ContentView::showNextError() {
     const PendingError pending = m_errors.front();
     m_errors.pop_front();
     const QString& message = pending.message;
-    auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromStdString(L10n::string("common.error.title", "Error")),
+    auto* alert = new QMessageBox(QMessageBox::Warning, UiText::string("common.error.title", "Error"),
                                   message, QMessageBox::NoButton, window());
     alert->setObjectName(QStringLiteral("errorAlert"));
     alert->setTextFormat(Qt::PlainText);
     if (pending.retry) {
-        QPushButton* retry = alert->addButton(QString::fromStdString(L10n::string("content.error.try_again", "Try again")),
+        QPushButton* retry = alert->addButton(UiText::string("content.error.try_again", "Try again"),
                                               QMessageBox::AcceptRole);
         retry->setObjectName(QStringLiteral("tryAgain"));
         connect(retry, &QPushButton::clicked, this, [action = pending.retry] {
@@ -240,7 +243,7 @@ void ContentView::showNextError() {
             QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
         });
     }
-    alert->addButton(QString::fromStdString(L10n::string("common.ok", "OK")), QMessageBox::RejectRole);
+    alert->addButton(UiText::string("common.ok", "OK"), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     m_errorAlert = alert;
@@ -267,17 +270,17 @@ void ContentView::showRecovery() {
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setFixedWidth(540);
-    sheet->setWindowTitle(uiText("Recover unfinished edits"));
+    sheet->setWindowTitle(UiText::string("Recover unfinished edits"));
     auto* column = new QVBoxLayout(sheet);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(20);
+    column->setContentsMargins(Spacing::sheetPadding, Spacing::sheetPadding, Spacing::sheetPadding, Spacing::sheetPadding);
+    column->setSpacing(Spacing::xxl);
     QFont titleFont = font();
-    titleFont.setPixelSize(20);
+    titleFont.setPixelSize(TextSize::title);
     titleFont.setWeight(QFont::DemiBold);
-    auto* title = plainLabel(uiText("Recover unfinished edits"));
+    auto* title = plainLabel(UiText::string("Recover unfinished edits"));
     title->setFont(titleFont);
     column->addWidget(title);
-    auto* lead = plainLabel(uiText("Your last explicitly saved projects are unchanged."));
+    auto* lead = plainLabel(UiText::string("Your last explicitly saved projects are unchanged."));
     TokenColors::setColor(lead, QPalette::WindowText, DesignColors::studioSecondary());
     column->addWidget(lead);
     m_recoveryRows = new QWidget;
@@ -285,7 +288,7 @@ void ContentView::showRecovery() {
     new QVBoxLayout(m_recoveryRows);
     m_recoveryRows->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_recoveryRows);
-    auto* later = new QPushButton(uiText("Later"));
+    auto* later = new QPushButton(UiText::string("Later"));
     later->setObjectName(QStringLiteral("later"));
     later->setAutoDefault(false);
     connect(later, &QPushButton::clicked, sheet, &QDialog::reject);   // Escape too
@@ -334,8 +337,8 @@ void ContentView::fillRecovery() {
     for (const ProjectRecoveryStore::Draft& draft : projects->recovery().drafts) {
         const std::time_t saved = std::chrono::system_clock::to_time_t(draft.savedAt);
         const QString date = QLocale().toString(QDateTime::fromSecsSinceEpoch(saved).date(), QLocale::ShortFormat);
-        auto* discard = new QPushButton(uiText("Discard"));
-        auto* restoreButton = new StudioButton(uiText("Restore"), true);
+        auto* discard = new QPushButton(UiText::string("Discard"));
+        auto* restoreButton = new StudioButton(UiText::string("Restore"), true);
         const Uuid id = draft.id();
         connect(discard, &QPushButton::clicked, this, [projects, id] { projects->discard(id); });
         connect(restoreButton, &QAbstractButton::clicked, this, [this, projects, draft] {
@@ -344,7 +347,7 @@ void ContentView::fillRecovery() {
         addRow(QString::fromStdString(draft.project.name), date, discard, restoreButton);
     }
     for (const ProjectRecoveryStore::UnreadableDraft& broken : projects->recovery().unreadable) {
-        auto* discard = new QPushButton(uiText("Discard"));
+        auto* discard = new QPushButton(UiText::string("Discard"));
         const std::string file = broken.fileName;
         connect(discard, &QPushButton::clicked, this, [projects, file] { projects->discardUnreadable(file); });
         addRow(QString::fromStdString(broken.fileName), QString::fromStdString(broken.userDescription), discard, nullptr);

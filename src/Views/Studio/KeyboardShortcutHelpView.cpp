@@ -2,9 +2,11 @@
 
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -59,13 +61,16 @@ QLabel* symbol(const char* name, int size, const AdaptiveColor& color) {
     return label;
 }
 
+// Above and below the keys on their plate: off the spacing scale.
+constexpr int kKeyCapsuleVerticalPadding = 3;
+
 // The key caps on a rounded plate with a thin outline.
 class KeyCapsule : public QLabel {
 public:
     explicit KeyCapsule(const std::string& keys) : QLabel(QString::fromStdString(keys)) {
         setTextFormat(Qt::PlainText);
-        setFont(Typography::text(11));
-        setContentsMargins(8, 3, 8, 3);
+        setFont(Typography::text(TextSize::subheadline));
+        setContentsMargins(Spacing::sm, kKeyCapsuleVerticalPadding, Spacing::sm, kKeyCapsuleVerticalPadding);
         setAlignment(Qt::AlignCenter);
     }
 
@@ -90,19 +95,19 @@ QWidget* section(const ShortcutCategory& category) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Spacing::sm);
     auto* header = new QHBoxLayout;
-    header->setSpacing(6);
+    header->setSpacing(Spacing::xs);
     header->addWidget(symbol(category.icon.c_str(), 12, DesignColors::studioAccent()));
-    header->addWidget(plainLabel(category.name, Typography::text(12, QFont::DemiBold), DesignColors::studioSecondary()));
+    header->addWidget(plainLabel(category.name, Typography::text(TextSize::callout, QFont::DemiBold), DesignColors::studioSecondary()));
     header->addStretch(1);
     column->addLayout(header);
     auto* rows = new QVBoxLayout;
-    rows->setSpacing(4);
+    rows->setSpacing(Spacing::xxs);
     for (const ShortcutEntry& shortcut : category.shortcuts) {
         auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 2, 0, 2);
-        row->addWidget(plainLabel(shortcut.description, Typography::text(12), DesignColors::studioText()));
+        row->setContentsMargins(0, Spacing::xxxs, 0, Spacing::xxxs);
+        row->addWidget(plainLabel(shortcut.description, Typography::callout(), DesignColors::studioText()));
         row->addStretch(1);
         row->addWidget(new KeyCapsule(shortcut.keys));
         rows->addLayout(row);
@@ -133,7 +138,7 @@ std::vector<ShortcutCategory> KeyboardShortcutHelpView::filteredCategories(Short
 KeyboardShortcutHelpView::KeyboardShortcutHelpView(ShortcutContext context, QWidget* parent)
     : QDialog(parent), m_context(context) {
     setObjectName(QStringLiteral("keyboardShortcutHelp"));
-    setWindowTitle(QString::fromStdString(L10n::string("shortcuts.title", "Keyboard Shortcuts")));
+    setWindowTitle(UiText::string("shortcuts.title", "Keyboard Shortcuts"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(kWidth, kHeight);
     auto* column = new QVBoxLayout(this);
@@ -141,9 +146,9 @@ KeyboardShortcutHelpView::KeyboardShortcutHelpView(ShortcutContext context, QWid
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(12, 12, 12, 12);
+    header->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     header->addWidget(symbol("keyboard", 22, DesignColors::studioAccent()));
-    auto* title = plainLabel(L10n::string("shortcuts.title", "Keyboard Shortcuts"), Typography::text(13, QFont::Bold),
+    auto* title = plainLabel(L10n::string("shortcuts.title", "Keyboard Shortcuts"), Typography::heading(),
                              DesignColors::studioText());
     title->setObjectName(QStringLiteral("title"));
     header->addWidget(title);
@@ -170,8 +175,8 @@ KeyboardShortcutHelpView::KeyboardShortcutHelpView(ShortcutContext context, QWid
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* list = new QWidget;
     auto* sections = new QVBoxLayout(list);
-    sections->setContentsMargins(12, 12, 12, 12);
-    sections->setSpacing(20);
+    sections->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    sections->setSpacing(Spacing::xxl);
     for (const ShortcutCategory& category : filteredCategories(context)) sections->addWidget(section(category));
     sections->addStretch(1);
     scroll->setWidget(list);
@@ -180,7 +185,7 @@ KeyboardShortcutHelpView::KeyboardShortcutHelpView(ShortcutContext context, QWid
 
 ShortcutHelpButton::ShortcutHelpButton(ShortcutContext context, QWidget* parent) : QToolButton(parent), m_context(context) {
     setAutoRaise(true);
-    const QString help = QString::fromStdString(L10n::string("shortcuts.title", "Keyboard Shortcuts"));
+    const QString help = UiText::string("shortcuts.title", "Keyboard Shortcuts");
     setToolTip(help);
     setAccessibleName(help);
     if (SymbolImage::exists(QStringLiteral("questionmark.circle")))

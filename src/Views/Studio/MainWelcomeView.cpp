@@ -1,8 +1,11 @@
 #include "Views/Studio/MainWelcomeView.h"
 
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
+#include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/UiText.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -22,11 +25,13 @@ namespace vorlane {
 
 using studio::plainLabel;
 using studio::systemFont;
-using studio::uiText;
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The welcome line under the symbol.
+constexpr int kTitleTextSize = 22;
 
 // The 12 px accent outline, 12 px in from the edges, over everything while a file drag hovers.
 class DropOutline : public QWidget {
@@ -86,25 +91,25 @@ MainWelcomeView::MainWelcomeView(StudioProjectFlows* projects, studio::StudioPic
     TokenColors::setColor(this, QPalette::WindowText, DesignColors::studioText());
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 40, 40, 40);
-    column->setSpacing(16);
+    column->setContentsMargins(Spacing::screenPadding, Spacing::screenPadding, Spacing::screenPadding, Spacing::screenPadding);
+    column->setSpacing(Spacing::xl);
     column->addStretch(1);
     auto* symbol = new QLabel;
     TokenColors::setSymbol(symbol, QStringLiteral("rectangle.on.rectangle"), 46, DesignColors::studioSecondary());
     column->addWidget(symbol, 0, Qt::AlignHCenter);
 
-    m_title = plainLabel({}, systemFont(22, QFont::Medium));
+    m_title = plainLabel({}, systemFont(kTitleTextSize, QFont::Medium));
     m_title->setObjectName(QStringLiteral("welcomeTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     column->addWidget(m_title);
 
-    auto* lead = plainLabel(uiText("Record a screen or window, then add smooth zooms,\na background and your finishing touches."),
+    auto* lead = plainLabel(UiText::string("Record a screen or window, then add smooth zooms,\na background and your finishing touches."),
                             font(), true);
     lead->setAlignment(Qt::AlignCenter);
     column->addWidget(lead);
 
-    column->addSpacing(8);
-    auto* record = new StudioButton(uiText("New recording"), true);
+    column->addSpacing(Spacing::sm);
+    auto* record = new StudioButton(UiText::string("New recording"), true);
     record->setObjectName(QStringLiteral("welcomeNewRecording"));
     record->setIcon(SymbolImage::pixmap(QStringLiteral("record.circle"), 16, Qt::white));
     record->setMinimumHeight(36);
@@ -113,7 +118,7 @@ MainWelcomeView::MainWelcomeView(StudioProjectFlows* projects, studio::StudioPic
     });
     column->addWidget(record, 0, Qt::AlignHCenter);
 
-    auto* import = new QPushButton(uiText("Import an existing video"));
+    auto* import = new QPushButton(UiText::string("Import an existing video"));
     import->setObjectName(QStringLiteral("importExistingVideo"));
     import->setFlat(true);
     import->setCursor(Qt::PointingHandCursor);
@@ -124,8 +129,8 @@ MainWelcomeView::MainWelcomeView(StudioProjectFlows* projects, studio::StudioPic
     });
     column->addWidget(import, 0, Qt::AlignHCenter);
 
-    column->addSpacing(24);
-    auto* hint = plainLabel(uiText("Drop a .mov, .mp4 or .vorlane project anywhere to open it. Everything stays on this computer."),
+    column->addSpacing(Spacing::xxxl);
+    auto* hint = plainLabel(UiText::string("Drop a .mov, .mp4 or .vorlane project anywhere to open it. Everything stays on this computer."),
                             font(), true);
     hint->setAlignment(Qt::AlignCenter);
     column->addWidget(hint);
@@ -140,7 +145,7 @@ MainWelcomeView::MainWelcomeView(StudioProjectFlows* projects, studio::StudioPic
 
 void MainWelcomeView::refreshTitle() {
     const bool empty = !m_projects || m_projects->recentProjects().empty();
-    m_title->setText(empty ? uiText("Make your first recording") : uiText("Pick a project or start a new recording"));
+    m_title->setText(empty ? UiText::string("Make your first recording") : UiText::string("Pick a project or start a new recording"));
 }
 
 void MainWelcomeView::setDragging(bool dragging) {
@@ -188,11 +193,11 @@ bool MainWelcomeView::handleDrop(const QMimeData& data) {
 
 void MainWelcomeView::showImportError(const QString& message) {
     if (m_alert) m_alert->close();
-    auto* alert = new QMessageBox(QMessageBox::Warning, uiText("Couldn\u2019t open this file"), message,
+    auto* alert = new QMessageBox(QMessageBox::Warning, UiText::string("Couldn\u2019t open this file"), message,
                                   QMessageBox::NoButton, window());
     alert->setObjectName(QStringLiteral("importErrorAlert"));
     alert->setTextFormat(Qt::PlainText);
-    alert->addButton(uiText("OK"), QMessageBox::RejectRole);
+    alert->addButton(UiText::string("OK"), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     m_alert = alert;

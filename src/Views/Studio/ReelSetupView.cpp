@@ -1,7 +1,11 @@
 #include "Views/Studio/ReelSetupView.h"
 
+#include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 #include "Views/Studio/StudioWidgets.h"
 
 #include <QDesktopServices>
@@ -16,9 +20,12 @@ namespace vorlane {
 
 using studio::plainLabel;
 using studio::systemFont;
-using studio::uiText;
 
 namespace {
+
+// The sheet's title and its sections' labels.
+constexpr int kTitleTextSize = 24;
+constexpr int kSectionTextSize = 14;
 
 QPushButton* button(const QString& text, const char* symbol = nullptr) {
     auto* made = new QPushButton(text);
@@ -31,11 +38,11 @@ QWidget* heading(const char* symbol, const QString& text) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(Spacing::xs);
     auto* icon = new QLabel;
     TokenColors::setSymbol(icon, QString::fromLatin1(symbol), 14, DesignColors::studioText());
     layout->addWidget(icon);
-    auto* label = plainLabel(text, systemFont(14, QFont::DemiBold));
+    auto* label = plainLabel(text, systemFont(kSectionTextSize, QFont::DemiBold));
     label->setAccessibleName(text);
     layout->addWidget(label, 1);
     return row;
@@ -51,36 +58,36 @@ bool ReelSetupView::isOpenableRequirementsURL(const QString& address) {
 ReelSetupView::ReelSetupView(ChooseVideo chooseVideo, QString requirementsURL, QWidget* parent)
     : QDialog(parent), m_pick(std::move(chooseVideo)), m_requirementsURL(std::move(requirementsURL)) {
     setObjectName(QStringLiteral("reelSetup"));
-    setWindowTitle(uiText("Create a Reel"));
+    setWindowTitle(UiText::string("Create a Reel"));
     setFixedWidth(560);
-    setFont(systemFont(13));
+    setFont(systemFont(TextSize::body));
     setAutoFillBackground(true);
     TokenColors::setColor(this, QPalette::Window, DesignColors::studioPanel());
     TokenColors::setColor(this, QPalette::WindowText, DesignColors::studioText());
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(24);
+    column->setContentsMargins(Spacing::sheetPadding, Spacing::sheetPadding, Spacing::sheetPadding, Spacing::sheetPadding);
+    column->setSpacing(Spacing::xxxl);
 
     auto* header = new QVBoxLayout;
-    header->setSpacing(8);
-    auto* title = plainLabel(uiText("Create a Reel"), systemFont(24, QFont::DemiBold));
+    header->setSpacing(Spacing::sm);
+    auto* title = plainLabel(UiText::string("Create a Reel"), systemFont(kTitleTextSize, QFont::DemiBold));
     title->setObjectName(QStringLiteral("reelTitle"));
     header->addWidget(title);
-    header->addWidget(plainLabel(uiText("Start with a phone video or record your iPhone screen."), font(), true));
-    auto* format = heading("rectangle.portrait", uiText("9:16 \u00b7 1080 \u00d7 1920 \u00b7 MP4"));
-    for (auto* label : format->findChildren<QLabel*>()) label->setFont(systemFont(12, QFont::Medium));
-    format->setContentsMargins(0, 4, 0, 0);
+    header->addWidget(plainLabel(UiText::string("Start with a phone video or record your iPhone screen."), font(), true));
+    auto* format = heading("rectangle.portrait", UiText::string("9:16 \u00b7 1080 \u00d7 1920 \u00b7 MP4"));
+    for (auto* label : format->findChildren<QLabel*>()) label->setFont(systemFont(TextSize::callout, QFont::Medium));
+    format->setContentsMargins(0, Spacing::xxs, 0, 0);
     header->addWidget(format);
     column->addLayout(header);
 
     auto* import = new QVBoxLayout;
-    import->setSpacing(10);
-    import->addWidget(heading("video", uiText("Import a phone video")));
-    import->addWidget(plainLabel(uiText("Record with your phone\u2019s camera or screen recorder. Copy or save the video to "
+    import->setSpacing(Spacing::md);
+    import->addWidget(heading("video", UiText::string("Import a phone video")));
+    import->addWidget(plainLabel(UiText::string("Record with your phone\u2019s camera or screen recorder. Copy or save the video to "
                                         "this computer, then choose it here."),
                                  font(), true));
-    m_chooseVideo = button(uiText("Choose video\u2026"), "square.and.arrow.down");
+    m_chooseVideo = button(UiText::string("Choose video\u2026"), "square.and.arrow.down");
     m_chooseVideo->setDefault(true);   // Return
     connect(m_chooseVideo, &QPushButton::clicked, this, &ReelSetupView::chooseVideo);
     import->addWidget(m_chooseVideo, 0, Qt::AlignLeft);
@@ -91,27 +98,27 @@ ReelSetupView::ReelSetupView(ChooseVideo chooseVideo, QString requirementsURL, Q
     column->addWidget(divider);
 
     auto* mirroring = new QVBoxLayout;
-    mirroring->setSpacing(10);
-    mirroring->addWidget(heading("iphone", uiText("Record your iPhone screen")));
+    mirroring->setSpacing(Spacing::md);
+    mirroring->addWidget(heading("iphone", UiText::string("Record your iPhone screen")));
     mirroring->addWidget(plainLabel(QStringLiteral("Connect your iPhone in Apple\u2019s iPhone Mirroring app first. Then choose "
                                                    "its window in the recorder and start when you\u2019re ready."),
                                     font(), true));
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    m_openMirroring = button(uiText("Open iPhone Mirroring"));
+    buttons->setSpacing(Spacing::md);
+    m_openMirroring = button(UiText::string("Open iPhone Mirroring"));
     connect(m_openMirroring, &QPushButton::clicked, this, &ReelSetupView::openMirroring);
-    m_chooseWindow = button(uiText("Choose a window\u2026"), "macwindow");
+    m_chooseWindow = button(UiText::string("Choose a window\u2026"), "macwindow");
     connect(m_chooseWindow, &QPushButton::clicked, this, &ReelSetupView::windowChosen);
     buttons->addWidget(m_openMirroring);
     buttons->addWidget(m_chooseWindow);
     buttons->addStretch(1);
     mirroring->addLayout(buttons);
-    m_link = new QPushButton(uiText("iPhone Mirroring requirements"));
+    m_link = new QPushButton(UiText::string("iPhone Mirroring requirements"));
     m_link->setObjectName(QStringLiteral("requirementsLink"));
     m_link->setFlat(true);
     m_link->setAutoDefault(false);
     m_link->setCursor(Qt::PointingHandCursor);
-    m_link->setFont(systemFont(12));
+    m_link->setFont(systemFont(TextSize::callout));
     TokenColors::setColor(m_link, QPalette::ButtonText, DesignColors::studioAccent());
     m_link->setEnabled(isOpenableRequirementsURL(m_requirementsURL));
     connect(m_link, &QPushButton::clicked, this, [this] {
@@ -122,7 +129,7 @@ ReelSetupView::ReelSetupView(ChooseVideo chooseVideo, QString requirementsURL, Q
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    m_cancel = button(uiText("Cancel"));
+    m_cancel = button(UiText::string("Cancel"));
     connect(m_cancel, &QPushButton::clicked, this, &ReelSetupView::reject);
     bottom->addWidget(m_cancel);
     column->addLayout(bottom);
@@ -139,13 +146,13 @@ void ReelSetupView::chooseVideo() {
 void ReelSetupView::openMirroring() {
     if (m_alert) return;
     // No phone-mirroring program exists for this desktop: the missing-application road.
-    auto* alert = new QMessageBox(QMessageBox::Warning, uiText("Couldn\u2019t open iPhone Mirroring"),
+    auto* alert = new QMessageBox(QMessageBox::Warning, UiText::string("Couldn\u2019t open iPhone Mirroring"),
                                   QStringLiteral("iPhone Mirroring isn\u2019t available on this computer. Check Apple\u2019s "
                                                  "requirements, or import a video from your phone."),
                                   QMessageBox::NoButton, this);
     alert->setObjectName(QStringLiteral("mirroringAlert"));
     alert->setTextFormat(Qt::PlainText);
-    alert->addButton(uiText("OK"), QMessageBox::RejectRole);
+    alert->addButton(UiText::string("OK"), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     m_alert = alert;

@@ -1,8 +1,12 @@
 #include "Views/Studio/StudioSidebar.h"
 
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
+#include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/TokenColors.h"
+#include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 #include "Views/Studio/KeyboardShortcutHelpView.h"
 #include "Views/Studio/ReelSetupView.h"
 
@@ -27,9 +31,11 @@ namespace vorlane {
 
 using studio::plainLabel;
 using studio::systemFont;
-using studio::uiText;
 
 namespace {
+
+// Between the rows of the sidebar.
+constexpr int kRowSpacing = 14;
 
 // A plain action row: symbol and title, 12 px, padded 8 × 6, the whole row clickable.
 QToolButton* actionButton(const QString& title, const char* symbol) {
@@ -38,7 +44,7 @@ QToolButton* actionButton(const QString& title, const char* symbol) {
     TokenColors::setSymbol(row, QString::fromLatin1(symbol), 14, DesignColors::studioText());
     row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     row->setAutoRaise(true);
-    row->setFont(systemFont(12));
+    row->setFont(systemFont(TextSize::callout));
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->setStyleSheet(QStringLiteral("QToolButton { padding: 6px 8px; text-align: left; }"));
     return row;
@@ -83,12 +89,12 @@ void RecentProjectRow::paintEvent(QPaintEvent*) {
     painter.drawPixmap(8 + (18 - 14) / 2, (height() - 14) / 2, film);
     const int left = 8 + 18 + 8;
     const int width = this->width() - left - 8;
-    QFont nameFont = systemFont(12, m_open ? QFont::DemiBold : QFont::Normal);
+    QFont nameFont = systemFont(TextSize::callout, m_open ? QFont::DemiBold : QFont::Normal);
     painter.setFont(nameFont);
     painter.setPen(DesignColors::studioText().current());
     const QString name = QFontMetrics(nameFont).elidedText(QString::fromStdString(m_entry.name), Qt::ElideRight, width);
     painter.drawText(QRect(left, 6, width, 16), Qt::AlignLeft | Qt::AlignVCenter, name);
-    painter.setFont(systemFont(10));
+    painter.setFont(systemFont(TextSize::caption));
     painter.setPen(DesignColors::studioSecondary().current());
     painter.drawText(QRect(left, 6 + 16 + 2, width, 13), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::fromStdString(m_entry.formattedDate()));
@@ -107,19 +113,19 @@ StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers
     TokenColors::setColor(this, QPalette::WindowText, DesignColors::studioText());
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(14);
+    column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    column->setSpacing(kRowSpacing);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(10);
+    header->setSpacing(Spacing::md);
     auto* mark = new QLabel;
     TokenColors::setSymbol(mark, QStringLiteral("record.circle"), 28, DesignColors::studioAccent());
     mark->setFixedSize(28, 28);
     header->addWidget(mark);
-    header->addWidget(plainLabel(QStringLiteral("Tessary"), systemFont(13, QFont::DemiBold)), 1);
+    header->addWidget(plainLabel(QStringLiteral("Tessary"), systemFont(TextSize::body, QFont::DemiBold)), 1);
     column->addLayout(header);
 
-    auto* record = new StudioButton(uiText("New recording"), true);
+    auto* record = new StudioButton(UiText::string("New recording"), true);
     record->setObjectName(QStringLiteral("newRecording"));
     record->setIcon(SymbolImage::pixmap(QStringLiteral("record.circle"), 16, Qt::white));
     record->setMinimumHeight(36);
@@ -130,18 +136,18 @@ StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers
     column->addWidget(record);
 
     auto* actionRows = new QVBoxLayout;
-    actionRows->setSpacing(2);
-    auto* importRow = actionButton(uiText("Import video"), "square.and.arrow.down");
+    actionRows->setSpacing(Spacing::xxxs);
+    auto* importRow = actionButton(UiText::string("Import video"), "square.and.arrow.down");
     connect(importRow, &QAbstractButton::clicked, this, [this] {
         if (!m_pickers.chooseVideo) return;
         if (auto file = m_pickers.chooseVideo(); file && m_actions.onOpenVideo) m_actions.onOpenVideo(*file, std::nullopt);
     });
-    auto* openRow = actionButton(uiText("Open project"), "folder");
+    auto* openRow = actionButton(UiText::string("Open project"), "folder");
     connect(openRow, &QAbstractButton::clicked, this, [this] {
         if (!m_pickers.chooseProject) return;
         if (auto package = m_pickers.chooseProject(); package && m_actions.onOpenProject) m_actions.onOpenProject(*package);
     });
-    auto* reelRow = actionButton(uiText("Create a Reel"), "rectangle.portrait");
+    auto* reelRow = actionButton(UiText::string("Create a Reel"), "rectangle.portrait");
     connect(reelRow, &QAbstractButton::clicked, this, &StudioSidebar::showReelSetup);
     for (QToolButton* row : {importRow, openRow, reelRow}) {
         actionRows->addWidget(row);
@@ -150,10 +156,10 @@ StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers
     column->addLayout(actionRows);
     column->addWidget(divider());
 
-    QFont sectionFont = systemFont(10, QFont::DemiBold);
+    QFont sectionFont = systemFont(TextSize::caption, QFont::DemiBold);
     sectionFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    column->addWidget(plainLabel(uiText("RECENT PROJECTS"), sectionFont, true));
-    m_emptyHint = plainLabel(uiText("Your recordings show up here."), systemFont(12), true);
+    column->addWidget(plainLabel(UiText::string("RECENT PROJECTS"), sectionFont, true));
+    m_emptyHint = plainLabel(UiText::string("Your recordings show up here."), systemFont(TextSize::callout), true);
     m_emptyHint->setObjectName(QStringLiteral("recentEmptyHint"));
     column->addWidget(m_emptyHint);
 
@@ -165,7 +171,7 @@ StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers
     list->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(2);
+    m_rows->setSpacing(Spacing::xxxs);
     m_rows->addStretch(1);
     scroll->setWidget(list);
     scroll->viewport()->setAutoFillBackground(false);
@@ -173,7 +179,7 @@ StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers
     column->addWidget(divider());
 
     auto* bottom = new QHBoxLayout;
-    auto* settings = actionButton(uiText("Settings"), "gearshape");
+    auto* settings = actionButton(UiText::string("Settings"), "gearshape");
     settings->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(settings, &QAbstractButton::clicked, this, [this] {
         if (m_actions.onShowSettings) m_actions.onShowSettings();
@@ -237,11 +243,11 @@ void StudioSidebar::rebuildRows() {
 QMenu* StudioSidebar::makeContextMenu(RecentProjectRow* row) {
     auto* menu = new QMenu(this);
     const RecentProjectInfo entry = row->entry();
-    menu->addAction(uiText("Rename\u2026"), this, [this, entry] { beginRename(entry); });
-    menu->addAction(uiText("Show in File Manager"), this, [this, entry] {
+    menu->addAction(UiText::string("Rename\u2026"), this, [this, entry] { beginRename(entry); });
+    menu->addAction(UiText::string("Show in File Manager"), this, [this, entry] {
         if (m_projects) m_projects->showInFileManager(entry.packageURL);
     });
-    QAction* remove = menu->addAction(uiText("Remove from recent projects"), this, [this, entry] {
+    QAction* remove = menu->addAction(UiText::string("Remove from recent projects"), this, [this, entry] {
         if (m_projects) m_projects->removeFromRecent(entry.id);
     });
     remove->setEnabled(!row->isOpenProject());
@@ -252,18 +258,18 @@ void StudioSidebar::beginRename(const RecentProjectInfo& entry) {
     if (m_renameAlert) return;
     auto* alert = new QDialog(window());
     alert->setObjectName(QStringLiteral("renameAlert"));
-    alert->setWindowTitle(uiText("Rename project"));
+    alert->setWindowTitle(UiText::string("Rename project"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(alert);
-    column->addWidget(plainLabel(uiText("Rename project"), systemFont(13, QFont::DemiBold)));
+    column->addWidget(plainLabel(UiText::string("Rename project"), systemFont(TextSize::body, QFont::DemiBold)));
     auto* field = new QLineEdit(QString::fromStdString(entry.name));
     field->setObjectName(QStringLiteral("renameField"));
-    field->setPlaceholderText(uiText("Name"));
+    field->setPlaceholderText(UiText::string("Name"));
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox;
-    QPushButton* cancel = buttons->addButton(uiText("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* rename = buttons->addButton(uiText("Rename"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(UiText::string("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* rename = buttons->addButton(UiText::string("Rename"), QDialogButtonBox::AcceptRole);
     rename->setObjectName(QStringLiteral("renameButton"));
     rename->setDefault(true);
     Q_UNUSED(cancel);
@@ -281,11 +287,11 @@ void StudioSidebar::beginRename(const RecentProjectInfo& entry) {
 
 void StudioSidebar::showRenameError(const QString& message) {
     if (m_renameError) m_renameError->close();
-    auto* alert = new QMessageBox(QMessageBox::Warning, uiText("Couldn\u2019t rename this project"), message,
+    auto* alert = new QMessageBox(QMessageBox::Warning, UiText::string("Couldn\u2019t rename this project"), message,
                                   QMessageBox::NoButton, window());
     alert->setObjectName(QStringLiteral("renameErrorAlert"));
     alert->setTextFormat(Qt::PlainText);
-    alert->addButton(uiText("OK"), QMessageBox::RejectRole);
+    alert->addButton(UiText::string("OK"), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     m_renameError = alert;

@@ -1,8 +1,7 @@
 #pragma once
 
-// Small pieces the studio window's views share: their literal-key texts and plain labels.
+// Small pieces the studio window's views share: plain labels, fonts and the file choosers.
 
-#include "Core/L10n.h"
 #include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/DesignColors.h"
 
@@ -16,9 +15,6 @@
 #include <optional>
 
 namespace vorlane::studio {
-
-// Plain English texts of the studio are their own keys.
-inline QString uiText(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 using vorlane::plainLabel;
 

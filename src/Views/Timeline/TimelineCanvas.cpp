@@ -5,6 +5,7 @@
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 #include "Timeline/CursorStyle.h"
 #include "Timeline/Editing/TimeRuler.h"
 #include "Timeline/Editing/TimelineLayout.h"
@@ -42,8 +43,6 @@ QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(static_cast<float>(alpha * color.alphaF()));
     return color;
 }
-
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
 
 // The header's title of a track: "Zoom" and "Keys" as they are, every other track's own name verbatim.
 QString trackTitle(const AnySegmentTrack& track) {
@@ -100,7 +99,7 @@ public:
         if (m_trackEnabled != trackEnabled || m_title != title) update();
         m_trackEnabled = trackEnabled;
         m_title = title;
-        setToolTip(localized(trackEnabled ? "Hide track" : "Show track"));
+        setToolTip(UiText::string(trackEnabled ? "Hide track" : "Show track"));
         const std::string name = title.toStdString();
         setAccessibleName(QString::fromStdString(trackEnabled ? L10n::format("Hide %@ track", "Hide %@ track", name)
                                                               : L10n::format("Show %@ track", "Show %@ track", name)));

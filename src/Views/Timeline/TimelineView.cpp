@@ -1,13 +1,14 @@
 #include "Views/Timeline/TimelineView.h"
 
-#include "Core/L10n.h"
 #include "DesignSystem/Appearance.h"
 #include "DesignSystem/Components/DoubleSlider.h"
 #include "DesignSystem/Components/TokenLabel.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
+#include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
+#include "DesignSystem/UiText.h"
 #include "Timeline/Editing/TimelineLayout.h"
 #include "Views/Timeline/TimelineCanvas.h"
 
@@ -16,12 +17,6 @@
 #include <QVBoxLayout>
 
 namespace vorlane {
-
-namespace {
-
-QString localized(const char* english) { return QString::fromStdString(L10n::string(english, english)); }
-
-}  // namespace
 
 TimelineView::TimelineView(TimelineInputs inputs, QWidget* parent)
     : QWidget(parent), m_inputs(std::make_shared<TimelineInputs>(std::move(inputs))) {
@@ -39,10 +34,10 @@ void TimelineView::build() {
     auto* toolbar = new QWidget(this);
     toolbar->setFixedHeight(kToolbarHeight);
     auto* row = new QHBoxLayout(toolbar);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(8);
-    auto* title = new TokenLabel(localized("Timeline"), DesignColors::studioText(), Typography::text(11, QFont::DemiBold), toolbar);
-    auto* hint = new TokenLabel(localized("Drag the edges to trim"), DesignColors::studioSecondary(), Typography::text(10), toolbar);
+    row->setContentsMargins(Spacing::lg, 0, Spacing::lg, 0);
+    row->setSpacing(Spacing::sm);
+    auto* title = new TokenLabel(UiText::string("Timeline"), DesignColors::studioText(), Typography::text(TextSize::subheadline, QFont::DemiBold), toolbar);
+    auto* hint = new TokenLabel(UiText::string("Drag the edges to trim"), DesignColors::studioSecondary(), Typography::caption(), toolbar);
     row->addWidget(title);
     row->addWidget(hint);
     row->addStretch(1);
@@ -52,15 +47,15 @@ void TimelineView::build() {
     m_slider->setFixedWidth(100);
     const ZoomSliderRange range = zoomSliderRange();
     m_slider->setBounds(range.lower, range.upper);
-    m_slider->setAccessibleName(localized("Timeline zoom"));
+    m_slider->setAccessibleName(UiText::string("Timeline zoom"));
     m_zoomIn = new ToolbarIconButton(QIcon(), toolbar);
     m_fit = new ToolbarIconButton(QIcon(), toolbar);
-    m_fit->setToolTip(QString::fromStdString(L10n::string("timeline.fit_to_view", "Fit timeline to view")));
-    m_zoomOut->setAccessibleName(localized("Zoom out"));
-    m_zoomIn->setAccessibleName(localized("Zoom in"));
+    m_fit->setToolTip(UiText::string("timeline.fit_to_view", "Fit timeline to view"));
+    m_zoomOut->setAccessibleName(UiText::string("Zoom out"));
+    m_zoomIn->setAccessibleName(UiText::string("Zoom in"));
     m_fit->setAccessibleName(m_fit->toolTip());
     auto* group = new QHBoxLayout;
-    group->setSpacing(8);
+    group->setSpacing(Spacing::sm);
     group->addWidget(m_zoomOut);
     group->addWidget(m_slider);
     group->addWidget(m_zoomIn);

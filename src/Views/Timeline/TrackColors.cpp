@@ -1,5 +1,7 @@
 #include "Views/Timeline/TrackColors.h"
 
+#include "DesignSystem/DesignColors.h"
+
 namespace vorlane {
 
 const AdaptiveColor& TrackColors::color(TrackType type) {
@@ -26,8 +28,7 @@ const AdaptiveColor& TrackColors::color(TrackType type) {
 }
 
 const AdaptiveColor& TrackColors::trimHandle() {
-    static constexpr AdaptiveColor yellow{0xFFD60A, 0xFFCC00};
-    return yellow;
+    return DesignColors::caution();
 }
 
 }  // namespace vorlane
