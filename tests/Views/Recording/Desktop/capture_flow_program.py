@@ -200,7 +200,9 @@ def run_window_take():
     if record: click(record)
     if not check(wait_for('Stop recording', 'push button', 15) is not None, 'the take starts after the countdown'):
         finish()
-    time.sleep(1.0)
+    # The take's clock starts at its first written frame: a click before it has no time in the take
+    # (a sanitizer build's first frame comes seconds after the Stop button).
+    time.sleep(1.0 * time_factor())
 
     # Three clicks on the demo list's rows; a rest on the last one, then one lower on the list.
     points = [(wx + 100, wy + 86), (wx + 110, wy + 200), (wx + 90, wy + 320)]
