@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     };
     options.trayIcon = true;
     options.makeEditor = [&state](const EditorViewArguments& a) -> QWidget* {
-        return EditorMainView::open(state, a.project, a.projectURL, a.recoveryRevision);
+        return EditorMainView::open(state, a.open, a.recoveryRevision);
     };
     options.projectManager = &ProjectManager::shared();
     options.packageManager = &PackageManager::shared();

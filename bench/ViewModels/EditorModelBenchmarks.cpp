@@ -218,8 +218,8 @@ struct HourEditor {
     DeferredExecutor executor;
     EditorModel model;
     HourEditor()
-        : model(projectOfTake(kHourSeconds), std::filesystem::path("/tmp/Demo.vorlane"), std::nullopt,
-                EditorPorts{preview, scheduler, projects, drafts, nullptr, {}, &executor}) {}
+        : model(OpenProject::withoutRecordedInput(projectOfTake(kHourSeconds), std::filesystem::path("/tmp/Demo.vorlane")),
+                std::nullopt, EditorPorts{preview, scheduler, projects, drafts, nullptr, {}, &executor}) {}
     // What the workers answer, on the main thread once they are done; not part of the figure.
     void answer() {
         while (!projects.pending.empty() || !drafts.pending.empty() || !executor.works.empty() ||

@@ -164,7 +164,7 @@ void BM_FillerRemoval_15min(benchmark::State& state) {
         VorlaneProject project = testsupport::sampleProject(Timeline({}, kNarrationSeconds));
         project.media.duration = kNarrationSeconds;
         project.media.micAudioURL = file;
-        EditorViewModel editor(project, std::nullopt, std::nullopt,
+        EditorViewModel editor(OpenProject::withoutRecordedInput(project, std::nullopt), std::nullopt,
                                EditorViewModel::Services{preview, projects, drafts, nullptr, {}});
         FillerRemovalController& filler = *editor.fillerRemoval();
 

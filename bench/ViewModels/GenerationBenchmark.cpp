@@ -1,11 +1,13 @@
 // Smart generation of a one-hour take from the editor, end to end on the program's own executor:
-// the recorded input read from the package, the cached frame analysis, the generators, the camera
+// the recorded input as the open project holds it (read once when the package opened), the cached
+// frame analysis, the generators, the camera
 // path cache, and the result applied on the main thread. The main thread's longest stall is measured
 // by a 1 ms timer that must keep ticking meanwhile.
 
 #include "Project/PackageFixtures.h"
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
+#include "support/OpenedProject.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,6 +25,7 @@ struct HourTake {
     TemporaryFolder temporary;
     TakeSources sources{temporary.path() / "sources"};
     SavedTakePackage saved;
+    std::optional<OpenProject> open;
 
     HourTake() {
         fs::create_directories(temporary.path() / "Projects");
@@ -33,6 +36,7 @@ struct HourTake {
             analysis[i].changeAmount = (i % 7) * 0.01;
         }
         saved.project.frameAnalysisCache = std::move(analysis);
+        open = openedProject(saved.project, saved.info.packageURL);
     }
 };
 
@@ -62,7 +66,7 @@ void BM_SmartGenerationOfAnHourFromTheEditor(benchmark::State& state) {
         idle.exec();
     }
     for (auto _ : state) {
-        EditorViewModel editor(take.saved.project, take.saved.info.packageURL, std::nullopt,
+        EditorViewModel editor(*take.open, std::nullopt,
                                EditorViewModel::Services{preview, projects, drafts, nullptr, {}});
         QEventLoop loop;
         QElapsedTimer sinceTick;

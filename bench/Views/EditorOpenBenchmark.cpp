@@ -1,5 +1,6 @@
-// Opening a project in the editor: from making the editor screen of a ten-minute take until it
-// is interactive (the preview set up with its first frame, the recorded input read). Target ≤ 1.5 s.
+// Opening a project in the editor: from opening the package of a ten-minute take (its recorded
+// input read, once) and making its editor screen until it is interactive (the preview set up with
+// its first frame). Target ≤ 1.5 s.
 
 #include "BenchVideos.h"
 #include "Platform/UserDefaults.h"
@@ -55,7 +56,7 @@ void BM_OpenTenMinuteTakeInTheEditor(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         EditorViewModel::Environment environment{manager, ProjectRecoveryStore(fixture.folder.path() / "Recovery"),
                                                  defaults, nullptr, {}, {}};
-        auto viewModel = std::make_unique<EditorViewModel>(fixture.project, fixture.package, std::nullopt,
+        auto viewModel = std::make_unique<EditorViewModel>(PackageManager::shared().open(fixture.package), std::nullopt,
                                                            std::move(environment));
         EditorMainView screen(std::move(viewModel), false, {});
         screen.resize(1280, 820);

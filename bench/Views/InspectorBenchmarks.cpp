@@ -36,7 +36,8 @@ struct LongEdit {
         VorlaneProject project =
             testsupport::sampleProject(Timeline({AnySegmentTrack::camera(std::move(camera))}, kSegments * 2.0));
         project.media.duration = kSegments * 2.0;
-        editor = std::make_unique<EditorViewModel>(project, std::filesystem::path("/tmp/Long.vorlane"), std::nullopt,
+        editor = std::make_unique<EditorViewModel>(
+            OpenProject::withoutRecordedInput(project, std::filesystem::path("/tmp/Long.vorlane")), std::nullopt,
                                                    EditorViewModel::Services{preview, projects, drafts, nullptr, {},
                                                                              [] { return nullptr; }});
         view = std::make_unique<InspectorView>(*editor);

@@ -18,16 +18,19 @@ void NavigationState::setErrorMessage(std::optional<std::string> message) {
     emit changed();
 }
 
-void NavigationState::setCurrentProject(std::optional<VorlaneProject> project, std::optional<std::filesystem::path> url) {
-    m_currentProject = std::move(project);
-    m_currentProjectURL = std::move(url);
+void NavigationState::setCurrentProject(VorlaneProject project, std::filesystem::path url) {
+    if (m_currentProject) {
+        m_currentProject->project = std::move(project);
+        m_currentProject->packageURL = std::move(url);
+    } else {
+        m_currentProject = OpenProject::withoutRecordedInput(std::move(project), std::move(url));
+    }
     emit currentProjectChanged();
     emit changed();
 }
 
-void NavigationState::openProject(std::optional<VorlaneProject> project, std::optional<std::filesystem::path> url) {
-    m_currentProject = std::move(project);
-    m_currentProjectURL = std::move(url);
+void NavigationState::openProject(std::optional<OpenProject> open) {
+    m_currentProject = std::move(open);
     m_editorSessionID = Uuid::random();
     emit currentProjectChanged();
     emit editorSessionIDChanged();

@@ -2,7 +2,7 @@
 
 #ifndef Q_MOC_RUN   // moc cannot parse what these pull in; it needs nothing from them
 #include "Core/Uuid.h"
-#include "Project/VorlaneProject.h"
+#include "Project/OpenProject.h"
 #endif
 
 #include <QObject>
@@ -32,8 +32,12 @@ public:
 
     bool showEditor() const { return m_showEditor; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
-    const std::optional<VorlaneProject>& currentProject() const { return m_currentProject; }
-    const std::optional<std::filesystem::path>& currentProjectURL() const { return m_currentProjectURL; }
+    // The open project as last opened or saved: the document, its package and its recorded take.
+    const std::optional<OpenProject>& currentProject() const { return m_currentProject; }
+    // Where the open project lives; none without one.
+    std::optional<std::filesystem::path> currentProjectURL() const {
+        return m_currentProject ? m_currentProject->packageURL : std::nullopt;
+    }
     const Uuid& editorSessionID() const { return m_editorSessionID; }
     bool canUndo() const { return m_canUndo; }
     bool canRedo() const { return m_canRedo; }
@@ -43,10 +47,11 @@ public:
     // The studio window takes the text into its alert and sets none, so the same text set again
     // later is shown again.
     void setErrorMessage(std::optional<std::string> message);
-    // A save or a save-as: the project and its location change, the editor session stays.
-    void setCurrentProject(std::optional<VorlaneProject> project, std::optional<std::filesystem::path> url);
+    // A save or a save-as: the project and its location change; the recorded take (a copy's streams
+    // are the same) and the editor session stay.
+    void setCurrentProject(VorlaneProject project, std::filesystem::path url);
     // Another project (or the same one anew) opens: a fresh editor session with it.
-    void openProject(std::optional<VorlaneProject> project, std::optional<std::filesystem::path> url);
+    void openProject(std::optional<OpenProject> open);
     void setEditorSessionID(Uuid id);
     void setCanUndo(bool canUndo);
     void setCanRedo(bool canRedo);
@@ -66,8 +71,7 @@ signals:
 private:
     bool m_showEditor = false;
     std::optional<std::string> m_errorMessage;
-    std::optional<VorlaneProject> m_currentProject;
-    std::optional<std::filesystem::path> m_currentProjectURL;
+    std::optional<OpenProject> m_currentProject;
     Uuid m_editorSessionID;
     bool m_canUndo = false;
     bool m_canRedo = false;

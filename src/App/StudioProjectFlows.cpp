@@ -10,6 +10,8 @@
 #include "ViewModels/EditorSession.h"
 #include "Project/Managers/ProjectCreator.h"
 #include "Project/Managers/ProjectManager.h"
+#include "Project/Managers/RecordedTakeLoader.h"
+#include "Models/MousePositionInterpolator.h"
 
 #include <QPointer>
 
@@ -82,6 +84,26 @@ std::optional<Uuid> storedProjectID(const fs::path& packageURL) {
     }
 }
 
+// The recorded take of a finished take's project, built from its recorded input as the package's
+// event streams were written from it; empty without recorded input or when its pointer path cannot
+// be smoothed (as opening the package would make it).
+std::shared_ptr<const RecordedTake> takeOf(const TakePackageRequest& request, const MouseRecording* recording,
+                                           const MediaAsset& media) {
+    if (!recording) {
+        auto none = std::make_shared<RecordedTake>();
+        none->smoothedFrameRate = media.frameRate;
+        return none;
+    }
+    try {
+        const EventStreamEncoder encoder(*recording, request.captureMeta, request.recordingStartDate,
+                                         request.processTimeStartMs, request.appVersion);
+        return RecordedTakeLoader::fromRecording(encoder, media.duration, media.frameRate);
+    } catch (const PointerPathError& error) {
+        Log::project().error("The recorded pointer path cannot be smoothed: %s", std::string(error.what()));
+        return std::make_shared<const RecordedTake>();
+    }
+}
+
 }  // namespace
 
 StudioProjectFlows::StudioProjectFlows(AppState& app, ProjectManager& projects, const PackageManager& packages,
@@ -118,11 +140,10 @@ QCoro::Task<bool> StudioProjectFlows::leaveAndClaim() {
     co_return co_await asking;
 }
 
-void StudioProjectFlows::becomeCurrent(VorlaneProject project, fs::path packageURL, std::optional<int64_t> revision,
-                                       bool generate) {
+void StudioProjectFlows::becomeCurrent(OpenProject open, std::optional<int64_t> revision, bool generate) {
     m_model.setRecoveryRevision(revision);
     m_app.setGenerateRecordingOnOpen(generate);
-    m_app.navigation().openProject(std::move(project), std::move(packageURL));
+    m_app.navigation().openProject(std::move(open));
 }
 
 // MARK: - Import and open
@@ -145,7 +166,9 @@ QCoro::Task<void> StudioProjectFlows::openVideo(fs::path url, std::optional<Rend
         auto importing = ProjectCreator::importVideo(url, std::move(renderSettings), std::move(save));
         ProjectCreator::ImportedVideoProject imported = co_await importing;
         if (!self) co_return;
-        becomeCurrent(std::move(imported.project), imported.package.packageURL, std::nullopt, false);
+        // An imported video recorded no input: its take is empty, nothing to read.
+        becomeCurrent(OpenProject::withoutRecordedInput(std::move(imported.project), imported.package.packageURL),
+                      std::nullopt, false);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -165,9 +188,9 @@ QCoro::Task<void> StudioProjectFlows::openProject(fs::path url) {
     std::exception_ptr failure;
     try {
         auto loading = m_projects.load(url);
-        LoadedProject loaded = co_await loading;
+        OpenProject loaded = co_await loading;
         if (!self) co_return;
-        becomeCurrent(std::move(loaded.project), loaded.packageURL, std::nullopt, false);
+        becomeCurrent(std::move(loaded), std::nullopt, false);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -246,7 +269,12 @@ QCoro::Task<void> StudioProjectFlows::createProjectFromRecording() {
         auto saving = m_projects.save(*project, package.packageURL);
         const fs::path saved = co_await saving;
         if (!self) co_return;
-        becomeCurrent(std::move(*project), saved, std::nullopt, true);
+
+        // The recorded input in memory becomes the open project's take: its files are not read back.
+        auto reading = inBackground([request, mouse, media = project->media] { return takeOf(*request, mouse.get(), media); });
+        std::shared_ptr<const RecordedTake> take = co_await reading;
+        if (!self) co_return;
+        becomeCurrent(OpenProject{std::move(*project), saved, std::move(take)}, std::nullopt, true);
         recording.releaseLastTakeResults();
     } catch (...) {
         failure = std::current_exception();
@@ -312,11 +340,12 @@ bool StudioProjectFlows::restore(const ProjectRecoveryStore::Draft& draft) {
                                             "Another project is stored where this draft\u2019s project was. "
                                             "Discard the draft or move its project back."),
                                "Draft package holds another project: " + draft.packageURL.string());
-        m_packages.validate(draft.project, draft.packageURL);
+        // The package check decodes the streams once; that decoding is the open project's take.
+        std::shared_ptr<const RecordedTake> take = m_packages.validatedTake(draft.project, draft.packageURL);
         VorlaneProject project = draft.project;
         project.media.resolveURLs(draft.packageURL);
         if (!fs::exists(project.media.videoURL, error)) throw missingFile(project.media.videoURL);
-        becomeCurrent(std::move(project), draft.packageURL, draft.revision, false);
+        becomeCurrent(OpenProject{std::move(project), draft.packageURL, std::move(take)}, draft.revision, false);
         return true;
     } catch (...) {
         const auto failure = std::current_exception();
@@ -331,7 +360,7 @@ bool StudioProjectFlows::restore(const ProjectRecoveryStore::Draft& draft) {
 const std::vector<RecentProjectInfo>& StudioProjectFlows::recentProjects() const { return m_projects.recentProjects(); }
 
 bool StudioProjectFlows::isOpen(const fs::path& packageURL) const {
-    const auto& open = m_app.navigation().currentProjectURL();
+    const auto open = m_app.navigation().currentProjectURL();
     if (!open) return false;
     const auto normal = [](const fs::path& path) {
         fs::path made = path.lexically_normal();

@@ -93,8 +93,7 @@ private:
     QCoro::Task<bool> leaveAndClaim();
     // Runs a draft's removal; on success the listing is read again, a failure is said in the alert.
     void discardWith(const std::function<void()>& removal);
-    void becomeCurrent(VorlaneProject project, std::filesystem::path packageURL, std::optional<int64_t> revision,
-                       bool generate);
+    void becomeCurrent(OpenProject open, std::optional<int64_t> revision, bool generate);
 
     AppState& m_app;
     ProjectManager& m_projects;

@@ -85,24 +85,21 @@ StrandRecordingMetadata EventStreamEncoder::metadata() const {
 
 std::string EventStreamEncoder::metadataText() const { return eventStreamText(metadata()); }
 
-std::string EventStreamEncoder::mouseMovesText() const {
+template <class Take> void EventStreamEncoder::eachMove(Take&& take) const {
     const double height = m_recording.screenBounds.size.height;
     const double scale = m_captureMeta.scaleFactor;
-    EventStreamTextBuilder builder(m_recording.positions.size());
     StrandMouseMoveEvent record;   // reused: only times and position change
     for (const MousePosition& p : m_recording.positions) {
         std::tie(record.processTimeMs, record.unixTimeMs) = times(p.timestamp);
         record.x = p.x * scale;
         record.y = (height - p.y) * scale;
-        builder.append(record);
+        take(record);
     }
-    return std::move(builder).finish();
 }
 
-std::string EventStreamEncoder::mouseClicksText() const {
+template <class Take> void EventStreamEncoder::eachClick(Take&& take) const {
     const double height = m_recording.screenBounds.size.height;
     const double scale = m_captureMeta.scaleFactor;
-    EventStreamTextBuilder builder(m_recording.clicks.size() * 2);
     for (const MouseClickEvent& click : m_recording.clicks) {
         StrandMouseClickEvent record;
         record.x = click.x * scale;
@@ -112,16 +109,14 @@ std::string EventStreamEncoder::mouseClicksText() const {
 
         record.type = "mouseDown";
         std::tie(record.processTimeMs, record.unixTimeMs) = times(click.timestamp);
-        builder.append(record);
+        take(record);
         record.type = "mouseUp";
         std::tie(record.processTimeMs, record.unixTimeMs) = times(click.timestamp + click.duration);
-        builder.append(record);
+        take(record);
     }
-    return std::move(builder).finish();
 }
 
-std::string EventStreamEncoder::keystrokesText() const {
-    EventStreamTextBuilder builder(m_recording.keyboardEvents.size());
+template <class Take> void EventStreamEncoder::eachKey(Take&& take) const {
     for (const KeyboardEvent& key : m_recording.keyboardEvents) {
         StrandKeystrokeEvent record;
         record.type = rawValue(key.type);
@@ -130,14 +125,12 @@ std::string EventStreamEncoder::keystrokesText() const {
         record.character = key.character;
         record.isARepeat = false;
         record.activeModifiers = modifierNames(key.modifiers);
-        builder.append(record);
+        take(record);
     }
-    return std::move(builder).finish();
 }
 
-std::string EventStreamEncoder::uiStatesText() const {
+template <class Take> void EventStreamEncoder::eachUIState(Take&& take) const {
     const double height = m_recording.screenBounds.size.height;
-    EventStreamTextBuilder builder(m_recording.uiStateSamples.size());
     for (const UIStateSample& sample : m_recording.uiStateSamples) {
         StrandUIStateEvent record;
         std::tie(record.processTimeMs, record.unixTimeMs) = times(sample.timestamp);
@@ -150,9 +143,60 @@ std::string EventStreamEncoder::uiStatesText() const {
             record.caretW = sample.caretBounds->size.width;
             record.caretH = sample.caretBounds->size.height;
         }
-        builder.append(record);
+        take(std::move(record));
     }
+}
+
+std::string EventStreamEncoder::mouseMovesText() const {
+    EventStreamTextBuilder builder(m_recording.positions.size());
+    eachMove([&](const StrandMouseMoveEvent& record) { builder.append(record); });
     return std::move(builder).finish();
+}
+
+std::string EventStreamEncoder::mouseClicksText() const {
+    EventStreamTextBuilder builder(m_recording.clicks.size() * 2);
+    eachClick([&](const StrandMouseClickEvent& record) { builder.append(record); });
+    return std::move(builder).finish();
+}
+
+std::string EventStreamEncoder::keystrokesText() const {
+    EventStreamTextBuilder builder(m_recording.keyboardEvents.size());
+    eachKey([&](const StrandKeystrokeEvent& record) { builder.append(record); });
+    return std::move(builder).finish();
+}
+
+std::string EventStreamEncoder::uiStatesText() const {
+    EventStreamTextBuilder builder(m_recording.uiStateSamples.size());
+    eachUIState([&](const StrandUIStateEvent& record) { builder.append(record); });
+    return std::move(builder).finish();
+}
+
+std::vector<EventStreamMovePoint> EventStreamEncoder::movePoints() const {
+    std::vector<EventStreamMovePoint> points;
+    points.reserve(m_recording.positions.size());
+    eachMove([&](const StrandMouseMoveEvent& record) { points.push_back({record.processTimeMs, record.x, record.y}); });
+    return points;
+}
+
+std::vector<StrandMouseClickEvent> EventStreamEncoder::mouseClicks() const {
+    std::vector<StrandMouseClickEvent> records;
+    records.reserve(m_recording.clicks.size() * 2);
+    eachClick([&](const StrandMouseClickEvent& record) { records.push_back(record); });
+    return records;
+}
+
+std::vector<StrandKeystrokeEvent> EventStreamEncoder::keystrokes() const {
+    std::vector<StrandKeystrokeEvent> records;
+    records.reserve(m_recording.keyboardEvents.size());
+    eachKey([&](StrandKeystrokeEvent record) { records.push_back(std::move(record)); });
+    return records;
+}
+
+std::vector<StrandUIStateEvent> EventStreamEncoder::uiStates() const {
+    std::vector<StrandUIStateEvent> records;
+    records.reserve(m_recording.uiStateSamples.size());
+    eachUIState([&](StrandUIStateEvent record) { records.push_back(std::move(record)); });
+    return records;
 }
 
 }  // namespace vorlane

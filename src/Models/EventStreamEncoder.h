@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorlane {
 
@@ -34,7 +35,20 @@ public:
     std::string keystrokesText() const;
     std::string uiStatesText() const;
 
+    // The same records as values, as a reader of those files would give them back (JSON keeps every
+    // number and text exactly): what a take's recorded input is built from without reading its files.
+    std::vector<EventStreamMovePoint> movePoints() const;
+    std::vector<StrandMouseClickEvent> mouseClicks() const;
+    std::vector<StrandKeystrokeEvent> keystrokes() const;
+    std::vector<StrandUIStateEvent> uiStates() const;
+
 private:
+    // Each record of a stream, in file order, handed to `take`.
+    template <class Take> void eachMove(Take&& take) const;
+    template <class Take> void eachClick(Take&& take) const;
+    template <class Take> void eachKey(Take&& take) const;
+    template <class Take> void eachUIState(Take&& take) const;
+
     // processTimeMs and unixTimeMs of recorded time `seconds`.
     std::pair<int64_t, int64_t> times(double seconds) const;
 

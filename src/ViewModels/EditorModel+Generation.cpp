@@ -13,7 +13,6 @@
 #include "Generators/SmartGeneration/SmoothedMouseDataSource.h"
 #include "Generators/SmartGeneration/Types/EventTimeline.h"
 #include "Platform/Log.h"
-#include "Project/Managers/RecordedTakeLoader.h"
 
 #include <cmath>
 
@@ -21,36 +20,9 @@ namespace vorlane {
 
 namespace {
 
-// The open project's recorded take: `known` when the model has it, else read from the package now
-// (off the main thread) into `loaded`, which the model then keeps. None without recorded input. A
-// stream that cannot be read throws.
-std::shared_ptr<const RecordedTake> recordedInput(const std::shared_ptr<const RecordedTake>& known,
-                                                  std::shared_ptr<const RecordedTake>& loaded,
-                                                  const VorlaneProject& project,
-                                                  const std::optional<std::filesystem::path>& package) {
-    std::shared_ptr<const RecordedTake> take = known;
-    if (!take) {
-        if (!project.interop || !package) return nullptr;
-        take = loaded = RecordedTakeLoader::load(*package, project.interop, project.media.duration,
-                                                 project.media.frameRate);
-    }
+// The take's recorded input, none when it recorded none.
+std::shared_ptr<const RecordedTake> recordedInput(const std::shared_ptr<const RecordedTake>& take) {
     return take->hasRecordedInput() ? take : nullptr;
-}
-
-// Runs `work` as the executor's background work; a take it read goes to the model before the
-// work's own main-thread action runs, so no later run reads it again.
-template <class Work>
-void runWithRecordedTake(EditorExecutor& executor, std::weak_ptr<EditorModel*> self,
-                         std::shared_ptr<std::shared_ptr<const RecordedTake>> loaded, Work work,
-                         void (*keep)(EditorModel&, std::shared_ptr<const RecordedTake>)) {
-    executor.run([self, loaded, keep, work = std::move(work)]() mutable -> std::function<void()> {
-        std::function<void()> then = work();
-        return [self, loaded, keep, then = std::move(then)] {
-            if (*loaded)
-                if (auto alive = self.lock(); alive && *alive) keep(**alive, std::move(*loaded));
-            if (then) then();
-        };
-    });
 }
 
 std::vector<CameraSegment> automaticZoomSegments(const MouseDataSource* source, const Timeline& timeline, double duration) {
@@ -171,12 +143,10 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
         if (done) done(outcome);
     };
 
-    auto loaded = std::make_shared<std::shared_ptr<const RecordedTake>>();
-    runWithRecordedTake(*executor, self, loaded, [self, executor, finish, types, settings, defaultConfig, project = m_project,
-                   package = m_projectURL, known = m_take, loaded,
+    executor->run([self, executor, finish, types, settings, defaultConfig, project = m_project, known = m_take,
                    stop = m_generationStop.get_token()]() mutable -> std::function<void()> {
         try {
-            const std::shared_ptr<const RecordedTake> take = recordedInput(known, *loaded, project, package);
+            const std::shared_ptr<const RecordedTake> take = recordedInput(known);
             if (!take) {
                 return [finish] {
                     Log::generator().info("Smart generation skipped: No mouse data available");
@@ -257,12 +227,7 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
             const std::string message = describeError(std::current_exception());
             return [finish, message] { finish(GenerationOutcome::failed, message); };
         }
-    }, &EditorModel::keepRecordedTake);
-}
-
-void EditorModel::keepRecordedTake(EditorModel& model, std::shared_ptr<const RecordedTake> take) {
-    if (model.m_take) return;
-    model.m_take = std::move(take);
+    });
 }
 
 void EditorModel::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutcome)> done) {
@@ -275,14 +240,12 @@ void EditorModel::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutc
     setGenerationProgress(0.0);
     std::weak_ptr<EditorModel*> self = m_self;
     SegmentSpringSimulator::Config config = editorDefaultSpringConfig();
-    auto loaded = std::make_shared<std::shared_ptr<const RecordedTake>>();
-    runWithRecordedTake(*m_ports.executor, self, loaded, [self, done, mode, config, project = m_project,
-                   package = m_projectURL, known = m_take, loaded]() -> std::function<void()> {
+    m_ports.executor->run([self, done, mode, config, project = m_project, known = m_take]() -> std::function<void()> {
         std::shared_ptr<const RecordedTake> take;
         std::exception_ptr error;
         std::vector<CameraSegment> segments;
         try {
-            if (mode != ZoomMode::off) take = recordedInput(known, *loaded, project, package);
+            if (mode != ZoomMode::off) take = recordedInput(known);
             segments = zoomModeSegments(mode, take ? take->streams.get() : nullptr, project.timeline,
                                         project.media.duration);
         } catch (...) {
@@ -327,7 +290,7 @@ void EditorModel::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutc
             model.refreshPreviewForTimeline();
             if (done) done(GenerationOutcome::completed);
         };
-    }, &EditorModel::keepRecordedTake);
+    });
 }
 
 }  // namespace vorlane

@@ -37,18 +37,14 @@ bool fileExists(const std::optional<std::filesystem::path>& path) {
 // ---- creation and set-up ----------------------------------------------------------------------------
 
 EditorModel::EditorModel(OpenProject open, std::optional<int64_t> recoveryRevision, EditorPorts ports)
-    : EditorModel(std::move(open.project), std::move(open.packageURL), recoveryRevision, std::move(ports)) {
-    m_take = std::move(open.take);
-    m_ports.preview.setRecordedTake(m_take);
-}
-
-EditorModel::EditorModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
-                         std::optional<int64_t> recoveryRevision, EditorPorts ports)
-    : m_project(std::move(project)), m_projectURL(std::move(projectURL)), m_ports(std::move(ports)),
-      m_springCache(std::make_shared<SpringSimulationCache>()), m_self(std::make_shared<EditorModel*>(this)) {
+    : m_project(std::move(open.project)), m_projectURL(std::move(open.packageURL)), m_take(std::move(open.take)),
+      m_ports(std::move(ports)), m_springCache(std::make_shared<SpringSimulationCache>()),
+      m_self(std::make_shared<EditorModel*>(this)) {
+    if (!m_take) throw std::invalid_argument("An open project always has a recorded take");
     m_undoStack.onAvailabilityChanged = [this] { notify(EditorChange::undoAvailability); };
     m_springConfig = editorDefaultSpringConfig();
     m_ports.preview.setSpringCache(m_springCache);
+    m_ports.preview.setRecordedTake(m_take);
 
     // The default tracks a project lacks; each is one change of the project, not an unsaved edit.
     if (!m_project.timeline.cameraTrack()) {
@@ -130,9 +126,6 @@ void EditorModel::setup(bool autoGenerateKeyframes, std::function<void()> done) 
         auto alive = self.lock();
         if (!alive || !*alive) return;
         EditorModel& model = **alive;
-        // A project opened without its take: the one the preview read is the export's and
-        // generation's too, so all of them draw the same pointer.
-        keepRecordedTake(model, model.m_ports.preview.recordedTake());
         const bool generate = autoGenerateKeyframes && model.m_project.timeline.needsAutoZoom() && model.m_ports.executor;
         if (!generate) return finish();
         const ZoomMode mode =

@@ -2,7 +2,7 @@
 
 #include "Project/Managers/ProjectRecoveryStore.h"
 #include "Project/VorlaneProject.h"
-#include "Project/Managers/OpenProject.h"
+#include "Project/OpenProject.h"
 #include "Render/SpringSimulationCache.h"
 #include "ViewModels/EditorPorts.h"
 #include "ViewModels/SegmentSelection.h"
@@ -70,10 +70,6 @@ public:
     // project's recorded take goes to the preview, generation, the zoom modes and (recordedTake())
     // the export; nothing here reads the event streams again.
     EditorModel(OpenProject open, std::optional<int64_t> recoveryRevision, EditorPorts ports);
-    // A project without its take read: the model keeps the one the preview reads during set-up, or
-    // the first generation or zoom mode that needs it earlier reads it off the main thread.
-    EditorModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
-                std::optional<int64_t> recoveryRevision, EditorPorts ports);
     ~EditorModel();
     EditorModel(const EditorModel&) = delete;
     EditorModel& operator=(const EditorModel&) = delete;
@@ -86,7 +82,7 @@ public:
     // ---- state ------------------------------------------------------------------------------------
     const VorlaneProject& project() const { return m_project; }
     const std::optional<std::filesystem::path>& projectURL() const { return m_projectURL; }
-    // The project's recorded take; null until it was read (see the constructors).
+    // The open project's recorded take; never null (empty without recorded input).
     const std::shared_ptr<const RecordedTake>& recordedTake() const { return m_take; }
     const SegmentSelection& selection() const { return m_selection; }
     std::optional<std::size_t> selectedRegionBoxIndex() const { return m_selectedRegionBox; }
@@ -243,8 +239,6 @@ public:
     void setGenerationSettings(GenerationSettings settings);
 
 private:
-    // A take the model read itself, kept unless it has one (main thread).
-    static void keepRecordedTake(EditorModel& model, std::shared_ptr<const RecordedTake> take);
     // The edit step's pieces.
     template <class Change> void changeProject(Change&& change);
     void projectChanged();

@@ -31,12 +31,9 @@ public:
     // The editor's camera paths of the manual zooms, which every frame the preview renders reads.
     // Once, before setup.
     virtual void setSpringCache(std::shared_ptr<const SpringSimulationCache> cache) = 0;
-    // The open project's recorded take (its pointer path), read once with the project; without one
-    // the preview reads it from the package itself. Once, before setup.
+    // The open project's recorded take (its pointer path), read once with the project. Once, before
+    // setup.
     virtual void setRecordedTake(std::shared_ptr<const RecordedTake> take) { (void)take; }
-    // The recorded take the preview draws the pointer from, once set-up has ended: the one handed
-    // in, or the one it read itself (none when there is none or it could not be read).
-    virtual std::shared_ptr<const RecordedTake> recordedTake() const { return nullptr; }
     // `changed` is called with the preview's playhead and play state whenever either changes
     // (playback, seeks, trims). Once, before setup.
     virtual void observePlayback(std::function<void(double currentTime, bool isPlaying)> changed) = 0;

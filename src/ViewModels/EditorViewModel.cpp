@@ -148,10 +148,7 @@ void EditorViewModel::finishSetUp() {
 
 EditorViewModel::EditorViewModel(OpenProject open, std::optional<int64_t> recoveryRevision, Services services,
                                  QObject* parent)
-    : EditorViewModel(services, parent) {
-    m_model = std::make_unique<EditorModel>(std::move(open), recoveryRevision, portsFor(services));
-    finishSetUp();
-}
+    : EditorViewModel(std::move(open), recoveryRevision, Parts{nullptr, std::move(services)}, parent) {}
 
 // The engines and stores of an editor that makes its own.
 struct EditorViewModel::OwnedServices {
@@ -160,8 +157,9 @@ struct EditorViewModel::OwnedServices {
     ProjectManagerSaving saving;
     BackgroundDraftStore drafts;
 
-    OwnedServices(std::unique_ptr<EnginePreview> preview, ProjectManager& manager, ProjectRecoveryStore store)
-        : preview(std::move(preview)), frames(this->preview->engine()), saving(manager), drafts(std::move(store)) {}
+    OwnedServices(std::unique_ptr<EnginePreview> preview, ProjectManager& manager, ProjectRecoveryStore store,
+                  const OpenProject& open)
+        : preview(std::move(preview)), frames(this->preview->engine()), saving(manager), drafts(std::move(store), open) {}
 };
 
 EditorViewModel::Environment EditorViewModel::Environment::application(EditorAppState* appState) {
@@ -169,19 +167,14 @@ EditorViewModel::Environment EditorViewModel::Environment::application(EditorApp
                        {}, {}, &PresetManager::shared()};
 }
 
-EditorViewModel::EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
-                                 std::optional<int64_t> recoveryRevision, Services services, QObject* parent)
-    : EditorViewModel(std::move(project), std::move(projectURL), recoveryRevision, Parts{nullptr, std::move(services)},
-                      parent) {}
+EditorViewModel::EditorViewModel(OpenProject open, std::optional<int64_t> recoveryRevision, Environment environment,
+                                 QObject* parent)
+    : EditorViewModel(std::move(open), recoveryRevision, ownedParts(environment, open), parent) {}
 
-EditorViewModel::EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
-                                 std::optional<int64_t> recoveryRevision, Environment environment, QObject* parent)
-    : EditorViewModel(std::move(project), std::move(projectURL), recoveryRevision, ownedParts(environment), parent) {}
-
-EditorViewModel::Parts EditorViewModel::ownedParts(Environment& environment) {
+EditorViewModel::Parts EditorViewModel::ownedParts(Environment& environment, const OpenProject& open) {
     auto owned = std::make_unique<OwnedServices>(
         environment.makePreview ? environment.makePreview() : std::make_unique<EnginePreview>(),
-        environment.projectManager, environment.recoveryStore);
+        environment.projectManager, environment.recoveryStore, open);
     UserDefaults* defaults = &environment.userDefaults;
     EditorFeatures features;
     features.zoomModeForNewRecordings = [defaults] {
@@ -201,12 +194,10 @@ EditorViewModel::Parts EditorViewModel::ownedParts(Environment& environment) {
     return Parts{std::move(owned), std::move(services)};
 }
 
-EditorViewModel::EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
-                                 std::optional<int64_t> recoveryRevision, Parts parts, QObject* parent)
+EditorViewModel::EditorViewModel(OpenProject&& open, std::optional<int64_t> recoveryRevision, Parts parts, QObject* parent)
     : EditorViewModel(parts.second, parent) {
     m_owned = std::move(parts.first);
-    m_model = std::make_unique<EditorModel>(std::move(project), std::move(projectURL), recoveryRevision,
-                                            portsFor(parts.second));
+    m_model = std::make_unique<EditorModel>(std::move(open), recoveryRevision, portsFor(parts.second));
     finishSetUp();
 }
 

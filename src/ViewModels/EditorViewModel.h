@@ -52,7 +52,7 @@ public:
     ~BackgroundDraftStore() override;
 
     int64_t latestRevision(const Uuid& projectId) override {
-        return m_store.latestRevision(projectId, m_take.get(), m_takePackage);
+        return m_store.latestRevision(projectId, m_take.get(), m_takePackage.value_or(std::filesystem::path()));
     }
     // Reads and checks the draft on the writer, behind the drafts queued before it.
     void readLatestRevision(const Uuid& projectId, std::function<void(int64_t, std::exception_ptr)> done) override;
@@ -68,7 +68,7 @@ private:
 
     ProjectRecoveryStore m_store;
     std::shared_ptr<const RecordedTake> m_take;   // the open project's, read from m_takePackage
-    std::filesystem::path m_takePackage;
+    std::optional<std::filesystem::path> m_takePackage;
     std::unique_ptr<SerialQueue> m_writer;   // last: drained and joined before the fields above go
 };
 
@@ -125,14 +125,13 @@ public:
         static Environment application(EditorAppState* appState);
     };
 
-    // The project as the project loader opened it, with its recorded take (EditorModel).
+    // The open project with its recorded take (EditorModel), on the services given.
     EditorViewModel(OpenProject open, std::optional<int64_t> recoveryRevision, Services services,
                     QObject* parent = nullptr);
-    EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
-                    std::optional<int64_t> recoveryRevision, Services services, QObject* parent = nullptr);
-    // The program's editor: it makes and owns its preview engine, its stores and its export engine.
-    EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
-                    std::optional<int64_t> recoveryRevision, Environment environment, QObject* parent = nullptr);
+    // The program's editor: it makes and owns its preview engine, its stores (the draft store given
+    // the open project's take) and its export engine.
+    EditorViewModel(OpenProject open, std::optional<int64_t> recoveryRevision, Environment environment,
+                    QObject* parent = nullptr);
     ~EditorViewModel() override;
 
     EditorModel& model() { return *m_model; }
@@ -251,9 +250,9 @@ private:
     struct OwnedServices;
     // The engines and stores this editor owns (none when given), and the services its model uses.
     using Parts = std::pair<std::unique_ptr<OwnedServices>, Services>;
-    static Parts ownedParts(Environment& environment);
-    EditorViewModel(VorlaneProject project, std::optional<std::filesystem::path> projectURL,
-                    std::optional<int64_t> recoveryRevision, Parts parts, QObject* parent);
+    static Parts ownedParts(Environment& environment, const OpenProject& open);
+    // `open` by reference: the environment's parts are made from it before it moves into the model.
+    EditorViewModel(OpenProject&& open, std::optional<int64_t> recoveryRevision, Parts parts, QObject* parent);
 
     std::unique_ptr<OwnedServices> m_owned;   // before the model that uses them
     ProjectManager* m_projectManager = nullptr;

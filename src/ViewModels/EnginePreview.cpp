@@ -1,7 +1,5 @@
 #include "ViewModels/EnginePreview.h"
 
-#include "Project/Managers/RecordedTakeLoader.h"
-
 #include <utility>
 
 namespace vorlane {
@@ -38,8 +36,7 @@ void EnginePreview::setup(const VorlaneProject& project, std::function<void()> d
                                        });
         m_setupDone = *connection;
     }
-    if (m_take) m_engine->setup(project, m_take);
-    else m_engine->setup(project, [project] { return RecordedTakeLoader::load(project); });
+    m_engine->setup(project, m_take);
 }
 
 void EnginePreview::followPlayback(const Timeline& timeline) { m_engine->followPlayback(timeline); }

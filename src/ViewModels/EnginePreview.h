@@ -30,13 +30,10 @@ public:
 
     void setSpringCache(std::shared_ptr<const SpringSimulationCache> cache) override;
     void setRecordedTake(std::shared_ptr<const RecordedTake> take) override { m_take = std::move(take); }
-    std::shared_ptr<const RecordedTake> recordedTake() const override { return m_engine->recordedTake(); }
     void observePlayback(std::function<void(double currentTime, bool isPlaying)> changed) override;
     // The engine opens the video off the main thread and draws the pointer of the recorded take it
-    // was given (else it reads the take from the package, off the main thread too); `done` follows
-    // once the first frame is shown or the engine has put its failure in its error message. A
-    // recorded input that cannot be read leaves the preview without a cursor path, not without a
-    // picture.
+    // was given (none: no pointer); `done` follows once the first frame is shown or the engine has put
+    // its failure in its error message.
     void setup(const VorlaneProject& project, std::function<void()> done) override;
     void followPlayback(const Timeline& timeline) override;
     void updateTimeline(const Timeline& timeline) override;

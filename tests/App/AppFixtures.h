@@ -92,9 +92,11 @@ struct FakeTake {
     std::exception_ptr screenStartFailure;
     bool screenFinishesVideo = true;
     bool microphoneFinishesFile = true;
+    bool screenFinishesSystemAudio = true;           // a small text as the system sound's file
     int screenStops = 0;
     std::optional<std::string> microphoneWarning;   // reported while the microphone starts
     std::optional<Path> screenVideo;                 // copied as the screen's file; else a small text
+    std::optional<MouseRecording> input;             // what the event recorder hands over; else nothing
     TakeScreenCapture* screen = nullptr;             // the running take's
     Rect lastScreenBounds;
     std::vector<DisplayInfo> displays;               // what the take sees; one 1920×1080 display when empty
@@ -117,7 +119,7 @@ struct FakeTake {
         void resume() override { take.step("events resume"); }
         MouseRecording stop() override {
             take.step("events stop");
-            MouseRecording recording;
+            MouseRecording recording = take.input.value_or(MouseRecording{});
             recording.screenBounds = take.lastScreenBounds;
             return recording;
         }
@@ -182,6 +184,7 @@ struct FakeTake {
             } else {
                 writeSmallFile(url);
             }
+            if (!take.screenFinishesSystemAudio) co_return CFRRecordingResult{url, std::nullopt};
             writeSmallFile(system);
             co_return CFRRecordingResult{url, system};
         }

@@ -337,7 +337,8 @@ TEST(AppStateEditor, SavesOfTheOpenEditorArePublished) {
     const Uuid session = h->navigation().editorSessionID();
     h->publishSavedProject("/tmp/Saved.vorlane", editor->project());
     EXPECT_EQ(h->navigation().currentProjectURL(), std::filesystem::path("/tmp/Saved.vorlane"));
-    EXPECT_EQ(h->navigation().currentProject(), editor->project());
+    ASSERT_TRUE(h->navigation().currentProject());
+    EXPECT_EQ(h->navigation().currentProject()->project, editor->project());
     EXPECT_EQ(h->navigation().editorSessionID(), session) << "a save keeps the editor session";
 }
 

@@ -52,7 +52,7 @@ TEST(StudioContentRouting, MainContentAndSidebarPerState) {
     EXPECT_TRUE(c->isSidebarShown()) << "without a project the sidebar always shows";
     c.h->setCreatingProject(true);
     EXPECT_EQ(c->mainContent(), M::progress);
-    c.h->navigation().openProject(testsupport::sampleProject(), "/tmp/Demo.vorlane");
+    c.h->navigation().openProject(OpenProject::withoutRecordedInput(testsupport::sampleProject(), "/tmp/Demo.vorlane"));
     EXPECT_EQ(c->mainContent(), M::editor) << "an open project stays on screen while another is prepared";
     EXPECT_FALSE(c->isSidebarShown());
     EXPECT_TRUE(c->helpShowsEditor());

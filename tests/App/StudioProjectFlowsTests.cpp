@@ -2,9 +2,14 @@
 #include "App/StudioProjectFlows.h"
 #include "AppFixtures.h"
 
+#include "Project/Managers/EventStreamLoader.h"
 #include "Project/Managers/ProjectManager.h"
+#include "Render/Export/ExportEngine.h"
+#include "ViewModels/EditorViewModel.h"
+#include "ViewModels/EnginePreview.h"
 #include "support/FfmpegMovie.h"
 #include "support/SamplePackage.h"
+#include "support/SyntheticTake.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +143,7 @@ TEST(StudioProjectFlows, OpenProjectAndItsErrors) {
     EXPECT_TRUE(f.alerts.empty()) << f.alerts.front();
     EXPECT_EQ(f.navigation().currentProjectURL(), upper);
     ASSERT_TRUE(f.navigation().currentProject());
-    EXPECT_EQ(f.navigation().currentProject()->id, sample.project.id);
+    EXPECT_EQ(f.navigation().currentProject()->project.id, sample.project.id);
 
     // The same package again: a new session.
     const Uuid first = f.navigation().editorSessionID();
@@ -205,7 +210,7 @@ TEST(StudioProjectFlows, TakeBecomesAProjectBesideItsVideo) {
     EXPECT_TRUE(fs::exists(package / "recording" / "recording.mouse.json") ||
                 !fs::is_empty(package / "recording"));
     EXPECT_TRUE(fs::exists(video)) << "the take's own video stays";
-    const VorlaneProject& project = *f.navigation().currentProject();
+    const VorlaneProject& project = f.navigation().currentProject()->project;
     EXPECT_EQ(project.media.frameRate, 60);
     EXPECT_EQ(project.timeline.micAudioTrack(), nullptr) << "no microphone, no track";
     const CursorTrackV2* cursor = project.timeline.cursorTrackV2();
@@ -252,12 +257,12 @@ TEST(StudioProjectFlows, NothingOfAFirstTakeReachesTheSecond) {
     f.h->capture().setMicrophoneEnabled(true);
     f.finishTake();
     ASSERT_TRUE(f.alerts.empty()) << f.alerts.front();
-    EXPECT_TRUE(f.navigation().currentProject()->media.micAudioURL);
+    EXPECT_TRUE(f.navigation().currentProject()->project.media.micAudioURL);
 
     f.h->capture().setMicrophoneEnabled(false);
     f.finishTake();
     ASSERT_TRUE(f.alerts.empty()) << f.alerts.front();
-    EXPECT_FALSE(f.navigation().currentProject()->media.micAudioURL);
+    EXPECT_FALSE(f.navigation().currentProject()->project.media.micAudioURL);
     EXPECT_EQ(packagesIn(f.h->recording().lastRecordingURL()->parent_path()).size(), 2u);
 }
 
@@ -328,4 +333,124 @@ TEST(StudioProjectFlows, RecoveryListsDiscardsAndRestoresSafely) {
 
     f.flows.discard(newer.id());
     EXPECT_EQ(f.flows.recovery().drafts.size(), 1u);
+}
+
+// MARK: - One decoding per open project
+
+namespace {
+
+// Everything the editor does with an open project that could read its streams: edits, a smart
+// generation and a zoom mode, two recovery drafts, a save and an export. Built as the program's
+// editor screen builds its view model (its own preview, stores and draft store given the take).
+void editGenerateDraftSaveAndExport(FlowsHarness& f, const OpenProject& open) {
+    EditorViewModel::Environment environment{f.projects, ProjectRecoveryStore(f.recoveryFolder), f.h.defaults,
+                                             nullptr, {}, {}};
+    environment.makePreview = [] {
+        PreviewEngine::Options options;
+        options.tickAutomatically = false;
+        return std::make_unique<EnginePreview>(std::move(options));
+    };
+    EditorViewModel editor(open, std::nullopt, std::move(environment));
+    EditorModel& model = editor.model();
+    EXPECT_EQ(model.recordedTake(), open.take);
+
+    bool setUp = false;
+    model.setup(false, [&] { setUp = true; });
+    ASSERT_TRUE(runUntil([&] { return setUp; }, 30s)) << "the preview loads";
+    ASSERT_TRUE(editor.previewEngine());
+    EXPECT_EQ(editor.previewEngine()->recordedTake(), open.take) << "the preview draws the open project's take";
+
+    for (const double speed : {1.2, 1.5, 1.0}) model.setSpeed(speed);
+    model.addSegment(TrackType::keystroke, 0.2);
+    model.setTrimRange(0.1, 1.9);
+    model.rename("Walkthrough, edited");
+
+    std::optional<GenerationOutcome> generated;
+    model.runSmartZoomGeneration({TrackType::transform, TrackType::cursor, TrackType::keystroke},
+                                 [&](GenerationOutcome outcome) { generated = outcome; });
+    ASSERT_TRUE(runUntil([&] { return generated.has_value(); }, 60s));
+    EXPECT_EQ(*generated, GenerationOutcome::completed);
+    std::optional<GenerationOutcome> zoomed;
+    model.applyZoomMode(ZoomMode::pressAndHold, [&](GenerationOutcome outcome) { zoomed = outcome; });
+    ASSERT_TRUE(runUntil([&] { return zoomed.has_value(); }, 30s));
+    EXPECT_EQ(*zoomed, GenerationOutcome::completed);
+
+    for (int draft = 0; draft < 2; ++draft) {
+        bool written = false;
+        std::exception_ptr draftError;
+        model.writeRecoveryDraft([&](std::exception_ptr error) {
+            draftError = error;
+            written = true;
+        });
+        ASSERT_TRUE(runUntil([&] { return written; }, 10s));
+        EXPECT_FALSE(draftError) << "draft " << draft;
+    }
+    bool saved = false;
+    model.saveProject([&](const EditorModel::SaveOutcome& outcome) {
+        EXPECT_FALSE(outcome.error);
+        saved = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return saved; }, 10s));
+
+    std::optional<ExportEngine::Result> exported;
+    editor.exportEngine().exportVideo(model.project(), f.folder() / "walkthrough.mp4",
+                                      [&](ExportEngine::Result result) { exported = std::move(result); },
+                                      model.recordedTake());
+    ASSERT_TRUE(runUntil([&] { return exported.has_value(); }, 120s));
+    EXPECT_FALSE(exported->error);
+    EXPECT_TRUE(exported->destination());
+}
+
+}  // namespace
+
+// The studio's open flow decodes each of a package's streams once (its check included); the editor,
+// its preview, generation, the drafts, the save and the export use that take and decode none again.
+TEST(OpenProjectTake, OpeningAPackageDecodesItsStreamsOnceForEverythingAfter) {
+    FlowsHarness f;
+    const testsupport::SamplePackage sample =
+        testsupport::makeSamplePackage(f.folder() / "Projects", {.seconds = 2});
+    const int streamFiles = 5;   // metadata, moves, clicks, keys, UI states
+
+    const uint64_t before = EventStreamLoader::decodedStreamCount();
+    f.run(f.flows.openProject(sample.info.packageURL));
+    ASSERT_TRUE(f.navigation().currentProject());
+    const OpenProject open = *f.navigation().currentProject();
+    EXPECT_EQ(EventStreamLoader::decodedStreamCount() - before, uint64_t(streamFiles));
+    ASSERT_TRUE(open.take && open.take->hasRecordedInput());
+
+    editGenerateDraftSaveAndExport(f, open);
+    EXPECT_EQ(EventStreamLoader::decodedStreamCount() - before, uint64_t(streamFiles))
+        << "nothing after the opening decoded a stream again";
+}
+
+// A finished take's project opens with the recorded input it has in memory: no stream is read back,
+// before or after, and its take is the one opening the package later gives.
+TEST(OpenProjectTake, AFinishedTakeOpensFromMemoryAsItsPackageWouldOpen) {
+    FlowsHarness f;
+    f.h.take.input = makeSyntheticTake({.durationSeconds = 2, .capturePoints = {1920, 1080}, .scaleFactor = 1});
+    // The fake sources' sound files are placeholders, which no export could read.
+    f.h.take.screenFinishesSystemAudio = false;
+    f.h->capture().setMicrophoneEnabled(false);
+
+    const uint64_t before = EventStreamLoader::decodedStreamCount();
+    f.finishTake();
+    ASSERT_TRUE(f.alerts.empty()) << f.alerts.front();
+    ASSERT_TRUE(f.navigation().currentProject());
+    const OpenProject open = *f.navigation().currentProject();
+    ASSERT_TRUE(open.take && open.take->hasRecordedInput());
+    EXPECT_EQ(EventStreamLoader::decodedStreamCount(), before) << "the take's files were only written";
+
+    editGenerateDraftSaveAndExport(f, open);
+    EXPECT_EQ(EventStreamLoader::decodedStreamCount(), before);
+
+    ASSERT_TRUE(open.packageURL);
+    const OpenProject reopened = PackageManager::shared().open(*open.packageURL);
+    EXPECT_EQ(open.take->metadata, reopened.take->metadata);
+    EXPECT_EQ(open.take->rawPath, reopened.take->rawPath);
+    EXPECT_EQ(open.take->buttonEvents, reopened.take->buttonEvents);
+    EXPECT_EQ(open.take->smoothedPath, reopened.take->smoothedPath);
+    EXPECT_EQ(open.take->smoothedFrameRate, reopened.take->smoothedFrameRate);
+    ASSERT_EQ(open.take->uiStates.size(), reopened.take->uiStates.size());
+    EXPECT_EQ(open.take->streams->clicks(), reopened.take->streams->clicks());
+    EXPECT_EQ(open.take->streams->keyboardEvents().size(), reopened.take->streams->keyboardEvents().size());
 }

@@ -323,7 +323,7 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     testsupport::RecordingPreview preview;
     EditorFeatures features;
     features.zoomModeForNewRecordings = [] { return ZoomMode::automatic; };
-    EditorViewModel editor(opened.value->project, package.packageURL, std::nullopt,
+    EditorViewModel editor(*opened.value, std::nullopt,
                            EditorViewModel::Services{preview, saving, drafts, nullptr, features});
     bool setUp = false;
     editor.model().setup(true, [&] { setUp = true; });

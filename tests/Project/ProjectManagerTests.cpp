@@ -92,7 +92,7 @@ TEST_F(ProjectManagerTest, OneEntryPerProjectAndAtMostTen) {
     runTask(manager->load(saved.info.packageURL));
     const auto slashed = runTask(manager->load(fs::path(saved.info.packageURL.string() + "/")));
     ASSERT_TRUE(slashed.value);
-    EXPECT_EQ(slashed.value->packageURL.string(), saved.info.packageURL.string() + "/");   // as passed in
+    EXPECT_EQ(slashed.value->packageURL.value_or(fs::path()).string(), saved.info.packageURL.string() + "/");   // as passed in
     EXPECT_EQ(manager->recentProjects().size(), 1u);
 
     // A folder copied outside the application holds the same id: the last one used wins the entry.

@@ -172,13 +172,17 @@ struct EditorHarness {
     DeferredExecutor executor;
     std::unique_ptr<EditorModel> model;
 
+    // A project without recorded input.
     explicit EditorHarness(VorlaneProject project = sampleProject(), std::optional<int64_t> recoveryRevision = std::nullopt,
                            int64_t storedDraftRevision = 0,
-                           std::optional<std::filesystem::path> url = std::filesystem::path("/tmp/Demo.vorlane")) {
+                           std::optional<std::filesystem::path> url = std::filesystem::path("/tmp/Demo.vorlane"))
+        : EditorHarness(OpenProject::withoutRecordedInput(std::move(project), std::move(url)), recoveryRevision,
+                        storedDraftRevision) {}
+    EditorHarness(OpenProject open, std::optional<int64_t> recoveryRevision, int64_t storedDraftRevision = 0) {
         projects.clock = &scheduler;
         drafts.clock = &scheduler;
         drafts.storedRevision = storedDraftRevision;
-        model = std::make_unique<EditorModel>(std::move(project), std::move(url), recoveryRevision,
+        model = std::make_unique<EditorModel>(std::move(open), recoveryRevision,
                                               EditorPorts{preview, scheduler, projects, drafts, nullptr, {}, &executor});
     }
     EditorModel& operator*() { return *model; }

@@ -1,6 +1,7 @@
 #include "EditorFakes.h"
 #include "Generators/SegmentCamera/SegmentSpringSimulator.h"
 #include "Project/PackageFixtures.h"
+#include "support/OpenedProject.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ std::vector<double> progressOf(EditorHarness& editor, std::vector<std::optional<
 
 TEST(EditorGeneration, ProgressUndoStepAndTracksFromARealTake) {
     GenerationFixture fixture;
-    EditorHarness editor(fixture.saved.project, std::nullopt, 0, fixture.saved.info.packageURL);
+    EditorHarness editor(openedProject(fixture.saved.project, fixture.saved.info.packageURL), std::nullopt);
     std::vector<std::optional<double>> progress;
     progressOf(editor, progress);
     const Uuid oldCamera = editor->project().timeline.cameraTrack()->id;
@@ -94,7 +95,7 @@ TEST(EditorGeneration, SegmentModeFillsTheCacheWithItsOwnCameraMotion) {
     settings.mode = GenerationMode::segmentBased;
     settings.cameraMotion.positionResponse = 0.8;
     project.generationSettings = settings;
-    EditorHarness editor(project, std::nullopt, 0, fixture.saved.info.packageURL);
+    EditorHarness editor(openedProject(project, fixture.saved.info.packageURL), std::nullopt);
     editor->runSmartZoomGeneration({TrackType::transform});
     editor.executor.finishAll();
     EXPECT_DOUBLE_EQ(editor->springConfig().positionResponse, 0.8);
@@ -125,7 +126,7 @@ TEST(EditorGeneration, SkippedWithoutEventDataAndFailureText) {
     }
     {
         GenerationFixture fixture(false);   // the package's video is not a video
-        EditorHarness editor(fixture.saved.project, std::nullopt, 0, fixture.saved.info.packageURL);
+        EditorHarness editor(openedProject(fixture.saved.project, fixture.saved.info.packageURL), std::nullopt);
         std::optional<GenerationOutcome> outcome;
         editor->runSmartZoomGeneration({TrackType::transform}, [&](GenerationOutcome o) { outcome = o; });
         editor.executor.finishAll();
@@ -138,7 +139,7 @@ TEST(EditorGeneration, SkippedWithoutEventDataAndFailureText) {
 
 TEST(EditorGeneration, ACancelledGenerationChangesNothing) {
     GenerationFixture fixture;
-    EditorHarness editor(fixture.saved.project, std::nullopt, 0, fixture.saved.info.packageURL);
+    EditorHarness editor(openedProject(fixture.saved.project, fixture.saved.info.packageURL), std::nullopt);
     const Timeline before = editor->project().timeline;
     std::optional<GenerationOutcome> outcome;
     editor->runSmartZoomGeneration({TrackType::transform}, [&](GenerationOutcome o) { outcome = o; });
@@ -151,7 +152,7 @@ TEST(EditorGeneration, ACancelledGenerationChangesNothing) {
 
 TEST(EditorGeneration, ZoomModes) {
     GenerationFixture fixture;
-    EditorHarness editor(fixture.saved.project, std::nullopt, 0, fixture.saved.info.packageURL);
+    EditorHarness editor(openedProject(fixture.saved.project, fixture.saved.info.packageURL), std::nullopt);
     const CameraTrack original = *editor->project().timeline.cameraTrack();
     for (ZoomMode mode : {ZoomMode::automatic, ZoomMode::pressAndHold, ZoomMode::off}) {
         SCOPED_TRACE(static_cast<int>(mode));

@@ -564,8 +564,8 @@ TEST(EditorModel, SetupGeneratesOnlyForAFreshRecordingWhenAsked) {
         DeferredExecutor executor;
         EditorFeatures features;
         features.zoomModeForNewRecordings = [] { return ZoomMode::automatic; };
-        EditorModel editor(sampleProject(), std::filesystem::path("/tmp/Demo.vorlane"), std::nullopt,
-                           EditorPorts{preview, scheduler, projects, drafts, nullptr, features, &executor});
+        EditorModel editor(OpenProject::withoutRecordedInput(sampleProject(), std::filesystem::path("/tmp/Demo.vorlane")),
+                           std::nullopt, EditorPorts{preview, scheduler, projects, drafts, nullptr, features, &executor});
         int finished = 0;
         editor.setup(autoGenerate, [&] { ++finished; });
         executor.finishAll();

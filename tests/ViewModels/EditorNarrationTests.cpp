@@ -56,7 +56,8 @@ TEST(EditorNarration, TheCaptionsControllerIsMadeOnFirstUseAndKept) {
         ++made;
         return nullptr;
     };
-    EditorViewModel editor(testsupport::sampleProject(), std::nullopt, std::nullopt, std::move(services));
+    EditorViewModel editor(OpenProject::withoutRecordedInput(testsupport::sampleProject(), std::nullopt), std::nullopt,
+                           std::move(services));
     EXPECT_EQ(made, 0);
     CaptionsController* captions = editor.captions();
     ASSERT_TRUE(captions);

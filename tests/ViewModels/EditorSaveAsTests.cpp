@@ -5,6 +5,7 @@
 #include "Platform/UserDefaults.h"
 #include "ViewModels/Editor/SaveCopyName.h"
 #include "ViewModels/EditorViewModel.h"
+#include "support/OpenedProject.h"
 
 #include <QTest>
 
@@ -48,7 +49,8 @@ struct SaveAsTest : testing::Test {
         saved = makeSavedTakePackage(temporary.path() / "Projects", sources);
         EditorViewModel::Services services{preview, saving, drafts, &navigation, {}};
         services.projectManager = &manager;
-        editor = std::make_unique<EditorViewModel>(saved.project, saved.info.packageURL, std::nullopt, services);
+        editor = std::make_unique<EditorViewModel>(openedProject(saved.project, saved.info.packageURL), std::nullopt,
+                                                   services);
     }
 
     fs::path draftOf(const Uuid& id) const { return draftFolder / (id.toString() + ".json"); }

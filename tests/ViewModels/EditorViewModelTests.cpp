@@ -6,6 +6,7 @@
 #include "Platform/Process/ThreadPriority.h"
 #include "ViewModels/EditorViewModel.h"
 #include "ViewModels/QtEditorScheduler.h"
+#include "support/OpenedProject.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -33,7 +34,7 @@ TEST(EditorViewModel, EditsAreDraftedThenSavedIntoThePackage) {
     BackgroundDraftStore drafts{ProjectRecoveryStore(draftFolder)};
     vorlane::testsupport::RecordingPreview preview;
 
-    EditorViewModel editor(saved.project, saved.info.packageURL, std::nullopt,
+    EditorViewModel editor(openedProject(saved.project, saved.info.packageURL), std::nullopt,
                            EditorViewModel::Services{preview, saving, drafts, nullptr, {}});
     QSignalSpy unsaved(&editor, &EditorViewModel::hasUnsavedChangesChanged);
     QSignalSpy undo(&editor, &EditorViewModel::undoAvailabilityChanged);

@@ -1,6 +1,7 @@
 #include "EditorFakes.h"
 #include "Project/PackageFixtures.h"
 #include "support/FfmpegProgram.h"
+#include "support/OpenedProject.h"
 #include "ViewModels/EditorViewModel.h"
 #include "ViewModels/EnginePreview.h"
 
@@ -95,8 +96,10 @@ struct PreviewedPackage {
     PreviewEngine& engine() { return preview->engine(); }
     EditorModel& model() { return editor->model(); }
 
-    void open() {
-        editor = std::make_unique<EditorViewModel>(project, package.packageURL, std::nullopt,
+    // The project as opening its package gives it, unless another open project is given.
+    void open(std::optional<OpenProject> given = std::nullopt) {
+        editor = std::make_unique<EditorViewModel>(given ? std::move(*given) : openedProject(project, package.packageURL),
+                                                   std::nullopt,
                                                    EditorViewModel::Services{*preview, projects, drafts, nullptr, {}});
         bool setUp = false;
         model().setup(false, [&] { setUp = true; });
@@ -194,22 +197,22 @@ TEST(EnginePreview, AnOpenProjectDrivesTheEngineAndItsPlayheadDrivesTheModel) {
     EXPECT_DOUBLE_EQ(f.engine().currentTime(), 2.35);
 }
 
-// A take whose event stream cannot be read still previews its video, without a cursor path.
-TEST(EnginePreview, AnUnreadableEventStreamLeavesThePictureWithoutACursorPath) {
+// A take without recorded input (its pointer path could not be smoothed) still previews its video,
+// without a cursor path.
+TEST(EnginePreview, ATakeWithoutRecordedInputLeavesThePictureWithoutACursorPath) {
     PreviewedPackage f;
-    ASSERT_TRUE(f.project.interop && f.project.interop->streams.mouseMoves);
-    writeText(f.package.packageURL / *f.project.interop->streams.mouseMoves, "{ not json");
-    f.open();
+    f.open(OpenProject::withoutRecordedInput(f.project, f.package.packageURL));
     EXPECT_EQ(f.engine().errorMessage().toStdString(), "");
     ASSERT_TRUE(f.shows(0.05));
-    EXPECT_FALSE(f.engine().recordedTake());
+    ASSERT_TRUE(f.engine().recordedTake());
+    EXPECT_FALSE(f.engine().recordedTake()->hasRecordedInput());
 }
 
 // A video that cannot be opened: the editor's set-up still ends, with the engine's own message.
 TEST(EnginePreview, ASetupThatFailsStillEndsTheEditorsLoading) {
     PreviewedPackage f;
     fs::remove(f.project.media.videoURL);
-    f.editor = std::make_unique<EditorViewModel>(f.project, f.package.packageURL, std::nullopt,
+    f.editor = std::make_unique<EditorViewModel>(openedProject(f.project, f.package.packageURL), std::nullopt,
                                                  EditorViewModel::Services{*f.preview, f.projects, f.drafts, nullptr, {}});
     bool setUp = false;
     f.model().setup(false, [&] { setUp = true; });

@@ -506,7 +506,8 @@ TEST(EditorNewVoice, ApplyingAndSwitchingAreUndoStepsAndThePreviewPlaysWhatIsHea
     const auto voiceFile = folder.path() / "recording" / "voice" / "microphone.new-0a1b2c3d.m4a";
     std::filesystem::create_directories(voiceFile.parent_path());
     writeFileAtomically(voiceFile, "voice");
-    EditorViewModel editor(project, std::nullopt, std::nullopt, EditorViewModel::Services{preview, projects, drafts, nullptr, {}});
+    EditorViewModel editor(OpenProject::withoutRecordedInput(project, std::nullopt), std::nullopt,
+                           EditorViewModel::Services{preview, projects, drafts, nullptr, {}});
     EditorModel& model = editor.model();
     auto heard = [&] {
         const std::size_t before = preview.microphones.size();

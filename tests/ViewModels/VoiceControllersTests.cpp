@@ -84,7 +84,8 @@ TEST(FillerRemovalController, TheEditorsControllerReachesItsModel) {
     testsupport::FakeDraftStore drafts;
     VorlaneProject project = testsupport::sampleProject();
     project.timeline.setCutTrack(CutTrack::make({CutSegment{Uuid::random(), 1, 2, CutReason::manual}}));
-    EditorViewModel editor(project, std::nullopt, std::nullopt, EditorViewModel::Services{preview, projects, drafts, nullptr, {}});
+    EditorViewModel editor(OpenProject::withoutRecordedInput(project, std::nullopt), std::nullopt,
+                           EditorViewModel::Services{preview, projects, drafts, nullptr, {}});
     FillerRemovalController* filler = editor.fillerRemoval();
     ASSERT_TRUE(filler);
     EXPECT_EQ(editor.fillerRemoval(), filler);
@@ -327,7 +328,8 @@ TEST(VoiceProcessingController, TheEditorNeverCleansANewVoiceAndPlaysWhatItChose
     project.voiceOver = voiceOver;
     // Noise reduction is asked for, but a new voice is played as it is.
     project.renderSettings.microphoneProcessing = MicrophoneProcessing::noiseReduction;
-    EditorViewModel editor(project, std::nullopt, std::nullopt, EditorViewModel::Services{preview, projects, drafts, nullptr, {}});
+    EditorViewModel editor(OpenProject::withoutRecordedInput(project, std::nullopt), std::nullopt,
+                           EditorViewModel::Services{preview, projects, drafts, nullptr, {}});
     editor.setup(false);
     ASSERT_TRUE(spinUntil([&] { return !preview.microphones.empty(); }));
     EXPECT_EQ(preview.microphones, std::vector<std::filesystem::path>{newVoice});

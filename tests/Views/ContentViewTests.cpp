@@ -22,8 +22,8 @@ struct ViewHarness {
     StudioContentModel model{*h, h.defaults, {}};
     std::vector<std::string> editorsMade;
     ContentView view{model, [this](const EditorViewArguments& a) {
-                         editorsMade.push_back(a.project.name);
-                         return new QLabel(QString::fromStdString("editor of " + a.project.name));
+                         editorsMade.push_back(a.open.project.name);
+                         return new QLabel(QString::fromStdString("editor of " + a.open.project.name));
                      }};
     ViewHarness() {
         view.resize(1280, 820);
@@ -46,7 +46,7 @@ TEST(ContentView, MainAreaAndEditorSessions) {
 
     v.model.setShowSidebarPreference(false);
     EXPECT_TRUE(v.view.sidebar()->isVisible());
-    v.h->navigation().openProject(testsupport::sampleProject(), "/tmp/Demo.vorlane");
+    v.h->navigation().openProject(OpenProject::withoutRecordedInput(testsupport::sampleProject(), "/tmp/Demo.vorlane"));
     EXPECT_FALSE(v.view.sidebar()->isVisible());
     ASSERT_EQ(v.editorsMade.size(), 1u);
     QWidget* first = v.view.editor();
@@ -54,7 +54,7 @@ TEST(ContentView, MainAreaAndEditorSessions) {
 
     v.h->navigation().setCanUndo(true);   // any other change keeps the editor
     EXPECT_EQ(v.view.editor(), first);
-    v.h->navigation().openProject(testsupport::sampleProject(), "/tmp/Demo.vorlane");
+    v.h->navigation().openProject(OpenProject::withoutRecordedInput(testsupport::sampleProject(), "/tmp/Demo.vorlane"));
     EXPECT_EQ(v.editorsMade.size(), 2u);
     EXPECT_NE(v.view.editor(), first);
 }
@@ -63,7 +63,7 @@ TEST(ContentView, MainAreaAndEditorSessions) {
 // once, with no other change of state to carry it.
 TEST(ContentView, TheSidebarFollowsAPreferenceWrittenElsewhere) {
     ViewHarness v;
-    v.h->navigation().openProject(testsupport::sampleProject(), "/tmp/Demo.vorlane");
+    v.h->navigation().openProject(OpenProject::withoutRecordedInput(testsupport::sampleProject(), "/tmp/Demo.vorlane"));
     ASSERT_TRUE(v.view.sidebar()->isVisible());
     v.h.defaults.setBoolean(StudioContentModel::kSidebarVisibleKey, false);
     EXPECT_FALSE(v.view.sidebar()->isVisible());
@@ -118,7 +118,7 @@ TEST(ContentView, AnEditorClearingTheUndoStateAsItGoesEndsCleanly) {
     };
     auto view = std::make_unique<ContentView>(model, [&](const EditorViewArguments&) { return new Editor(h->navigation()); });
     view->show();
-    h->navigation().openProject(testsupport::sampleProject(), "/tmp/Demo.vorlane");
+    h->navigation().openProject(OpenProject::withoutRecordedInput(testsupport::sampleProject(), "/tmp/Demo.vorlane"));
     h->navigation().setCanUndo(true);
     int changes = 0;
     QObject::connect(&model, &StudioContentModel::changed, [&] { ++changes; });

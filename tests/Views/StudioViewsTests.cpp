@@ -187,8 +187,9 @@ TEST(StudioSidebar, RecentRowsAndTheOpenProject) {
     EXPECT_EQ(second.name, "Second");
 
     // The editor has "two/./x/../Second.vorlane/" open: the same package.
-    s.h->navigation().openProject(testsupport::sampleProject(),
-                                  second.packageURL.parent_path() / "." / "x" / ".." / second.packageURL.filename() / "");
+    s.h->navigation().openProject(OpenProject::withoutRecordedInput(
+        testsupport::sampleProject(),
+        second.packageURL.parent_path() / "." / "x" / ".." / second.packageURL.filename() / ""));
     drainEvents();
     std::vector<RecentProjectRow*> rows = sidebar.projectRows();
     ASSERT_EQ(rows.size(), 2u);

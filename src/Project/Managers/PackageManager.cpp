@@ -416,21 +416,25 @@ VorlaneProject PackageManager::load(const fs::path& packageURL) const {
     return project;
 }
 
-OpenProject PackageManager::open(const fs::path& packageURL) const {
-    OpenProject open;
-    open.project = readProject(packageURL);
-    checkPackageLayout(open.project, packageURL);
-    const VorlaneProject& project = open.project;
+std::shared_ptr<const RecordedTake> PackageManager::validatedTake(const VorlaneProject& project,
+                                                                  const fs::path& packageURL) const {
+    checkPackageLayout(project, packageURL);
     try {
-        open.take = RecordedTakeLoader::load(packageURL, project.interop, project.media.duration, project.media.frameRate);
+        return RecordedTakeLoader::load(packageURL, project.interop, project.media.duration, project.media.frameRate);
     } catch (const EventStreamLoadError& error) {
         Log::project().error("Failed to read the recorded take: %s", std::string(error.what()));
         throw PackageManagerError::requiredRecordingFileUnavailable(storedPathOf(error, *project.interop, packageURL));
     } catch (const PointerPathError& error) {
         // The streams decode: the project opens as before, without a pointer path to draw or follow.
         Log::project().error("The recorded pointer path cannot be smoothed: %s", std::string(error.what()));
-        open.take = std::make_shared<const RecordedTake>();
+        return std::make_shared<const RecordedTake>();
     }
+}
+
+OpenProject PackageManager::open(const fs::path& packageURL) const {
+    OpenProject open;
+    open.project = readProject(packageURL);
+    open.take = validatedTake(open.project, packageURL);
     resolveMedia(open.project, packageURL);
     open.packageURL = packageURL;
     return open;

@@ -7,7 +7,7 @@
 #include "Models/CaptureMeta.h"
 #include "Models/MouseRecording.h"
 #include "Models/RecordedTake.h"
-#include "Project/Managers/OpenProject.h"
+#include "Project/OpenProject.h"
 #include "Project/InteropBlock.h"
 #include "Project/Managers/PackageManagerError.h"
 #include "Project/VorlaneProject.h"
@@ -93,6 +93,12 @@ public:
     // `load` fails, with requiredRecordingFileUnavailable naming it; a pointer path that cannot be
     // smoothed leaves the take without recorded input. Same errors as `load`.
     OpenProject open(const std::filesystem::path& packageURL) const;
+
+    // What `open` does with a project already read (a recovery draft's): checks it against the
+    // package as `validate` does, with the one decoding of the event streams that check needs kept as
+    // the project's recorded take (empty without recorded input). Same errors as `open`.
+    std::shared_ptr<const RecordedTake> validatedTake(const VorlaneProject& project,
+                                                      const std::filesystem::path& packageURL) const;
 
     // The project of a "project.json" text, as `load` reads it: the version decides before the rest
     // of the document, so an older or newer document is told as such, not as whichever key it lacks.

@@ -170,7 +170,7 @@ void ProjectManager::setErrorMessage(std::optional<std::string> message) {
     emit errorMessageChanged();
 }
 
-QCoro::Task<LoadedProject> ProjectManager::load(fs::path packageURL) {
+QCoro::Task<OpenProject> ProjectManager::load(fs::path packageURL) {
     setIsLoading(true);
     setErrorMessage(std::nullopt);
     std::string extension = packageURL.extension().string();

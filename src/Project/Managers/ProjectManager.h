@@ -5,7 +5,7 @@
 
 #include "Project/VorlaneProject.h"   // first: moc fails on Core/Uuid.h's standard headers when they come first
 #include "Core/VorlaneError.h"
-#include "Project/Managers/OpenProject.h"
+#include "Project/OpenProject.h"
 
 #include <QObject>
 #ifndef Q_MOC_RUN   // moc cannot parse the coroutine headers; it needs nothing from them
@@ -54,9 +54,6 @@ private:
     Reason m_reason;
 };
 
-// What opening a package gives: the project, its package and its recorded take, decoded once.
-using LoadedProject = OpenProject;
-
 // Main thread only. Reading, validating and writing packages run on the thread pool while the
 // operation's task is suspended; every published change happens on the main thread.
 class ProjectManager : public QObject {
@@ -84,7 +81,7 @@ public:
     // (PackageManager::open): the event streams are decoded there, once for the open project.
     // Throws ProjectManagerError::invalidProjectFile for another extension, else the package
     // loader's errors; a failure leaves the list as it was.
-    QCoro::Task<LoadedProject> load(std::filesystem::path packageURL);
+    QCoro::Task<OpenProject> load(std::filesystem::path packageURL);
 
     // Writes "project.json" into an existing package atomically (with modifiedAt stamped in the
     // file only) and puts the project at the front of the recent list. No URL: saveFailed.

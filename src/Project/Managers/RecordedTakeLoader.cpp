@@ -23,6 +23,22 @@ T readNamed(const fs::path& packageFolder, const std::optional<std::string>& pat
     return EventStreamLoader::readStream<T>(*file, EventStreamLoader::streamLimit(kind, takeSeconds));
 }
 
+// The rest of a take whose UI states are in: the adapter over the decoded records and the pointer
+// path raw and smoothed. `take` has its frame rate; the metadata can normalise positions.
+std::shared_ptr<const RecordedTake> assemble(std::shared_ptr<RecordedTake> take, StrandRecordingMetadata metadata,
+                                             const std::vector<EventStreamMovePoint>& moves,
+                                             const std::vector<StrandMouseClickEvent>& clicks,
+                                             const std::vector<StrandKeystrokeEvent>& keys, double duration,
+                                             double frameRate) {
+    auto streams = std::make_shared<const EventStreamAdapter>(moves, clicks, keys, metadata, duration, frameRate);
+    take->rawPath = rawPointerPath(*streams);
+    take->buttonEvents = buttonTransitions(*streams);
+    take->smoothedPath = smoothPointerPath(take->rawPath, generationSampleRate(frameRate));
+    take->metadata = std::move(metadata);
+    take->streams = std::move(streams);
+    return take;
+}
+
 }  // namespace
 
 double takeSeconds(const StrandRecordingMetadata& metadata, double duration) {
@@ -62,14 +78,21 @@ std::shared_ptr<const RecordedTake> load(const fs::path& packageFolder, const st
         readNamed<std::vector<StrandMouseClickEvent>>(packageFolder, interop->streams.mouseClicks, Kind::mouseClicks, seconds);
     const auto keys =
         readNamed<std::vector<StrandKeystrokeEvent>>(packageFolder, interop->streams.keystrokes, Kind::keystrokes, seconds);
+    return assemble(std::move(take), std::move(metadata), moves, clicks, keys, duration, frameRate);
+}
 
-    auto streams = std::make_shared<const EventStreamAdapter>(moves, clicks, keys, metadata, duration, frameRate);
-    take->rawPath = rawPointerPath(*streams);
-    take->buttonEvents = buttonTransitions(*streams);
-    take->smoothedPath = smoothPointerPath(take->rawPath, generationSampleRate(frameRate));
-    take->metadata = std::move(metadata);
-    take->streams = std::move(streams);
-    return take;
+std::shared_ptr<const RecordedTake> fromRecording(const EventStreamEncoder& encoder, double duration, double frameRate) {
+    auto take = std::make_shared<RecordedTake>();
+    take->smoothedFrameRate = frameRate;
+    StrandRecordingMetadata metadata = encoder.metadata();
+    if (!canNormalizePositions(metadata)) {
+        Log::project().error("The take's capture area has no pixel size (%ld × %ld); it has no recorded input",
+                             metadata.display.widthPx, metadata.display.heightPx);
+        return take;
+    }
+    take->uiStates = uiStateSamples(encoder.uiStates(), metadata);
+    return assemble(std::move(take), std::move(metadata), encoder.movePoints(), encoder.mouseClicks(),
+                    encoder.keystrokes(), duration, frameRate);
 }
 
 std::shared_ptr<const RecordedTake> load(const VorlaneProject& project) {

@@ -4,6 +4,7 @@
 // adapter over them, the UI states, and the pointer path raw and smoothed. Done once per open
 // project, off the main thread; the value is then shared by validation, generation and rendering.
 
+#include "Models/EventStreamEncoder.h"
 #include "Models/RecordedTake.h"
 #include "Project/InteropBlock.h"
 #include "Project/VorlaneProject.h"
@@ -26,6 +27,13 @@ namespace vorlane::RecordedTakeLoader {
 std::shared_ptr<const RecordedTake> load(const std::filesystem::path& packageFolder,
                                          const std::optional<InteropBlock>& interop, double duration, double frameRate);
 std::shared_ptr<const RecordedTake> load(const VorlaneProject& project);
+
+// The take a package's streams will decode to, built from the records the encoder writes into them,
+// without reading a file: a finished take's recorded input, in memory since the take ended. The same
+// value `load` gives for the package those files are written into (the JSON keeps every number and
+// text exactly), with none of its limits checked: the records are the program's own. The
+// smoothing's PointerPathError passes through.
+std::shared_ptr<const RecordedTake> fromRecording(const EventStreamEncoder& encoder, double duration, double frameRate);
 
 // The length a take's streams are bounded by: the longer of the video's and the span its metadata
 // gives (pauses included), in seconds.

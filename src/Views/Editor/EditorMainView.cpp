@@ -90,10 +90,9 @@ EditorMainView::Context EditorMainView::Context::application(AppState& app) {
     return context;
 }
 
-EditorMainView* EditorMainView::open(AppState& app, VorlaneProject project,
-                                     std::optional<std::filesystem::path> projectURL,
-                                     std::optional<int64_t> recoveryRevision, QWidget* parent) {
-    auto viewModel = std::make_unique<EditorViewModel>(std::move(project), std::move(projectURL), recoveryRevision,
+EditorMainView* EditorMainView::open(AppState& app, OpenProject project, std::optional<int64_t> recoveryRevision,
+                                     QWidget* parent) {
+    auto viewModel = std::make_unique<EditorViewModel>(std::move(project), recoveryRevision,
                                                        EditorViewModel::Environment::application(&app));
     auto* screen = new EditorMainView(std::move(viewModel), app.generateRecordingOnOpen(), Context::application(app),
                                       parent);

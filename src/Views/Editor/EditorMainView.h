@@ -36,7 +36,7 @@ class EditorViewModel;
 class NavigationState;
 class ProjectTitleField;
 class StudioButton;
-struct VorlaneProject;
+struct OpenProject;
 enum class TrackType;
 
 class EditorMainView : public QWidget {
@@ -65,8 +65,8 @@ public:
 
     // The program's screen for a project: a new editor view model on the application's engines and
     // stores; it generates the zoom of a take just recorded (the application state says so).
-    static EditorMainView* open(AppState& app, VorlaneProject project, std::optional<std::filesystem::path> projectURL,
-                                std::optional<int64_t> recoveryRevision, QWidget* parent = nullptr);
+    static EditorMainView* open(AppState& app, OpenProject project, std::optional<int64_t> recoveryRevision,
+                                QWidget* parent = nullptr);
 
     EditorViewModel& viewModel() { return *m_viewModel; }
 

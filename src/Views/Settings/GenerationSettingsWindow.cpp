@@ -43,7 +43,7 @@ GenerationSettingsViewModel::Ports portsFor(NavigationState* navigation, AppNoti
     QPointer<NavigationState> shown(navigation);
     ports.currentProject = [shown]() -> std::optional<ProjectInEditor> {
         if (!shown || !shown->currentProject()) return std::nullopt;
-        const VorlaneProject& project = *shown->currentProject();
+        const VorlaneProject& project = shown->currentProject()->project;
         return ProjectInEditor{shown->editorSessionID(), project.id, project.generationSettings};
     };
     QPointer<AppNotifications> hub(notifications);

@@ -205,12 +205,12 @@ void ContentView::refresh() {
                 m_main->removeWidget(m_editor);
                 m_editor->deleteLater();
             }
-            EditorViewArguments arguments{*navigation.currentProject(), navigation.currentProjectURL(),
-                                          m_model.recoveryRevision(), app.generateRecordingOnOpen()};
+            EditorViewArguments arguments{*navigation.currentProject(), m_model.recoveryRevision(),
+                                          app.generateRecordingOnOpen()};
             m_editor = m_services.makeEditor ? m_services.makeEditor(arguments) : nullptr;
             if (!m_editor)
                 m_editor = placeholder(QStringLiteral("editor"),
-                                       QString::fromStdString(arguments.project.name),
+                                       QString::fromStdString(arguments.open.project.name),
                                        UiText::string("The editor screen is not built yet."));
             m_editorSession = navigation.editorSessionID();
             m_main->addWidget(m_editor);

@@ -2,7 +2,7 @@
 
 #ifndef Q_MOC_RUN
 #include "Core/Uuid.h"
-#include "Project/VorlaneProject.h"
+#include "Project/OpenProject.h"
 #include "ViewModels/Studio/PermissionWizardViewModel.h"
 #include "Views/Studio/StudioWidgets.h"
 #endif
@@ -30,8 +30,7 @@ class StudioSidebar;
 
 // What the editor screen is built from, anew for every editor session.
 struct EditorViewArguments {
-    VorlaneProject project;
-    std::optional<std::filesystem::path> projectURL;
+    OpenProject open;   // the navigation's open project, its take as it was read
     std::optional<int64_t> recoveryRevision;
     bool autoGenerateKeyframes = false;
 };

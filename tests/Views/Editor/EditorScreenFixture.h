@@ -13,6 +13,7 @@
 #include "Views/Editor/EditorMainView.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
+#include "support/OpenedProject.h"
 
 #include <QApplication>
 #include <QTest>
@@ -74,7 +75,8 @@ struct EditorScreenFixture {
 
     std::unique_ptr<EditorViewModel> viewModel(EditorAppState* appState = nullptr) {
         EditorViewModel::Environment environment{manager, ProjectRecoveryStore(drafts), defaults, appState, {}, {}};
-        return std::make_unique<EditorViewModel>(project, package, std::nullopt, std::move(environment));
+        return std::make_unique<EditorViewModel>(testsupport::openedProject(project, package), std::nullopt,
+                                                 std::move(environment));
     }
 
     // The screen shown at 1280×820, its set-up finished.

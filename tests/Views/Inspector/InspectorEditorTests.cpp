@@ -41,7 +41,8 @@ struct EditorPanel {
         editorApp();
         VorlaneProject project = testsupport::sampleProject(testsupport::inspectorTimeline());
         project.media.duration = 20;
-        editor = std::make_unique<EditorViewModel>(project, std::filesystem::path("/tmp/Inspector.vorlane"), std::nullopt,
+        editor = std::make_unique<EditorViewModel>(
+            OpenProject::withoutRecordedInput(project, std::filesystem::path("/tmp/Inspector.vorlane")), std::nullopt,
                                                    EditorViewModel::Services{preview, projects, drafts, nullptr, {},
                                                                              [] { return nullptr; }});
         view = std::make_unique<InspectorView>(*editor);

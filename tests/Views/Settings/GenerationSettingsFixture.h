@@ -66,7 +66,7 @@ struct GenerationSettingsFixture {
         project.id = Uuid::random();
         project.name = "Take";
         project.generationSettings = std::move(settings);
-        navigation.openProject(project, folder.path() / "Take.vorlane");
+        navigation.openProject(OpenProject::withoutRecordedInput(project, folder.path() / "Take.vorlane"));
         return project;
     }
 };

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     DesignTheme::install(application);
     ProjectManager& manager = ProjectManager::shared();
-    std::optional<LoadedProject> loaded;
+    std::optional<OpenProject> loaded;
     std::string failure;
     QCoro::waitFor([&]() -> QCoro::Task<void> {
         try {
@@ -110,14 +110,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     NavigationState navigation;
-    navigation.openProject(loaded->project, loaded->packageURL);   // what the generation settings window edits
+    navigation.openProject(*loaded);   // what the generation settings window edits
     AppNotifications notifications;
     EditorSession session;
     EditorMainView::Context context;
     context.navigation = &navigation;
     context.notifications = &notifications;
     context.session = &session;
-    auto viewModel = std::make_unique<EditorViewModel>(loaded->project, loaded->packageURL, std::nullopt,
+    auto viewModel = std::make_unique<EditorViewModel>(*loaded, std::nullopt,
                                                        EditorViewModel::Environment::application(nullptr));
     EditorMainView screen(std::move(viewModel), false, context);
     screen.setWindowTitle("Tessary");
