@@ -265,7 +265,7 @@ TEST_F(WaylandTake, ATakeWithSoundOpensInTheEditorAndExports) {
     BackgroundDraftStore drafts{ProjectRecoveryStore(folder.path() / "Recovery")};
     testsupport::RecordingPreview preview;
     EditorFeatures features;
-    EditorViewModel editor(opened.value->project, package.packageURL, std::nullopt,
+    EditorViewModel editor(*opened.value, std::nullopt,
                            EditorViewModel::Services{preview, saving, drafts, nullptr, features});
     bool setUp = false;
     editor.model().setup(true, [&] { setUp = true; });
