@@ -20,6 +20,7 @@
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
 #include "support/IsolatedUserFolders.h"
+#include "support/TakePackaging.h"
 #include "support/TemporaryFolder.h"
 
 #include <QCoreApplication>
@@ -291,20 +292,7 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
 
     // ---- the project, as the program makes it after a take: a package beside the screen video ----
     CaptureMeta captureMeta{display.displayId, {{0, 0}, display.frame.size}, display.scaleFactor};
-    TakePackageRequest request;
-    request.name = video.stem().string();
-    request.videoURL = video;
-    request.mouseRecording = &input;
-    request.captureMeta = captureMeta;
-    request.micAudioURL = coordinator.lastMicAudioURL();
-    request.systemAudioURL = coordinator.lastSystemAudioURL();
-    request.webcamURL = coordinator.lastWebcamURL();
-    request.webcamStartOffset = coordinator.lastWebcamStartOffset();
-    request.webcamDuration = coordinator.lastWebcamDuration();
-    request.parentFolder = video.parent_path();
-    request.recordingStartDate = coordinator.recordingStartDate().value_or(std::chrono::system_clock::now());
-    request.processTimeStartMs = coordinator.processTimeStartMs();
-    request.appVersion = "0.1.0";
+    const TakePackageRequest request = testsupport::packageRequestOf(coordinator, video, input, captureMeta);
     const PackageInfo package = PackageManager::shared().createPackageV4(request);
     VorlaneProject project = ProjectCreator::projectFromTake(package, probeImportedVideo(package.videoURL), captureMeta,
                                                              RenderSettings::forNewRecording(ProjectVideoFormat::studio, true));

@@ -21,6 +21,7 @@
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
 #include "support/DesktopSession.h"
+#include "support/TakePackaging.h"
 #include "Take/Capture/Devices/QtTestApp.h"
 #include "support/TemporaryFolder.h"
 
@@ -240,17 +241,7 @@ TEST_F(WaylandTake, ATakeWithSoundOpensInTheEditorAndExports) {
 
     // The package and the project, as the program makes them after a take.
     CaptureMeta captureMeta{0, {{0, 0}, {1280, 720}}, 1};
-    TakePackageRequest request;
-    request.name = video.stem().string();
-    request.videoURL = video;
-    request.mouseRecording = &input;
-    request.captureMeta = captureMeta;
-    request.micAudioURL = coordinator.lastMicAudioURL();
-    request.systemAudioURL = coordinator.lastSystemAudioURL();
-    request.parentFolder = video.parent_path();
-    request.recordingStartDate = coordinator.recordingStartDate().value_or(std::chrono::system_clock::now());
-    request.processTimeStartMs = coordinator.processTimeStartMs();
-    request.appVersion = "0.1.0";
+    const TakePackageRequest request = testsupport::packageRequestOf(coordinator, video, input, captureMeta);
     const PackageInfo package = PackageManager::shared().createPackageV4(request);
     const VorlaneProject project = ProjectCreator::projectFromTake(
         package, probeImportedVideo(package.videoURL), captureMeta, RenderSettings::forNewRecording(ProjectVideoFormat::studio, true));
