@@ -18,7 +18,7 @@ public:
     struct Shortcut {
         std::string id;
         std::string description;        // shown by the desktop in its list of shortcuts
-        std::string preferredTrigger;   // as the shortcut specification writes it: "CTRL+SHIFT+2"
+        std::string preferredTrigger;   // in the portal's key notation: "CTRL+SHIFT+2"
     };
     struct Binding {
         bool bound = false;
