@@ -11,6 +11,7 @@
 #include "Platform/Wayland/ScreenCastPortal.h"
 #include "Platform/Wayland/ScreenCastTokenStore.h"
 #include "Platform/X11/X11ScreenInventory.h"
+#include "Take/Capture/StreamRegion.h"
 
 #include <variant>
 
@@ -105,8 +106,12 @@ void ScreenCaptureManager::startRecording(const CaptureTarget& target, const Cap
     Log::capture().info("VFR recording started (%ldfps target): %s", configuration.frameRate, outputURL);
 }
 
-std::function<void(const CapturedFrame&)> ScreenCaptureManager::frameHandler(VFRRecordingManager* recording) {
-    return [this, recording](const CapturedFrame& frame) {
+std::function<void(const CapturedFrame&)> ScreenCaptureManager::frameHandler(VFRRecordingManager* recording,
+                                                                              std::optional<StreamRegion> region) {
+    return [this, recording, region](const CapturedFrame& whole) {
+        const std::optional<CapturedFrame> part = region ? region->cut(whole) : std::nullopt;
+        if (region && !part) return;   // the shared picture no longer holds the region
+        const CapturedFrame& frame = part ? *part : whole;
         recording->receiveFrame({frame.pixels, frame.width, frame.height, frame.bytesPerRow,
                                  MediaTime{frame.hostTime.nanoseconds, 1'000'000'000}, frame.buffer},
                                 HostClockSource::shared());
@@ -170,9 +175,16 @@ void ScreenCaptureManager::startPortalCapture(const CaptureTarget& target, Captu
     options.wantsCursorMetadata = cursorMetadata;
     stream->open(session.pipeWireFd, session.streams.front().nodeId, options);
 
-    // The picture is as large as the stream the desktop sends, whatever the target said.
-    configuration.width = stream->width();
-    configuration.height = stream->height();
+    // The picture is as large as the stream the desktop sends, or as the region cut out of it.
+    std::optional<StreamRegion> region;
+    if (const auto* r = std::get_if<CaptureTarget::Region>(&target.value())) {
+        region = StreamRegion::of(r->rect, r->display.width, r->display.height, stream->width(), stream->height());
+        if (!region)
+            throw CaptureError(CaptureError::Reason::targetNotFound,
+                               "the region lies outside the screen the desktop shared");
+    }
+    configuration.width = region ? region->width : stream->width();
+    configuration.height = region ? region->height : stream->height();
     configuration.sourceRect.reset();
     auto manager = makeRecordingManager(configuration, clock);
     manager->startRecording(outputURL, configuration);
@@ -186,9 +198,9 @@ void ScreenCaptureManager::startPortalCapture(const CaptureTarget& target, Captu
     VFRRecordingManager* recording = m_recordingManager.get();
     try {
         stream->start(
-            frameHandler(recording),
-            [this](const StreamCursorSample& sample) {
-                if (onCursorSample) onCursorSample(sample);
+            frameHandler(recording, region),
+            [this, region](const StreamCursorSample& sample) {
+                if (onCursorSample) onCursorSample(region ? region->placed(sample) : sample);
             },
             [this](std::exception_ptr error) { notifyStopped(error); });
     } catch (...) {

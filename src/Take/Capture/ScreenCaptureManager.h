@@ -2,6 +2,7 @@
 
 #include "Take/Capture/CaptureConfiguration.h"
 #include "Take/Capture/CaptureError.h"
+#include "Take/Capture/StreamRegion.h"
 #include "Take/Capture/VFRRecordingManager.h"
 #include "Take/Recording/RecordingClock.h"
 #include "Models/CaptureTarget.h"
@@ -46,7 +47,8 @@ public:
 // windows under them in their place. A window target records that window's own pixels.
 // In a Wayland session the picture comes from the desktop's screen-cast portal instead: the
 // desktop's own chooser picks the display or window (once per machine: its restore token is kept),
-// and PipeWire carries the frames to the same recording manager.
+// and PipeWire carries the frames to the same recording manager; a region is cut out of the shared
+// display's frames.
 class ScreenCaptureManager {
 public:
     // `displayName`: the X display (DISPLAY when empty).
@@ -102,7 +104,8 @@ private:
                             const std::filesystem::path& outputURL, RecordingClock& clock);
     std::unique_ptr<VFRRecordingManager> makeRecordingManager(const CaptureConfiguration& configuration, RecordingClock& clock);
     void startSystemAudio(const CaptureConfiguration& configuration);
-    std::function<void(const CapturedFrame&)> frameHandler(VFRRecordingManager* recording);
+    std::function<void(const CapturedFrame&)> frameHandler(VFRRecordingManager* recording,
+                                                           std::optional<StreamRegion> region = std::nullopt);
 
     std::string m_displayName;
     std::atomic<bool> m_isCapturing{false};

@@ -62,7 +62,16 @@ pactl set-default-source mic
 "$VORLANE_WAYLAND_PORTAL" -l INFO -c "$support/xdpw.conf" >"$out/xdpw.log" 2>&1 &
 pids+=($!)
 wait_for "portal backend on the bus" 10 owned org.freedesktop.impl.portal.desktop.wlr
-/usr/libexec/xdg-desktop-portal >"$out/xdp.log" 2>&1 &
+# The portal finds its backend through a .portal file; Debian ships the backend's only in its own
+# package, which would also bring the stock backend. This desktop's file names the patched one.
+mkdir -p "$XDG_RUNTIME_DIR/portals"
+cat >"$XDG_RUNTIME_DIR/portals/wlr.portal" <<'EOP'
+[portal]
+DBusName=org.freedesktop.impl.portal.desktop.wlr
+Interfaces=org.freedesktop.impl.portal.Screenshot;org.freedesktop.impl.portal.ScreenCast;
+UseIn=wlroots;sway;
+EOP
+XDG_DESKTOP_PORTAL_DIR="$XDG_RUNTIME_DIR/portals" /usr/libexec/xdg-desktop-portal >"$out/xdp.log" 2>&1 &
 pids+=($!)
 wait_for "portal on the bus" 10 owned org.freedesktop.portal.Desktop
 

@@ -38,6 +38,8 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace vorlane {
 namespace {
@@ -59,7 +61,8 @@ std::string coloursAt(const std::filesystem::path& movie, int x = 426, int y = 2
     std::string colours;
     for (std::size_t i = 0; i + 3 <= raw.size(); i += 3) {
         const int r = uint8_t(raw[i]), g = uint8_t(raw[i + 1]), b = uint8_t(raw[i + 2]);
-        colours += r > 200 && g < 60 && b < 60 ? 'r' : g > 200 && r < 60 && b < 60 ? 'g' : b > 200 && r < 60 && g < 60 ? 'b' : '?';
+        colours += r > 200 && g < 60 && b < 60 ? 'r' : g > 200 && r < 60 && b < 60 ? 'g' : b > 200 && r < 60 && g < 60 ? 'b'
+                 : r > 200 && g > 200 && b > 200 ? 'w' : '?';
     }
     return colours;
 }
@@ -282,6 +285,50 @@ TEST_F(WaylandTake, ATakeWithSoundOpensInTheEditorAndExports) {
     const auto exportedOnsets = endtoend::soundOnsets(movie, 0.05);
     ASSERT_EQ(exportedOnsets.size(), 1u);
     EXPECT_NEAR(exportedOnsets[0], beepAt, 1.0 / 30);
+}
+
+// A region take: the desktop shares the whole display, the take keeps the region. The background is
+// four colours meeting at (320, 180), inside the region and away from the middle, where the
+// portal draws the pointer.
+TEST_F(WaylandTake, ARegionIsCutOutOfTheSharedDisplay) {
+    const auto picture = folder.path() / "quarters.png";
+    run("ffmpeg -v error -f lavfi -i color=red:s=1280x720 -vf \"drawbox=x=320:y=0:w=960:h=180:c=lime:t=fill,"
+        "drawbox=x=0:y=180:w=320:h=540:c=blue:t=fill,drawbox=x=320:y=180:w=960:h=540:c=white:t=fill\" -frames:v 1 '" +
+        picture.string() + "'");
+    run("swaymsg output HEADLESS-1 bg '" + picture.string() + "' stretch");
+    std::this_thread::sleep_for(500ms);
+
+    const CaptureTarget region = CaptureTarget::region({{220, 130}, {201, 100}}, {1, 1280, 720});
+    auto c = CaptureConfiguration::forTarget(region, 1, 60, {});
+    c.capturesAudio = false;
+    RecordingClock clock;
+    ScreenCaptureManager capture;
+    FrameLog delegate;
+    capture.delegate = &delegate;
+    const auto file = folder.path() / "region.mov";
+    capture.startRecording(region, c, file, clock);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count() > 0; }, 5000));
+    std::this_thread::sleep_for(300ms);
+    const auto result = capture.stopRecording();
+    ASSERT_TRUE(result && result->videoURL);
+
+    // 201 points wide is cut to an even 200 pixels; the colours meet 100 and 50 pixels in.
+    EXPECT_EQ(endtoend::probe(file, "v:0", "width"), "200");
+    EXPECT_EQ(endtoend::probe(file, "v:0", "height"), "100");
+    const std::vector<std::tuple<int, int, char>> probes = {
+        {90, 40, 'r'}, {110, 40, 'g'}, {90, 60, 'b'}, {110, 60, 'w'}, {4, 4, 'r'}, {196, 96, 'w'}};
+    for (const auto& [x, y, colour] : probes) {
+        const std::string colours = coloursAt(file, x, y);
+        ASSERT_FALSE(colours.empty());
+        EXPECT_EQ(runsOf(colours), std::string(1, colour)) << "at " << x << ", " << y;
+    }
+
+    // A region off the shared picture is refused before anything is written.
+    const CaptureTarget outside = CaptureTarget::region({{1300, 0}, {100, 100}}, {1, 1280, 720});
+    EXPECT_THROW(capture.startRecording(outside, CaptureConfiguration::forTarget(outside, 1, 60, {}),
+                                        folder.path() / "outside.mov", clock),
+                 CaptureError);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "outside.mov"));
 }
 
 TEST_F(WaylandTake, TheChoiceIsKeptForTheNextTake) {
