@@ -411,25 +411,7 @@ std::filesystem::path ExportSheetViewModel::destinationWithExtension(const std::
     return appended;
 }
 
-double ExportSheetViewModel::progressFraction(const ExportProgress& progress) {
-    using Phase = ExportProgress::Phase;
-    switch (progress.phase()) {
-    case Phase::processingVoice: return 0.05 * progress.voiceFraction();
-    case Phase::processing:
-        if (progress.totalFrames() < 1) return 0.1;
-        return 0.1 + 0.8 * static_cast<double>(progress.frame()) / static_cast<double>(progress.totalFrames());
-    case Phase::completed: return 1.0;
-    case Phase::preparing: return 0.02;
-    case Phase::loadingVideo: return 0.05;
-    case Phase::loadingMouseData: return 0.08;
-    case Phase::encoding: return 0.92;
-    case Phase::finalizing: return 0.98;
-    case Phase::failed:
-    case Phase::idle:
-    case Phase::cancelled: return 0;
-    }
-    return 0;
-}
+double ExportSheetViewModel::progressFraction(const ExportProgress& progress) { return progress.fraction(); }
 
 std::string ExportSheetViewModel::formatDuration(double seconds) {
     if (!std::isfinite(seconds)) return "0s";
