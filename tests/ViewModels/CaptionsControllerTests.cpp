@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -396,6 +397,63 @@ TEST_F(CaptionsControllerTest, SmallEditsRecordAStepOnlyWhenSomethingChanges) {
     editor->undo();
     editor->undo();
     EXPECT_EQ(editor->project().timeline.captionTrack()->segments[0].english, "Hello");
+}
+
+// A stop is the user's choice, not a failure: no failure line, the track as it was, and the next
+// attempt runs as if nothing had happened.
+TEST_F(CaptionsControllerTest, CancellingEndsAsCancelledWithoutAFailureAndTheNextAttemptRuns) {
+    const struct {
+        const char* name;
+        std::string hangs;   // the request that gets no answer: the cancel comes once it has arrived
+        std::function<void(FakeVoiceService&)> script;
+    } cases[] = {
+        {"while listening", "/api/voice/transcribe",
+         [](FakeVoiceService& f) { f.queueReply("POST", "/api/voice/transcribe", FakeReply{.hang = true}); }},
+        {"while writing", "/api/voice/rewrite",
+         [](FakeVoiceService& f) {
+             f.queueReply("POST", "/api/voice/transcribe", transcript(Json::array({word("Haan.", 0.5, 0.9)})));
+             f.queueReply("POST", "/api/voice/rewrite", FakeReply{.hang = true});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VorlaneProject project = projectWithMicrophone();
+        project.timeline.appendTrack(AnySegmentTrack::captions(CaptionTrack::make(
+            Uuid::random(), "Captions", true, CaptionLanguage::hinglish, {CaptionSegment{Uuid::random(), 1, 2, "pehle", "before"}})));
+        EditorHarness editor(project);
+        const Timeline before = editor->project().timeline;
+        c.script(fake);
+        auto controller = controllerFor(editor);
+        controller->cancel();   // nothing runs yet: nothing to stop, and the attempt below is not stopped
+        std::vector<Phase> phases;
+        QObject::connect(controller.get(), &CaptionsController::stateChanged, [&] { phases.push_back(controller->state().phase); });
+        const std::size_t sentBefore = fake.requests(c.hangs).size();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (fake.requests(c.hangs).size() == sentBefore) return;
+            poll.stop();
+            controller->cancel();
+        });
+        poll.start(20ms);
+        EXPECT_FALSE(runTask(controller->make()).error);
+        poll.stop();
+
+        EXPECT_EQ(controller->state(), CaptionsController::State{Phase::cancelled});
+        EXPECT_EQ(controller->state().message, "");
+        EXPECT_EQ(phases.back(), Phase::cancelled);
+        EXPECT_EQ(std::ranges::count(phases, Phase::failed), 0);
+        EXPECT_FALSE(controller->isWorking());
+        EXPECT_EQ(editor->project().timeline, before);
+        EXPECT_FALSE(workFoldersLeft());
+
+        fake.queueReply("POST", "/api/voice/transcribe", transcript(Json::array({word("Phir.", 0.5, 0.9)})));
+        fake.queueReply("POST", "/api/voice/rewrite", texts({"Phir."}));
+        fake.queueReply("POST", "/api/voice/rewrite", texts({"Again."}));
+        EXPECT_FALSE(runTask(controller->make()).error);
+        EXPECT_EQ(controller->state(), CaptionsController::State{Phase::idle});
+        ASSERT_TRUE(editor->project().timeline.captionTrack());
+        EXPECT_EQ(editor->project().timeline.captionTrack()->segments.at(0).english, "Again.");
+    }
 }
 
 TEST_F(CaptionsControllerTest, AControllerThatGoesMidRunLeavesNoWorkFolder) {

@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -348,19 +349,48 @@ TEST_F(NewVoiceControllerTest, NothingIsSentWhenTheScriptOrTheWindowRefusesAndAR
     }
 }
 
+// A stop is the user's choice: the run ends as cancelled, never as a failure with a message.
 TEST_F(NewVoiceControllerTest, CancellingWhileSpeakingDropsTheLinesAndStillClosesTheJob) {
     fake.queueReply("POST", "/api/voice/jobs/job-1/line", FakeReply{.body = spokenLine(), .contentType = "audio/wav"});
     fake.queueReply("POST", "/api/voice/jobs/job-1/line", FakeReply{.hang = true});
     EditorHarness editor(project());
     auto controller = controllerFor(editor);
     controller->setVoice(VoiceChoice::stock("aria", "Aria"));
+    std::vector<Kind> kinds;
     QObject::connect(controller.get(), &NewVoiceController::changed, [&] {
+        kinds.push_back(controller->state().kind);
         if (controller->state() == State::speaking(1, 3)) QTimer::singleShot(200, controller.get(), [&] { controller->cancel(); });
     });
     runTask(controller->makeVoice({line("a", 1, 2), line("b", 3, 4), line("c", 5, 6)}));
-    EXPECT_EQ(controller->state(), State::failed("Making the new voice was stopped."));
+    EXPECT_EQ(controller->state(), State::cancelled());
+    EXPECT_EQ(controller->state().message, "");
+    EXPECT_EQ(std::ranges::count(kinds, Kind::failed), 0);
     EXPECT_EQ(jobRequests(), (std::vector<std::string>{"jobs", "line", "line", "finish"}));
     EXPECT_FALSE(editor->project().voiceOver);
+    EXPECT_FALSE(workFoldersLeft());
+    // Back where the run started.
+    controller->back();
+    EXPECT_EQ(controller->state(), State::choosing());
+}
+
+TEST_F(NewVoiceControllerTest, CancellingWhilePreparingKeepsTheScriptAndEndsAsCancelled) {
+    fake.queueReply("POST", "/api/voice/transcribe", FakeReply{.hang = true});
+    EditorHarness editor(project());
+    auto controller = controllerFor(editor);
+    const std::vector<VoiceLine> earlier = {line("Earlier.", 0, 1)};
+    controller->setScript(earlier);
+    // Cancelled once the request is with the service: the request in flight is aborted.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (fake.requests("/api/voice/transcribe").empty()) return;
+        poll.stop();
+        controller->cancel();
+    });
+    poll.start(20);
+    runTask(controller->prepare());
+    EXPECT_EQ(controller->state(), State::cancelled());
+    EXPECT_FALSE(controller->isBusy());
+    EXPECT_EQ(controller->script(), earlier);
     EXPECT_FALSE(workFoldersLeft());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesignSystem/AnimationTokens.h"
+#include "DesignSystem/CornerRadius.h"
 
 #include <QAbstractButton>
 
@@ -24,7 +25,7 @@ public:
     static constexpr int kMinimumHeight = 30;
     static constexpr int kCompactMinimumWidth = 30;
     static constexpr int kSidePadding = 11;
-    static constexpr qreal kCornerRadius = 7;
+    static constexpr qreal kCornerRadius = CornerRadius::button;
 
     explicit StudioButton(const QString& text, bool prominent = false, bool compact = false,
                           QWidget* parent = nullptr);
@@ -67,7 +68,7 @@ class ToolbarIconButton : public QAbstractButton {
 
 public:
     static constexpr int kPadding = 4;
-    static constexpr qreal kCornerRadius = 4;
+    static constexpr qreal kCornerRadius = CornerRadius::sm;
     static constexpr qreal kPressedScale = 0.95;
 
     explicit ToolbarIconButton(const QIcon& icon, QWidget* parent = nullptr);

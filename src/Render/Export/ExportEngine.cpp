@@ -51,7 +51,7 @@ ExportEngine::ExportEngine(Poster toMainThread)
 
 ExportEngine::~ExportEngine() {
     *m_alive = false;
-    m_cancelRequested = true;
+    m_stop.request_stop();
     if (m_thread.joinable()) m_thread.join();
 }
 
@@ -71,9 +71,12 @@ void ExportEngine::show(const Published& published) {
 }
 
 void ExportEngine::cancel() {
-    m_cancelRequested = true;
     // A running export publishes its own end; only an idle engine shows the request at once.
-    if (!m_active) publish(ExportProgress::cancelled());
+    if (m_active) {
+        m_stop.request_stop();
+    } else {
+        publish(ExportProgress::cancelled());
+    }
 }
 
 void ExportEngine::validateExportDestination(const std::filesystem::path& destination, const VorlaneProject& project) {
@@ -115,16 +118,14 @@ struct ExportEngine::Run {
     int composersUsed = 0;
     int64_t framesReused = 0;
 
-    void checkCancelled(const std::stop_token& stop) const {
-        if (stop.stop_requested() || engine.m_cancelRequested) throw Cancelled{};
-    }
+    static void checkCancelled(const std::stop_token& stop) { throwIfStopped(stop); }
 
     // Encodes every output frame into `file`; returns the number of frames written.
     int64_t encode(const std::filesystem::path& file, const std::stop_token& stop) {
         // A GIF's palettes make FFmpeg say the same thing for every frame: once in the log is enough.
         const FFmpegLogRepeatSummary repeats(kind == Kind::gif ? "the GIF export" : "the export");
         // The narration as the user chose it; it is used only by the soundtrack. A GIF has no sound.
-        auto isCancelled = [&] { return stop.stop_requested() || engine.m_cancelRequested.load(); };
+        auto isCancelled = [&stop] { return stop.stop_requested(); };
         ExportVoice::Folder voiceFolder;
         const VorlaneProject voiced =
             kind == Kind::gif ? project
@@ -267,13 +268,16 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
     bool expected = false;
     if (!m_active.compare_exchange_strong(expected, true))
         throw ExportEngineError(ExportEngineError::Reason::alreadyExporting);
-    m_cancelRequested = false;
     if (m_thread.joinable()) m_thread.join();   // the previous run has ended; only its thread is left
+    // The new run's stop, made before anything is published: a cancel from the first report on
+    // reaches this run.
+    m_stop = std::stop_source();
+    const std::stop_token stop = m_stop.get_token();
     publish(ExportProgress::preparing(), std::optional<ExportStatistics>{});
 
     auto run = std::make_shared<Run>(Run{*this, kind, std::move(project), std::move(destination), std::move(take)});
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    m_thread = std::jthread([this, run, alive, done = std::move(done)](std::stop_token stop) {
+    m_thread = std::jthread([this, run, alive, stop, done = std::move(done)] {
         Result result;
         try {
             validateExportDestination(run->destination, run->project);
@@ -294,9 +298,7 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             // A real failure keeps its own text even when a cancel came meanwhile.
-            const bool stoppedOnRequest = isStopOnRequest(error);
-            const bool cancelled = m_cancelRequested.load() || stoppedOnRequest;
-            if (cancelled && stoppedOnRequest) {
+            if (isStopOnRequest(error)) {
                 result.outcome = Cancelled{};
                 publish(ExportProgress::cancelled());
             } else {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 namespace vorlane {
@@ -108,8 +109,10 @@ private:
     ExportProgress m_progress;
     std::optional<ExportStatistics> m_statistics;
     std::atomic<bool> m_active{false};
-    std::atomic<bool> m_cancelRequested{false};
     std::shared_ptr<std::atomic<bool>> m_alive;   // posted actions check it: the engine may be gone
+    // The current or last run's stop: cancel() and the engine's end request it, and the run checks
+    // its token at every frame and step. Replaced (on the main thread) when a run starts.
+    std::stop_source m_stop;
     std::jthread m_thread;
 };
 

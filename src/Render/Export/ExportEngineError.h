@@ -19,7 +19,7 @@ public:
         noVideoTrack,
         readerStartFailed,
         writerFailed,
-        cancelled,
+        cancelled,   // kept in the vocabulary; nothing raises it: a stopped run ends as Cancelled
         sourceDestinationConflict,
         noFrames,
         renderFailed,

@@ -32,30 +32,30 @@ ExportProgress ExportProgress::failed(std::string message) {
     return p;
 }
 
-int ExportProgress::percentComplete() const {
-    double fraction = 0;
+double ExportProgress::fraction() const {
     switch (m_phase) {
     case Phase::processingVoice:
         // The voice preparation reports 0…1; anything else (NaN included) is held to that range.
-        fraction = (std::isnan(m_voiceFraction) ? 0.0 : std::clamp(m_voiceFraction, 0.0, 1.0)) * 0.05;
-        break;
+        return (std::isnan(m_voiceFraction) ? 0.0 : std::clamp(m_voiceFraction, 0.0, 1.0)) * 0.05;
     case Phase::processing:
-        fraction = m_total <= 0 ? 0.1
-                                : static_cast<double>(m_frame) / static_cast<double>(m_total) * 0.8 + 0.1;
-        break;
-    case Phase::completed: fraction = 1.0; break;
-    case Phase::preparing: fraction = 0.02; break;
-    case Phase::loadingVideo: fraction = 0.05; break;
-    case Phase::loadingMouseData: fraction = 0.08; break;
-    case Phase::encoding: fraction = 0.92; break;
-    case Phase::finalizing: fraction = 0.98; break;
+        return m_total <= 0 ? 0.1 : static_cast<double>(m_frame) / static_cast<double>(m_total) * 0.8 + 0.1;
+    case Phase::completed: return 1.0;
+    case Phase::preparing: return 0.02;
+    case Phase::loadingVideo: return 0.05;
+    case Phase::loadingMouseData: return 0.08;
+    case Phase::encoding: return 0.92;
+    case Phase::finalizing: return 0.98;
     case Phase::failed:
     case Phase::idle:
-    case Phase::cancelled: fraction = 0; break;
+    case Phase::cancelled: return 0;
     }
+    return 0;
+}
+
+int ExportProgress::percentComplete() const {
     // Truncation toward zero; the clamp only keeps counts no run publishes (frame > total, negative
     // frames) from overflowing the conversion.
-    return static_cast<int>(std::clamp(fraction * 100.0, -1000.0, 1000.0));
+    return static_cast<int>(std::clamp(fraction() * 100.0, -1000.0, 1000.0));
 }
 
 std::string ExportProgress::statusText() const {

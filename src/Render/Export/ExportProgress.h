@@ -49,7 +49,11 @@ public:
     const std::filesystem::path& destination() const { return m_destination; }  // completed
     const std::string& message() const { return m_message; }                    // failed
 
-    // 0…100 as the export sheet shows it: the voice takes 0–5, the frames 10–90, only completion 100.
+    // How far the run has come, 0…1, as the export sheet's ring shows it: the voice takes 0–0.05,
+    // the frames 0.1–0.9, only completion 1; an ended run that made no file (failed, cancelled) and
+    // idle are 0. The one table of the phases' shares.
+    double fraction() const;
+    // fraction() in whole percent, truncated: the percentage beside the ring.
     int percentComplete() const;
     // The localized status line, in the in-app language resolved when asked. Thread-safe.
     std::string statusText() const;

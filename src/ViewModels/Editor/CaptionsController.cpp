@@ -18,7 +18,6 @@ constexpr const char* kNothingInWindow = "Nothing to transcribe in the trimmed r
 constexpr const char* kNoSpeech = "No speech found in the microphone track.";
 constexpr const char* kTooLong = "Captions work on up to about 15 minutes of speech. Trim the recording and try again.";
 constexpr const char* kCouldNotWrite = "Couldn't write the captions. Try again.";
-constexpr const char* kStopped = "Making captions was stopped.";
 
 bool isBlank(const std::string& text) { return UnicodeText::trimmed(text).empty(); }
 
@@ -33,6 +32,20 @@ CaptionsController::~CaptionsController() {
         std::error_code ignored;
         std::filesystem::remove_all(*m_runFolder, ignored);
     }
+}
+
+CaptionsController::State CaptionsController::State::ended(const RunState& end) {
+    switch (end.kind) {
+    case RunState::Kind::failed: return failed(end.message);
+    case RunState::Kind::cancelled: return {Phase::cancelled, {}};
+    case RunState::Kind::idle:
+    case RunState::Kind::running: break;
+    }
+    return {};
+}
+
+void CaptionsController::cancel() {
+    if (isWorking()) m_stop.request_stop();
 }
 
 EditorModel* CaptionsController::editor() const {
@@ -60,6 +73,8 @@ QCoro::Task<void> CaptionsController::make() {
     // with the run, which may still be inside one of its requests.
     QPointer<CaptionsController> self(this);
     const std::shared_ptr<VoiceService> service = m_service;
+    // A fresh source for every attempt: a cancelled one stays requested.
+    m_stop = std::stop_source();
     const std::stop_token stop = m_stop.get_token();
 
     const std::optional<std::filesystem::path> narration = model->fillerAnalysisURL();
@@ -85,7 +100,7 @@ QCoro::Task<void> CaptionsController::make() {
     m_runFolder = folder->path();
     setState(State{Phase::listening});
 
-    std::string failure;
+    RunState end;
     std::vector<CaptionScript::Line> lines;
     std::vector<std::string> hinglish;
     std::vector<std::string> english;
@@ -95,7 +110,7 @@ QCoro::Task<void> CaptionsController::make() {
             NarrationAudio::transcribe(service, *narration, window, muted, speech, VoiceMode::hindiToEnglish, stop);
         Outcome<std::vector<ScribeWord>> words = co_await transcription;
         if (!self) co_return;
-        if (wasCancelled(words)) throw std::runtime_error(kStopped);
+        if (wasCancelled(words)) throw Cancelled{};
 
         std::size_t dropped = 0;
         lines = CaptionScript::within(CaptionScript::lines(std::get<std::vector<ScribeWord>>(words)),
@@ -103,9 +118,9 @@ QCoro::Task<void> CaptionsController::make() {
         if (dropped > 0)
             Log::project().warning("Dropped %ld caption lines whose times were outside the narration", static_cast<long>(dropped));
         if (lines.empty()) {
-            failure = kNoSpeech;
+            end = RunState::failed(kNoSpeech);
         } else if (lines.size() > kMostLines) {
-            failure = kTooLong;
+            end = RunState::failed(kTooLong);
         } else {
             setState(State{Phase::writing});
             std::vector<std::string> texts;
@@ -115,25 +130,26 @@ QCoro::Task<void> CaptionsController::make() {
             auto first = service->rewriteCaptions(texts, CaptionRewrite::hinglish, stop);
             Outcome<std::vector<std::string>> firstTexts = co_await first;
             if (!self) co_return;
-            if (wasCancelled(firstTexts)) throw std::runtime_error(kStopped);
+            if (wasCancelled(firstTexts)) throw Cancelled{};
             hinglish = std::get<std::vector<std::string>>(std::move(firstTexts));
 
             auto second = service->rewriteCaptions(texts, CaptionRewrite::english, stop);
             Outcome<std::vector<std::string>> secondTexts = co_await second;
             if (!self) co_return;
-            if (wasCancelled(secondTexts)) throw std::runtime_error(kStopped);
+            if (wasCancelled(secondTexts)) throw Cancelled{};
             english = std::get<std::vector<std::string>>(std::move(secondTexts));
 
-            if (hinglish.size() != lines.size() || english.size() != lines.size()) failure = kCouldNotWrite;
+            if (hinglish.size() != lines.size() || english.size() != lines.size())
+                end = RunState::failed(kCouldNotWrite);
         }
     } catch (...) {
         if (!self) co_return;
-        failure = describeError(std::current_exception());
+        end = RunState::ended(std::current_exception());
     }
     folder.reset();
     m_runFolder.reset();
-    if (!failure.empty()) {
-        setState(State::failed(std::move(failure)));
+    if (end.kind != RunState::Kind::idle) {
+        setState(State::ended(end));
         co_return;
     }
 

@@ -10,6 +10,7 @@
 // weakly, and every operation does nothing once the editor is gone.
 
 #include "Timeline/CaptionTrack.h"
+#include "ViewModels/RunState.h"
 #include "Voice/VoiceService.h"
 
 #include <QObject>
@@ -35,11 +36,14 @@ public:
         idle,        // nothing runs (also after a success)
         listening,   // the speech is being exported and transcribed
         writing,     // the lines are being rewritten and the track written
+        cancelled,   // the last attempt was stopped (cancel()); nothing changed, nothing to report
     };
     struct State {
         Phase phase = Phase::idle;
         std::string message;   // failed only
         static State failed(std::string message) { return {Phase::failed, std::move(message)}; }
+        // The end of an attempt as the screen shows it (a running state is not an end: idle).
+        static State ended(const RunState& end);
         bool operator==(const State&) const = default;
     };
 
@@ -55,6 +59,9 @@ public:
     // Every outcome ends in `state`; never throws. A call while one runs does nothing. Views start it
     // and let it run (the task need not be awaited).
     QCoro::Task<void> make();
+    // Stops the attempt in flight: its export and its request are stopped, the track is not
+    // touched, and the attempt ends as cancelled. Nothing without one.
+    void cancel();
 
     void setLanguage(CaptionLanguage language);
     void setVisible(bool visible);
@@ -72,7 +79,8 @@ private:
     std::weak_ptr<EditorModel*> m_editor;
     std::shared_ptr<VoiceService> m_service;
     State m_state;
-    // Requested when the controller goes: the run in flight stops its export and its request.
+    // The attempt in flight's; requested by cancel() and when the controller goes: the run stops
+    // its export and its request.
     std::stop_source m_stop;
     // The running make()'s work folder, removed here too should the controller go first.
     std::optional<std::filesystem::path> m_runFolder;

@@ -1,7 +1,6 @@
 #include "ViewModels/Editor/NewVoiceController.h"
 
 #include "Core/Async/BackgroundWork.h"
-#include "Core/ErrorText.h"
 #include "Core/Timestamp.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Text/UnicodeText.h"
@@ -29,7 +28,6 @@ constexpr const char* kCouldNotPut = "Couldn't put the new voice together. Try a
 constexpr const char* kReady = "Your new voice is ready.";
 // The window a trim start after the trim end leaves: nothing is sent.
 constexpr const char* kNothingInWindow = "Nothing to transcribe in the trimmed range.";
-constexpr const char* kStopped = "Making the new voice was stopped.";
 constexpr const char* kUnreadableClip = "The voice service sent audio that couldn't be read.";
 
 bool isBlank(const std::string& text) { return UnicodeText::trimmed(text).empty(); }
@@ -72,7 +70,17 @@ void NewVoiceController::setState(State state) {
     emit changed();
 }
 
-void NewVoiceController::fail(const std::exception_ptr& error) { setState(State::failed(describeError(error))); }
+NewVoiceController::State NewVoiceController::State::ended(const RunState& end) {
+    switch (end.kind) {
+    case RunState::Kind::failed: return failed(end.message);
+    case RunState::Kind::cancelled: return cancelled();
+    case RunState::Kind::idle:
+    case RunState::Kind::running: break;
+    }
+    return choosing();
+}
+
+void NewVoiceController::fail(const std::exception_ptr& error) { setState(State::ended(RunState::ended(error))); }
 
 std::stop_token NewVoiceController::beginRun() {
     m_run = std::stop_source();
@@ -197,7 +205,7 @@ QCoro::Task<void> NewVoiceController::prepare() {
         auto transcription = NarrationAudio::transcribe(service, *narration, window, muted, speech, mode, stop);
         Outcome<std::vector<ScribeWord>> words = co_await transcription;
         if (!self) co_return;
-        if (wasCancelled(words)) throw std::runtime_error(kStopped);
+        if (wasCancelled(words)) throw Cancelled{};
 
         lines = VoiceScript::lines(std::get<std::vector<ScribeWord>>(words));
         if (lines.empty()) {
@@ -215,7 +223,7 @@ QCoro::Task<void> NewVoiceController::prepare() {
             auto rewriting = service->rewrite(originals, mode, stop);
             Outcome<std::vector<std::string>> texts = co_await rewriting;
             if (!self) co_return;
-            if (wasCancelled(texts)) throw std::runtime_error(kStopped);
+            if (wasCancelled(texts)) throw Cancelled{};
             const auto& rewritten = std::get<std::vector<std::string>>(texts);
             if (rewritten.size() != lines.size()) {
                 failure = kCouldNotRewrite;
@@ -287,7 +295,7 @@ QCoro::Task<void> NewVoiceController::makeVoice(std::vector<VoiceLine> lines) {
         auto starting = service->startJob(voice, seconds, m_consent, stop);
         Outcome<VoiceJob> started = co_await starting;
         if (!self) co_return;
-        if (wasCancelled(started)) throw std::runtime_error(kStopped);
+        if (wasCancelled(started)) throw Cancelled{};
         job = std::get<VoiceJob>(std::move(started));
     } catch (...) {
         if (!self) co_return;
@@ -321,11 +329,11 @@ QCoro::Task<void> NewVoiceController::makeVoice(std::vector<VoiceLine> lines) {
             auto exported = inBackground(std::move(exportSample));
             const Outcome<NarrationAudio::ExcerptWritten> written = co_await exported;
             if (!self) gone = true;
-            if (gone || wasCancelled(written)) throw std::runtime_error(kStopped);
+            if (gone || wasCancelled(written)) throw Cancelled{};
             auto upload = service->uploadSample(sample, *job, stop);
             const Outcome<VoiceDone> uploaded = co_await upload;
             if (!self) gone = true;
-            if (gone || wasCancelled(uploaded)) throw std::runtime_error(kStopped);
+            if (gone || wasCancelled(uploaded)) throw Cancelled{};
             sampleSent = true;
         } catch (...) {
             lastError = std::current_exception();
@@ -389,7 +397,7 @@ QCoro::Task<void> NewVoiceController::makeVoice(std::vector<VoiceLine> lines) {
             }
             if (cancelled) {
                 results.clear();
-                lastError = std::make_exception_ptr(std::runtime_error(kStopped));
+                lastError = std::make_exception_ptr(Cancelled{});
                 break;
             }
         }
@@ -414,6 +422,7 @@ QCoro::Task<void> NewVoiceController::makeVoice(std::vector<VoiceLine> lines) {
     if (!model) co_return;
     const std::optional<std::filesystem::path> relative = voicePath(*micPath);
     bool built = false;
+    bool stopped = false;
     std::filesystem::path location;
     if (relative) {
         std::vector<VoiceLine> placedLines;
@@ -438,6 +447,7 @@ QCoro::Task<void> NewVoiceController::makeVoice(std::vector<VoiceLine> lines) {
             built = true;
         } catch (...) {
             built = false;
+            stopped = RunState::ended(std::current_exception()).isCancelled();
         }
         if (!self) co_return;
     }
@@ -445,7 +455,7 @@ QCoro::Task<void> NewVoiceController::makeVoice(std::vector<VoiceLine> lines) {
     model = editor();
     if (!model) co_return;
     if (!built) {
-        setState(State::failed(kCouldNotPut));
+        setState(stopped ? State::cancelled() : State::failed(kCouldNotPut));
         co_return;
     }
 

@@ -12,6 +12,7 @@
 // (cancel()); the service's request in flight is then aborted.
 
 #include "Project/VoiceOver.h"
+#include "ViewModels/RunState.h"
 #include "Voice/VoiceService.h"
 
 #include <QObject>
@@ -33,7 +34,8 @@ class NewVoiceController : public QObject {
 
 public:
     struct State {
-        enum class Kind { choosing, listening, writing, editing, speaking, finished, failed };
+        // cancelled: the last run was stopped (cancel()); the sheet goes on where the run started.
+        enum class Kind { choosing, listening, writing, editing, speaking, finished, failed, cancelled };
         Kind kind = Kind::choosing;
         int done = 0;          // speaking: lines spoken so far
         int of = 0;            // speaking: lines to speak
@@ -44,6 +46,10 @@ public:
         static State speaking(int done, int of) { return {Kind::speaking, done, of, {}}; }
         static State finished(std::string message) { return {Kind::finished, 0, 0, std::move(message)}; }
         static State failed(std::string message) { return {Kind::failed, 0, 0, std::move(message)}; }
+        static State cancelled() { return {Kind::cancelled}; }
+        // The end of a run that made nothing, as the screen shows it: failed with the message, or
+        // cancelled (a running state is not an end: choosing).
+        static State ended(const RunState& end);
         // listening, writing or speaking.
         bool isBusy() const { return kind == Kind::listening || kind == Kind::writing || kind == Kind::speaking; }
         bool operator==(const State&) const = default;
@@ -86,7 +92,7 @@ public:
     // Choosing when the script is empty, else editing.
     void back();
     // Stops the run in flight (prepare or makeVoice): its request is aborted and the run ends as
-    // failed; a voice job already started is still closed.
+    // cancelled, nothing kept; a voice job already started is still closed.
     void cancel();
 
     // "<mic folder>/voice/<mic base name>.new-<8 lower-case hex digits>.m4a", relative to the
@@ -101,6 +107,7 @@ signals:
 
 private:
     void setState(State state);
+    // The run ended on `error`: failed with its description, or cancelled when it is Cancelled.
     void fail(const std::exception_ptr& error);
     std::stop_token beginRun();
 

@@ -1,11 +1,9 @@
 #include "ViewModels/Export/ExportSheetViewModel.h"
 
 #include "Core/Async/ProgressThrottle.h"
-#include "Core/ErrorText.h"
 #include "Core/L10n.h"
 #include "Platform/Log.h"
 #include "Render/Export/ExportEngine.h"
-#include "Render/Export/ExportEngineError.h"
 #include "ViewModels/Inspector/SettingsRules.h"
 
 #include <QLocale>
@@ -287,7 +285,7 @@ void ExportSheetViewModel::startExport(const std::filesystem::path& chosen) {
     QPointer<ExportSheetViewModel> self(this);
     auto finished = [self, run](ExportEngine::Result result) {
         if (!self || self->m_run != run) return;
-        self->finishRun(result.destination(), result.cancelled(), result.error);
+        self->finishRun(result.destination(), RunState::ended(result.outcome, result.error));
     };
     try {
         if (copy.renderSettings.exportFormat == ExportFormat::gif)
@@ -296,12 +294,11 @@ void ExportSheetViewModel::startExport(const std::filesystem::path& chosen) {
             m_engine.exportVideo(std::move(copy), *m_outputURL, std::move(finished), m_take);
     } catch (...) {
         // Refused before it started (another export runs): reported like any failed run.
-        finishRun(std::nullopt, false, std::current_exception());
+        finishRun(std::nullopt, RunState::ended(std::current_exception()));
     }
 }
 
-void ExportSheetViewModel::finishRun(std::optional<std::filesystem::path> destination, bool cancelled,
-                                     std::exception_ptr error) {
+void ExportSheetViewModel::finishRun(std::optional<std::filesystem::path> destination, const RunState& end) {
     ++m_run;
     if (destination) {
         m_completedFile = std::move(destination);
@@ -314,15 +311,20 @@ void ExportSheetViewModel::finishRun(std::optional<std::filesystem::path> destin
         return;
     }
     m_isExporting = false;
-    if (m_isCancelling) {
-        m_isCancelling = false;
-        emit stateChanged();
+    m_isCancelling = false;
+    if (end.isFailed()) {
+        Log::exporting().error("Export error: %@", end.message);
+        fail(end.message);
         return;
     }
-    if (cancelled && !error) error = std::make_exception_ptr(ExportEngineError(ExportEngineError::Reason::cancelled));
-    const std::string description = describeError(error);
-    Log::exporting().error("Export error: %@", description);
-    fail(description);
+    // Cancelled (from this sheet's button or anyone else's request): the form comes back without an
+    // alert, and the status says so.
+    Log::exporting().info("Export cancelled");
+    m_progress = ExportProgress::cancelled();
+    m_statistics.reset();
+    m_progressPending = false;
+    emit progressChanged();
+    emit stateChanged();
 }
 
 void ExportSheetViewModel::fail(const std::string& description) {
@@ -411,25 +413,7 @@ std::filesystem::path ExportSheetViewModel::destinationWithExtension(const std::
     return appended;
 }
 
-double ExportSheetViewModel::progressFraction(const ExportProgress& progress) {
-    using Phase = ExportProgress::Phase;
-    switch (progress.phase()) {
-    case Phase::processingVoice: return 0.05 * progress.voiceFraction();
-    case Phase::processing:
-        if (progress.totalFrames() < 1) return 0.1;
-        return 0.1 + 0.8 * static_cast<double>(progress.frame()) / static_cast<double>(progress.totalFrames());
-    case Phase::completed: return 1.0;
-    case Phase::preparing: return 0.02;
-    case Phase::loadingVideo: return 0.05;
-    case Phase::loadingMouseData: return 0.08;
-    case Phase::encoding: return 0.92;
-    case Phase::finalizing: return 0.98;
-    case Phase::failed:
-    case Phase::idle:
-    case Phase::cancelled: return 0;
-    }
-    return 0;
-}
+double ExportSheetViewModel::progressFraction(const ExportProgress& progress) { return progress.fraction(); }
 
 std::string ExportSheetViewModel::formatDuration(double seconds) {
     if (!std::isfinite(seconds)) return "0s";

@@ -12,6 +12,7 @@
 #include "Project/RenderSettings.h"
 #include "Project/VorlaneProject.h"
 #include "Render/Export/ExportProgress.h"
+#include "ViewModels/RunState.h"
 
 #include <QObject>
 
@@ -189,7 +190,8 @@ private:
     void applyCustomFrameRate();
     void deriveCustomState(bool initial);
     void passOnProgress();
-    void finishRun(std::optional<std::filesystem::path> destination, bool cancelled, std::exception_ptr error);
+    // `destination`: the file a run made; `end`: how the run ended (idle for a file).
+    void finishRun(std::optional<std::filesystem::path> destination, const RunState& end);
     void fail(const std::string& description);
 
     VorlaneProject m_project;

@@ -1,5 +1,6 @@
 #include "Views/Inspector/CenterPointPicker.h"
 
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 
 #include <QMouseEvent>
@@ -41,7 +42,7 @@ void CenterPointPicker::paintEvent(QPaintEvent*) {
     stroke.setAlphaF(0.3);
     painter.setPen(QPen(stroke, 1));
     painter.setBrush(palette().color(QPalette::Base));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 4, 4);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), CornerRadius::sm, CornerRadius::sm);
 
     // Thirds.
     QColor grid = secondary;

@@ -5,6 +5,7 @@
 // when selected, the raised colour while the pointer is over it). Tooltip and accessible name are
 // the tab's title; a selected button is checked, which the accessibility tree reports as selected.
 
+#include "DesignSystem/CornerRadius.h"
 #include "ViewModels/Inspector/InspectorTab.h"
 
 #include <QAbstractButton>
@@ -16,7 +17,7 @@ class InspectorCategoryButton : public QAbstractButton {
 
 public:
     static constexpr int kHeight = 46;
-    static constexpr qreal kCornerRadius = 7;
+    static constexpr qreal kCornerRadius = CornerRadius::button;
 
     InspectorCategoryButton(InspectorTab tab, bool isSelected, QWidget* parent = nullptr);
 

@@ -65,6 +65,14 @@ bool needsConsent(const NewVoiceController& controller) {
     return controller.voice().kind == VoiceChoice::Kind::myVoice && !controller.consent();
 }
 
+// The step the sheet shows: a cancelled run leaves it where the run started (the script's step
+// when there is a script, else the first), with nothing to report.
+NewVoiceController::State::Kind shownStep(const NewVoiceController& controller) {
+    const Kind kind = controller.state().kind;
+    if (kind != Kind::cancelled) return kind;
+    return controller.script().empty() ? Kind::choosing : Kind::editing;
+}
+
 }  // namespace
 
 struct NewVoiceSheet::VoiceChoiceBlock {
@@ -310,12 +318,13 @@ void NewVoiceSheet::refreshVoiceChoice(VoiceChoiceBlock& block) {
 void NewVoiceSheet::refresh() {
     m_refreshing = true;
     const NewVoiceController::State& state = m_controller.state();
+    const Kind step = shownStep(m_controller);
     const bool busy = state.isBusy();
     const bool available = m_controller.isAvailable();
 
     QWidget* page = m_unavailable;
     if (available) {
-        switch (state.kind) {
+        switch (step) {
         case Kind::choosing: page = m_choosing; break;
         case Kind::listening:
         case Kind::writing:
@@ -323,6 +332,7 @@ void NewVoiceSheet::refresh() {
         case Kind::editing: page = m_editing; break;
         case Kind::finished:
         case Kind::failed: page = m_result; break;
+        case Kind::cancelled: break;   // shown as its step
         }
     }
     m_pages->setCurrentWidget(page);
@@ -363,7 +373,7 @@ void NewVoiceSheet::refresh() {
     m_cancel->setVisible(busy);
 
     bool hasPrimary = available;
-    switch (state.kind) {
+    switch (step) {
     case Kind::choosing:
         m_primary->setText(UiText::string("Prepare script"));
         m_primary->setProminent(true);
@@ -388,7 +398,7 @@ void NewVoiceSheet::refresh() {
 
 void NewVoiceSheet::primaryAction() {
     if (!m_primary->isVisible() || !m_primary->isEnabled()) return;
-    switch (m_controller.state().kind) {
+    switch (shownStep(m_controller)) {
     case Kind::choosing: m_controller.prepare(); break;   // runs on its own, reports through the state
     case Kind::editing: m_controller.makeVoice(m_controller.script()); break;
     case Kind::failed: m_controller.back(); break;

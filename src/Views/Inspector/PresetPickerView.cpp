@@ -1,6 +1,7 @@
 #include "Views/Inspector/PresetPickerView.h"
 
 #include "DesignSystem/Components/TokenLabel.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
@@ -71,7 +72,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath shape;
-        shape.addRoundedRect(box, 6, 6);
+        shape.addRoundedRect(box, CornerRadius::md, CornerRadius::md);
         QColor accent = DesignColors::studioAccent();
         QColor fill = accent;
         fill.setAlphaF(0.15);

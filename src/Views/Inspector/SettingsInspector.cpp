@@ -1,5 +1,6 @@
 #include "Views/Inspector/SettingsInspector.h"
 
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/UiText.h"
 #include "Views/Inspector/FillerRemovalControls.h"
@@ -155,7 +156,7 @@ void BackgroundSwatch::paintEvent(QPaintEvent*) {
     if (m_gradient) {
         const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
         QPainterPath shape;
-        shape.addRoundedRect(box, 6, 6);
+        shape.addRoundedRect(box, CornerRadius::md, CornerRadius::md);
         QLinearGradient fill(box.left() + m_gradient->startPoint.x * box.width(),
                              box.top() + m_gradient->startPoint.y * box.height(),
                              box.left() + m_gradient->endPoint.x * box.width(),
@@ -202,10 +203,10 @@ void ColorWell::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(QColor(DesignColors::studioStroke()), 1));
     painter.setBrush(QColor(DesignColors::studioRaised()));
-    painter.drawRoundedRect(box, 5, 5);
+    painter.drawRoundedRect(box, CornerRadius::field, CornerRadius::field);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
-    painter.drawRoundedRect(box.adjusted(4, 4, -4, -4), 3, 3);
+    painter.drawRoundedRect(box.adjusted(4, 4, -4, -4), CornerRadius::xs, CornerRadius::xs);
 }
 
 // ---- the view ---------------------------------------------------------------------------------------------

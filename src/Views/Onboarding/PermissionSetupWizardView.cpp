@@ -4,6 +4,7 @@
 #include "DesignSystem/Components/PlainLabel.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/AnimationTokens.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
@@ -52,7 +53,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 12, 12);
+        path.addRoundedRect(QRectF(rect()), CornerRadius::xxl, CornerRadius::xxl);
         painter.fillPath(path, DesignColors::controlBackground().current());
     }
 };

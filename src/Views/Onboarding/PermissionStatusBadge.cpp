@@ -1,5 +1,6 @@
 #include "Views/Onboarding/PermissionStatusBadge.h"
 
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
@@ -59,7 +60,7 @@ void PermissionStatusBadge::paintEvent(QPaintEvent*) {
     QColor plate = m_color;
     plate.setAlphaF(0.1);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 6, 6);
+    path.addRoundedRect(QRectF(rect()), CornerRadius::md, CornerRadius::md);
     painter.fillPath(path, plate);
 }
 

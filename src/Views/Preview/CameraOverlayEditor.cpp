@@ -1,5 +1,6 @@
 #include "Views/Preview/CameraOverlayEditor.h"
 
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/UiText.h"
@@ -135,7 +136,7 @@ void CameraOverlayEditor::paintEvent(QPaintEvent*) {
         const QRectF plate = square(handleCentre(), kCameraHandleSide);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(DesignColors::studioAction()));
-        painter.drawRoundedRect(plate, 4, 4);
+        painter.drawRoundedRect(plate, CornerRadius::sm, CornerRadius::sm);
         const QPixmap symbol = SymbolImage::pixmap(QStringLiteral("arrow.up.left.and.arrow.down.right"), 9, Qt::white);
         if (!symbol.isNull()) {
             const QSizeF size = symbol.deviceIndependentSize();

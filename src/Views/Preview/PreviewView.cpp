@@ -2,6 +2,7 @@
 
 #include "Core/L10n.h"
 #include "DesignSystem/Components/TopEdgeTransition.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
@@ -175,7 +176,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(DesignColors::destructive(), 0.85));
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        painter.drawRoundedRect(QRectF(rect()), CornerRadius::md, CornerRadius::md);
     }
 };
 

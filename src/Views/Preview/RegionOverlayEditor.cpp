@@ -1,5 +1,6 @@
 #include "Views/Preview/RegionOverlayEditor.h"
 
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/UiText.h"
 #include "Timeline/Segments.h"
@@ -197,7 +198,7 @@ void RegionOverlayEditor::drawBoxes(QPainter& painter) const {
         stamp.setRenderHint(QPainter::Antialiasing);
         stamp.setPen(QPen(accent, 1.5));
         stamp.setBrush(Qt::white);
-        stamp.drawRoundedRect(QRectF(0, 0, kCornerHandleSide, kCornerHandleSide).adjusted(0.75, 0.75, -0.75, -0.75), 2, 2);
+        stamp.drawRoundedRect(QRectF(0, 0, kCornerHandleSide, kCornerHandleSide).adjusted(0.75, 0.75, -0.75, -0.75), CornerRadius::xxs, CornerRadius::xxs);
     }
     // Straight borders need no antialiasing. The border lies inside the box's edge: the selected
     // box's solid 2 px, the others' 1.5 px dashes of 5 on and 3 off, laid out clockwise from the

@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "App/CaptureToolbarCoordinator.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
@@ -33,6 +34,8 @@ namespace vorlane {
 namespace {
 
 constexpr int kPlateMargin = 14;
+// The toolbar's plate: rounder than any control inside it, as the toolbar's design draws it.
+constexpr int kPlateRadius = 16;
 constexpr int kWarningWidth = 440;   // the warning wraps here
 
 UserDefaults& preferences(CaptureToolbarCoordinator& coordinator) {
@@ -314,7 +317,7 @@ void CaptureToolbarPanel::updateCameraRow() {
         QPainter painter(&clipped);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath rounded;
-        rounded.addRoundedRect(QRectF(0, 0, box.width(), box.height()), 6, 6);
+        rounded.addRoundedRect(QRectF(0, 0, box.width(), box.height()), CornerRadius::md, CornerRadius::md);
         painter.setClipPath(rounded);
         painter.drawPixmap((box.width() - scaled.width()) / 2, (box.height() - scaled.height()) / 2, scaled);
         painter.end();
@@ -433,15 +436,15 @@ void CaptureToolbarPanel::paintEvent(QPaintEvent*) {
         QColor c = accent;
         c.setAlphaF(float(0.7 * 0.22 * (1.0 - double(i) / 8.0)));
         QPainterPath ring;
-        ring.addRoundedRect(plate.adjusted(-i, -i, i, i), 16 + i, 16 + i);
+        ring.addRoundedRect(plate.adjusted(-i, -i, i, i), kPlateRadius + i, kPlateRadius + i);
         painter.fillPath(ring, c);
     }
     QPainterPath path;
-    path.addRoundedRect(plate, 16, 16);
+    path.addRoundedRect(plate, kPlateRadius, kPlateRadius);
     painter.fillPath(path, DesignColors::studioPanel().resolved(Appearance::dark));
     // A 2-point border inside the shape.
     QPainterPath border;
-    border.addRoundedRect(plate.adjusted(1, 1, -1, -1), 15, 15);
+    border.addRoundedRect(plate.adjusted(1, 1, -1, -1), kPlateRadius - 1, kPlateRadius - 1);
     painter.setPen(QPen(accent, 2));
     painter.drawPath(border);
 }

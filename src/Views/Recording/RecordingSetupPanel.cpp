@@ -37,6 +37,8 @@ namespace {
 
 // Between the rows of the panel.
 constexpr int kRowSpacing = 18;
+// The panel's plate: rounder than any control inside it, as the screen's design draws it.
+constexpr int kPanelRadius = 18;
 
 // A check box readable on the dark plate: the box itself says whether it is on.
 const QString kCheckBoxStyle =
@@ -127,7 +129,7 @@ void CameraPlacementPreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath frame;
-    frame.addRoundedRect(QRectF(rect()), 10, 10);
+    frame.addRoundedRect(QRectF(rect()), CornerRadius::xl, CornerRadius::xl);
     p.setClipPath(frame);
     p.fillPath(frame, QColor::fromRgbF(1, 1, 1, 0.18f * 0.6f));
     const QRectF tile = cameraTile(m_isOn, m_isReel, m_isSplit, m_position);
@@ -143,7 +145,7 @@ void CameraPlacementPreview::paintEvent(QPaintEvent*) {
     if (m_isSplit)
         tilePath.addRect(tile);
     else
-        tilePath.addRoundedRect(tile, 8, 8);
+        tilePath.addRoundedRect(tile, CornerRadius::lg, CornerRadius::lg);
     p.save();
     p.setClipPath(tilePath, Qt::IntersectClip);
     if (!m_image.isNull()) {
@@ -599,11 +601,11 @@ void RecordingSetupPanel::paintEvent(QPaintEvent*) {
     for (int i = m_shadowMargin; i >= 1; --i) {
         const double fade = 1.0 - double(i) / double(m_shadowMargin + 1);
         QPainterPath ring;
-        ring.addRoundedRect(area.adjusted(-i, -i + kShadowDrop, i, i + kShadowDrop), 18 + i, 18 + i);
+        ring.addRoundedRect(area.adjusted(-i, -i + kShadowDrop, i, i + kShadowDrop), kPanelRadius + i, kPanelRadius + i);
         p.fillPath(ring, QColor::fromRgbF(0, 0, 0, float(0.06 * fade * fade)));
     }
     QPainterPath plate;
-    plate.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    plate.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
     p.fillPath(plate, DesignColors::studioPanel().resolved(Appearance::dark));
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 1));
     p.drawPath(plate);

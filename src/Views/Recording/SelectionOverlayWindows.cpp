@@ -1,5 +1,6 @@
 #include "Views/Recording/SelectionOverlayWindows.h"
 
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 
 #include <QLinearGradient>
@@ -83,14 +84,14 @@ void SelectionOverlayWindow::paintEvent(QPaintEvent*) {
         dark.addRect(*ring);
         painter.fillPath(dark, QColor(0, 0, 0, int(0.5 * 255)));
         QPainterPath outline;
-        outline.addRoundedRect(QRectF(*ring).adjusted(-3, -3, 3, 3), 12, 12);
+        outline.addRoundedRect(QRectF(*ring).adjusted(-3, -3, 3, 3), CornerRadius::xxl, CornerRadius::xxl);
         painter.strokePath(outline, QPen(accent, 6));
     } else {
         QColor fill = accent;
         fill.setAlphaF(0.12f);
         painter.fillRect(*ring, fill);
         QPainterPath outline;
-        outline.addRoundedRect(QRectF(*ring).adjusted(1.5, 1.5, -1.5, -1.5), 10, 10);
+        outline.addRoundedRect(QRectF(*ring).adjusted(1.5, 1.5, -1.5, -1.5), CornerRadius::xl, CornerRadius::xl);
         painter.strokePath(outline, QPen(accent, 3));
     }
 }

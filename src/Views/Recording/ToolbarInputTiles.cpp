@@ -3,6 +3,7 @@
 #include "App/CaptureSettings.h"
 #include "App/DeviceWatcher.h"
 #include "Core/L10n.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/SymbolImage.h"
 #include "App/RecordingControls.h"
 #include "DesignSystem/Typography.h"
@@ -218,7 +219,7 @@ void paintToolbarTile(QWidget& widget, const QString& symbol, const QString& lab
     p.setRenderHint(QPainter::Antialiasing);
     if (plateOpacity > 0) {
         QPainterPath plate;
-        plate.addRoundedRect(QRectF(widget.rect()), 6, 6);
+        plate.addRoundedRect(QRectF(widget.rect()), CornerRadius::md, CornerRadius::md);
         p.fillPath(plate, QColor::fromRgbF(1, 1, 1, float(plateOpacity)));
     }
     const QColor fg = QColor::fromRgbF(1, 1, 1, float(foregroundOpacity));

@@ -1,6 +1,7 @@
 #include "Views/Studio/KeyboardShortcutHelpView.h"
 
 #include "Core/L10n.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
@@ -80,7 +81,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath path;
-        path.addRoundedRect(plate, 5, 5);
+        path.addRoundedRect(plate, CornerRadius::field, CornerRadius::field);
         painter.fillPath(path, DesignColors::controlBackground().current());
         QColor stroke = DesignColors::studioSecondary().current();
         stroke.setAlphaF(0.3);

@@ -1,6 +1,7 @@
 #include "Views/Studio/MainWelcomeView.h"
 
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
@@ -50,7 +51,7 @@ protected:
         painter.setPen(pen);
         // Stroked inside its border: the 2 px line lies within the inset rectangle.
         const QRectF shape = QRectF(rect()).adjusted(12 + 1, 12 + 1, -12 - 1, -12 - 1);
-        painter.drawRoundedRect(shape, 12, 12);
+        painter.drawRoundedRect(shape, CornerRadius::xxl, CornerRadius::xxl);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "Views/Studio/StudioSidebar.h"
 
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
@@ -82,7 +83,7 @@ void RecentProjectRow::paintEvent(QPaintEvent*) {
         QColor tint = accent;
         tint.setAlphaF(m_open ? 0.15 : 0.07);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        shape.addRoundedRect(QRectF(rect()), CornerRadius::md, CornerRadius::md);
         painter.fillPath(shape, tint);
     }
     const QPixmap film = SymbolImage::pixmap(QStringLiteral("film"), 14, accent);

@@ -2,6 +2,7 @@
 
 #include "Core/L10n.h"
 #include "DesignSystem/Appearance.h"
+#include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
@@ -990,7 +991,7 @@ void TimelineCanvas::paintTrim(QPainter& painter, double fromX, double toX) {
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
         painter.setBrush(yellow);
-        painter.drawRoundedRect(QRectF(x, top, kTrimHandleWidth, gripHeight), 2, 2);
+        painter.drawRoundedRect(QRectF(x, top, kTrimHandleWidth, gripHeight), CornerRadius::xxs, CornerRadius::xxs);
         for (int i = 0; i < 3; ++i)
             painter.fillRect(QRectF(x + kTrimHandleWidth / 2 - 3, top + 10 - 3.5 + 3 * i, 6, 1), marks);
         painter.setOpacity(1.0);

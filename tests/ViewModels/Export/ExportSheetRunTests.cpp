@@ -76,6 +76,7 @@ TEST(ExportSheetRun, CancelShowsItsStatusThenTheFormWithoutAnAlertOrAFile) {
     ASSERT_TRUE(runEventsUntil([&] { return !sheet->isExporting(); }));
     EXPECT_FALSE(sheet->isCancelling());
     EXPECT_FALSE(sheet->showsErrorAlert());
+    EXPECT_EQ(sheet->statusText(), "Cancelled");
     EXPECT_TRUE(presenter.completed.empty());
     EXPECT_EQ(presenter.dismissed, 0);
     EXPECT_EQ(fixture.leftInOut(), std::vector<std::string>{}) << "no file and no hidden temporary";
@@ -83,6 +84,22 @@ TEST(ExportSheetRun, CancelShowsItsStatusThenTheFormWithoutAnAlertOrAFile) {
     // The form is back: Cancel now dismisses.
     sheet->cancel();
     EXPECT_EQ(presenter.dismissed, 1);
+}
+
+// A run stopped by anyone else's request (the editor, not this sheet's button) is still a cancel,
+// never an "Export failed" alert.
+TEST(ExportSheetRun, ARunCancelledElsewhereEndsAsCancelledNotAsAnError) {
+    ExportRunFixture fixture(2);
+    auto sheet = fixture.sheet(fixture.project);
+    sheet->startExport(fixture.out / "stopped.mp4");
+    fixture.engine.cancel();
+    ASSERT_TRUE(runEventsUntil([&] { return !sheet->isExporting(); }));
+    EXPECT_FALSE(sheet->showsErrorAlert()) << sheet->exportErrorMessage();
+    EXPECT_EQ(sheet->exportErrorMessage(), "");
+    EXPECT_EQ(sheet->progress(), ExportProgress::cancelled());
+    EXPECT_EQ(sheet->progressFraction(), 0);
+    EXPECT_FALSE(sheet->isCompleted());
+    EXPECT_EQ(fixture.leftInOut(), std::vector<std::string>{}) << "no file and no hidden temporary";
 }
 
 TEST(ExportSheetRun, AFailedRunBringsTheFormBackWithTheEnginesErrorAndKeepsTheSettings) {

@@ -320,8 +320,12 @@ TEST(NewVoiceSheet, CancelStopsTheRunWhileTheSheetCannotClose) {
     ASSERT_TRUE(waitFor([&] { return controller.state().kind == Kind::speaking; }));
     sheet.cancelButton()->click();
     service->spoken.open();
-    ASSERT_TRUE(waitFor([&] { return controller.state().kind == Kind::failed; }));
-    EXPECT_EQ(controller.state().message, "Making the new voice was stopped.");
+    ASSERT_TRUE(waitFor([&] { return !controller.isBusy(); }));
+    // Cancelled, not failed: the sheet is back at the script, with no failure line.
+    EXPECT_EQ(controller.state(), NewVoiceController::State::cancelled());
+    EXPECT_EQ(sheet.stepContent()->findChild<VoiceScriptEditor*>(), sheet.scriptEditor());
+    ASSERT_TRUE(sheet.primaryButton());
+    EXPECT_EQ(sheet.primaryButton()->text(), "Make voice");
     EXPECT_FALSE(editor->project().voiceOver);
     EXPECT_TRUE(sheet.closeButton()->isEnabled());
 }
