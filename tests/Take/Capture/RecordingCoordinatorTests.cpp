@@ -370,6 +370,19 @@ TEST_F(Coordinator, AScreenCaptureThatCannotStartFailsTheStartWithItsOwnError) {
     EXPECT_EQ(stopNow(*coordinator), std::nullopt);
 }
 
+// The coordinator serves take after take: the stop of one that could not start hands on nothing,
+// not the finished take before it (whose files belong to that take's project or were discarded).
+TEST_F(Coordinator, ATakeThatCannotStartHandsOnNothingOfTheTakeBefore) {
+    startNow();
+    host.advance(1);
+    const auto first = stopTake(*coordinator);
+    ASSERT_TRUE(first && first->videoURL && first->micAudioURL);
+    script.failures["screen start"] = std::make_exception_ptr(std::runtime_error("no screen"));
+    auto second = start();
+    ASSERT_TRUE(threw<std::runtime_error>(finish(second)));
+    EXPECT_FALSE(stopTake(*coordinator).has_value());
+}
+
 // The screen capture ends by itself: the take is finished and its files kept, by the owner's stop when
 // it set a callback, by the coordinator itself otherwise. A second report changes nothing.
 TEST_F(Coordinator, AnUnexpectedStopWithAndWithoutACallback) {
