@@ -30,14 +30,13 @@ struct HourPackage {
 HourPackage makeHourPackage(const fs::path& folder, const std::string& name, const SyntheticTakeOptions& options) {
     const fs::path video = folder / "screen.mp4";
     std::ofstream(video) << "screen video stand-in";
-    const MouseRecording take = makeSyntheticTake(options);
     TakePackageRequest request;
     request.name = name;
-    request.videoURL = video;
-    request.mouseRecording = &take;
+    request.take.videoURL = video;
+    request.take.mouseRecording = std::make_shared<const MouseRecording>(makeSyntheticTake(options));
     request.captureMeta = syntheticCaptureMeta(options);
     request.parentFolder = folder;
-    request.recordingStartDate = std::chrono::system_clock::now();
+    request.take.recordingStartDate = std::chrono::system_clock::now();
     HourPackage out;
     out.info = PackageManager::shared().createPackageV4(request);
 

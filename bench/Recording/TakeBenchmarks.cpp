@@ -154,12 +154,14 @@ void TakeWithEverySource(benchmark::State& state) {
             const auto stopStart = std::chrono::steady_clock::now();
             const auto stopped = testsupport::runTask(coordinator.stopRecording());
             stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopStart).count();
-            if (stopped.value && *stopped.value) files.screen = CFRRecordingResult{**stopped.value, coordinator.lastSystemAudioURL()};
-            files.microphone = coordinator.lastMicAudioURL();
-            if (coordinator.lastWebcamURL())
-                files.camera = WebcamRecordingResult{*coordinator.lastWebcamURL(), coordinator.lastWebcamStartOffset(),
-                                                     coordinator.lastWebcamDuration()};
-            if (coordinator.lastMouseRecording()) files.input = *coordinator.lastMouseRecording();
+            if (stopped.value && *stopped.value) {
+                const FinishedTake& take = **stopped.value;
+                if (take.videoURL) files.screen = CFRRecordingResult{take.videoURL, take.systemAudioURL};
+                files.microphone = take.micAudioURL;
+                if (take.webcamURL)
+                    files.camera = WebcamRecordingResult{*take.webcamURL, take.webcamStartOffset, take.webcamDuration.value_or(0)};
+                if (take.mouseRecording) files.input = *take.mouseRecording;
+            }
         }
         if (!files.screen || !files.screen->videoURL || !files.screen->systemAudioURL || !files.microphone) {
             state.SkipWithError("the take left no screen video, system audio or microphone file");

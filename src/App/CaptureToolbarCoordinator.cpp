@@ -384,10 +384,11 @@ QCoro::Task<void> CaptureToolbarCoordinator::runRestart() {
     if (!self || m_closed || !m_appState) co_return;
     // The old take's files stay until the new take runs: a failed start must not lose it.
     std::vector<std::filesystem::path> oldFiles;
-    if (url)
-        for (const auto* file : {&take.lastRecordingURL(), &take.lastMicAudioURL(), &take.lastSystemAudioURL(),
-                                 &take.lastWebcamURL()})
-            if (*file) oldFiles.push_back(**file);
+    if (url) {
+        if (take.lastRecordingURL()) oldFiles.push_back(*take.lastRecordingURL());
+        if (take.lastTake())
+            for (auto& file : take.lastTake()->mediaFiles()) oldFiles.push_back(std::move(file));
+    }
     m_isPaused = false;
     m_recordingDuration = 0;
     emit changed();

@@ -182,19 +182,9 @@ QCoro::Task<std::optional<std::filesystem::path>> RecordingState::finishTake(Rec
     setRecording(false);
     setPaused(false);
     auto stopping = coordinator->stopRecording();
-    const std::optional<std::filesystem::path> url = co_await stopping;
-
-    // The take's results, with or without a screen video.
-    m_lastRecordingStartDate = coordinator->recordingStartDate();
-    m_lastProcessTimeStartMs = coordinator->processTimeStartMs();
-    m_lastMouseRecording = coordinator->lastMouseRecording();
-    m_lastMicAudioURL = coordinator->lastMicAudioURL();
-    m_lastSystemAudioURL = coordinator->lastSystemAudioURL();
-    m_lastWebcamURL = coordinator->lastWebcamURL();
-    m_lastWebcamStartOffset = coordinator->lastWebcamStartOffset();
-    m_lastWebcamDuration = coordinator->lastWebcamDuration();
-    m_lastWebcamHiddenSpans = coordinator->lastWebcamHiddenSpans();
-    m_lastToggleSpans = coordinator->lastToggleSpans();
+    // The take's results, with or without a screen video; none when the stop finished no take.
+    m_lastTake = co_await stopping;
+    const std::optional<std::filesystem::path> url = m_lastTake ? m_lastTake->videoURL : std::nullopt;
 
     setCameraRecording(false);
     setCameraHidden(false);
@@ -241,31 +231,34 @@ void RecordingState::restoreFinishedTake(const std::filesystem::path& screenVide
 }
 
 void RecordingState::discardLastTake(const RemoveFile& remove) {
-    for (const auto* url : {&m_lastRecordingURL, &m_lastMicAudioURL, &m_lastSystemAudioURL, &m_lastWebcamURL}) {
-        if (!*url || !remove) continue;
+    std::vector<std::filesystem::path> files;
+    if (m_lastRecordingURL) files.push_back(*m_lastRecordingURL);
+    if (m_lastTake)
+        for (auto& file : m_lastTake->mediaFiles()) files.push_back(std::move(file));
+    for (const auto& file : files) {
+        if (!remove) break;
         try {
-            remove(**url);
+            remove(file);
         } catch (const std::exception& error) {
             Log::recording().warning("Could not remove a discarded take's file: %s", error);
         }
     }
     setLastRecordingURL(std::nullopt);
-    m_lastMicAudioURL.reset();
-    m_lastSystemAudioURL.reset();
-    m_lastWebcamURL.reset();
-    m_lastMouseRecording.reset();
-    m_lastWebcamHiddenSpans.clear();
-    m_lastToggleSpans.clear();
+    if (m_lastTake) {
+        m_lastTake->releaseMedia();
+        m_lastTake->videoURL.reset();
+        m_lastTake->webcamHiddenSpans.clear();
+        m_lastTake->toggleSpans.clear();
+    }
     emit changed();
 }
 
 void RecordingState::releaseLastTakeResults() {
-    m_lastMouseRecording.reset();
-    m_lastMicAudioURL.reset();
-    m_lastSystemAudioURL.reset();
-    m_lastWebcamURL.reset();
-    m_lastWebcamStartOffset = 0;
-    m_lastWebcamDuration = 0;
+    if (m_lastTake) {
+        m_lastTake->releaseMedia();
+        m_lastTake->webcamStartOffset = 0;
+        m_lastTake->webcamDuration.reset();
+    }
     m_lastCaptureTarget.reset();
     emit changed();
 }

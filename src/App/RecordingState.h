@@ -3,7 +3,7 @@
 #ifndef Q_MOC_RUN   // moc cannot parse what these pull in; it needs nothing from them
 #include "Core/PixelBuffer.h"
 #include "Models/CaptureTarget.h"
-#include "Models/MouseRecording.h"
+#include "Project/FinishedTake.h"
 #include "Project/RenderSettings.h"
 #include "Timeline/RecordingSpan.h"
 #endif
@@ -112,23 +112,14 @@ public:
     bool isStartingCamera() const { return m_isStartingCamera; }
     const std::set<RecordingToggle>& offToggles() const { return m_offToggles; }
 
-    // The last take.
-    const std::optional<MouseRecording>& lastMouseRecording() const { return m_lastMouseRecording; }
+    // What the last finished take left (kept through the next start until that take finishes); none
+    // before the first or after a stop that finished no take.
+    const std::optional<FinishedTake>& lastTake() const { return m_lastTake; }
+    // What the last take was asked for.
     const std::optional<CaptureTarget>& lastCaptureTarget() const { return m_lastCaptureTarget; }
     ProjectVideoFormat lastProjectFormat() const { return m_lastProjectFormat; }
     // The frame rate the last take was asked to capture at (frames per second; 0 before any take).
     int lastRequestedFrameRate() const { return m_lastRequestedFrameRate; }
-    const std::optional<std::chrono::system_clock::time_point>& lastRecordingStartDate() const {
-        return m_lastRecordingStartDate;
-    }
-    int64_t lastProcessTimeStartMs() const { return m_lastProcessTimeStartMs; }
-    const std::optional<std::filesystem::path>& lastMicAudioURL() const { return m_lastMicAudioURL; }
-    const std::optional<std::filesystem::path>& lastSystemAudioURL() const { return m_lastSystemAudioURL; }
-    const std::optional<std::filesystem::path>& lastWebcamURL() const { return m_lastWebcamURL; }
-    double lastWebcamStartOffset() const { return m_lastWebcamStartOffset; }
-    double lastWebcamDuration() const { return m_lastWebcamDuration; }
-    const std::vector<RecordingSpan>& lastWebcamHiddenSpans() const { return m_lastWebcamHiddenSpans; }
-    const RecordingSpansByToggle& lastToggleSpans() const { return m_lastToggleSpans; }
 
     // The take in progress, for the recording bar's switches and camera hiding; none when idle or
     // stopping after its finish.
@@ -200,19 +191,10 @@ private:
     bool m_isStartingCamera = false;
     std::set<RecordingToggle> m_offToggles;
 
-    std::optional<MouseRecording> m_lastMouseRecording;
+    std::optional<FinishedTake> m_lastTake;
     std::optional<CaptureTarget> m_lastCaptureTarget;
     ProjectVideoFormat m_lastProjectFormat = ProjectVideoFormat::studio;
     int m_lastRequestedFrameRate = 0;
-    std::optional<std::chrono::system_clock::time_point> m_lastRecordingStartDate;
-    int64_t m_lastProcessTimeStartMs = 0;
-    std::optional<std::filesystem::path> m_lastMicAudioURL;
-    std::optional<std::filesystem::path> m_lastSystemAudioURL;
-    std::optional<std::filesystem::path> m_lastWebcamURL;
-    double m_lastWebcamStartOffset = 0;
-    double m_lastWebcamDuration = 0;
-    std::vector<RecordingSpan> m_lastWebcamHiddenSpans;
-    RecordingSpansByToggle m_lastToggleSpans;
 
     std::unique_ptr<RecordingCoordinator> m_coordinator;
     std::vector<QMetaObject::Connection> m_mirrors;

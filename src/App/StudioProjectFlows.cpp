@@ -87,16 +87,17 @@ std::optional<Uuid> storedProjectID(const fs::path& packageURL) {
 // The recorded take of a finished take's project, built from its recorded input as the package's
 // event streams were written from it; empty without recorded input or when its pointer path cannot
 // be smoothed (as opening the package would make it).
-std::shared_ptr<const RecordedTake> takeOf(const TakePackageRequest& request, const MouseRecording* recording,
-                                           const MediaAsset& media) {
+std::shared_ptr<const RecordedTake> takeOf(const TakePackageRequest& request, const MediaAsset& media) {
+    const MouseRecording* recording = request.take.mouseRecording.get();
     if (!recording) {
         auto none = std::make_shared<RecordedTake>();
         none->smoothedFrameRate = media.frameRate;
         return none;
     }
     try {
-        const EventStreamEncoder encoder(*recording, request.captureMeta, request.recordingStartDate,
-                                         request.processTimeStartMs, request.appVersion);
+        const EventStreamEncoder encoder(*recording, request.captureMeta,
+                                         request.take.recordingStartDate.value_or(std::chrono::system_clock::now()),
+                                         request.take.processTimeStartMs, request.appVersion);
         return RecordedTakeLoader::fromRecording(encoder, media.duration, media.frameRate);
     } catch (const PointerPathError& error) {
         Log::project().error("The recorded pointer path cannot be smoothed: %s", std::string(error.what()));
@@ -214,20 +215,12 @@ QCoro::Task<void> StudioProjectFlows::createProjectFromRecording() {
     // What the take left, read once: the state may change while this suspends.
     auto request = std::make_shared<TakePackageRequest>();
     request->name = video->stem().string();
-    request->videoURL = *video;
     request->parentFolder = video->parent_path();
-    request->micAudioURL = recording.lastMicAudioURL();
-    request->systemAudioURL = recording.lastSystemAudioURL();
-    request->webcamURL = recording.lastWebcamURL();
-    request->webcamStartOffset = recording.lastWebcamStartOffset();
-    if (request->webcamURL) request->webcamDuration = recording.lastWebcamDuration();
-    request->recordingStartDate = recording.lastRecordingStartDate().value_or(std::chrono::system_clock::now());
-    request->processTimeStartMs = recording.lastProcessTimeStartMs();
+    request->take = recording.lastTake().value_or(FinishedTake{});
+    request->take.videoURL = *video;
+    // Dated once, so that the package's event files and the open project's take agree.
+    if (!request->take.recordingStartDate) request->take.recordingStartDate = std::chrono::system_clock::now();
     request->appVersion = m_appVersion;
-    std::shared_ptr<const MouseRecording> mouse;
-    if (recording.lastMouseRecording()) mouse = std::make_shared<const MouseRecording>(*recording.lastMouseRecording());
-    const std::vector<RecordingSpan> hiddenSpans = recording.lastWebcamHiddenSpans();
-    RecordingSpansByToggle toggleSpans = recording.lastToggleSpans();
 
     std::optional<fs::path> created;
     std::exception_ptr failure;
@@ -239,11 +232,7 @@ QCoro::Task<void> StudioProjectFlows::createProjectFromRecording() {
         request->captureMeta = *meta;
 
         const PackageManager* packages = &m_packages;
-        auto work = [packages, request, mouse] {
-            TakePackageRequest take = *request;
-            take.mouseRecording = mouse.get();
-            return packages->createPackageV4(take);
-        };
+        auto work = [packages, request] { return packages->createPackageV4(*request); };
         auto making = inBackground(std::move(work));
         const PackageInfo package = co_await making;
         created = package.packageURL;
@@ -260,8 +249,9 @@ QCoro::Task<void> StudioProjectFlows::createProjectFromRecording() {
         }
         if (!project) throw corruptFile(package.videoURL);
 
-        project->media.webcamHiddenSpans = hiddenSpans;
+        project->media.webcamHiddenSpans = request->take.webcamHiddenSpans;
         // Spans of an input whose file the take did not keep would split a track that has no sound.
+        RecordingSpansByToggle toggleSpans = request->take.toggleSpans;
         if (!project->media.micAudioURL) toggleSpans.erase(RecordingToggle::microphone);
         if (!project->media.systemAudioURL) toggleSpans.erase(RecordingToggle::systemAudio);
         project->timeline.applyRecordingSpans(toggleSpans);
@@ -271,7 +261,7 @@ QCoro::Task<void> StudioProjectFlows::createProjectFromRecording() {
         if (!self) co_return;
 
         // The recorded input in memory becomes the open project's take: its files are not read back.
-        auto reading = inBackground([request, mouse, media = project->media] { return takeOf(*request, mouse.get(), media); });
+        auto reading = inBackground([request, media = project->media] { return takeOf(*request, media); });
         std::shared_ptr<const RecordedTake> take = co_await reading;
         if (!self) co_return;
         becomeCurrent(OpenProject{std::move(*project), saved, std::move(take)}, std::nullopt, true);

@@ -195,7 +195,8 @@ TEST(AppStateTake, AStopWithoutAVideoSaysSoAndStillBringsTheStudioBack) {
     EXPECT_FALSE(h->studioWindow().isHiddenForCapture());
     EXPECT_EQ(broughtForward.count(), 1);
     // The take's other results are kept all the same.
-    EXPECT_TRUE(h->recording().lastMouseRecording());
+    ASSERT_TRUE(h->recording().lastTake());
+    EXPECT_TRUE(h->recording().lastTake()->mouseRecording);
 }
 
 TEST(AppStateTake, AScreenCaptureThatEndsByItselfFinishesTheTakeLikeAStop) {

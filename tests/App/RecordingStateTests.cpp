@@ -74,12 +74,15 @@ TEST(RecordingState, PhasesPauseAndTheFinishedTakesResults) {
     EXPECT_EQ(recording.phase(), RecordingState::Phase::idle);
     EXPECT_EQ(recording.recordingCoordinator(), nullptr);
     EXPECT_EQ(recording.lastRecordingURL(), *stopped.value);
-    EXPECT_TRUE(recording.lastMicAudioURL());
-    EXPECT_TRUE(recording.lastSystemAudioURL());
-    EXPECT_TRUE(recording.lastWebcamURL());
-    EXPECT_DOUBLE_EQ(recording.lastWebcamStartOffset(), 0.25);
-    EXPECT_DOUBLE_EQ(recording.lastWebcamDuration(), 1.5);
-    EXPECT_TRUE(recording.lastRecordingStartDate());
+    ASSERT_TRUE(recording.lastTake());
+    const FinishedTake& take = *recording.lastTake();
+    EXPECT_EQ(take.videoURL, *stopped.value);
+    EXPECT_TRUE(take.micAudioURL);
+    EXPECT_TRUE(take.systemAudioURL);
+    EXPECT_TRUE(take.webcamURL);
+    EXPECT_DOUBLE_EQ(take.webcamStartOffset, 0.25);
+    EXPECT_EQ(take.webcamDuration, 1.5);
+    EXPECT_TRUE(take.recordingStartDate);
     EXPECT_EQ(recording.lastProjectFormat(), ProjectVideoFormat::reel);
     EXPECT_EQ(recording.lastCaptureTarget(), CaptureTarget::display({1, 1920, 1080}));
     EXPECT_FALSE(recording.isCameraRecording());
@@ -99,10 +102,12 @@ TEST(RecordingState, DiscardingMovesTheTakesFilesToTheTrash) {
     h->capture().setWebcamEnabled(true);
     h.startTake();
     runTask(recording.stopRecording());
-    const std::vector<Path> files{*recording.lastRecordingURL(), *recording.lastMicAudioURL(),
-                                  *recording.lastSystemAudioURL(), *recording.lastWebcamURL()};
-    const auto startDate = recording.lastRecordingStartDate();
-    const int64_t hostStart = recording.lastProcessTimeStartMs();
+    ASSERT_TRUE(recording.lastTake());
+    const FinishedTake& take = *recording.lastTake();
+    const std::vector<Path> files{*recording.lastRecordingURL(), *take.micAudioURL, *take.systemAudioURL,
+                                  *take.webcamURL};
+    const auto startDate = take.recordingStartDate;
+    const int64_t hostStart = take.processTimeStartMs;
 
     recording.discardLastTake();
 
@@ -114,15 +119,17 @@ TEST(RecordingState, DiscardingMovesTheTakesFilesToTheTrash) {
         EXPECT_TRUE(fs::exists(fs::path(dataHome) / "Trash" / "files" / file.filename()));
     }
     EXPECT_FALSE(recording.lastRecordingURL());
-    EXPECT_FALSE(recording.lastMicAudioURL());
-    EXPECT_FALSE(recording.lastSystemAudioURL());
-    EXPECT_FALSE(recording.lastWebcamURL());
-    EXPECT_FALSE(recording.lastMouseRecording());
-    EXPECT_TRUE(recording.lastToggleSpans().empty());
+    ASSERT_TRUE(recording.lastTake());
+    EXPECT_FALSE(take.videoURL);
+    EXPECT_FALSE(take.micAudioURL);
+    EXPECT_FALSE(take.systemAudioURL);
+    EXPECT_FALSE(take.webcamURL);
+    EXPECT_FALSE(take.mouseRecording);
+    EXPECT_TRUE(take.toggleSpans.empty());
     // What the take was stays known.
-    EXPECT_EQ(recording.lastRecordingStartDate(), startDate);
-    EXPECT_EQ(recording.lastProcessTimeStartMs(), hostStart);
-    EXPECT_DOUBLE_EQ(recording.lastWebcamDuration(), 1.5);
+    EXPECT_EQ(take.recordingStartDate, startDate);
+    EXPECT_EQ(take.processTimeStartMs, hostStart);
+    EXPECT_EQ(take.webcamDuration, 1.5);
     EXPECT_TRUE(recording.lastCaptureTarget());
 }
 

@@ -202,8 +202,10 @@ TEST(StudioProjectFlows, TakeBecomesAProjectBesideItsVideo) {
     RecordingState& recording = f.h->recording();
     const Path video = *recording.lastRecordingURL();
     ASSERT_TRUE(f.alerts.empty()) << f.alerts.front();
-    ASSERT_TRUE(recording.lastToggleSpans().count(RecordingToggle::cursor)) << "spans were recorded";
-    EXPECT_FALSE(recording.lastToggleSpans().count(RecordingToggle::microphone)) << "an input not recorded is not switched";
+    ASSERT_TRUE(recording.lastTake());
+    const FinishedTake& take = *recording.lastTake();
+    ASSERT_TRUE(take.toggleSpans.count(RecordingToggle::cursor)) << "spans were recorded";
+    EXPECT_FALSE(take.toggleSpans.count(RecordingToggle::microphone)) << "an input not recorded is not switched";
     const Path package = video.parent_path() / (video.stem().string() + ".vorlane");
     EXPECT_EQ(f.navigation().currentProjectURL(), package);
     EXPECT_TRUE(fs::exists(package / "project.json"));
@@ -220,11 +222,12 @@ TEST(StudioProjectFlows, TakeBecomesAProjectBesideItsVideo) {
     EXPECT_TRUE(f.h->generateRecordingOnOpen());
     EXPECT_EQ(f.model.recoveryRevision(), std::nullopt);
 
-    EXPECT_FALSE(recording.lastMouseRecording());
-    EXPECT_FALSE(recording.lastSystemAudioURL());
+    EXPECT_FALSE(take.mouseRecording);
+    EXPECT_FALSE(take.systemAudioURL);
     EXPECT_FALSE(recording.lastCaptureTarget());
     EXPECT_EQ(recording.lastRecordingURL(), video) << "the video, spans and dates stay";
-    EXPECT_FALSE(recording.lastToggleSpans().empty());
+    EXPECT_FALSE(take.toggleSpans.empty());
+    EXPECT_TRUE(take.recordingStartDate);
 }
 
 // A project that cannot be built removes its package, keeps the take's files and results, and
@@ -238,8 +241,9 @@ TEST(StudioProjectFlows, AFailedTakeKeepsEverythingAndTryAgainSucceeds) {
     EXPECT_TRUE(startsWith(f.alerts[0], "Failed to create project: ")) << f.alerts[0];
     EXPECT_TRUE(packagesIn(video.parent_path()).empty()) << "the half-made package is gone";
     EXPECT_TRUE(fs::exists(video));
-    EXPECT_TRUE(recording.lastMouseRecording()) << "the recorded input is still there to retry";
-    EXPECT_TRUE(recording.lastSystemAudioURL());
+    ASSERT_TRUE(recording.lastTake());
+    EXPECT_TRUE(recording.lastTake()->mouseRecording) << "the recorded input is still there to retry";
+    EXPECT_TRUE(recording.lastTake()->systemAudioURL);
     EXPECT_FALSE(f.navigation().currentProject());
     ASSERT_TRUE(f.retry);
 
@@ -248,7 +252,7 @@ TEST(StudioProjectFlows, AFailedTakeKeepsEverythingAndTryAgainSucceeds) {
     ASSERT_TRUE(runUntil([&] { return f.navigation().currentProject().has_value() && !f.h->isCreatingProject(); }, 20s));
     EXPECT_EQ(f.alerts.size(), 1u);
     EXPECT_EQ(packagesIn(video.parent_path()), std::vector<std::string>{video.stem().string() + ".vorlane"});
-    EXPECT_FALSE(recording.lastMouseRecording());
+    EXPECT_FALSE(recording.lastTake()->mouseRecording);
 }
 
 // A second take after a successful first one shares nothing with it.

@@ -218,15 +218,16 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     QTest::qWait(1500);
     const HostTime stoppedAt = HostTime::now();
     const auto stopped = runTask(coordinator.stopRecording());
-    ASSERT_TRUE(stopped.value && *stopped.value) << "the take left no screen video";
+    ASSERT_TRUE(stopped.value && *stopped.value && (*stopped.value)->videoURL) << "the take left no screen video";
     EXPECT_FALSE(coordinator.isCameraHidden());
     EXPECT_FALSE(coordinator.isCameraRecording()) << "the camera flag is cleared when the take ends";
-    const fs::path video = **stopped.value;
-    ASSERT_TRUE(coordinator.lastMouseRecording());
-    ASSERT_TRUE(coordinator.lastMicAudioURL());
-    ASSERT_TRUE(coordinator.lastSystemAudioURL());
-    ASSERT_TRUE(coordinator.lastWebcamURL());
-    const MouseRecording& input = *coordinator.lastMouseRecording();
+    const FinishedTake& take = **stopped.value;
+    const fs::path video = *take.videoURL;
+    ASSERT_TRUE(take.mouseRecording);
+    ASSERT_TRUE(take.micAudioURL);
+    ASSERT_TRUE(take.systemAudioURL);
+    ASSERT_TRUE(take.webcamURL);
+    const MouseRecording& input = *take.mouseRecording;
     const std::shared_ptr<RecordingClock> clock = coordinator.clock();
     const auto recorded = [&](HostTime t) { return static_cast<double>(clock->recordedTimeNs(t).value_or(-1)) / 1e9; };
     const double takeSeconds = input.recordingDuration;
@@ -234,29 +235,29 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     // The four files of the take lie side by side, named after the screen video, each readable by
     // ffprobe and as long as the take (the pause left out of all of them).
     const std::string base = (video.parent_path() / video.stem()).string();
-    EXPECT_EQ(coordinator.lastMicAudioURL()->string(), base + ".mic.m4a");
-    EXPECT_EQ(coordinator.lastSystemAudioURL()->string(), base + ".system.m4a");
-    EXPECT_EQ(coordinator.lastWebcamURL()->string(), base + ".camera.mov");
+    EXPECT_EQ(take.micAudioURL->string(), base + ".mic.m4a");
+    EXPECT_EQ(take.systemAudioURL->string(), base + ".system.m4a");
+    EXPECT_EQ(take.webcamURL->string(), base + ".camera.mov");
     const double wallSeconds = static_cast<double>(stoppedAt.nanoseconds - *clock->epochNs()) / 1e9;
     EXPECT_NEAR(takeSeconds, wallSeconds - pauseSeconds, 0.1) << "the pause is not recorded time";
     EXPECT_NEAR(recorded(actions.resumed) - recorded(actions.paused), 0, 0.02) << "recorded time stands still in a pause";
     EXPECT_NEAR(std::stod(probe(video, "v:0", "duration")), takeSeconds, 0.1);
-    for (const fs::path& audio : {*coordinator.lastMicAudioURL(), *coordinator.lastSystemAudioURL()}) {
+    for (const fs::path& audio : {*take.micAudioURL, *take.systemAudioURL}) {
         SCOPED_TRACE(audio.filename().string());
         EXPECT_EQ(probe(audio, "a:0", "codec_name"), "aac");
         EXPECT_NEAR(std::stod(probe(audio, "a:0", "duration")), takeSeconds, 0.25);
     }
-    EXPECT_EQ(probe(*coordinator.lastWebcamURL(), "v:0", "codec_name"), "h264");
-    EXPECT_GE(coordinator.lastWebcamStartOffset(), 0);
-    EXPECT_LT(coordinator.lastWebcamStartOffset(), 0.5) << "the camera started before the screen";
-    EXPECT_NEAR(coordinator.lastWebcamDuration(), takeSeconds - coordinator.lastWebcamStartOffset(), 0.25);
-    EXPECT_NEAR(std::stod(probe(*coordinator.lastWebcamURL(), "v:0", "duration")), coordinator.lastWebcamDuration(), 0.1);
+    EXPECT_EQ(probe(*take.webcamURL, "v:0", "codec_name"), "h264");
+    EXPECT_GE(take.webcamStartOffset, 0);
+    EXPECT_LT(take.webcamStartOffset, 0.5) << "the camera started before the screen";
+    EXPECT_NEAR(take.webcamDuration.value_or(-1), takeSeconds - take.webcamStartOffset, 0.25);
+    EXPECT_NEAR(std::stod(probe(*take.webcamURL, "v:0", "duration")), take.webcamDuration.value_or(-1), 0.1);
 
     // The take's start date is the wall-clock moment of its first screen frame.
-    ASSERT_TRUE(coordinator.recordingStartDate());
-    EXPECT_GE(*coordinator.recordingStartDate(), wallBeforeStart - 50ms);
-    EXPECT_LE(*coordinator.recordingStartDate(), wallAfterStart + 500ms);
-    EXPECT_EQ(coordinator.processTimeStartMs(), *clock->epochNs() / 1'000'000);
+    ASSERT_TRUE(take.recordingStartDate);
+    EXPECT_GE(*take.recordingStartDate, wallBeforeStart - 50ms);
+    EXPECT_LE(*take.recordingStartDate, wallAfterStart + 500ms);
+    EXPECT_EQ(take.processTimeStartMs, *clock->epochNs() / 1'000'000);
 
     // The recorded input holds the click where xdotool made it (points from the bottom left) and the
     // typed keys, and nothing of what was done while the take was paused.
@@ -281,23 +282,23 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
 
     // The spans: the microphone off for 0.8 s, the camera hidden for 1.2 s, at the recorded times
     // of the switches.
-    ASSERT_EQ(coordinator.lastToggleSpans().size(), 1u) << "only the microphone was switched";
-    const auto& micOff = coordinator.lastToggleSpans().at(RecordingToggle::microphone);
+    ASSERT_EQ(take.toggleSpans.size(), 1u) << "only the microphone was switched";
+    const auto& micOff = take.toggleSpans.at(RecordingToggle::microphone);
     ASSERT_EQ(micOff.size(), 1u);
     EXPECT_NEAR(micOff[0].end - micOff[0].start, 0.8, 0.2);
-    const auto& hidden = coordinator.lastWebcamHiddenSpans();
+    const auto& hidden = take.webcamHiddenSpans;
     ASSERT_EQ(hidden.size(), 1u);
     EXPECT_NEAR(hidden[0].start, recorded(actions.cameraHidden), 0.05);
     EXPECT_NEAR(hidden[0].end, recorded(actions.cameraShown), 0.05);
 
     // ---- the project, as the program makes it after a take: a package beside the screen video ----
     CaptureMeta captureMeta{display.displayId, {{0, 0}, display.frame.size}, display.scaleFactor};
-    const TakePackageRequest request = testsupport::packageRequestOf(coordinator, video, input, captureMeta);
+    const TakePackageRequest request = testsupport::packageRequestOf(take, captureMeta);
     const PackageInfo package = PackageManager::shared().createPackageV4(request);
     VorlaneProject project = ProjectCreator::projectFromTake(package, probeImportedVideo(package.videoURL), captureMeta,
                                                              RenderSettings::forNewRecording(ProjectVideoFormat::studio, true));
-    project.media.webcamHiddenSpans = coordinator.lastWebcamHiddenSpans();
-    project.timeline.applyRecordingSpans(coordinator.lastToggleSpans());
+    project.media.webcamHiddenSpans = take.webcamHiddenSpans;
+    project.timeline.applyRecordingSpans(take.toggleSpans);
     UserDefaults defaults(folder.path() / "defaults.conf");
     ProjectManager projects(defaults, PackageManager::shared());
     const auto saved = runTask(projects.save(project, package.packageURL));
@@ -418,7 +419,7 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     // The pipe microphone's tones are in the take at the times they were played; in the exported
     // soundtrack too, in step with the picture within a frame, except the one played while the
     // microphone was switched off.
-    const auto micOnsets = soundOnsets(*coordinator.lastMicAudioURL(), 0.1);
+    const auto micOnsets = soundOnsets(*take.micAudioURL, 0.1);
     ASSERT_EQ(micOnsets.size(), actions.beeps.size());
     for (size_t i = 0; i < micOnsets.size(); ++i)
         EXPECT_NEAR(micOnsets[i], recorded(actions.beeps[i]), 1.0 / 30) << "tone " << i;

@@ -33,22 +33,22 @@ struct TakeSources {
 };
 
 inline TakePackageRequest takeRequest(const TakeSources& sources, const fs::path& parent,
-                                      const MouseRecording* recording, std::string name = "Demo") {
-    TakePackageRequest take;
-    take.name = std::move(name);
-    take.videoURL = sources.video;
-    take.mouseRecording = recording;
-    take.captureMeta = syntheticCaptureMeta();
-    take.micAudioURL = sources.microphone;
-    take.systemAudioURL = sources.systemAudio;
-    take.webcamURL = sources.camera;
-    take.webcamStartOffset = 0.25;
-    take.webcamDuration = 4.5;
-    take.parentFolder = parent;
-    take.recordingStartDate = std::chrono::system_clock::time_point(std::chrono::seconds(1'741'000'000));
-    take.processTimeStartMs = 5'000'000;
-    take.appVersion = "0.1.0";
-    return take;
+                                      std::shared_ptr<const MouseRecording> recording, std::string name = "Demo") {
+    TakePackageRequest request;
+    request.name = std::move(name);
+    request.parentFolder = parent;
+    request.take.videoURL = sources.video;
+    request.take.mouseRecording = std::move(recording);
+    request.take.micAudioURL = sources.microphone;
+    request.take.systemAudioURL = sources.systemAudio;
+    request.take.webcamURL = sources.camera;
+    request.take.webcamStartOffset = 0.25;
+    request.take.webcamDuration = 4.5;
+    request.take.recordingStartDate = std::chrono::system_clock::time_point(std::chrono::seconds(1'741'000'000));
+    request.take.processTimeStartMs = 5'000'000;
+    request.captureMeta = syntheticCaptureMeta();
+    request.appVersion = "0.1.0";
+    return request;
 }
 
 // The project the application builds for a take's package, before its first save.
@@ -83,9 +83,9 @@ struct SavedTakePackage {
 
 inline SavedTakePackage makeSavedTakePackage(const fs::path& parent, const TakeSources& sources,
                                              std::string name = "Demo", double duration = 5) {
-    const MouseRecording take = makeSyntheticTake({.durationSeconds = duration});
+    auto take = std::make_shared<const MouseRecording>(makeSyntheticTake({.durationSeconds = duration}));
     SavedTakePackage out;
-    out.info = PackageManager::shared().createPackageV4(takeRequest(sources, parent, &take, std::move(name)));
+    out.info = PackageManager::shared().createPackageV4(takeRequest(sources, parent, std::move(take), std::move(name)));
     out.project = projectFor(out.info, duration);
     storeProject(out.project, out.info.packageURL);
     return out;

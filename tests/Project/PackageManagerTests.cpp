@@ -105,9 +105,8 @@ TEST_F(PackageTest, AParentThatIsNotALocalFolderIsRefused) {
 TEST_F(PackageTest, ATakeBecomesAPackageWithItsMediaAndEventStreams) {
     fs::create_symlink(sources.video, sources.video.parent_path() / "link.mov");
     TakePackageRequest request = takeRequest(sources, projects, nullptr);
-    const MouseRecording take = makeSyntheticTake({.durationSeconds = 3});
-    request.mouseRecording = &take;
-    request.videoURL = sources.video.parent_path() / "link.mov";
+    request.take.mouseRecording = std::make_shared<const MouseRecording>(makeSyntheticTake({.durationSeconds = 3}));
+    request.take.videoURL = sources.video.parent_path() / "link.mov";
 
     const PackageInfo info = packages.createPackageV4(request);
     const fs::path package = projects / "Demo.vorlane";
@@ -147,9 +146,9 @@ TEST_F(PackageTest, UnusableSourcesFailBeforeAnythingIsMade) {
         std::function<void(TakePackageRequest&)> change;
         fs::path named;
     } cases[] = {
-        {"video is a folder", [&](auto& r) { r.videoURL = folder; }, folder},
-        {"microphone missing", [&](auto& r) { r.micAudioURL = missing; }, missing},
-        {"camera relative", [&](auto& r) { r.webcamURL = "camera.mov"; }, "camera.mov"},
+        {"video is a folder", [&](auto& r) { r.take.videoURL = folder; }, folder},
+        {"microphone missing", [&](auto& r) { r.take.micAudioURL = missing; }, missing},
+        {"camera relative", [&](auto& r) { r.take.webcamURL = "camera.mov"; }, "camera.mov"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -172,20 +171,20 @@ TEST_F(PackageTest, CameraTimingIsCheckedOnlyWithACameraFile) {
     } unsound[] = {{-0.5, std::nullopt}, {nan, 3.0}, {inf, std::nullopt}, {0, 0.0}, {0, nan}};
     for (const auto& c : unsound) {
         TakePackageRequest request = takeRequest(sources, projects, nullptr);
-        request.webcamStartOffset = c.offset;
-        request.webcamDuration = c.duration;
+        request.take.webcamStartOffset = c.offset;
+        request.take.webcamDuration = c.duration;
         expectPackageError([&] { packages.createPackageV4(request); }, Reason::invalidCameraTiming,
                            "Invalid camera timing metadata");
         EXPECT_TRUE(entries(projects).empty());
 
-        request.webcamURL.reset();   // without a camera the values are kept as given
+        request.take.webcamURL.reset();   // without a camera the values are kept as given
         const PackageInfo info = packages.createPackageV4(request);
         EXPECT_EQ(std::isnan(info.webcamStartOffset), std::isnan(c.offset));
         EXPECT_FALSE(info.webcamRelativePath);
         fs::remove_all(info.packageURL);
     }
     TakePackageRequest negativeZero = takeRequest(sources, projects, nullptr);
-    negativeZero.webcamStartOffset = -0.0;
+    negativeZero.take.webcamStartOffset = -0.0;
     EXPECT_NO_THROW(packages.createPackageV4(negativeZero));
 }
 
@@ -198,7 +197,8 @@ TEST_F(PackageTest, WithoutEventsOrWithAFailingStepNothingExtraIsLeft) {
     // copied) is removed and the writer's error reaches the caller.
     MouseRecording broken = makeSyntheticTake({.durationSeconds = 1});
     broken.positions[3].timestamp = std::numeric_limits<double>::quiet_NaN();
-    TakePackageRequest request = takeRequest(sources, projects, &broken, "Broken");
+    TakePackageRequest request =
+        takeRequest(sources, projects, std::make_shared<const MouseRecording>(std::move(broken)), "Broken");
     EXPECT_THROW(packages.createPackageV4(request), EventStreamFormatError);
     EXPECT_THAT(entries(projects), ElementsAre("Plain.vorlane"));
 }

@@ -67,11 +67,11 @@ struct ConverterPackageTest : testing::Test {
         std::ofstream(video) << "video";
         TakePackageRequest request;
         request.name = "Sweep";
-        request.videoURL = video;
-        request.mouseRecording = &take;
+        request.take.videoURL = video;
+        request.take.mouseRecording = std::make_shared<const MouseRecording>(take);
         request.captureMeta = CaptureMeta{std::nullopt, take.screenBounds, take.scaleFactor};
         request.parentFolder = temporary.path();
-        request.recordingStartDate = std::chrono::system_clock::now();
+        request.take.recordingStartDate = std::chrono::system_clock::now();
         const PackageInfo info = PackageManager::shared().createPackageV4(request);
         fs::create_directories(info.packageURL / "media/screen");
         fs::rename(info.videoURL, info.packageURL / "media/screen/take.mp4");

@@ -78,11 +78,11 @@ struct PreviewedPackage {
             {"-c:v", "png"});
         EXPECT_EQ(made, "");
         fs::create_directories(temporary.path() / "Projects");
-        const MouseRecording take = makeSyntheticTake({.durationSeconds = kSeconds});
-        TakePackageRequest request = takeRequest(sources, temporary.path() / "Projects", &take);
-        request.micAudioURL.reset();
-        request.systemAudioURL.reset();
-        request.webcamURL.reset();
+        TakePackageRequest request = takeRequest(sources, temporary.path() / "Projects",
+                                                 std::make_shared<const MouseRecording>(makeSyntheticTake({.durationSeconds = kSeconds})));
+        request.take.micAudioURL.reset();
+        request.take.systemAudioURL.reset();
+        request.take.webcamURL.reset();
         package = PackageManager::shared().createPackageV4(request);
         project = projectFor(package, kSeconds);
         project.renderSettings.backgroundEnabled = false;

@@ -79,20 +79,19 @@ SamplePackage makeSamplePackage(const fs::path& parentFolder, const SamplePackag
     const SyntheticTakeOptions takeOptions{.durationSeconds = options.seconds,
                                            .capturePoints = {double(options.width), double(options.height)},
                                            .scaleFactor = 1};
-    const MouseRecording take = makeSyntheticTake(takeOptions);
     fs::create_directories(parentFolder);
     TakePackageRequest request;
     request.name = options.name;
-    request.videoURL = video;
-    request.mouseRecording = &take;
+    request.take.videoURL = video;
+    request.take.mouseRecording = std::make_shared<const MouseRecording>(makeSyntheticTake(takeOptions));
     request.captureMeta = syntheticCaptureMeta(takeOptions);
-    request.micAudioURL = microphone;
-    request.webcamURL = camera;
-    request.webcamStartOffset = 0;
-    request.webcamDuration = options.seconds;
+    request.take.micAudioURL = microphone;
+    request.take.webcamURL = camera;
+    request.take.webcamStartOffset = 0;
+    request.take.webcamDuration = options.seconds;
     request.parentFolder = parentFolder;
-    request.recordingStartDate = std::chrono::system_clock::time_point(std::chrono::seconds(1'741'000'000));
-    request.processTimeStartMs = 5'000'000;
+    request.take.recordingStartDate = std::chrono::system_clock::time_point(std::chrono::seconds(1'741'000'000));
+    request.take.processTimeStartMs = 5'000'000;
     request.appVersion = "0.1.0";
 
     SamplePackage out;

@@ -180,11 +180,12 @@ void BM_TenMinuteTakeToEditor(benchmark::State& state) {
         t = Clock::now();
         TakePackageRequest request;
         request.name = "Take";
-        request.videoURL = take.video;
-        request.mouseRecording = &take.input;
+        request.take.videoURL = take.video;
+        // Borrowed for the call (no owner): the take outlives every iteration, and its copy is no stage of the flow.
+        request.take.mouseRecording = std::shared_ptr<const MouseRecording>(std::shared_ptr<const MouseRecording>(), &take.input);
         request.captureMeta = captureMeta.value_or(CaptureMeta{});
         request.parentFolder = studio.folder.path();
-        request.recordingStartDate = std::chrono::system_clock::now();
+        request.take.recordingStartDate = std::chrono::system_clock::now();
         request.appVersion = "bench";
         const PackageInfo info = await(inBackground([request] { return PackageManager::shared().createPackageV4(request); }));
         package += seconds(Clock::now() - t);

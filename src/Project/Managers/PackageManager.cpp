@@ -303,8 +303,10 @@ PackageManager& PackageManager::shared() {
     return manager;
 }
 
-PackageInfo PackageManager::createPackageV4(const TakePackageRequest& take) const {
-    const fs::path video = validatedMediaSource(take.videoURL);
+PackageInfo PackageManager::createPackageV4(const TakePackageRequest& request) const {
+    const FinishedTake& take = request.take;
+    const fs::path videoURL = take.videoURL.value_or(fs::path());
+    const fs::path video = validatedMediaSource(videoURL);
     const auto resolveOptional = [](const std::optional<fs::path>& source) -> std::optional<fs::path> {
         if (!source) return std::nullopt;
         return validatedMediaSource(*source);
@@ -315,12 +317,13 @@ PackageInfo PackageManager::createPackageV4(const TakePackageRequest& take) cons
     if (camera && !isSoundCameraTiming(take.webcamStartOffset, take.webcamDuration))
         throw PackageManagerError::invalidCameraTiming();
 
-    return assemblePackage(take.name, take.parentFolder, [&](const fs::path& package, const fs::path& recording) {
-        PackageInfo info = packageInfo(package, videoRelativePath(take.videoURL));
+    return assemblePackage(request.name, request.parentFolder, [&](const fs::path& package, const fs::path& recording) {
+        PackageInfo info = packageInfo(package, videoRelativePath(videoURL));
         copyInto(video, info.videoURL);
         if (take.mouseRecording) {
-            EventStreamWriter::write(*take.mouseRecording, recording, take.captureMeta, take.recordingStartDate,
-                                     take.processTimeStartMs, take.appVersion);
+            EventStreamWriter::write(*take.mouseRecording, recording, request.captureMeta,
+                                     take.recordingStartDate.value_or(std::chrono::system_clock::now()),
+                                     take.processTimeStartMs, request.appVersion);
             info.interop = InteropBlock::forRecording(info.videoRelativePath);
         }
         info.micAudioRelativePath = copyAudio(microphone, "recording_mic.m4a", package);

@@ -7,6 +7,7 @@
 #include "Models/CaptureMeta.h"
 #include "Models/MouseRecording.h"
 #include "Models/RecordedTake.h"
+#include "Project/FinishedTake.h"
 #include "Project/OpenProject.h"
 #include "Project/InteropBlock.h"
 #include "Project/Managers/PackageManagerError.h"
@@ -38,20 +39,14 @@ struct PackageInfo {
     bool operator==(const PackageInfo&) const = default;
 };
 
-// The files and facts of a finished take.
+// A finished take as it is, and what the package adds to it.
 struct TakePackageRequest {
     std::string name;                           // the package name, without ".vorlane"
-    std::filesystem::path videoURL;             // the screen video
-    const MouseRecording* mouseRecording = nullptr;   // borrowed for the call; none: no recorded input
-    CaptureMeta captureMeta;
-    std::optional<std::filesystem::path> micAudioURL;
-    std::optional<std::filesystem::path> systemAudioURL;
-    std::optional<std::filesystem::path> webcamURL;
-    double webcamStartOffset = 0;               // s; checked only with a camera file
-    std::optional<double> webcamDuration;       // s; checked only with a camera file
     std::filesystem::path parentFolder;         // where the package is made (created if missing)
-    std::chrono::system_clock::time_point recordingStartDate;
-    int64_t processTimeStartMs = 0;
+    // Its screen video is required; the camera's timing is checked only with a camera file; a take
+    // without a start date is dated at the call. The spans are the project's, not the package's.
+    FinishedTake take;
+    CaptureMeta captureMeta;
     std::string appVersion;
 };
 

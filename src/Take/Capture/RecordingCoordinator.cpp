@@ -123,17 +123,9 @@ QCoro::Task<void> RecordingCoordinator::startRecording(CaptureTarget target, Bac
         m_currentDuration = 0;
         emit currentDurationChanged(0);
     }
-    m_lastMouseRecording.reset();
-    m_lastMicAudioURL.reset();
-    m_lastSystemAudioURL.reset();
-    m_lastWebcamURL.reset();
-    m_lastWebcamStartOffset = 0;
-    m_lastWebcamDuration = 0;
-    m_lastWebcamHiddenSpans.clear();
     m_cameraVisibility = SpanLog{};
     setCameraHiddenFlag(false);
     m_toggleLogs.clear();
-    m_lastToggleSpans.clear();
     setOffToggles({});
     if (m_optionalInputWarning) {
         m_optionalInputWarning.reset();
@@ -425,7 +417,7 @@ void RecordingCoordinator::resumeRecording() {
     if (m_mouseDataRecorder) m_mouseDataRecorder->resume();
 }
 
-QCoro::Task<std::optional<std::filesystem::path>> RecordingCoordinator::stopRecording() {
+QCoro::Task<std::optional<FinishedTake>> RecordingCoordinator::stopRecording() {
     if (m_stopStarted) {
         if (!m_stopResult) {
             auto waiter = m_stopWaiters.wait();
@@ -440,13 +432,13 @@ QCoro::Task<std::optional<std::filesystem::path>> RecordingCoordinator::stopReco
     // From here on nothing captured gets recorded time, even while the start still runs.
     stopClockNow();
     auto run = runStop(session);
-    const std::optional<std::filesystem::path> result = co_await run;
+    std::optional<FinishedTake> result = co_await run;
     m_stopResult = result;
     m_stopWaiters.resumeAll(this);
     co_return result;
 }
 
-QCoro::Task<std::optional<std::filesystem::path>> RecordingCoordinator::runStop(std::shared_ptr<RecordingSession> session) {
+QCoro::Task<std::optional<FinishedTake>> RecordingCoordinator::runStop(std::shared_ptr<RecordingSession> session) {
     if (m_isStartingRecording) {
         auto waiter = m_startWaiters.wait();
         co_await waiter;
@@ -456,7 +448,7 @@ QCoro::Task<std::optional<std::filesystem::path>> RecordingCoordinator::runStop(
     co_return co_await finish;
 }
 
-QCoro::Task<std::optional<std::filesystem::path>> RecordingCoordinator::finishRecording(std::shared_ptr<RecordingSession> session) {
+QCoro::Task<FinishedTake> RecordingCoordinator::finishRecording(std::shared_ptr<RecordingSession> session) {
     stopClockNow();
     updateDuration();
     session->transition({RecordingSession::Stopping{}});
@@ -465,15 +457,16 @@ QCoro::Task<std::optional<std::filesystem::path>> RecordingCoordinator::finishRe
     setCaptureSession(nullptr, true);
     m_durationTimer.stop();
 
+    FinishedTake take;
+    take.recordingStartDate = m_recordingStartDate;
+    take.processTimeStartMs = m_processTimeStartMs;
     if (auto recorder = std::exchange(m_mouseDataRecorder, nullptr))
-        m_lastMouseRecording = recorder->stop();
-    else
-        m_lastMouseRecording.reset();
+        take.mouseRecording = std::make_shared<const MouseRecording>(recorder->stop());
 
     if (auto microphone = m_microphoneRecorder) {
         try {
             auto step = microphone->stop();
-            m_lastMicAudioURL = co_await step;
+            take.micAudioURL = co_await step;
         } catch (const std::exception& e) {
             Log::recording().error("The microphone did not stop cleanly: %s", e.what());
         }
@@ -483,12 +476,11 @@ QCoro::Task<std::optional<std::filesystem::path>> RecordingCoordinator::finishRe
     const double end = m_currentDuration;
     SpanLog camera = m_cameraVisibility;
     camera.close(end);
-    m_lastWebcamHiddenSpans = camera.spans;
-    m_lastToggleSpans.clear();
+    take.webcamHiddenSpans = camera.spans;
     for (const auto& [toggle, log] : m_toggleLogs) {
         SpanLog closed = log;
         closed.close(end);
-        m_lastToggleSpans[toggle] = closed.spans;
+        take.toggleSpans[toggle] = closed.spans;
     }
     setOffToggles({});
     setCameraRecording(false);
@@ -498,9 +490,9 @@ QCoro::Task<std::optional<std::filesystem::path>> RecordingCoordinator::finishRe
         try {
             auto step = webcam->stop();
             if (const auto result = co_await step) {
-                m_lastWebcamURL = result->url;
-                m_lastWebcamStartOffset = result->startOffset;
-                m_lastWebcamDuration = result->duration;
+                take.webcamURL = result->url;
+                take.webcamStartOffset = result->startOffset;
+                take.webcamDuration = result->duration;
             }
         } catch (const std::exception& e) {
             Log::recording().error("The camera did not stop cleanly: %s", e.what());
@@ -516,9 +508,11 @@ QCoro::Task<std::optional<std::filesystem::path>> RecordingCoordinator::finishRe
             Log::recording().error("The screen capture did not stop cleanly: %s", e.what());
         }
     }
-    m_lastSystemAudioURL = screen ? screen->systemAudioURL : std::nullopt;
-    const std::optional<std::filesystem::path> video = screen ? screen->videoURL : std::nullopt;
-    if (video) {
+    if (screen) {
+        take.systemAudioURL = screen->systemAudioURL;
+        take.videoURL = screen->videoURL;
+    }
+    if (const auto& video = take.videoURL) {
         session->transition({RecordingSession::Completed{*video}});
     } else {
         session->transition({RecordingSession::Failed{L10n::string(
@@ -526,7 +520,7 @@ QCoro::Task<std::optional<std::filesystem::path>> RecordingCoordinator::finishRe
     }
     if (m_currentSession == session) setCurrentSession(nullptr);
     if (m_appState) m_appState->setTakeInProgress(false);
-    co_return video;
+    co_return take;
 }
 
 QCoro::Task<void> RecordingCoordinator::handleCaptureStopped(TakeScreenCapture* manager, std::exception_ptr error) {

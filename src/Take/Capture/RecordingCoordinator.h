@@ -9,6 +9,7 @@
 #include "Models/CaptureTarget.h"
 #include "Models/MouseRecording.h"
 #include "Project/BackgroundStyle.h"
+#include "Project/FinishedTake.h"
 #include "Timeline/RecordingSpan.h"
 
 #include <QObject>
@@ -48,7 +49,7 @@ public:
 // finishes the take). While the take runs it publishes the recorded duration, the pause, a small
 // picture of the screen, the warnings about optional inputs and the switch state; switching an input
 // off or hiding the camera stops nothing, it only records a span of recorded time. The stop ends every
-// source in order and keeps the take's results in the last-take fields.
+// source in order and hands on what the take left as one FinishedTake.
 //
 // A source other than the screen that is refused or fails becomes a warning and the take goes on. A
 // screen capture that ends by itself ends the take, which is then finished like one the user stopped.
@@ -86,9 +87,10 @@ public:
                                      bool isSystemAudioEnabled,
                                      bool isMicrophoneEnabled, std::optional<AudioInputDevice> microphoneDevice,
                                      bool isWebcamEnabled, std::optional<CameraDeviceInfo> webcamDevice);
-    // The screen video of the take; none without a take, for a start undone at its microphone or
-    // camera step, or when no screen video was finished. Any number of calls get the first one's result.
-    QCoro::Task<std::optional<std::filesystem::path>> stopRecording();
+    // What the take left; none without a take or for a start undone at its microphone or camera
+    // step. Its screen video is none when none was finished (its other files and recorded input are
+    // there all the same). Any number of calls get the first one's result, until the next start.
+    QCoro::Task<std::optional<FinishedTake>> stopRecording();
     void pauseRecording();
     void resumeRecording();
 
@@ -127,18 +129,6 @@ public:
     const BackgroundStyle& backgroundStyle() const { return m_backgroundStyle; }
     const std::optional<CaptureConfiguration>& captureConfiguration() const { return m_captureConfiguration; }
     std::shared_ptr<RecordingClock> clock() const { return m_clock; }
-
-    // The last take, filled by its stop.
-    std::optional<std::chrono::system_clock::time_point> recordingStartDate() const { return m_recordingStartDate; }
-    int64_t processTimeStartMs() const { return m_processTimeStartMs; }
-    const std::optional<MouseRecording>& lastMouseRecording() const { return m_lastMouseRecording; }
-    const std::optional<std::filesystem::path>& lastMicAudioURL() const { return m_lastMicAudioURL; }
-    const std::optional<std::filesystem::path>& lastSystemAudioURL() const { return m_lastSystemAudioURL; }
-    const std::optional<std::filesystem::path>& lastWebcamURL() const { return m_lastWebcamURL; }
-    double lastWebcamStartOffset() const { return m_lastWebcamStartOffset; }
-    double lastWebcamDuration() const { return m_lastWebcamDuration; }
-    const std::vector<RecordingSpan>& lastWebcamHiddenSpans() const { return m_lastWebcamHiddenSpans; }
-    const RecordingSpansByToggle& lastToggleSpans() const { return m_lastToggleSpans; }
 
     // The take's rectangle in global points, bottom-left origin of the primary display, for the
     // event recorder. A display is found by its identifier; a window by the display holding its centre.
@@ -196,8 +186,8 @@ private:
     QCoro::Task<void> startMicrophone(std::optional<AudioInputDevice> device, std::filesystem::path output);
     QCoro::Task<void> startWebcam(std::optional<CameraDeviceInfo> device, std::filesystem::path output);
     QCoro::Task<void> cleanUp(std::exception_ptr error);
-    QCoro::Task<std::optional<std::filesystem::path>> runStop(std::shared_ptr<RecordingSession> session);
-    QCoro::Task<std::optional<std::filesystem::path>> finishRecording(std::shared_ptr<RecordingSession> session);
+    QCoro::Task<std::optional<FinishedTake>> runStop(std::shared_ptr<RecordingSession> session);
+    QCoro::Task<FinishedTake> finishRecording(std::shared_ptr<RecordingSession> session);
     QCoro::Task<void> handleCaptureStopped(TakeScreenCapture* manager, std::exception_ptr error);
     void endStart();
     void reportInputWarning(const std::string& message);
@@ -229,10 +219,8 @@ private:
     bool m_isCameraHidden = false;
     bool m_isStartingCamera = false;
     SpanLog m_cameraVisibility;
-    std::vector<RecordingSpan> m_lastWebcamHiddenSpans;
     std::set<RecordingToggle> m_offToggles;
     std::map<RecordingToggle, SpanLog> m_toggleLogs;
-    RecordingSpansByToggle m_lastToggleSpans;
 
     std::shared_ptr<TakeScreenCapture> m_captureManager;
     std::shared_ptr<TakeEventRecorder> m_mouseDataRecorder;
@@ -240,9 +228,10 @@ private:
     std::shared_ptr<TakeCamera> m_webcamRecorder;
     std::shared_ptr<RecordingClock> m_clock;
 
-    // The one stop of the take: running, or finished with its result.
+    // The one stop of the take: running, or finished with its result (the finished take). Reset by
+    // the next start, and only there.
     bool m_stopStarted = false;
-    std::optional<std::optional<std::filesystem::path>> m_stopResult;
+    std::optional<std::optional<FinishedTake>> m_stopResult;
     Waiters m_stopWaiters;
 
     bool m_isStartingRecording = false;
@@ -255,14 +244,9 @@ private:
     BackgroundStyle m_backgroundStyle;
     Rect m_captureBounds;
 
+    // The clocks at the take's first screen frame (see updateDuration), handed on in its FinishedTake.
     std::optional<std::chrono::system_clock::time_point> m_recordingStartDate;
     int64_t m_processTimeStartMs = 0;
-    std::optional<MouseRecording> m_lastMouseRecording;
-    std::optional<std::filesystem::path> m_lastMicAudioURL;
-    std::optional<std::filesystem::path> m_lastSystemAudioURL;
-    std::optional<std::filesystem::path> m_lastWebcamURL;
-    double m_lastWebcamStartOffset = 0;
-    double m_lastWebcamDuration = 0;
 
     std::shared_ptr<CaptureState> m_captureState = std::make_shared<CaptureState>();
 };

@@ -190,17 +190,14 @@ TEST(TakesOnTheDesktop, RealTakesOfEachKindOfTargetBecomeProjects) {
         ASSERT_TRUE(meta.value && *meta.value);
         EXPECT_EQ(**meta.value, c.meta);
 
+        ASSERT_TRUE(take.lastTake());
+        const FinishedTake& finished = *take.lastTake();
+        EXPECT_EQ(finished.videoURL, video);
         TakePackageRequest request;
         request.name = video.stem().string();
-        request.videoURL = video;
-        request.mouseRecording = take.lastMouseRecording() ? &*take.lastMouseRecording() : nullptr;
-        request.captureMeta = **meta.value;
-        request.micAudioURL = take.lastMicAudioURL();
-        request.systemAudioURL = take.lastSystemAudioURL();
-        request.webcamURL = take.lastWebcamURL();
         request.parentFolder = video.parent_path();
-        request.recordingStartDate = take.lastRecordingStartDate().value_or(std::chrono::system_clock::now());
-        request.processTimeStartMs = take.lastProcessTimeStartMs();
+        request.take = finished;
+        request.captureMeta = **meta.value;
         const PackageInfo package = PackageManager::shared().createPackageV4(request);
 
         auto made = runTask(d->createProject(package));
@@ -214,9 +211,9 @@ TEST(TakesOnTheDesktop, RealTakesOfEachKindOfTargetBecomeProjects) {
         EXPECT_NEAR(project.media.duration, take.recordingDuration(), 0.15);
         // System audio is written only once the sound server delivered some.
         if (!c.systemAudio) {
-            EXPECT_FALSE(take.lastSystemAudioURL());
+            EXPECT_FALSE(finished.systemAudioURL);
         }
-        EXPECT_EQ(project.media.systemAudioURL.has_value(), take.lastSystemAudioURL().has_value());
+        EXPECT_EQ(project.media.systemAudioURL.has_value(), finished.systemAudioURL.has_value());
         EXPECT_FALSE(project.media.micAudioURL) << "the microphone was off";
         EXPECT_FALSE(project.media.webcamURL) << "no camera";
         EXPECT_EQ(project.timeline.trackCount(), 3u);

@@ -62,11 +62,17 @@ bool runUntil(const std::function<bool()>& done) {
     return done();
 }
 
-std::optional<Path> stopNow(RecordingCoordinator& coordinator) {
+std::optional<FinishedTake> stopTake(RecordingCoordinator& coordinator) {
     auto task = coordinator.stopRecording();
-    std::optional<std::optional<Path>> result;
+    std::optional<std::optional<FinishedTake>> result;
     if (auto error = finish(task, &result)) std::rethrow_exception(error);
     return result.value_or(std::nullopt);
+}
+
+// The screen video of the stopped take.
+std::optional<Path> stopNow(RecordingCoordinator& coordinator) {
+    const auto take = stopTake(coordinator);
+    return take ? take->videoURL : std::nullopt;
 }
 
 // The host clock of the take, moved by the test.
@@ -269,23 +275,28 @@ TEST_F(Coordinator, ATakeStartsAndStopsItsSourcesInOrderAndKeepsEveryResult) {
     wall += 2500ms;
     coordinator->updateDuration();
     EXPECT_DOUBLE_EQ(coordinator->currentDuration(), 2.5);
-    // The start date is the wall-clock moment of the first screen frame.
-    ASSERT_TRUE(coordinator->recordingStartDate());
-    EXPECT_EQ(*coordinator->recordingStartDate(), wall - 2500ms);
-    EXPECT_EQ(coordinator->processTimeStartMs(), (host.ns - 2'500'000'000) / 1'000'000);
+    const auto firstFrameWall = wall - 2500ms;
+    const int64_t firstFrameHostMs = (host.ns - 2'500'000'000) / 1'000'000;
 
     script.events.clear();
-    const auto url = stopNow(*coordinator);
+    wall += 1s;   // the start date is not the stop's
+    const auto take = stopTake(*coordinator);
     EXPECT_EQ(script.events, (std::vector<std::string>{"events stop", "microphone stop", "camera stop", "screen stop"}));
+    ASSERT_TRUE(take);
+    const auto url = take->videoURL;
     ASSERT_TRUE(url);
     EXPECT_EQ(*url, session->outputURL);
     EXPECT_EQ(session->state(), RecordingSession::RecordingState{RecordingSession::Completed{*url}});
     EXPECT_EQ(coordinator->currentSession(), nullptr);
-    EXPECT_EQ(coordinator->lastMicAudioURL(), RecordingSession::siblingFile(*url, "mic.m4a"));
-    EXPECT_EQ(coordinator->lastWebcamURL(), RecordingSession::siblingFile(*url, "camera.mov"));
-    EXPECT_EQ(coordinator->lastSystemAudioURL(), RecordingSession::siblingFile(*url, "system.m4a"));
-    EXPECT_DOUBLE_EQ(coordinator->lastWebcamDuration(), 2.5);
-    ASSERT_TRUE(coordinator->lastMouseRecording());
+    EXPECT_EQ(take->micAudioURL, RecordingSession::siblingFile(*url, "mic.m4a"));
+    EXPECT_EQ(take->webcamURL, RecordingSession::siblingFile(*url, "camera.mov"));
+    EXPECT_EQ(take->systemAudioURL, RecordingSession::siblingFile(*url, "system.m4a"));
+    ASSERT_TRUE(take->webcamDuration);
+    EXPECT_DOUBLE_EQ(*take->webcamDuration, 2.5);
+    ASSERT_TRUE(take->mouseRecording);
+    // The start date is the wall-clock moment of the first screen frame.
+    EXPECT_EQ(take->recordingStartDate, firstFrameWall);
+    EXPECT_EQ(take->processTimeStartMs, firstFrameHostMs);
     EXPECT_FALSE(coordinator->isRecording());
     EXPECT_FALSE(coordinator->isCameraRecording());
 
@@ -315,12 +326,12 @@ TEST_F(Coordinator, AStopAtEachAwaitOfTheStart) {
         Rig rig;
         auto& script = rig.script;
         auto& coordinator = rig.coordinator;
-        std::optional<QCoro::Task<std::optional<Path>>> stop;
+        std::optional<QCoro::Task<std::optional<FinishedTake>>> stop;
         script.during[c.step] = [&] { stop.emplace(coordinator->stopRecording()); };
         auto take = rig.start();
         const auto startError = finish(take);
         ASSERT_TRUE(stop);
-        std::optional<std::optional<Path>> stopped;
+        std::optional<std::optional<FinishedTake>> stopped;
         ASSERT_FALSE(finish(*stop, &stopped));
         EXPECT_TRUE(threw<Cancelled>(startError));
         EXPECT_EQ(coordinator->currentSession(), nullptr);
@@ -334,8 +345,8 @@ TEST_F(Coordinator, AStopAtEachAwaitOfTheStart) {
         EXPECT_EQ(seen("microphone stop"), seen("microphone start"));
         EXPECT_EQ(seen("camera stop"), seen("camera start"));
         if (c.keepsTheTake) {
-            ASSERT_TRUE(stopped && *stopped);
-            EXPECT_TRUE(coordinator->lastMicAudioURL());
+            ASSERT_TRUE(stopped && *stopped && (**stopped).videoURL);
+            EXPECT_TRUE((**stopped).micAudioURL);
         } else {
             ASSERT_TRUE(stopped);
             EXPECT_EQ(*stopped, std::nullopt);
@@ -357,6 +368,19 @@ TEST_F(Coordinator, AScreenCaptureThatCannotStartFailsTheStartWithItsOwnError) {
     EXPECT_EQ(coordinator->currentSession(), nullptr);
     EXPECT_NE(std::find(script.events.begin(), script.events.end(), "microphone stop"), script.events.end());
     EXPECT_EQ(stopNow(*coordinator), std::nullopt);
+}
+
+// The coordinator serves take after take: the stop of one that could not start hands on nothing,
+// not the finished take before it (whose files belong to that take's project or were discarded).
+TEST_F(Coordinator, ATakeThatCannotStartHandsOnNothingOfTheTakeBefore) {
+    startNow();
+    host.advance(1);
+    const auto first = stopTake(*coordinator);
+    ASSERT_TRUE(first && first->videoURL && first->micAudioURL);
+    script.failures["screen start"] = std::make_exception_ptr(std::runtime_error("no screen"));
+    auto second = start();
+    ASSERT_TRUE(threw<std::runtime_error>(finish(second)));
+    EXPECT_FALSE(stopTake(*coordinator).has_value());
 }
 
 // The screen capture ends by itself: the take is finished and its files kept, by the owner's stop when
@@ -402,9 +426,10 @@ TEST_F(Coordinator, WarningsStandOnePerLineAndNeverTwice) {
               std::optional<std::string>("Microphone access was denied. Recording continues without microphone audio.\n"
                                          "Camera could not start. The camera is busy.\n"
                                          "System audio stopped. The screen recording continues."));
-    EXPECT_EQ(stopNow(*coordinator).has_value(), true);
-    EXPECT_EQ(coordinator->lastMicAudioURL(), std::nullopt);
-    EXPECT_EQ(coordinator->lastWebcamURL(), std::nullopt);
+    const auto take = stopTake(*coordinator);
+    ASSERT_TRUE(take && take->videoURL);
+    EXPECT_EQ(take->micAudioURL, std::nullopt);
+    EXPECT_EQ(take->webcamURL, std::nullopt);
 }
 
 // Spans are recorded time: at least 0.1 s long, closed at the take's length when still open, and
@@ -477,16 +502,17 @@ TEST_F(Coordinator, SpansOfSwitchedInputsAndTheHiddenCamera) {
         const bool off = f.coordinator->offToggles().count(RecordingToggle::microphone) > 0;
         EXPECT_EQ(off, f.coordinator->toggleLogs().at(RecordingToggle::microphone).isOff());
         EXPECT_EQ(f.coordinator->isCameraHidden(), f.coordinator->cameraVisibility().isOff());
-        ASSERT_TRUE(stopNow(*f.coordinator));
+        const auto take = stopTake(*f.coordinator);
+        ASSERT_TRUE(take && take->videoURL);
         EXPECT_TRUE(f.coordinator->offToggles().empty());
         EXPECT_FALSE(f.coordinator->isCameraHidden());
-        const auto& spans = f.coordinator->lastToggleSpans().at(RecordingToggle::microphone);
+        const auto& spans = take->toggleSpans.at(RecordingToggle::microphone);
         ASSERT_EQ(spans.size(), c.microphone.size());
         for (std::size_t i = 0; i < spans.size(); ++i) {
             EXPECT_NEAR(spans[i].start, c.microphone[i].start, 1e-9);
             EXPECT_NEAR(spans[i].end, c.microphone[i].end, 1e-9);
         }
-        const auto& hidden = f.coordinator->lastWebcamHiddenSpans();
+        const auto& hidden = take->webcamHiddenSpans;
         ASSERT_EQ(hidden.size(), c.camera.size());
         for (std::size_t i = 0; i < hidden.size(); ++i) {
             EXPECT_NEAR(hidden[i].start, c.camera[i].start, 1e-9);
@@ -507,10 +533,11 @@ TEST_F(Coordinator, SwitchesOutsideATakeOrWithoutACameraChangeNothing) {
     host.advance(1);
     coordinator->setToggle(RecordingToggle::systemAudio, true);
     host.advance(1);
-    ASSERT_TRUE(stopNow(*coordinator));
-    EXPECT_EQ(coordinator->lastToggleSpans(),
+    const auto take = stopTake(*coordinator);
+    ASSERT_TRUE(take && take->videoURL);
+    EXPECT_EQ(take->toggleSpans,
               (RecordingSpansByToggle{{RecordingToggle::systemAudio, {{1, 2}}}, {RecordingToggle::cursor, {}}}));
-    EXPECT_TRUE(coordinator->lastWebcamHiddenSpans().empty());
+    EXPECT_TRUE(take->webcamHiddenSpans.empty());
 }
 
 // A microphone the take left out (not connected, or off) cannot be switched: no span is recorded
@@ -524,8 +551,9 @@ TEST_F(Coordinator, AnInputTheTakeDoesNotRecordIsNotSwitched) {
     coordinator->setToggle(RecordingToggle::microphone, true);
     EXPECT_TRUE(coordinator->offToggles().empty());
     host.advance(1);
-    ASSERT_TRUE(stopNow(*coordinator));
-    EXPECT_FALSE(coordinator->lastToggleSpans().contains(RecordingToggle::microphone));
+    const auto take = stopTake(*coordinator);
+    ASSERT_TRUE(take && take->videoURL);
+    EXPECT_FALSE(take->toggleSpans.contains(RecordingToggle::microphone));
 }
 
 TEST_F(Coordinator, TheCameraTurnedOnMidTakeStartsAtItsOwnOffset) {
@@ -549,10 +577,12 @@ TEST_F(Coordinator, TheCameraTurnedOnMidTakeStartsAtItsOwnOffset) {
     host.advance(1);
     coordinator->setCameraHidden(false);
     host.advance(1);
-    ASSERT_TRUE(stopNow(*coordinator));
-    EXPECT_DOUBLE_EQ(coordinator->lastWebcamStartOffset(), 3);
-    EXPECT_DOUBLE_EQ(coordinator->lastWebcamDuration(), 3);
-    EXPECT_EQ(coordinator->lastWebcamHiddenSpans(), (std::vector<RecordingSpan>{{4, 5}}));
+    const auto take = stopTake(*coordinator);
+    ASSERT_TRUE(take && take->videoURL);
+    EXPECT_DOUBLE_EQ(take->webcamStartOffset, 3);
+    ASSERT_TRUE(take->webcamDuration);
+    EXPECT_DOUBLE_EQ(*take->webcamDuration, 3);
+    EXPECT_EQ(take->webcamHiddenSpans, (std::vector<RecordingSpan>{{4, 5}}));
 }
 
 TEST_F(Coordinator, ACameraThatFailsMidTakeCanBeTurnedOnAgain) {
@@ -573,7 +603,7 @@ TEST_F(Coordinator, ACameraThatFailsMidTakeCanBeTurnedOnAgain) {
 // camera flag is down once the take has ended.
 TEST_F(Coordinator, TheCameraFlagIsClearedWhenTheTakeEndsDuringACameraStart) {
     startNow(false, false);
-    std::optional<QCoro::Task<std::optional<Path>>> stop;
+    std::optional<QCoro::Task<std::optional<FinishedTake>>> stop;
     script.during["camera start"] = [&] { stop.emplace(coordinator->stopRecording()); };
     auto camera = coordinator->turnOnCamera(std::nullopt);
     finish(camera);
@@ -656,8 +686,9 @@ TEST_F(Coordinator, TheEventRecorderAndTheCaptureGetTheTargetDisplaysRectangleAn
     EXPECT_EQ(screen->configuration.width, 3840);
     EXPECT_EQ(screen->configuration.scaleFactor, 2);
     EXPECT_FALSE(screen->configuration.capturesAudio);
-    ASSERT_TRUE(stopNow(*coordinator));
-    EXPECT_EQ(coordinator->lastMouseRecording()->screenBounds, (Rect{{1920, 0}, {1920, 1080}}));
+    const auto finished = stopTake(*coordinator);
+    ASSERT_TRUE(finished && finished->videoURL && finished->mouseRecording);
+    EXPECT_EQ(finished->mouseRecording->screenBounds, (Rect{{1920, 0}, {1920, 1080}}));
 }
 
 TEST_F(Coordinator, AppStateIsToldWhileATakeRunsAndStopsATakeThatEndedByItself) {

@@ -26,12 +26,11 @@ inline EditorSamplePackage makeEditorSamplePackage(const std::filesystem::path& 
                                                    const std::filesystem::path& video, Size pixelSize,
                                                    double frameRate, double seconds,
                                                    std::optional<std::filesystem::path> microphone = std::nullopt) {
-    const MouseRecording take = makeSyntheticTake({.durationSeconds = seconds});
     TakePackageRequest request;
     request.name = name;
-    request.videoURL = video;
-    request.micAudioURL = std::move(microphone);
-    request.mouseRecording = &take;
+    request.take.videoURL = video;
+    request.take.micAudioURL = std::move(microphone);
+    request.take.mouseRecording = std::make_shared<const MouseRecording>(makeSyntheticTake({.durationSeconds = seconds}));
     request.captureMeta = syntheticCaptureMeta();
     request.parentFolder = parent;
     request.appVersion = "0.1.0";

@@ -228,23 +228,23 @@ TEST_F(WaylandTake, ATakeWithSoundOpensInTheEditorAndExports) {
     paintDesktop("#0000ff");
     QTest::qWait(1000);
     const auto stopped = testsupport::runTask(coordinator.stopRecording());
-    ASSERT_TRUE(stopped.value && *stopped.value) << "the take left no screen video";
-    const std::filesystem::path video = **stopped.value;
-    ASSERT_TRUE(coordinator.lastMouseRecording());
-    ASSERT_TRUE(coordinator.lastMicAudioURL());
-    const MouseRecording& input = *coordinator.lastMouseRecording();
+    ASSERT_TRUE(stopped.value && *stopped.value && (*stopped.value)->videoURL) << "the take left no screen video";
+    const FinishedTake& take = **stopped.value;
+    ASSERT_TRUE(take.mouseRecording);
+    ASSERT_TRUE(take.micAudioURL);
+    const MouseRecording& input = *take.mouseRecording;
     const double takeSeconds = input.recordingDuration;
     const auto clock = coordinator.clock();
     const double beepAt = double(clock->recordedTimeNs(beep).value_or(-1)) / 1e9;
 
     // The microphone's tone is in its file at the time it was played.
-    const auto micOnsets = endtoend::soundOnsets(*coordinator.lastMicAudioURL(), 0.1);
+    const auto micOnsets = endtoend::soundOnsets(*take.micAudioURL, 0.1);
     ASSERT_EQ(micOnsets.size(), 1u);
     EXPECT_NEAR(micOnsets[0], beepAt, 1.0 / 30);
 
     // The package and the project, as the program makes them after a take.
     CaptureMeta captureMeta{0, {{0, 0}, {1280, 720}}, 1};
-    const TakePackageRequest request = testsupport::packageRequestOf(coordinator, video, input, captureMeta);
+    const TakePackageRequest request = testsupport::packageRequestOf(take, captureMeta);
     const PackageInfo package = PackageManager::shared().createPackageV4(request);
     const VorlaneProject project = ProjectCreator::projectFromTake(
         package, probeImportedVideo(package.videoURL), captureMeta, RenderSettings::forNewRecording(ProjectVideoFormat::studio, true));
