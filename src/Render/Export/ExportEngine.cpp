@@ -114,6 +114,7 @@ struct ExportEngine::Run {
     double handOffSeconds = 0;
     int composersUsed = 0;
     int64_t framesReused = 0;
+    int64_t framesComposedInParts = 0;
 
     void checkCancelled(const std::stop_token& stop) const {
         if (stop.stop_requested() || engine.m_cancelRequested) throw Cancelled{};
@@ -243,6 +244,7 @@ struct ExportEngine::Run {
             stageTimes = pipeline.stageTimes();
             composersUsed = pipeline.activeComposers();
             framesReused = pipeline.framesReused();
+            framesComposedInParts = pipeline.framesComposedInParts();
             handOffSeconds = ExportFramePipeline::threadSeconds() - handOffStart;
         } catch (...) {
             if (camera) camera->stopReading();
@@ -310,6 +312,7 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
         result.handOffSeconds = run->handOffSeconds;
         result.composers = run->composersUsed;
         result.framesReused = run->framesReused;
+        result.framesComposedInParts = run->framesComposedInParts;
         m_active = false;
         m_post([alive, done, result] {
             auto flag = alive.lock();
