@@ -63,7 +63,7 @@ std::pair<double, double> Renderer::motionBlurOf(const TransformState& t, const 
 Image Renderer::render(const Image& sourceFrame, const EvaluatedFrameState& state, const Image* camera) {
     if (m_splitScreen && m_settings) return renderSplit(sourceFrame, state, camera);
     Image out = renderScreen(sourceFrame, state);
-    if (!sourceFrame.empty()) drawOverlays(state, camera, out);
+    if (!sourceFrame.empty()) drawOverlays(state, camera, out, m_overlaysDrawn);
     return out;
 }
 
@@ -108,17 +108,13 @@ Image Renderer::renderScreen(const Image& sourceFrame, const EvaluatedFrameState
     return out;
 }
 
-PixelRect Renderer::drawOverlays(const EvaluatedFrameState& state, const Image* camera, Image& frame) {
-    PixelRect changed;
-    auto add = [&changed](PixelRect drawn) {
-        if (drawn.isEmpty()) return;
-        if (changed.isEmpty()) {
-            changed = drawn;
-            return;
-        }
-        const int x0 = std::min(changed.x, drawn.x), y0 = std::min(changed.y, drawn.y);
-        const int x1 = std::max(changed.right(), drawn.right()), y1 = std::max(changed.bottom(), drawn.bottom());
-        changed = {x0, y0, x1 - x0, y1 - y0};
+void Renderer::drawOverlays(const EvaluatedFrameState& state, const Image* camera, Image& frame,
+                            std::vector<PixelRect>& changed) {
+    changed.clear();
+    const PixelRect all = PixelRect::of(frame.size());
+    auto add = [&](PixelRect drawn) {
+        drawn = drawn.intersected(all);
+        if (!drawn.isEmpty()) changed.push_back(drawn);
     };
     if (state.cursor.visible) add(drawCursor(state, frame));
     if (!state.keystrokes.empty()) {
@@ -139,7 +135,6 @@ PixelRect Renderer::drawOverlays(const EvaluatedFrameState& state, const Image* 
         m_compositor.drawCaptionOverlay(*state.caption, frame, &box);
         add(box);
     }
-    return changed.intersected(PixelRect::of(frame.size()));
 }
 
 TransformState Renderer::screenTransform(const EvaluatedFrameState& state) const {

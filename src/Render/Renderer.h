@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorlane {
 
@@ -47,9 +48,11 @@ public:
     // The screen layer: the source with its regions, zoomed, or placed on its canvas. It is drawn
     // from the source, the state's regions and screenTransform(state) alone.
     Image renderScreen(const Image& sourceFrame, const EvaluatedFrameState& state);
-    // Lays the cursor, the keystroke pills, the camera window and the caption over `frame`; returns
-    // a rectangle holding every pixel it may have changed (empty when none).
-    PixelRect drawOverlays(const EvaluatedFrameState& state, const Image* camera, Image& frame);
+    // Lays the cursor, the keystroke pills, the camera window and the caption over `frame`; `changed`
+    // gets rectangles (one per overlay drawn, inside the frame, they may overlap) holding every
+    // pixel it may have changed, and keeps its room from call to call.
+    void drawOverlays(const EvaluatedFrameState& state, const Image* camera, Image& frame,
+                      std::vector<PixelRect>& changed);
     // False for a split layout, which is composed in one piece.
     bool composesInLayers() const { return !(m_splitScreen && m_settings); }
     // The camera the screen layer is drawn with: the state's, or on a canvas its framing (which on a
@@ -101,6 +104,7 @@ private:
     std::unique_ptr<Renderer> m_splitScreen;
     Image m_treated;   // the source after its regions, reused frame to frame
     EvaluatedFrameState m_splitState;
+    std::vector<PixelRect> m_overlaysDrawn;   // render's, unread
 };
 
 namespace RenderPipelineFactory {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vorlane;
@@ -310,18 +311,21 @@ TEST(Renderer, TheOverlaysChangeOnlyTheRectangleTheyReport) {
             const Image whole = renderer.render(source, c.state);
             const Image screen = renderer.renderScreen(source, c.state);
             Image layered = screen.clone();
-            const PixelRect changed = renderer.drawOverlays(c.state, nullptr, layered);
+            std::vector<PixelRect> changed;
+            renderer.drawOverlays(c.state, nullptr, layered, changed);
             ASSERT_EQ(whole.size(), layered.size());
             int differing = 0, outside = 0;
             for (int y = 0; y < whole.height(); ++y)
                 for (int x = 0; x < whole.width(); ++x) {
                     differing += whole.pixel(x, y) == layered.pixel(x, y) ? 0 : 1;
-                    const bool inside = x >= changed.x && x < changed.right() && y >= changed.y && y < changed.bottom();
+                    const bool inside = std::ranges::any_of(changed, [&](const PixelRect& r) {
+                        return x >= r.x && x < r.right() && y >= r.y && y < r.bottom();
+                    });
                     outside += !inside && !(layered.pixel(x, y) == screen.pixel(x, y)) ? 1 : 0;
                 }
             EXPECT_EQ(differing, 0);
             EXPECT_EQ(outside, 0);
-            EXPECT_EQ(changed.isEmpty(), c.state == stateWith());
+            EXPECT_EQ(changed.empty(), c.state == stateWith());
         }
     }
 }

@@ -272,8 +272,8 @@ EncoderFrame ExportFrameConverter::convert(const Image& frame) {
     return result;
 }
 
-EncoderFrame ExportFrameConverter::convertChanged(const Image& frame, const EncoderFrame& earlier, int x, int y,
-                                                  int width, int height) {
+EncoderFrame ExportFrameConverter::convertChanged(const Image& frame, const EncoderFrame& earlier,
+                                                  std::span<const PixelRect> areas) {
     State& s = *m_state;
     if (frame.width() != s.format.width || frame.height() != s.format.height) fail("a frame of another size");
     const ExportFramePlanes& planes = *s.planes;
@@ -289,14 +289,16 @@ EncoderFrame ExportFrameConverter::convertChanged(const Image& frame, const Enco
     // Widened to whole chroma samples (2 × 2 pixels, or 2 across for 4:2:2) and cut to the encoded size.
     const int stepX = s.pixels.layout == YuvLayout::yuva444p10 ? 1 : 2;
     const int stepY = s.pixels.layout == YuvLayout::yuv420p ? 2 : 1;
-    int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int x1 = std::min(x + std::max(width, 0), s.width), y1 = std::min(y + std::max(height, 0), s.height);
-    if (x0 >= x1 || y0 >= y1) return result;
-    x0 -= x0 % stepX;
-    y0 -= y0 % stepY;
-    x1 = std::min((x1 + stepX - 1) / stepX * stepX, s.width);
-    y1 = std::min((y1 + stepY - 1) / stepY * stepY, s.height);
-    convertRgbaToYuv(frame, x0, y0, x1 - x0, y1 - y0, s.pixels.layout, s.pixels.yuvMatrix, out.data, out.linesize);
+    for (const PixelRect& area : areas) {
+        int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+        int x1 = std::min(area.x + std::max(area.width, 0), s.width), y1 = std::min(area.y + std::max(area.height, 0), s.height);
+        if (x0 >= x1 || y0 >= y1) continue;
+        x0 -= x0 % stepX;
+        y0 -= y0 % stepY;
+        x1 = std::min((x1 + stepX - 1) / stepX * stepX, s.width);
+        y1 = std::min((y1 + stepY - 1) / stepY * stepY, s.height);
+        convertRgbaToYuv(frame, x0, y0, x1 - x0, y1 - y0, s.pixels.layout, s.pixels.yuvMatrix, out.data, out.linesize);
+    }
     return result;
 }
 

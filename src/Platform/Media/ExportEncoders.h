@@ -4,6 +4,7 @@
 // movie) and an animated GIF, fed the program's premultiplied RGBA frames in output order.
 
 #include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/ImageOps.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -89,13 +90,13 @@ public:
 
     // Throws MediaError(encodeFailed) for a frame of another size.
     EncoderFrame convert(const Image& frame);
-    // A frame where only the pixels inside (x, y, width, height) of `frame` may differ from the
-    // picture `earlier` was converted from: a fresh frame holding a copy of `earlier`'s planes, with
-    // that rectangle, widened to the chroma grid, converted from `frame`. Equal to convert(frame),
-    // sample for sample, at a fraction of the cost when the rectangle is small. `earlier` must come
-    // from this converter or a sibling; it is left as it is (the encoder may still hold it). Throws
+    // A frame where only the pixels inside `areas` of `frame` may differ from the picture `earlier`
+    // was converted from: a fresh frame holding a copy of `earlier`'s planes, with those rectangles,
+    // widened to the chroma grid, converted from `frame`. Equal to convert(frame), sample for sample,
+    // at a fraction of the cost when the rectangles are small. `earlier` must come from this
+    // converter or a sibling; it is left as it is (the encoder may still hold it). Throws
     // MediaError(encodeFailed) for a frame of another size or a foreign `earlier`.
-    EncoderFrame convertChanged(const Image& frame, const EncoderFrame& earlier, int x, int y, int width, int height);
+    EncoderFrame convertChanged(const Image& frame, const EncoderFrame& earlier, std::span<const PixelRect> areas);
 
 private:
     struct State;

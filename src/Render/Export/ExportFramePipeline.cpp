@@ -63,6 +63,7 @@ struct HeldScreen {
     Image screen;
     Image working;
     EncoderFrame converted;
+    std::vector<PixelRect> changed;   // where the overlays of the frame lie
 };
 
 }  // namespace
@@ -271,13 +272,12 @@ struct ExportFramePipeline::State {
         job.source.reset();
         // Until the overlays are wiped off again the working copy is not the layer.
         const uint64_t layer = std::exchange(held.layer, 0);
-        const PixelRect changed = renderer.drawOverlays(job.state, job.camera ? &*job.camera : nullptr, held.working);
+        renderer.drawOverlays(job.state, job.camera ? &*job.camera : nullptr, held.working, held.changed);
         clock.charge(composeSeconds);
-        EncoderFrame encoded =
-            converter.convertChanged(held.working, held.converted, changed.x, changed.y, changed.width, changed.height);
+        EncoderFrame encoded = converter.convertChanged(held.working, held.converted, held.changed);
         clock.charge(convertSeconds);
         // The overlays wiped off again: the working copy is the layer for the next frame.
-        if (!changed.isEmpty()) imaging::copy(held.screen, changed, held.working, changed.x, changed.y);
+        for (const PixelRect& area : held.changed) imaging::copy(held.screen, area, held.working, area.x, area.y);
         held.layer = layer;
         clock.charge(composeSeconds);
         return encoded;

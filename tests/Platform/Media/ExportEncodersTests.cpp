@@ -461,7 +461,8 @@ TEST(ExportFrameConverter, AChangedRectangleConvertsAsTheWholeFrame) {
                 for (int x = std::max(a.x, 0); x < std::min(a.x + a.width, f.width); ++x)
                     std::memcpy(after.row(y) + 4 * x, other.row(y) + 4 * x, 4);
             const EncoderFrame whole = converter.convert(after);
-            const EncoderFrame part = sibling->convertChanged(after, earlier, a.x, a.y, a.width, a.height);
+            const PixelRect area{a.x, a.y, a.width, a.height};
+            const EncoderFrame part = sibling->convertChanged(after, earlier, {&area, 1});
             EXPECT_TRUE(part.hasSamePixels(whole));
             EXPECT_TRUE(earlier.hasSamePixels(converter.convert(before)));
         }
@@ -469,7 +470,12 @@ TEST(ExportFrameConverter, AChangedRectangleConvertsAsTheWholeFrame) {
         // above sees rectangles, not just equal frames.
         Image after = before.clone();
         std::memcpy(after.row(30) + 4 * 30, other.row(30) + 4 * 30, 4 * 8);
-        EXPECT_FALSE(converter.convertChanged(after, earlier, 0, 0, 2, 2).hasSamePixels(converter.convert(after)));
+        std::memcpy(after.row(3) + 4 * 3, other.row(3) + 4 * 3, 4 * 2);
+        const PixelRect corner{2, 2, 3, 3}, middle{30, 29, 8, 2};
+        EXPECT_FALSE(converter.convertChanged(after, earlier, {&corner, 1}).hasSamePixels(converter.convert(after)));
+        // Several rectangles, overlapping.
+        const PixelRect both[] = {corner, middle, {31, 30, 2, 1}};
+        EXPECT_TRUE(converter.convertChanged(after, earlier, both).hasSamePixels(converter.convert(after)));
     }
     ExportVideoFormat small;
     small.width = 32;
@@ -478,6 +484,7 @@ TEST(ExportFrameConverter, AChangedRectangleConvertsAsTheWholeFrame) {
     ExportVideoFormat other = small;
     other.codec = ExportVideoFormat::Codec::proRes422;
     const EncoderFrame foreign = ExportFrameConverter(other).convert(testFrame(32, 16, 1));
-    EXPECT_THROW(converter.convertChanged(testFrame(32, 16, 1), foreign, 0, 0, 4, 4), MediaError);
-    EXPECT_THROW(converter.convertChanged(testFrame(32, 16, 1), EncoderFrame{}, 0, 0, 4, 4), MediaError);
+    const PixelRect area{0, 0, 4, 4};
+    EXPECT_THROW(converter.convertChanged(testFrame(32, 16, 1), foreign, {&area, 1}), MediaError);
+    EXPECT_THROW(converter.convertChanged(testFrame(32, 16, 1), EncoderFrame{}, {&area, 1}), MediaError);
 }
