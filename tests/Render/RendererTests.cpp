@@ -271,7 +271,7 @@ TEST(FrameCompositor, OutputColourSpacesConvertPrimariesOnlyForWideGamuts) {
 // A frame composed as its screen layer with the overlays laid over it is the frame composed in one
 // go, and the overlays change no pixel outside the rectangle they report: the export redraws and
 // converts only that rectangle when nothing else changed. Cursors at the edges, pressed and large,
-// pills, a caption, zoomed and on a canvas.
+// pills, a caption, zoomed, and on a canvas with a camera window.
 TEST(Renderer, TheOverlaysChangeOnlyTheRectangleTheyReport) {
     const Size size{320, 180};
     Image source = halves(320, 180);
@@ -300,19 +300,22 @@ TEST(Renderer, TheOverlaysChangeOnlyTheRectangleTheyReport) {
              return s;
          }()},
     };
+    // On the canvas, with a camera window (drawn over the cursor and the pills).
     RenderSettings canvasSettings = RenderSettings::newProject();
-    canvasSettings.webcam.isEnabled = false;
+    canvasSettings.webcam.isEnabled = true;
+    const Image cameraPicture = halves(64, 48);
     for (const bool onCanvas : {false, true}) {
+        const Image* camera = onCanvas ? &cameraPicture : nullptr;
         Renderer renderer = onCanvas ? Renderer(RenderContext::forExport(size, size), std::nullopt, true, canvasSettings)
                                      : screenRenderer(size, size);
         ASSERT_TRUE(renderer.composesInLayers());
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (onCanvas ? ", on a canvas" : ""));
-            const Image whole = renderer.render(source, c.state);
+            const Image whole = renderer.render(source, c.state, camera);
             const Image screen = renderer.renderScreen(source, c.state);
             Image layered = screen.clone();
             std::vector<PixelRect> changed;
-            renderer.drawOverlays(c.state, nullptr, layered, changed);
+            renderer.drawOverlays(c.state, camera, layered, changed);
             ASSERT_EQ(whole.size(), layered.size());
             int differing = 0, outside = 0;
             for (int y = 0; y < whole.height(); ++y)
@@ -325,7 +328,7 @@ TEST(Renderer, TheOverlaysChangeOnlyTheRectangleTheyReport) {
                 }
             EXPECT_EQ(differing, 0);
             EXPECT_EQ(outside, 0);
-            EXPECT_EQ(changed.empty(), c.state == stateWith());
+            EXPECT_EQ(changed.empty(), c.state == stateWith() && !camera);
         }
     }
 }
