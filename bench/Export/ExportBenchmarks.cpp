@@ -256,7 +256,7 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
 
 // The stage split of an export's turns: processor ms per frame of each stage's own threads, medians.
 struct StageFigures {
-    std::vector<double> read, evaluate, compose, convert, handOff, composers, reused;
+    std::vector<double> read, evaluate, compose, convert, handOff, composers, reused, inParts;
 
     void add(const ExportEngine::Result& result, int frames) {
         read.push_back(result.stages.read * 1000 / frames);
@@ -266,6 +266,7 @@ struct StageFigures {
         handOff.push_back(result.handOffSeconds * 1000 / frames);
         composers.push_back(result.composers);
         reused.push_back(static_cast<double>(result.framesReused));
+        inParts.push_back(static_cast<double>(result.framesComposedInParts));
     }
     double stagesMs() const {
         return median(read) + median(evaluate) + median(compose) + median(convert) + median(handOff);
@@ -274,9 +275,9 @@ struct StageFigures {
     // encoder's worker threads.
     void print(double exportCpuMs, const std::vector<double>& faults) const {
         std::printf("  stages (CPU ms/frame): read %.1f, evaluate %.1f, compose %.1f, convert %.1f, hand-off %.1f; "
-                    "decode, encode and the rest %.1f; composers %.0f; frames reused %.0f",
+                    "decode, encode and the rest %.1f; composers %.0f; frames reused %.0f, composed in parts %.0f",
                     median(read), median(evaluate), median(compose), median(convert), median(handOff),
-                    exportCpuMs - stagesMs(), median(composers), median(reused));
+                    exportCpuMs - stagesMs(), median(composers), median(reused), median(inParts));
         if (!faults.empty()) std::printf("; fresh pages (minor faults) %.0f a frame", median(faults));
         std::printf("\n");
     }
@@ -287,6 +288,7 @@ struct StageFigures {
         state.counters["convert_ms"] = median(convert);
         state.counters["composers"] = median(composers);
         state.counters["frames_reused"] = median(reused);
+        state.counters["frames_in_parts"] = median(inParts);
     }
 };
 

@@ -83,19 +83,27 @@ const Image* EffectCompositor::pillFor(const std::string& text, Size frameSize) 
     return &m_pills.back().second;
 }
 
-bool EffectCompositor::drawKeystrokeOverlay(const std::vector<ActiveKeystroke>& keystrokes, Image& frame) {
+bool EffectCompositor::drawKeystrokeOverlay(const std::vector<ActiveKeystroke>& keystrokes, Image& frame,
+                                            PixelRect* drawn) {
+    if (drawn) *drawn = {};
     if (keystrokes.empty() || frame.empty()) return false;
     const Size frameSize{static_cast<double>(frame.width()), static_cast<double>(frame.height())};
-    bool drawn = false;
+    bool any = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     for (const ActiveKeystroke& keystroke : keystrokes) {
         const Image* pill = pillFor(keystroke.displayText, frameSize);
         if (!pill) continue;
         const auto [x, y] = pillOrigin(keystroke, *pill, frameSize);
         // Premultiplied: fading scales all four channels alike.
         imaging::composite(*pill, frame, x, y, std::clamp(keystroke.opacity, 0.0, 1.0));
-        drawn = true;
+        x0 = any ? std::min(x0, x) : x;
+        y0 = any ? std::min(y0, y) : y;
+        x1 = any ? std::max(x1, x + pill->width()) : x + pill->width();
+        y1 = any ? std::max(y1, y + pill->height()) : y + pill->height();
+        any = true;
     }
-    return drawn;
+    if (drawn && any) *drawn = PixelRect{x0, y0, x1 - x0, y1 - y0}.intersected(PixelRect::of(frame.size()));
+    return any;
 }
 
 // ---- captions -----------------------------------------------------------------------------------------
@@ -159,7 +167,8 @@ std::string EffectCompositor::captionCacheKey(const std::string& text, Size outp
            std::to_string(static_cast<long long>(outputSize.height)) + "|" + text;
 }
 
-bool EffectCompositor::drawCaptionOverlay(const ActiveCaption& caption, Image& frame) {
+bool EffectCompositor::drawCaptionOverlay(const ActiveCaption& caption, Image& frame, PixelRect* drawn) {
+    if (drawn) *drawn = {};
     if (frame.empty()) return false;
     const Size outputSize{static_cast<double>(frame.width()), static_cast<double>(frame.height())};
     const int width = frame.width();
@@ -175,6 +184,7 @@ bool EffectCompositor::drawCaptionOverlay(const ActiveCaption& caption, Image& f
     const int left = roundHalfAway((width - box.width()) * 0.5);
     const int bottom = roundHalfAway(0.06 * height);
     imaging::composite(box, frame, left, height - bottom - box.height(), std::clamp(caption.opacity, 0.0, 1.0));
+    if (drawn) *drawn = PixelRect{left, height - bottom - box.height(), box.width(), box.height()}.intersected(PixelRect::of(frame.size()));
     return true;
 }
 

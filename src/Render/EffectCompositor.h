@@ -8,6 +8,7 @@
 
 #include "Core/Geometry.h"
 #include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/ImageOps.h"
 #include "Render/EvaluatedFrameState.h"
 
 #include <cstddef>
@@ -22,10 +23,11 @@ public:
     static constexpr std::size_t kMaxKeystrokePillCacheSize = 32;
 
     // Lays every keystroke's pill over `frame` (whose size is the frame size) in list order; false
-    // when nothing was drawn.
-    bool drawKeystrokeOverlay(const std::vector<ActiveKeystroke>& keystrokes, Image& frame);
-    // Lays the caption box over `frame`; false when no box can be drawn.
-    bool drawCaptionOverlay(const ActiveCaption& caption, Image& frame);
+    // when nothing was drawn. `drawn`, when given, gets a rectangle around every pill laid.
+    bool drawKeystrokeOverlay(const std::vector<ActiveKeystroke>& keystrokes, Image& frame, PixelRect* drawn = nullptr);
+    // Lays the caption box over `frame`; false when no box can be drawn. `drawn`, when given, gets
+    // the box's rectangle (empty when none was laid).
+    bool drawCaptionOverlay(const ActiveCaption& caption, Image& frame, PixelRect* drawn = nullptr);
 
     // One pill at the origin: font size max(0.03 × frame width, 24), box = text + 0.8 × fs on each
     // side and 0.4 × fs above and below, corner radius 0.4 × fs.

@@ -62,6 +62,12 @@ std::pair<double, double> Renderer::motionBlurOf(const TransformState& t, const 
 
 Image Renderer::render(const Image& sourceFrame, const EvaluatedFrameState& state, const Image* camera) {
     if (m_splitScreen && m_settings) return renderSplit(sourceFrame, state, camera);
+    Image out = renderScreen(sourceFrame, state);
+    if (!sourceFrame.empty()) drawOverlays(state, camera, out, m_overlaysDrawn);
+    return out;
+}
+
+Image Renderer::renderScreen(const Image& sourceFrame, const EvaluatedFrameState& state) {
     Image out = m_context.pool->acquire(m_context.outputPixels());
     if (sourceFrame.empty()) {
         out.clear();
@@ -99,12 +105,42 @@ Image Renderer::render(const Image& sourceFrame, const EvaluatedFrameState& stat
         imaging::drawPlaced(*input, {output.width / source.width, output.height / source.height, 0, 0}, out, all,
                             BlendMode::replace, EdgeMode::extend);
     }
-
-    if (state.cursor.visible) drawCursor(state, out);
-    if (!state.keystrokes.empty()) m_compositor.drawKeystrokeOverlay(state.keystrokes, out);
-    if (camera && !camera->empty() && m_settings) CanvasComposition::overlay(*camera, out, m_settings->webcam);
-    if (state.caption) m_compositor.drawCaptionOverlay(*state.caption, out);
     return out;
+}
+
+void Renderer::drawOverlays(const EvaluatedFrameState& state, const Image* camera, Image& frame,
+                            std::vector<PixelRect>& changed) {
+    changed.clear();
+    const PixelRect all = PixelRect::of(frame.size());
+    auto add = [&](PixelRect drawn) {
+        drawn = drawn.intersected(all);
+        if (!drawn.isEmpty()) changed.push_back(drawn);
+    };
+    if (state.cursor.visible) add(drawCursor(state, frame));
+    if (!state.keystrokes.empty()) {
+        PixelRect pills;
+        m_compositor.drawKeystrokeOverlay(state.keystrokes, frame, &pills);
+        add(pills);
+    }
+    if (camera && !camera->empty() && m_settings) {
+        CanvasComposition::overlay(*camera, frame, m_settings->webcam);
+        if (m_settings->webcam.isEnabled) {
+            const Rect window = WebcamGeometry::frame(m_settings->webcam, sizeOf(frame));
+            const double top = frame.height() - window.maxY();
+            add(RoundedRect{window.minX(), top, window.size.width, window.size.height, 0}.touchedPixels().expanded(2));
+        }
+    }
+    if (state.caption) {
+        PixelRect box;
+        m_compositor.drawCaptionOverlay(*state.caption, frame, &box);
+        add(box);
+    }
+}
+
+TransformState Renderer::screenTransform(const EvaluatedFrameState& state) const {
+    if (m_isWindowMode && m_windowMode && m_settings)
+        return vorlane::canvasFraming(state, *m_settings, m_context.sourceSize, sizeOf(m_context.outputPixels())).transform;
+    return state.transform;
 }
 
 Image Renderer::renderSplit(const Image& sourceFrame, const EvaluatedFrameState& state, const Image* camera) {
@@ -166,10 +202,10 @@ Renderer::CursorPlacement Renderer::cursorPlacement(const EvaluatedFrameState& s
     return {position, k * zoom * state.cursor.scale * modifier * kCursorDesignHeight};
 }
 
-void Renderer::drawCursor(const EvaluatedFrameState& state, Image& frame) {
+PixelRect Renderer::drawCursor(const EvaluatedFrameState& state, Image& frame) {
     const CursorPlacement placement = cursorPlacement(state);
     const Image* image = m_cursors.cursorImage(state.cursor.style, placement.pixelHeight);
-    if (!image || image->empty()) return;
+    if (!image || image->empty()) return {};
     double s = std::isfinite(placement.pixelHeight) && image->height() > 0 ? placement.pixelHeight / image->height() : 1;
     if (std::fabs(s - 1) <= 1e-4) s = 1;
     const double w = image->width() * s;
@@ -179,6 +215,12 @@ void Renderer::drawCursor(const EvaluatedFrameState& state, Image& frame) {
     const double top = frame.height() - placement.position.y - h * hot.y;
     imaging::drawPlaced(*image, {s, s, left, top}, frame, PixelRect::of(frame.size()), BlendMode::sourceOver,
                         EdgeMode::transparent);
+    // The picture's pixels with their soft edge, as the placing touches them, and one more for safety.
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(w) || !std::isfinite(h)) return PixelRect::of(frame.size());
+    return RoundedRect{std::min(left, left + w) - 1, std::min(top, top + h) - 1, std::fabs(w) + 2, std::fabs(h) + 2, 0}
+        .touchedPixels()
+        .expanded(1)
+        .intersected(PixelRect::of(frame.size()));
 }
 
 void Renderer::convertForOutput(Image& frame, OutputColorSpace colorSpace) {

@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace vorlane {
 
@@ -38,6 +39,25 @@ public:
     // The composited frame at the context's output size, from the context's pool; empty only when a
     // split layout's screen part cannot be drawn. `camera` may be null or empty.
     Image render(const Image& sourceFrame, const EvaluatedFrameState& state, const Image* camera = nullptr);
+
+    // `render` in two steps, for callers that keep the screen layer while only the overlays change
+    // (the export, for a pointer moving over a still screen): render(source, state, camera) equals,
+    // pixel for pixel, renderScreen(source, state) with drawOverlays(state, camera, ·) on it, where
+    // composesInLayers() and the source is not empty.
+    //
+    // The screen layer: the source with its regions, zoomed, or placed on its canvas. It is drawn
+    // from the source, the state's regions and screenTransform(state) alone.
+    Image renderScreen(const Image& sourceFrame, const EvaluatedFrameState& state);
+    // Lays the cursor, the keystroke pills, the camera window and the caption over `frame`; `changed`
+    // gets rectangles (one per overlay drawn, inside the frame, they may overlap) holding every
+    // pixel it may have changed, and keeps its room from call to call.
+    void drawOverlays(const EvaluatedFrameState& state, const Image* camera, Image& frame,
+                      std::vector<PixelRect>& changed);
+    // False for a split layout, which is composed in one piece.
+    bool composesInLayers() const { return !(m_splitScreen && m_settings); }
+    // The camera the screen layer is drawn with: the state's, or on a canvas its framing (which on a
+    // filled canvas follows the cursor). Touches no cache: any thread.
+    TransformState screenTransform(const EvaluatedFrameState& state) const;
 
     // The frame in the export's colour space: sRGB pixels for automatic, sRGB and BT.709; primaries
     // converted in linear light for Display P3 and BT.2020. Works in place on a frame nobody else
@@ -70,7 +90,7 @@ public:
     WindowModeRenderer* windowModeRenderer() { return m_windowMode.get(); }
 
 private:
-    void drawCursor(const EvaluatedFrameState& state, Image& frame);
+    PixelRect drawCursor(const EvaluatedFrameState& state, Image& frame);   // the pixels it may have changed
     Image renderSplit(const Image& sourceFrame, const EvaluatedFrameState& state, const Image* camera);
 
     RenderContext m_context;
@@ -84,6 +104,7 @@ private:
     std::unique_ptr<Renderer> m_splitScreen;
     Image m_treated;   // the source after its regions, reused frame to frame
     EvaluatedFrameState m_splitState;
+    std::vector<PixelRect> m_overlaysDrawn;   // render's, unread
 };
 
 namespace RenderPipelineFactory {

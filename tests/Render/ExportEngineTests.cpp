@@ -4,7 +4,13 @@
 #include "Platform/Log.h"
 #include "Render/Export/ExportEngine.h"
 #include "Render/Export/ExportEngineError.h"
+#include "Render/Export/ExportFramePipeline.h"
 #include "Render/Export/UnchangedFrameCheck.h"
+#include "Platform/Media/CFRFrameReader.h"
+#include "Platform/Media/SequentialFrameReader.h"
+#include "Render/FrameEvaluatorSetup.h"
+#include "Render/RenderContext.h"
+#include "Render/Renderer.h"
 #include "Render/Export/VideoOutputSettings.h"
 #include "Render/Audio/VoiceCache.h"
 #include "Render/ExportMainQueue.h"
@@ -231,32 +237,100 @@ TEST(ExportEngine, FramesComposedSideBySideKeepTheirOrder) {
     }
 }
 
+namespace {
+
 // A still screen: the picture changes once a second (every frame of a second is the same picture,
 // written losslessly, so decoded frames are equal byte for byte), the pointer rests and moves, clicks
-// once, and the edit zooms, shows a caption and a keystroke pill, and cuts a stretch. An export that
-// hands unchanged frames to the encoder again decodes to the same pictures as one that composes every
-// frame, on a canvas and without, and for a GIF.
-TEST(ExportEngine, FramesReusedOnAStillScreenDecodeAsTheComposedOnes) {
-    ExportFixture fixture(320, 240, 4, 30, "color=c=gray", "format=rgb24,geq=r='40+floor(T)*50':g='X/2':b='Y/2'");
-    std::vector<CameraSegment> zooms{{Uuid::random(), 1.2, 2.6, CameraSegmentKind::manual({2, {0.4, 0.4}}, {2, {0.4, 0.4}})}};
-    KeystrokeTrackV2 keys{Uuid::random(), "Keystroke", true, {{Uuid::random(), 2.0, 2.6, "\u2318S", {0.5, 0.9}, 0.1, 0.1}}};
-    std::vector<CaptionSegment> lines{{Uuid::random(), 0.3, 1.6, "", "Open the menu"}};
-    fixture.project.timeline =
-        Timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, zooms}),
-                  AnySegmentTrack::cursor(CursorTrackV2::makeDefault()), AnySegmentTrack::keystroke(keys),
-                  AnySegmentTrack::captions(CaptionTrack::make(Uuid::random(), "Captions", true, CaptionLanguage::english,
-                                                               std::move(lines))),
-                  AnySegmentTrack::cuts(CutTrack::make({{Uuid::random(), 3.0, 3.3}}))},
-                 4);
-    // The pointer rests, glides, rests, glides again; a click at 2 s.
-    auto take = std::make_shared<RecordedTake>();
-    for (int i = 0; i <= 4 * 60; ++i) {
-        const double t = i / 60.0;
-        const double a = std::clamp((t - 0.8) / 0.6, 0.0, 1.0), b = std::clamp((t - 2.5) / 0.4, 0.0, 1.0);
-        take->rawPath.push_back({t, {0.3 + 0.4 * a - 0.2 * b, 0.3 + 0.3 * a}, 0});
-    }
-    take->buttonEvents = {{2.0, true, ClickType::left}, {2.1, false, ClickType::left}};
+// once, and the edit zooms, shows a caption and a keystroke pill, and cuts a stretch.
+struct StillScreenFixture : ExportFixture {
+    std::shared_ptr<RecordedTake> take = std::make_shared<RecordedTake>();
 
+    StillScreenFixture() : ExportFixture(320, 240, 4, 30, "color=c=gray", "format=rgb24,geq=r='40+floor(T)*50':g='X/2':b='Y/2'") {
+        std::vector<CameraSegment> zooms{{Uuid::random(), 1.2, 2.6, CameraSegmentKind::manual({2, {0.4, 0.4}}, {2, {0.4, 0.4}})}};
+        KeystrokeTrackV2 keys{Uuid::random(), "Keystroke", true, {{Uuid::random(), 2.0, 2.6, "\u2318S", {0.5, 0.9}, 0.1, 0.1}}};
+        std::vector<CaptionSegment> lines{{Uuid::random(), 0.3, 1.6, "", "Open the menu"}};
+        project.timeline =
+            Timeline({AnySegmentTrack::camera(CameraTrack{Uuid::random(), "Zoom", true, zooms}),
+                      AnySegmentTrack::cursor(CursorTrackV2::makeDefault()), AnySegmentTrack::keystroke(keys),
+                      AnySegmentTrack::captions(CaptionTrack::make(Uuid::random(), "Captions", true, CaptionLanguage::english,
+                                                                   std::move(lines))),
+                      AnySegmentTrack::cuts(CutTrack::make({{Uuid::random(), 3.0, 3.3}}))},
+                     4);
+        // The pointer rests, glides, rests, glides again; a click at 2 s.
+        for (int i = 0; i <= 4 * 60; ++i) {
+            const double t = i / 60.0;
+            const double a = std::clamp((t - 0.8) / 0.6, 0.0, 1.0), b = std::clamp((t - 2.5) / 0.4, 0.0, 1.0);
+            take->rawPath.push_back({t, {0.3 + 0.4 * a - 0.2 * b, 0.3 + 0.3 * a}, 0});
+        }
+        take->buttonEvents = {{2.0, true, ClickType::left}, {2.1, false, ClickType::left}};
+    }
+};
+
+// Every output frame of `project` through the frame stages, converted for H.264, as an export hands
+// them to its encoder; `inParts` gets the frames drawn only where their overlays lie.
+std::vector<EncoderFrame> stagedFrames(const VorlaneProject& project, const RecordedTake& take, bool reuse, int composers,
+                                       int64_t& inParts) {
+    auto reader = std::make_unique<SequentialFrameReader>(project.media.videoURL);
+    const double rate = reader->frameRate();
+    const Size source{double(reader->videoSize().width), double(reader->videoSize().height)};
+    const Size output = project.renderSettings.outputSize(source);
+    const Timeline& timeline = project.timeline;
+    const PointerPaths paths = FrameEvaluatorSetup::pointerPaths(&take, timeline, rate);
+    const auto evaluator = FrameEvaluatorSetup::make(timeline, paths, rate, project.captureMeta, nullptr);
+    reader->startReading(MediaTime::fromSeconds(0), reader->duration());
+    CFRFrameReader frames(std::move(reader));
+    ExportFramePipeline::Options options;
+    options.composers = options.firstComposers = composers;
+    options.capacity = static_cast<std::size_t>(2 * composers);
+    options.framePixels = RenderContext::forExport(source, output).outputPixels();
+    options.reuseUnchangedFrames = reuse;
+    ExportVideoFormat format;
+    format.width = options.framePixels.width;
+    format.height = options.framePixels.height;
+    options.encoderFormat = format;
+    const int64_t total = requiredFrameCount(timeline.outputDuration(), 30);
+    ExportFramePipeline pipeline({&frames, evaluator.get(), nullptr, &timeline, 30, total}, options, [&] {
+        return RenderPipelineFactory::createExportRenderer(project.renderSettings, project.captureMeta, source, output);
+    });
+    std::vector<EncoderFrame> out;
+    while (std::optional<ExportFramePipeline::Frame> frame = pipeline.next({})) out.push_back(std::move(frame->encoded));
+    inParts = pipeline.framesComposedInParts();
+    return out;
+}
+
+}  // namespace
+
+// The frames an export hands to its encoder where only the overlays changed (drawn and converted
+// only where they lie, over the screen layer kept from the frame before) hold exactly the samples of
+// the frames composed whole, on a canvas and without, with one composer and with several taking
+// frames in turn.
+TEST(ExportFramePipeline, FramesComposedInPartsEqualTheWholeFrames) {
+    StillScreenFixture fixture;
+    const CaptureMeta display{std::optional<uint32_t>(1), Rect{{0, 0}, {320, 240}}, 1};
+    for (const bool onCanvas : {true, false}) {
+        VorlaneProject project = fixture.project;
+        if (!onCanvas) project.captureMeta = display;
+        int64_t inParts = 0;
+        const std::vector<EncoderFrame> whole = stagedFrames(project, *fixture.take, false, 1, inParts);
+        EXPECT_EQ(inParts, 0);
+        ASSERT_EQ(whole.size(), 111u);
+        for (const int composers : {1, 3}) {
+            SCOPED_TRACE(std::string(onCanvas ? "canvas" : "plain") + ", composers " + std::to_string(composers));
+            const std::vector<EncoderFrame> parts = stagedFrames(project, *fixture.take, true, composers, inParts);
+            ASSERT_EQ(parts.size(), whole.size());
+            // The pointer's glides and click, the pill's fades and the caption's are drawn in parts.
+            EXPECT_GT(inParts, 20);
+            for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(parts[i].hasSamePixels(whole[i])) << "frame " << i;
+        }
+    }
+}
+
+// An export that hands unchanged frames to the encoder again, and draws only the overlays where
+// nothing else changed, decodes to the same pictures as one that composes every frame, on a canvas
+// and without, and for a GIF.
+TEST(ExportEngine, FramesReusedOnAStillScreenDecodeAsTheComposedOnes) {
+    StillScreenFixture fixture;
+    const std::shared_ptr<const RecordedTake> take = fixture.take;
     const CaptureMeta display{std::optional<uint32_t>(1), Rect{{0, 0}, {320, 240}}, 1};
     const struct {
         const char* name;

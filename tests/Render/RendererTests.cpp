@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vorlane;
@@ -265,4 +266,69 @@ TEST(FrameCompositor, OutputColourSpacesConvertPrimariesOnlyForWideGamuts) {
     Renderer::convertForOutput(wide, OutputColorSpace::bt2020);
     EXPECT_LT(wide.pixel(0, 0).g, 255);
     EXPECT_GT(wide.pixel(0, 0).r, 100);
+}
+
+// A frame composed as its screen layer with the overlays laid over it is the frame composed in one
+// go, and the overlays change no pixel outside the rectangle they report: the export redraws and
+// converts only that rectangle when nothing else changed. Cursors at the edges, pressed and large,
+// pills, a caption, zoomed, and on a canvas with a camera window.
+TEST(Renderer, TheOverlaysChangeOnlyTheRectangleTheyReport) {
+    const Size size{320, 180};
+    Image source = halves(320, 180);
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; x += 7) put(source, x, y, {uint8_t(x % 256), uint8_t(y), 90, 255});
+    auto cursorAt = [](NormalizedPoint at, double scale = 1) { return withCursor(stateWith(), at, scale); };
+    const struct {
+        const char* name;
+        EvaluatedFrameState state;
+    } cases[] = {
+        {"nothing laid over", stateWith()},
+        {"a cursor inside", cursorAt({0.4, 0.6})},
+        {"a cursor at the left edge", cursorAt({0.0, 0.5})},
+        {"a cursor at the bottom right", cursorAt({0.999, 0.001})},
+        {"a large cursor pressed", [&] {
+             EvaluatedFrameState s = cursorAt({0.5, 0.5}, 3.3);
+             s.cursor.isClicking = true;
+             s.cursor.clickScaleModifier = 0.83;
+             return s;
+         }()},
+        {"a cursor, zoomed", withCursor(stateWith(2, {0.3, 0.7}), {0.31, 0.69})},
+        {"pills and a caption", [&] {
+             EvaluatedFrameState s = cursorAt({0.2, 0.8});
+             s.keystrokes = {{"\u2318S", 0.6, 0.4, {0.5, 0.9}}, {"\u21E7\u2318Z", 1, 0.1, {0.98, 0.02}}};
+             s.caption = ActiveCaption{"Open the menu and choose Save", 0.7};
+             return s;
+         }()},
+    };
+    // On the canvas, with a camera window (drawn over the cursor and the pills).
+    RenderSettings canvasSettings = RenderSettings::newProject();
+    canvasSettings.webcam.isEnabled = true;
+    const Image cameraPicture = halves(64, 48);
+    for (const bool onCanvas : {false, true}) {
+        const Image* camera = onCanvas ? &cameraPicture : nullptr;
+        Renderer renderer = onCanvas ? Renderer(RenderContext::forExport(size, size), std::nullopt, true, canvasSettings)
+                                     : screenRenderer(size, size);
+        ASSERT_TRUE(renderer.composesInLayers());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (onCanvas ? ", on a canvas" : ""));
+            const Image whole = renderer.render(source, c.state, camera);
+            const Image screen = renderer.renderScreen(source, c.state);
+            Image layered = screen.clone();
+            std::vector<PixelRect> changed;
+            renderer.drawOverlays(c.state, camera, layered, changed);
+            ASSERT_EQ(whole.size(), layered.size());
+            int differing = 0, outside = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x) {
+                    differing += whole.pixel(x, y) == layered.pixel(x, y) ? 0 : 1;
+                    const bool inside = std::ranges::any_of(changed, [&](const PixelRect& r) {
+                        return x >= r.x && x < r.right() && y >= r.y && y < r.bottom();
+                    });
+                    outside += !inside && !(layered.pixel(x, y) == screen.pixel(x, y)) ? 1 : 0;
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(outside, 0);
+            EXPECT_EQ(changed.empty(), c.state == stateWith() && !camera);
+        }
+    }
 }

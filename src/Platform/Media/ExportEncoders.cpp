@@ -18,6 +18,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -157,6 +158,26 @@ EncoderFrame EncoderFrame::share() const {
     return copy;
 }
 
+bool EncoderFrame::hasSamePixels(const EncoderFrame& other) const {
+    if (!m_frame || !other.m_frame) return !m_frame && !other.m_frame;
+    const AVFrame& a = *m_frame;
+    const AVFrame& b = *other.m_frame;
+    if (a.format != b.format || a.width != b.width || a.height != b.height) return false;
+    const auto* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(a.format));
+    if (!descriptor) return false;
+    for (int plane = 0; plane < 4 && a.data[plane]; ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        const int rows = chroma ? AV_CEIL_RSHIFT(a.height, descriptor->log2_chroma_h) : a.height;
+        const int bytes = av_image_get_linesize(static_cast<AVPixelFormat>(a.format), a.width, plane);
+        if (!b.data[plane] || bytes < 0) return false;
+        for (int y = 0; y < rows; ++y)
+            if (std::memcmp(a.data[plane] + static_cast<std::ptrdiff_t>(y) * a.linesize[plane],
+                            b.data[plane] + static_cast<std::ptrdiff_t>(y) * b.linesize[plane], static_cast<std::size_t>(bytes)) != 0)
+                return false;
+    }
+    return true;
+}
+
 // The planes of every frame of one format, shared by the converters serving one encoder: one pool per
 // plane, the most recently returned buffer handed out first, so that the planes in use stay as few
 // as the frames in flight (and stay warm) however many threads convert. av_buffer_pool is
@@ -218,9 +239,8 @@ std::unique_ptr<ExportFrameConverter> ExportFrameConverter::sibling() const {
     return std::unique_ptr<ExportFrameConverter>(new ExportFrameConverter(std::make_unique<State>(*m_state)));
 }
 
-EncoderFrame ExportFrameConverter::convert(const Image& frame) {
-    State& s = *m_state;
-    if (frame.width() != s.format.width || frame.height() != s.format.height) fail("a frame of another size");
+EncoderFrame ExportFrameConverter::blankFrame() const {
+    const State& s = *m_state;
     EncoderFrame result;
     result.m_frame = av_frame_alloc();
     if (!result.m_frame) throw std::bad_alloc();
@@ -239,8 +259,46 @@ EncoderFrame ExportFrameConverter::convert(const Image& frame) {
     out.colorspace = s.pixels.matrix;
     out.color_primaries = s.pixels.primaries;
     out.color_trc = s.pixels.transfer;
+    return result;
+}
+
+EncoderFrame ExportFrameConverter::convert(const Image& frame) {
+    State& s = *m_state;
+    if (frame.width() != s.format.width || frame.height() != s.format.height) fail("a frame of another size");
+    EncoderFrame result = blankFrame();
     // The caller's pixels cropped to the encoded size: an odd column or row is dropped.
-    convertRgbaToYuv(frame, s.width, s.height, s.pixels.layout, s.pixels.yuvMatrix, out.data, out.linesize);
+    convertRgbaToYuv(frame, s.width, s.height, s.pixels.layout, s.pixels.yuvMatrix, result.m_frame->data,
+                     result.m_frame->linesize);
+    return result;
+}
+
+EncoderFrame ExportFrameConverter::convertChanged(const Image& frame, const EncoderFrame& earlier,
+                                                  std::span<const PixelRect> areas) {
+    State& s = *m_state;
+    if (frame.width() != s.format.width || frame.height() != s.format.height) fail("a frame of another size");
+    const ExportFramePlanes& planes = *s.planes;
+    const AVFrame* before = earlier.m_frame;
+    if (!before || before->format != s.pixels.format || before->width != s.width || before->height != s.height)
+        fail("a frame of another format");
+    for (int i = 0; i < planes.count; ++i)
+        if (!before->buf[i] || before->linesize[i] != planes.linesizes[i]) fail("a frame of another format");
+    EncoderFrame result = blankFrame();
+    AVFrame& out = *result.m_frame;
+    for (int i = 0; i < planes.count; ++i)
+        std::memcpy(out.data[i], before->data[i], std::min(out.buf[i]->size, before->buf[i]->size));
+    // Widened to whole chroma samples (2 × 2 pixels, or 2 across for 4:2:2) and cut to the encoded size.
+    const int stepX = s.pixels.layout == YuvLayout::yuva444p10 ? 1 : 2;
+    const int stepY = s.pixels.layout == YuvLayout::yuv420p ? 2 : 1;
+    for (const PixelRect& area : areas) {
+        int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+        int x1 = std::min(area.x + std::max(area.width, 0), s.width), y1 = std::min(area.y + std::max(area.height, 0), s.height);
+        if (x0 >= x1 || y0 >= y1) continue;
+        x0 -= x0 % stepX;
+        y0 -= y0 % stepY;
+        x1 = std::min((x1 + stepX - 1) / stepX * stepX, s.width);
+        y1 = std::min((y1 + stepY - 1) / stepY * stepY, s.height);
+        convertRgbaToYuv(frame, x0, y0, x1 - x0, y1 - y0, s.pixels.layout, s.pixels.yuvMatrix, out.data, out.linesize);
+    }
     return result;
 }
 

@@ -4,6 +4,7 @@
 // movie) and an animated GIF, fed the program's premultiplied RGBA frames in output order.
 
 #include "Platform/Imaging/Image.h"
+#include "Platform/Imaging/ImageOps.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -60,6 +61,9 @@ public:
     bool empty() const { return m_frame == nullptr; }
     // Another reference to the same planes (to feed one picture again), not a copy.
     EncoderFrame share() const;
+    // Whether both hold the same picture: equal sizes and formats, and equal samples in every plane
+    // (the padding at the rows' ends aside).
+    bool hasSamePixels(const EncoderFrame& other) const;
 
 private:
     friend class ExportFrameConverter;
@@ -86,10 +90,18 @@ public:
 
     // Throws MediaError(encodeFailed) for a frame of another size.
     EncoderFrame convert(const Image& frame);
+    // A frame where only the pixels inside `areas` of `frame` may differ from the picture `earlier`
+    // was converted from: a fresh frame holding a copy of `earlier`'s planes, with those rectangles,
+    // widened to the chroma grid, converted from `frame`. Equal to convert(frame), sample for sample,
+    // at a fraction of the cost when the rectangles are small. `earlier` must come from this
+    // converter or a sibling; it is left as it is (the encoder may still hold it). Throws
+    // MediaError(encodeFailed) for a frame of another size or a foreign `earlier`.
+    EncoderFrame convertChanged(const Image& frame, const EncoderFrame& earlier, std::span<const PixelRect> areas);
 
 private:
     struct State;
     explicit ExportFrameConverter(std::unique_ptr<State> state);
+    EncoderFrame blankFrame() const;   // planes from the pools, contents undefined
     std::unique_ptr<State> m_state;
 };
 

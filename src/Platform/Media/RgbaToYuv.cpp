@@ -12,6 +12,11 @@ namespace {
 
 constexpr int kShift = 16;   // fixed-point fraction bits of the coefficients
 
+// The pixels converted: the same in the picture and in the planes.
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 // Fixed-point weights of R, G and B for Y, U and V at `bits` per sample, limited range.
 struct Coefficients {
     int32_t y[3], u[3], v[3];
@@ -44,15 +49,16 @@ struct Coefficients {
 #endif
 
 // 4:2:0, 8 bits: two rows at a time, each 2 × 2 block giving four Y and one U and V from its mean.
-VORLANE_VECTOR_CLONES void convert420(const Image& rgba, int width, int height, const Coefficients& k, uint8_t* const planes[4],
+VORLANE_VECTOR_CLONES void convert420(const Image& rgba, Area area, const Coefficients& k, uint8_t* const planes[4],
                 const int linesizes[4]) {
-    for (int y = 0; y < height; y += 2) {
-        const uint8_t* top = rgba.row(y);
-        const uint8_t* bottom = rgba.row(y + 1);
-        uint8_t* yTop = planes[0] + static_cast<std::ptrdiff_t>(y) * linesizes[0];
+    const int width = area.width;
+    for (int y = area.y; y < area.y + area.height; y += 2) {
+        const uint8_t* top = rgba.row(y) + 4 * area.x;
+        const uint8_t* bottom = rgba.row(y + 1) + 4 * area.x;
+        uint8_t* yTop = planes[0] + static_cast<std::ptrdiff_t>(y) * linesizes[0] + area.x;
         uint8_t* yBottom = yTop + linesizes[0];
-        uint8_t* u = planes[1] + static_cast<std::ptrdiff_t>(y / 2) * linesizes[1];
-        uint8_t* v = planes[2] + static_cast<std::ptrdiff_t>(y / 2) * linesizes[2];
+        uint8_t* u = planes[1] + static_cast<std::ptrdiff_t>(y / 2) * linesizes[1] + area.x / 2;
+        uint8_t* v = planes[2] + static_cast<std::ptrdiff_t>(y / 2) * linesizes[2] + area.x / 2;
         for (int x = 0; x < width; ++x) {
             const uint8_t* a = top + 4 * x;
             const uint8_t* b = bottom + 4 * x;
@@ -73,13 +79,14 @@ VORLANE_VECTOR_CLONES void convert420(const Image& rgba, int width, int height, 
 }
 
 // 4:2:2, 10 bits: each pair across gives two Y and one U and V from its mean.
-VORLANE_VECTOR_CLONES void convert422p10(const Image& rgba, int width, int height, const Coefficients& k, uint8_t* const planes[4],
+VORLANE_VECTOR_CLONES void convert422p10(const Image& rgba, Area area, const Coefficients& k, uint8_t* const planes[4],
                    const int linesizes[4]) {
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = rgba.row(y);
-        auto* yRow = reinterpret_cast<uint16_t*>(planes[0] + static_cast<std::ptrdiff_t>(y) * linesizes[0]);
-        auto* u = reinterpret_cast<uint16_t*>(planes[1] + static_cast<std::ptrdiff_t>(y) * linesizes[1]);
-        auto* v = reinterpret_cast<uint16_t*>(planes[2] + static_cast<std::ptrdiff_t>(y) * linesizes[2]);
+    const int width = area.width;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const uint8_t* in = rgba.row(y) + 4 * area.x;
+        auto* yRow = reinterpret_cast<uint16_t*>(planes[0] + static_cast<std::ptrdiff_t>(y) * linesizes[0]) + area.x;
+        auto* u = reinterpret_cast<uint16_t*>(planes[1] + static_cast<std::ptrdiff_t>(y) * linesizes[1]) + area.x / 2;
+        auto* v = reinterpret_cast<uint16_t*>(planes[2] + static_cast<std::ptrdiff_t>(y) * linesizes[2]) + area.x / 2;
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = in + 4 * x;
             yRow[x] = static_cast<uint16_t>((k.y[0] * p[0] + k.y[1] * p[1] + k.y[2] * p[2] + k.yOffset) >> kShift);
@@ -115,19 +122,20 @@ VORLANE_VECTOR_CLONES void convertOpaqueRow444p10(const uint8_t* __restrict in, 
 }
 
 // 4:4:4 with alpha, 10 bits: colour made straight again (un-premultiplied) first.
-VORLANE_VECTOR_CLONES void convert444ap10(const Image& rgba, int width, int height, const Coefficients& k, uint8_t* const planes[4],
+VORLANE_VECTOR_CLONES void convert444ap10(const Image& rgba, Area area, const Coefficients& k, uint8_t* const planes[4],
                     const int linesizes[4]) {
+    const int width = area.width;
     // 255 / a in fixed point, so that no pixel divides.
     static const std::array<uint32_t, 256> reciprocal = [] {
         std::array<uint32_t, 256> table{};
         for (uint32_t a = 1; a < 256; ++a) table[a] = ((255u << kShift) + a / 2) / a;
         return table;
     }();
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = rgba.row(y);
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const uint8_t* in = rgba.row(y) + 4 * area.x;
         uint16_t* out[4];
         for (int p = 0; p < 4; ++p)
-            out[p] = reinterpret_cast<uint16_t*>(planes[p] + static_cast<std::ptrdiff_t>(y) * linesizes[p]);
+            out[p] = reinterpret_cast<uint16_t*>(planes[p] + static_cast<std::ptrdiff_t>(y) * linesizes[p]) + area.x;
         if (isOpaqueRow(in, width)) {
             convertOpaqueRow444p10(in, width, k, out[0], out[1], out[2]);
             std::fill_n(out[3], width, uint16_t{1023});
@@ -155,10 +163,16 @@ VORLANE_VECTOR_CLONES void convert444ap10(const Image& rgba, int width, int heig
 
 void convertRgbaToYuv(const Image& rgba, int width, int height, YuvLayout layout, YuvMatrix matrix,
                       uint8_t* const planes[4], const int linesizes[4]) {
+    convertRgbaToYuv(rgba, 0, 0, width, height, layout, matrix, planes, linesizes);
+}
+
+void convertRgbaToYuv(const Image& rgba, int x, int y, int width, int height, YuvLayout layout, YuvMatrix matrix,
+                      uint8_t* const planes[4], const int linesizes[4]) {
+    const Area area{x, y, width, height};
     switch (layout) {
-    case YuvLayout::yuv420p: convert420(rgba, width, height, Coefficients(matrix, 8), planes, linesizes); return;
-    case YuvLayout::yuv422p10: convert422p10(rgba, width, height, Coefficients(matrix, 10), planes, linesizes); return;
-    case YuvLayout::yuva444p10: convert444ap10(rgba, width, height, Coefficients(matrix, 10), planes, linesizes); return;
+    case YuvLayout::yuv420p: convert420(rgba, area, Coefficients(matrix, 8), planes, linesizes); return;
+    case YuvLayout::yuv422p10: convert422p10(rgba, area, Coefficients(matrix, 10), planes, linesizes); return;
+    case YuvLayout::yuva444p10: convert444ap10(rgba, area, Coefficients(matrix, 10), planes, linesizes); return;
     }
 }
 

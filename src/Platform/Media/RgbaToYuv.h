@@ -28,5 +28,11 @@ struct YuvMatrix {
 // once.
 void convertRgbaToYuv(const Image& rgba, int width, int height, YuvLayout layout, YuvMatrix matrix,
                       uint8_t* const planes[4], const int linesizes[4]);
+// Converts only the width × height pixels at (x, y) into the same places of the planes, leaving the
+// rest of them as they are: each sample comes out as the whole-picture conversion makes it, given a
+// rectangle on the chroma grid (even x, y, width and height for yuv420p; even x and width for
+// yuv422p10).
+void convertRgbaToYuv(const Image& rgba, int x, int y, int width, int height, YuvLayout layout, YuvMatrix matrix,
+                      uint8_t* const planes[4], const int linesizes[4]);
 
 }  // namespace vorlane

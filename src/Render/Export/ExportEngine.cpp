@@ -117,6 +117,7 @@ struct ExportEngine::Run {
     double handOffSeconds = 0;
     int composersUsed = 0;
     int64_t framesReused = 0;
+    int64_t framesComposedInParts = 0;
 
     static void checkCancelled(const std::stop_token& stop) { throwIfStopped(stop); }
 
@@ -244,6 +245,7 @@ struct ExportEngine::Run {
             stageTimes = pipeline.stageTimes();
             composersUsed = pipeline.activeComposers();
             framesReused = pipeline.framesReused();
+            framesComposedInParts = pipeline.framesComposedInParts();
             handOffSeconds = ExportFramePipeline::threadSeconds() - handOffStart;
         } catch (...) {
             if (camera) camera->stopReading();
@@ -312,6 +314,7 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
         result.handOffSeconds = run->handOffSeconds;
         result.composers = run->composersUsed;
         result.framesReused = run->framesReused;
+        result.framesComposedInParts = run->framesComposedInParts;
         m_active = false;
         m_post([alive, done, result] {
             auto flag = alive.lock();

@@ -48,6 +48,7 @@ public:
         double handOffSeconds = 0;
         int composers = 0;   // composing threads that worked by the end
         int64_t framesReused = 0;   // frames handed to the encoder again, uncomposed: nothing in them had changed
+        int64_t framesComposedInParts = 0;   // frames drawn and converted only where their overlays changed
 
         std::optional<std::filesystem::path> destination() const {
             if (const auto* file = outcome ? std::get_if<std::filesystem::path>(&*outcome) : nullptr) return *file;
@@ -89,7 +90,8 @@ public:
     // How many frames are composed at once.
     int composeThreads = 0;   // 0: half the cores, one to four
     // A frame that shows exactly what the frame before it showed is handed to the encoder again
-    // rather than composed and converted anew (see UnchangedFrameCheck). Off: every frame is composed.
+    // rather than composed and converted anew (see UnchangedFrameCheck), and a frame where only the
+    // overlays changed is drawn and converted only where they lie. Off: every frame is composed whole.
     bool reuseUnchangedFrames = true;
 
 private:

@@ -19,6 +19,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -48,6 +49,21 @@ struct ComposeJob {
     Image source;   // shared with the constant-rate reader: read, never written
     EvaluatedFrameState state;
     std::optional<Image> camera;
+    // Frames with one number have one screen layer (see UnchangedFrameCheck::sameScreenAsPrevious);
+    // 0: not told (every frame is composed whole).
+    uint64_t screenLayer = 0;
+    bool layerContinues = false;   // the frame before this one had the same screen layer
+};
+
+// What a composer keeps of the last screen layer it drew, for the frames that only lay other
+// overlays over it: the layer, the layer converted, and a working copy that the overlays are drawn
+// on and wiped from again.
+struct HeldScreen {
+    uint64_t layer = 0;
+    Image screen;
+    Image working;
+    EncoderFrame converted;
+    std::vector<PixelRect> changed;   // where the overlays of the frame lie
 };
 
 }  // namespace
@@ -80,6 +96,7 @@ struct ExportFramePipeline::State {
     // Consumer thread: the last frame handed over (its pixels shared), for the repeats after it.
     Frame last;
     int64_t reused = 0;
+    std::atomic<int64_t> composedInParts{0};
 
     BoundedQueue<ComposeJob> jobs;
     std::vector<std::unique_ptr<Renderer>> renderers;   // one per composer
@@ -118,6 +135,7 @@ struct ExportFramePipeline::State {
     // once there is room for it between here and the consumer.
     void read(std::stop_token stop) {
         UnchangedFrameCheck unchanged;
+        uint64_t screenLayer = 0;
         const std::vector<TimeRange>& kept = source.timeline->keptRanges();
         std::size_t keptRange = 0;
         for (int64_t i = 0; i < source.frameCount; ++i) {
@@ -146,13 +164,18 @@ struct ExportFramePipeline::State {
                 if (options.reuseUnchangedFrames) {
                     // Source times only grow: the kept range a frame lies in is found walking forward.
                     while (keptRange + 1 < kept.size() && sourceTime >= kept[keptRange + 1].lower) ++keptRange;
-                    UnchangedFrameCheck::Shown shown{source.frames->pictureNumber(), std::nullopt, keptRange};
+                    UnchangedFrameCheck::Shown shown{source.frames->pictureNumber(), std::nullopt, keptRange,
+                                                     renderers.front()->screenTransform(job.state)};
                     if (job.camera && !job.camera->empty()) shown.camera = cameraPicture;
-                    if (unchanged.repeatsPrevious(shown, job.state)) {
+                    const bool repeats = unchanged.repeatsPrevious(shown, job.state);
+                    if (!unchanged.sameScreenAsPrevious()) ++screenLayer;
+                    if (repeats) {
                         clock.charge(evaluateSeconds);
                         deliver(i, Repeat{});
                         continue;
                     }
+                    job.screenLayer = screenLayer;
+                    job.layerContinues = unchanged.sameScreenAsPrevious();
                 }
                 clock.charge(evaluateSeconds);
                 if (!jobs.push(std::move(job), stop)) break;
@@ -186,21 +209,28 @@ struct ExportFramePipeline::State {
             std::unique_lock lock(mutex);
             if (!composerJoined.wait(lock, stop, [&] { return number < active; })) return;
         }
+        HeldScreen held;
         while (std::optional<ComposeJob> job = jobs.pop(stop)) {
             try {
                 StageClock clock;
-                Image picture = renderer.render(job->source, job->state, job->camera ? &*job->camera : nullptr);
-                clock.charge(composeSeconds);
-                job->source.reset();   // back to the reader's pool as soon as possible
-                if (picture.empty() || picture.size() != options.framePixels)
-                    throw ExportEngineError(ExportEngineError::Reason::renderFailed);
-                Renderer::convertForOutput(picture, options.colorSpace);
+                const Image* camera = job->camera ? &*job->camera : nullptr;
                 Frame frame;
                 frame.index = job->index;
-                if (converter) {
-                    frame.encoded = converter->convert(picture);
+                if (layered(*job, renderer, converter, held)) {
+                    frame.encoded = composeOverHeldScreen(*job, renderer, *converter, held, clock);
+                    composedInParts.fetch_add(1, std::memory_order_relaxed);
                 } else {
-                    frame.picture = std::move(picture);
+                    Image picture = renderer.render(job->source, job->state, camera);
+                    clock.charge(composeSeconds);
+                    job->source.reset();   // back to the reader's pool as soon as possible
+                    if (picture.empty() || picture.size() != options.framePixels)
+                        throw ExportEngineError(ExportEngineError::Reason::renderFailed);
+                    Renderer::convertForOutput(picture, options.colorSpace);
+                    if (converter) {
+                        frame.encoded = converter->convert(picture);
+                    } else {
+                        frame.picture = std::move(picture);
+                    }
                 }
                 clock.charge(convertSeconds);
                 deliver(job->index, std::move(frame));
@@ -208,6 +238,49 @@ struct ExportFramePipeline::State {
                 deliver(job->index, std::current_exception());
             }
         }
+    }
+
+    // Whether a frame is drawn as its overlays over the screen layer the composer holds (made first
+    // when the frame before it had the same layer too: a run of such frames has begun). Only for a
+    // video in the colours the compositor draws in: the conversion of other colour spaces works on
+    // the whole frame.
+    bool layered(const ComposeJob& job, const Renderer& renderer, const ExportFrameConverter* converter,
+                 const HeldScreen& held) const {
+        if (!converter || job.screenLayer == 0 || job.source.empty() || !renderer.composesInLayers()) return false;
+        if (options.colorSpace == OutputColorSpace::displayP3 || options.colorSpace == OutputColorSpace::bt2020) return false;
+        return held.layer == job.screenLayer || job.layerContinues;
+    }
+
+    // The frame as the held screen layer with this frame's overlays: only the rectangle they cover is
+    // drawn and converted, into a copy of the layer's converted planes. Equal to composing and
+    // converting the whole frame.
+    EncoderFrame composeOverHeldScreen(ComposeJob& job, Renderer& renderer, ExportFrameConverter& converter,
+                                       HeldScreen& held, StageClock& clock) {
+        if (held.layer != job.screenLayer) {
+            held.layer = 0;
+            held.converted = {};
+            held.screen = renderer.renderScreen(job.source, job.state);
+            if (held.screen.empty() || held.screen.size() != options.framePixels)
+                throw ExportEngineError(ExportEngineError::Reason::renderFailed);
+            if (held.working.size() != held.screen.size()) held.working = Image::allocate(held.screen.size());
+            held.working.copyPixelsFrom(held.screen);
+            clock.charge(composeSeconds);
+            held.converted = converter.convert(held.screen);
+            clock.charge(convertSeconds);
+            held.layer = job.screenLayer;
+        }
+        job.source.reset();
+        // Until the overlays are wiped off again the working copy is not the layer.
+        const uint64_t layer = std::exchange(held.layer, 0);
+        renderer.drawOverlays(job.state, job.camera ? &*job.camera : nullptr, held.working, held.changed);
+        clock.charge(composeSeconds);
+        EncoderFrame encoded = converter.convertChanged(held.working, held.converted, held.changed);
+        clock.charge(convertSeconds);
+        // The overlays wiped off again: the working copy is the layer for the next frame.
+        for (const PixelRect& area : held.changed) imaging::copy(held.screen, area, held.working, area.x, area.y);
+        held.layer = layer;
+        clock.charge(composeSeconds);
+        return encoded;
     }
 };
 
@@ -303,5 +376,7 @@ std::optional<ExportFramePipeline::Frame> ExportFramePipeline::next(std::stop_to
 }
 
 int64_t ExportFramePipeline::framesReused() const { return m_state->reused; }
+
+int64_t ExportFramePipeline::framesComposedInParts() const { return m_state->composedInParts.load(); }
 
 }  // namespace vorlane

@@ -16,7 +16,11 @@
 //
 // A frame that shows exactly what the frame before it showed (see UnchangedFrameCheck) is not
 // composed at all: the reader hands it to the consumer as a repeat, and the consumer gets the
-// previous frame's pixels again (shared, not copied).
+// previous frame's pixels again (shared, not copied). A frame whose screen layer is the previous
+// frame's, where only what is laid over it changed (a pointer moving over a still screen), is drawn
+// as its overlays over the screen layer its composer keeps, and only the rectangle they cover is
+// converted, into a copy of the layer's converted planes: the same samples as composing the whole
+// frame, at a fraction of the cost (a video only).
 //
 // A failure of any stage reaches the consumer at the frame it hit, after the frames before it.
 
@@ -63,7 +67,8 @@ public:
         // Set for a video: frames are converted into the encoder's format by the composers and
         // handed over as EncoderFrames. Absent: the composed Image is handed over (a GIF).
         std::optional<ExportVideoFormat> encoderFormat;
-        // Hand over the previous frame again, uncomposed, where nothing it is drawn from changed.
+        // Hand over the previous frame again, uncomposed, where nothing it is drawn from changed, and
+        // draw only the overlays where nothing else changed.
         bool reuseUnchangedFrames = true;
     };
 
@@ -88,6 +93,8 @@ public:
     int activeComposers() const;
     // Frames handed over as repeats of the frame before, uncomposed, so far. Consumer thread only.
     int64_t framesReused() const;
+    // Frames drawn and converted only where their overlays lie, so far. Thread-safe.
+    int64_t framesComposedInParts() const;
     // The calling thread's processor time, in seconds: the clock the stages are measured with.
     static double threadSeconds();
 

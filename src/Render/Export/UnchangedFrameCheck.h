@@ -13,6 +13,9 @@
 // caption with its fade). Nothing repeats across a cut. The check compares values only: it never
 // looks at pixels.
 //
+// A frame whose screen layer is the previous frame's, where only the overlays changed, is told
+// apart too: the export then draws only the overlays again.
+//
 // One instance per export run, used by its reading thread.
 
 #include "Render/EvaluatedFrameState.h"
@@ -30,11 +33,16 @@ public:
         uint64_t picture = 0;                 // the screen picture's number
         std::optional<uint64_t> camera;       // the camera picture's number; none when no camera picture is drawn
         std::size_t keptRange = 0;            // the part of the edit between two cuts the frame lies in
+        TransformState screen;                // the camera the screen layer is drawn with (Renderer::screenTransform)
     };
 
     // Whether this frame shows the same as the frame given last time; then remembers this one.
     // The first frame never repeats.
     bool repeatsPrevious(const Shown& shown, const EvaluatedFrameState& state);
+    // Whether the frame given last has the screen layer of the frame before it (the same screen
+    // picture, kept range, screen camera and regions): then only what is laid over it (the cursor,
+    // pills, the camera window, the caption) may differ. False for the first frame.
+    bool sameScreenAsPrevious() const { return m_sameScreen; }
 
 private:
     struct Previous {
@@ -42,6 +50,7 @@ private:
         EvaluatedFrameState state;
     };
     std::optional<Previous> m_previous;
+    bool m_sameScreen = false;
 };
 
 }  // namespace vorlane

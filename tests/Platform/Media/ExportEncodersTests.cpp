@@ -1,5 +1,6 @@
 #include "Platform/Media/ExportEncoders.h"
 #include "Platform/Media/GifPaletteStage.h"
+#include "Platform/Media/MediaError.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
@@ -11,6 +12,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -418,4 +420,71 @@ TEST(GifFileEncoder, DroppingAnUnfinishedGifEndsItsThreads) {
         // four, and goes on in the next run, on the second thread.
         for (int i = 9; i < 19; ++i) encoder.append(desktopFrame(192, 108, i));
     }
+}
+
+// A frame that differs from an earlier one only inside a rectangle, converted there alone over a copy
+// of the earlier frame's planes, holds the same samples as the whole frame converted: for every
+// layout, at rectangles off the chroma grid, at the edges, across an odd column the stream drops,
+// and empty. The earlier frame is left as it was.
+TEST(ExportFrameConverter, AChangedRectangleConvertsAsTheWholeFrame) {
+    const struct {
+        const char* name;
+        ExportVideoFormat::Codec codec;
+        int width, height;
+        uint8_t alpha;
+    } formats[] = {
+        {"4:2:0", ExportVideoFormat::Codec::h264, 96, 64, 255},
+        {"4:2:0, odd size", ExportVideoFormat::Codec::h264, 97, 65, 255},
+        {"4:2:2 10 bits", ExportVideoFormat::Codec::proRes422, 96, 64, 255},
+        {"4:4:4 with alpha", ExportVideoFormat::Codec::proRes4444, 97, 65, 180},
+    };
+    struct Area {
+        int x, y, width, height;
+    };
+    const Area areas[] = {{13, 7, 21, 11}, {0, 0, 1, 1}, {90, 60, 10, 10}, {-5, -3, 9, 7}, {40, 20, 0, 0}, {0, 0, 97, 65}};
+    for (const auto& f : formats) {
+        ExportVideoFormat format;
+        format.codec = f.codec;
+        format.width = f.width;
+        format.height = f.height;
+        ExportFrameConverter converter(format);
+        const auto sibling = converter.sibling();
+        const Image before = testFrame(f.width, f.height, 1, f.alpha);
+        const Image other = testFrame(f.width, f.height, 2, f.alpha);
+        const EncoderFrame earlier = converter.convert(before);
+        const EncoderFrame earlierAgain = earlier.share();
+        for (const Area& a : areas) {
+            SCOPED_TRACE(std::string(f.name) + " at " + std::to_string(a.x) + "," + std::to_string(a.y) + " " +
+                         std::to_string(a.width) + "x" + std::to_string(a.height));
+            Image after = before.clone();
+            for (int y = std::max(a.y, 0); y < std::min(a.y + a.height, f.height); ++y)
+                for (int x = std::max(a.x, 0); x < std::min(a.x + a.width, f.width); ++x)
+                    std::memcpy(after.row(y) + 4 * x, other.row(y) + 4 * x, 4);
+            const EncoderFrame whole = converter.convert(after);
+            const PixelRect area{a.x, a.y, a.width, a.height};
+            const EncoderFrame part = sibling->convertChanged(after, earlier, {&area, 1});
+            EXPECT_TRUE(part.hasSamePixels(whole));
+            EXPECT_TRUE(earlier.hasSamePixels(converter.convert(before)));
+        }
+        // A change that lies outside the rectangle it is said to lie in is not converted: the check
+        // above sees rectangles, not just equal frames.
+        Image after = before.clone();
+        std::memcpy(after.row(30) + 4 * 30, other.row(30) + 4 * 30, 4 * 8);
+        std::memcpy(after.row(3) + 4 * 3, other.row(3) + 4 * 3, 4 * 2);
+        const PixelRect corner{2, 2, 3, 3}, middle{30, 29, 8, 2};
+        EXPECT_FALSE(converter.convertChanged(after, earlier, {&corner, 1}).hasSamePixels(converter.convert(after)));
+        // Several rectangles, overlapping.
+        const PixelRect both[] = {corner, middle, {31, 30, 2, 1}};
+        EXPECT_TRUE(converter.convertChanged(after, earlier, both).hasSamePixels(converter.convert(after)));
+    }
+    ExportVideoFormat small;
+    small.width = 32;
+    small.height = 16;
+    ExportFrameConverter converter(small);
+    ExportVideoFormat other = small;
+    other.codec = ExportVideoFormat::Codec::proRes422;
+    const EncoderFrame foreign = ExportFrameConverter(other).convert(testFrame(32, 16, 1));
+    const PixelRect area{0, 0, 4, 4};
+    EXPECT_THROW(converter.convertChanged(testFrame(32, 16, 1), foreign, {&area, 1}), MediaError);
+    EXPECT_THROW(converter.convertChanged(testFrame(32, 16, 1), EncoderFrame{}, {&area, 1}), MediaError);
 }
