@@ -44,6 +44,8 @@ constexpr int kSeekRetries = 4;
 constexpr double kForwardDecodeWithoutIndexSeconds = 3.0;
 constexpr std::size_t kSpareFrames = 4;
 constexpr std::size_t kSparePackets = 3;
+// Packets decoded before the target that show after it, at most (H.264 and HEVC reorder up to 16).
+constexpr std::size_t kMostFramesAwaitingReorder = 17;
 
 }  // namespace
 
@@ -79,7 +81,8 @@ struct VideoDecoder::State {
     // The latest presentation tick at or before skipTarget among the packets sent since it was set.
     int64_t latestSentAtOrBeforeTarget = kNoTimestamp;
     // While set (a seek's decoding with AfterTarget::stop), the input ends before the first packet
-    // decoded after skipTarget: no frame from there on can be on screen at the target.
+    // from which on no frame shows at or before skipTarget (nothingLeftShowsByTarget): none of them
+    // can be on screen at the target, nor be referred to by a frame that can.
     bool stopAfterTarget = false;
     // The input was ended that way, at this tick: `current` is the last frame up to it. The frame
     // after it is unknown (a frame decoded after the target, never sent, may show before any frame
@@ -174,9 +177,9 @@ struct VideoDecoder::State {
                 avcodec_send_packet(codec.get(), nullptr);
                 continue;
             }
-            if (stopAfterTarget && skipTarget && ahead.front()->dts != kNoTimestamp && ahead.front()->dts > *skipTarget) {
-                // A frame decoded after the target shows after it (pts >= dts): the frames up to the
-                // target are all sent, so the decoder is told to finish them now.
+            if (stopAfterTarget && skipTarget && nothingLeftShowsByTarget()) {
+                // Every frame that can be on screen at the target is sent, with all it refers to:
+                // the decoder is told to finish them now.
                 endedEarlyAt = *skipTarget;
                 inputEnded = true;
                 avcodec_send_packet(codec.get(), nullptr);
@@ -227,6 +230,26 @@ struct VideoDecoder::State {
             }
             av_packet_unref(packet.get());
         }
+    }
+
+    // While stopping after skipTarget: whether none of the packets still to be sent shows at or
+    // before the target. A frame decoded after the target shows after it (pts >= dts), so reading
+    // ahead until the first such packet (a few at most: as many as frames wait for reordering) gives
+    // every packet that still could. When all of those show after the target, nothing at or before
+    // it comes later in decoding order that could refer to them either: the references they are
+    // (a P-frame sent before the B-frames ahead of the target that need it, say) are not decoded.
+    bool nothingLeftShowsByTarget() {
+        for (std::size_t i = 0; i < kMostFramesAwaitingReorder; ++i) {
+            if (i == ahead.size()) {
+                readAhead(i + 1);
+                if (i == ahead.size()) return true;   // the file ends first
+            }
+            const AVPacket& waiting = *ahead[i];
+            if (waiting.dts == kNoTimestamp || waiting.pts == kNoTimestamp) return false;
+            if (waiting.dts > *skipTarget) return true;
+            if (waiting.pts <= *skipTarget) return false;
+        }
+        return false;   // timestamps no encoder writes: send on
     }
 
     // Whether the frame of `next` need not be shown while decoding towards skipTarget: a frame
@@ -502,6 +525,9 @@ std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const Lan
                     s.pending = s.decodeNext();
                     break;
                 }
+                // With the input ended early, the latest frame sent that shows by the target is the
+                // one on screen: the frames still decoding all show after it (see endedEarlyAt).
+                if (s.endedEarlyAt && s.current->pts == s.latestSentAtOrBeforeTarget) break;
                 continue;
             }
             s.pending = std::move(next);

@@ -85,7 +85,9 @@ public:
     // the decoder. `readOn`: goes on feeding it the frames after (its threads begin them), so that a
     // later request ahead reads on from there. `stop`: ends the input there, so that the decoder
     // finishes the frames it has at once instead of filling its threads with frames past the target
-    // first; the next request other than the same frame then seeks (nextFrame reads on after a seek
+    // first (references decoded before the target that only frames after it need are not sent
+    // either, and the frame at the target is handed over without waiting for the one after it);
+    // the next request other than the same frame then seeks (nextFrame reads on after a seek
     // of its own). For random access, where the next request is rarely just ahead.
     enum class AfterTarget { readOn, stop };
     std::optional<DecodedVideoFrame> frameAt(double seconds, const LandingFrame& landed = {},
