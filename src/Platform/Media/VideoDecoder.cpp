@@ -46,8 +46,10 @@ constexpr double kForwardDecodeWithoutIndexSeconds = 3.0;
 constexpr std::size_t kSpareFrames = 4;
 constexpr std::size_t kSparePackets = 3;
 // Frames of the run a scrub last decoded kept for going back within it (Seeking::frequent): their
-// pixels at most, shared with the decoder's own pool. 1080p 4:2:0: 21 frames; 2160p: 5.
-constexpr std::size_t kKeptRunBytes = std::size_t{64} << 20;
+// pixels at most, shared with the decoder's own pool (1080p 4:2:0: 7 frames; 2160p: 2). Every frame
+// kept is one buffer the decoder cannot write again while it is warm in the processor's caches: with
+// 64 MB (21 frames at 1080p) a random scrub cost about a tenth more processor time.
+constexpr std::size_t kKeptRunBytes = std::size_t{24} << 20;
 // Packet times a kept run holds at most (a run read on for longer is not kept).
 constexpr std::size_t kMostKeptRunTimes = 4096;
 // Packets decoded before the target that show after it, at most (H.264 and HEVC reorder up to 16).

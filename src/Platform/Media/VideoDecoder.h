@@ -46,7 +46,7 @@ public:
     // leaves the frames the decoding threads had begun past the last target to a second decoder
     // instance that finishes and drops them in the background, instead of waiting for them (the
     // price: that instance's frame buffers too); and the frames decoded in the run of frames the
-    // last seeks landed in are kept (within 64 MB of pixels, those nearest the last target), so
+    // last seeks landed in are kept (within 24 MB of pixels, those nearest the last target), so
     // that a request back within that run whose frame was decoded is served without seeking.
     enum class Seeking { occasional, frequent };
 
