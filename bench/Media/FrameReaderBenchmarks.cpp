@@ -110,6 +110,19 @@ void RandomFrame1080p30H264BFrames(benchmark::State& state) {
 }
 BENCHMARK(RandomFrame1080p30H264BFrames)->Unit(benchmark::kMillisecond)->Iterations(100)->UseRealTime();
 
+// Imported 1080p60 video with a key frame every 2 s (BenchVideos.h: H.264 with its encoder's default
+// B-frames, HEVC as libx265 makes it by default): the decoding behind the preview's scrub to a time
+// nothing has rendered, without composing (bench_preview measures the whole scrub).
+void RandomFrame1080p60H2642sGop(benchmark::State& state) {
+    randomFrames(state, bench::importedVideo("h264", "1920x1080", 120, 10, 6), 3600, 60, "target: p95 <= 80 ms");
+}
+BENCHMARK(RandomFrame1080p60H2642sGop)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+void RandomFrame1080p60Hevc2sGop(benchmark::State& state) {
+    randomFrames(state, bench::importedVideo("hevc", "1920x1080", 120, 10, 6), 3600, 60, "target: p95 <= 80 ms");
+}
+BENCHMARK(RandomFrame1080p60Hevc2sGop)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
 // The small key-frame pictures a scrub shows at once, decoded in the background after a take opens:
 // wall and CPU time, and memory, for a minute of the project's own take (a key frame every half
 // second), with what an hour costs: the pictures stop at the budget (a long take keeps every n-th

@@ -171,6 +171,50 @@ void ScrubToUncachedTime1080p60H2642sGop(benchmark::State& state) {
 }
 BENCHMARK(ScrubToUncachedTime1080p60H2642sGop)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
 
+// Dragging back within a run of frames, as when a user looks for a frame just before the one
+// shown: from a time in the second half of a run nothing has rendered (a seek), back three frames
+// at a time (times nothing has rendered either); milliseconds to the exact frame of each step back.
+void scrubBackWithinRun(benchmark::State& state, const std::filesystem::path& video) {
+    const double seconds = 60;
+    PreviewEngine engine;
+    if (!loaded(state, engine, video, Size{1920, 1080}, seconds)) return;
+    pumpUntil([&] { return engine.keyFramePicturesReady(); });
+    std::mt19937 random(13);
+    std::uniform_int_distribution<int> run(0, 28);
+    std::uniform_int_distribution<int> within(70, 119);
+    std::vector<double> back;
+    double cpu = 0;
+    int step = 0, frame = 0;
+    for (auto _ : state) {
+        if (step++ % 10 == 0) {
+            state.PauseTiming();
+            frame = run(random) * 120 + within(random);
+            seekAndWait(engine, (frame + 0.5) / 60.0);
+            state.ResumeTiming();
+        }
+        frame -= 3;
+        const double cpuBefore = processCpuSeconds();
+        back.push_back(seekAndWait(engine, (frame + 0.5) / 60.0));
+        cpu += processCpuSeconds() - cpuBefore;
+    }
+    state.counters["back_median_ms"] = percentile(back, 0.5);
+    state.counters["back_p95_ms"] = percentile(back, 0.95);
+    state.counters["cpu_ms_per_step"] = cpu * 1000 / static_cast<double>(back.size());
+    state.counters["load"] = loadAverage();
+    state.SetLabel("target: p95 <= 100 ms");
+    engine.cleanup();
+}
+
+void ScrubBackWithinRun1080p60H2642sGop(benchmark::State& state) {
+    scrubBackWithinRun(state, bench::importedVideo("h264", "1920x1080", 120, 10, 6));
+}
+BENCHMARK(ScrubBackWithinRun1080p60H2642sGop)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+void ScrubBackWithinRun1080p60Hevc2sGop(benchmark::State& state) {
+    scrubBackWithinRun(state, bench::importedVideo("hevc", "1920x1080", 120, 10, 6));
+}
+BENCHMARK(ScrubBackWithinRun1080p60Hevc2sGop)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
 void ScrubToCachedTime1080p60Hevc(benchmark::State& state) {
     const double seconds = 60;
     PreviewEngine engine;

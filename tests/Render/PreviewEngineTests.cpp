@@ -436,6 +436,10 @@ const NumberedImport kNumberedImports[] = {
     {"h264", {"-c:v", "libx264", "-preset", "veryfast", "-g", "60", "-keyint_min", "60", "-sc_threshold", "0", "-bf", "3"}},
     {"hevc", {"-c:v", "libx265", "-preset", "veryfast", "-x265-params",
               "log-level=error:keyint=60:min-keyint=60:scenecut=0:open-gop=0:bframes=4", "-tag:v", "hvc1"}},
+    // Open GOPs: the frames just before each key frame but the first are decoded after it and refer
+    // to it.
+    {"hevc, open GOPs", {"-c:v", "libx265", "-preset", "veryfast", "-x265-params",
+                         "log-level=error:keyint=60:min-keyint=60:scenecut=0:open-gop=1:bframes=4", "-tag:v", "hvc1"}},
 };
 
 constexpr int kNumberedRate = 30;
@@ -493,6 +497,20 @@ TEST(PreviewEngine, ASeekInLongGopVideoShowsExactlyTheFrameOfItsTime) {
             {5.99, 179, "the last frame"},
             {1.0 / 30, 1, "back to the start's run"},
             {6.0, 179, "the end of the video shows the last frame"},
+            // Jumps back frame by frame through the start of a run, each a seek that stops at its
+            // target: key frame, references and frames nothing refers to, each with the frames
+            // around it in decoding order that it needs, and without those it does not.
+            {2.0 + 8.5 / 30, 68, "a jump back to the start of a run"},
+            {2.0 + 7.5 / 30, 67, "and back frame by frame"},
+            {2.0 + 6.5 / 30, 66, "..."},
+            {2.0 + 5.5 / 30, 65, "..."},
+            {2.0 + 4.5 / 30, 64, "..."},
+            {2.0 + 3.5 / 30, 63, "..."},
+            {2.0 + 2.5 / 30, 62, "..."},
+            {2.0 + 1.5 / 30, 61, "the frame right after the key frame"},
+            {2.0 + 0.5 / 30, 60, "the key frame"},
+            {2.0 - 0.5 / 30, 59, "the last frame of the run before"},
+            {2.0 - 1.5 / 30, 58, "and the one before it"},
         };
         for (const Seek& seek : seeks) {
             SCOPED_TRACE(seek.what);

@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -44,6 +45,15 @@ constexpr int kSeekRetries = 4;
 constexpr double kForwardDecodeWithoutIndexSeconds = 3.0;
 constexpr std::size_t kSpareFrames = 4;
 constexpr std::size_t kSparePackets = 3;
+// Frames of the run a scrub last decoded kept for going back within it (Seeking::frequent): their
+// pixels at most, shared with the decoder's own pool (1080p 4:2:0: 7 frames; 2160p: 2). Every frame
+// kept is one buffer the decoder cannot write again while it is warm in the processor's caches: with
+// 64 MB (21 frames at 1080p) a random scrub cost about a tenth more processor time.
+constexpr std::size_t kKeptRunBytes = std::size_t{24} << 20;
+// Packet times a kept run holds at most (a run read on for longer is not kept).
+constexpr std::size_t kMostKeptRunTimes = 4096;
+// Packets decoded before the target that show after it, at most (H.264 and HEVC reorder up to 16).
+constexpr std::size_t kMostFramesAwaitingReorder = 17;
 
 }  // namespace
 
@@ -79,12 +89,34 @@ struct VideoDecoder::State {
     // The latest presentation tick at or before skipTarget among the packets sent since it was set.
     int64_t latestSentAtOrBeforeTarget = kNoTimestamp;
     // While set (a seek's decoding with AfterTarget::stop), the input ends before the first packet
-    // decoded after skipTarget: no frame from there on can be on screen at the target.
+    // from which on no frame shows at or before skipTarget (nothingLeftShowsByTarget): none of them
+    // can be on screen at the target, nor be referred to by a frame that can.
     bool stopAfterTarget = false;
     // The input was ended that way, at this tick: `current` is the last frame up to it. The frame
     // after it is unknown (a frame decoded after the target, never sent, may show before any frame
     // that was), so `pending` stays empty, and nothing after `current` is decoded without a seek.
     std::optional<int64_t> endedEarlyAt;
+
+    // With Seeking::frequent: what is known of the run of frames the last seeks landed in, so that a
+    // request back within it is served without seeking when the frame on screen there was decoded.
+    // The frame on screen at a tick is the one of the latest presentation time not after it, among
+    // every packet of the file; from a run's first frame on, the packets read since are all of those
+    // showing before the decoding time of the last one read (later packets decode, so show, no
+    // earlier). Runs that land on the same first frame read the same packets: they add to it.
+    struct KeptRun {
+        int64_t first = kNoTimestamp;          // presentation tick of the run's first frame
+        std::vector<int64_t> times;            // of the packets read, increasing, each once
+        int64_t completeBelow = kNoTimestamp;  // every packet showing before this tick is in `times`
+        std::vector<AvFramePtr> frames;        // decoded frames of the run (references)
+        std::size_t frameBytes = 0;
+    };
+    bool keepsRuns = false;
+    KeptRun kept;
+    // The run being decoded since the last seek: its packets' times in reading order (valid while
+    // every packet has both times), and whether its frames go into `kept` (once it has landed).
+    std::vector<int64_t> runTimes;
+    bool runTimesValid = true;
+    bool keepingRun = false;
 
     std::vector<AvFramePtr> spares;   // unreferenced frame structures for reuse
     AvFramePtr current;          // the last frame delivered by frameAt or nextFrame
@@ -143,6 +175,12 @@ struct VideoDecoder::State {
             const int received = avcodec_receive_frame(codec.get(), frame.get());
             if (received == 0) {
                 int64_t pts = frame->best_effort_timestamp;
+                if (pts != frame->pts && keepingRun) {
+                    // Times guessed apart from the packets' (a file with faulty timestamps): the
+                    // packets' times no longer tell which frame shows when.
+                    keepingRun = false;
+                    kept = {};
+                }
                 if (pts == kNoTimestamp) pts = frame->pts;
                 if (pts == kNoTimestamp) {
                     const double step = frameDuration(*frame) / av_q2d(stream->time_base);
@@ -150,6 +188,7 @@ struct VideoDecoder::State {
                 }
                 frame->pts = pts;
                 previousPts = pts;
+                if (keepingRun) keepFrame(*frame);
                 return frame;
             }
             if (received == AVERROR_EOF) {
@@ -174,9 +213,9 @@ struct VideoDecoder::State {
                 avcodec_send_packet(codec.get(), nullptr);
                 continue;
             }
-            if (stopAfterTarget && skipTarget && ahead.front()->dts != kNoTimestamp && ahead.front()->dts > *skipTarget) {
-                // A frame decoded after the target shows after it (pts >= dts): the frames up to the
-                // target are all sent, so the decoder is told to finish them now.
+            if (stopAfterTarget && skipTarget && nothingLeftShowsByTarget()) {
+                // Every frame that can be on screen at the target is sent, with all it refers to:
+                // the decoder is told to finish them now.
                 endedEarlyAt = *skipTarget;
                 inputEnded = true;
                 avcodec_send_packet(codec.get(), nullptr);
@@ -221,12 +260,33 @@ struct VideoDecoder::State {
             }
             if (packet->stream_index == streamIndex) {
                 if (packet->dts != kNoTimestamp) lastPacketDts = packet->dts;
+                if (keepsRuns) noteRunPacket(*packet);
                 AvPacketPtr kept = takeSparePacket();
                 av_packet_move_ref(kept.get(), packet.get());
                 ahead.push_back(std::move(kept));
             }
             av_packet_unref(packet.get());
         }
+    }
+
+    // While stopping after skipTarget: whether none of the packets still to be sent shows at or
+    // before the target. A frame decoded after the target shows after it (pts >= dts), so reading
+    // ahead until the first such packet (a few at most: as many as frames wait for reordering) gives
+    // every packet that still could. When all of those show after the target, nothing at or before
+    // it comes later in decoding order that could refer to them either: the references they are
+    // (a P-frame sent before the B-frames ahead of the target that need it, say) are not decoded.
+    bool nothingLeftShowsByTarget() {
+        for (std::size_t i = 0; i < kMostFramesAwaitingReorder; ++i) {
+            if (i == ahead.size()) {
+                readAhead(i + 1);
+                if (i == ahead.size()) return true;   // the file ends first
+            }
+            const AVPacket& waiting = *ahead[i];
+            if (waiting.dts == kNoTimestamp || waiting.pts == kNoTimestamp) return false;
+            if (waiting.dts > *skipTarget) return true;
+            if (waiting.pts <= *skipTarget) return false;
+        }
+        return false;   // timestamps no encoder writes: send on
     }
 
     // Whether the frame of `next` need not be shown while decoding towards skipTarget: a frame
@@ -244,6 +304,90 @@ struct VideoDecoder::State {
     int64_t laterAtOrBeforeTarget(int64_t latest, int64_t pts) const {
         if (pts == kNoTimestamp || pts > *skipTarget) return latest;
         return latest == kNoTimestamp ? pts : std::max(latest, pts);
+    }
+
+    void noteRunPacket(const AVPacket& read) {
+        if (read.pts == kNoTimestamp || read.dts == kNoTimestamp ||
+            (keepingRun ? kept.times.size() : runTimes.size()) >= kMostKeptRunTimes) {
+            if (!runTimesValid && !keepingRun) return;
+            runTimesValid = false;
+            keepingRun = false;
+            runTimes.clear();
+            kept = {};
+            return;
+        }
+        if (!keepingRun) {
+            runTimes.push_back(read.pts);
+            return;
+        }
+        addKeptTime(read.pts);
+        kept.completeBelow = std::max(kept.completeBelow, read.dts);
+    }
+    void addKeptTime(int64_t pts) {
+        const auto at = std::lower_bound(kept.times.begin(), kept.times.end(), pts);
+        if (at == kept.times.end() || *at != pts) kept.times.insert(at, pts);
+    }
+
+    // A seek's run has landed on `first`: the run kept goes on with it when it begins there too, and
+    // starts anew otherwise.
+    void landRun(const AVFrame& first) {
+        if (!keepsRuns || !runTimesValid) return;
+        if (kept.first != first.pts) kept = {.first = first.pts};
+        for (const int64_t pts : runTimes) addKeptTime(pts);
+        kept.completeBelow = std::max(kept.completeBelow, lastPacketDts);
+        runTimes.clear();
+        keepingRun = true;
+        keepFrame(first);
+    }
+
+    // Keeps a reference to `frame` of the run; when over the budget, lets go of the frame farthest
+    // from the time decoded to (a scrub goes back from there).
+    void keepFrame(const AVFrame& frame) {
+        if (frame.pts < kept.first) return;   // a leading frame of an open GOP, not of this run
+        if (std::any_of(kept.frames.begin(), kept.frames.end(), [&](const AvFramePtr& f) { return f->pts == frame.pts; }))
+            return;
+        if (kept.frameBytes == 0) {
+            const int bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(frame.format), frame.width, frame.height, 1);
+            kept.frameBytes = static_cast<std::size_t>(std::max(bytes, 1));
+        }
+        const std::size_t most = std::max<std::size_t>(2, kKeptRunBytes / kept.frameBytes);
+        const int64_t towards = skipTarget.value_or(frame.pts);
+        const auto distance = [&](int64_t pts) { return pts > towards ? pts - towards : towards - pts; };
+        if (kept.frames.size() >= most) {
+            auto farthest = std::max_element(kept.frames.begin(), kept.frames.end(), [&](const AvFramePtr& a, const AvFramePtr& b) {
+                return distance(a->pts) < distance(b->pts);
+            });
+            if (distance((*farthest)->pts) <= distance(frame.pts)) return;
+            kept.frames.erase(farthest);
+        }
+        kept.frames.push_back(referenceAvFrame(frame));
+    }
+
+    // The kept frame on screen at `target`, with the last tick it stays on screen to as far as is
+    // known; nullptr when it was not kept or the run does not tell.
+    const AVFrame* keptFrameAt(int64_t target, int64_t& shownTo) const {
+        if (!keepingRun || kept.first == kNoTimestamp || target < kept.first || target >= kept.completeBelow) return nullptr;
+        const auto after = std::upper_bound(kept.times.begin(), kept.times.end(), target);
+        if (after == kept.times.begin()) return nullptr;
+        const int64_t shown = *(after - 1);
+        for (const AvFramePtr& frame : kept.frames)
+            if (frame->pts == shown) {
+                shownTo = std::min(after == kept.times.end() ? kept.completeBelow : *after, kept.completeBelow) - 1;
+                return frame.get();
+            }
+        return nullptr;
+    }
+
+    // Makes the kept frame on screen at `target` the current one, when there is one. The decoder's
+    // own position is then given up: the frame after it is unknown (as after an early end).
+    bool showKept(int64_t target) {
+        int64_t shownTo = 0;
+        const AVFrame* frame = keptFrameAt(target, shownTo);
+        if (!frame) return false;
+        replaceCurrent(referenceAvFrame(*frame));
+        recycle(std::move(pending));
+        endedEarlyAt = shownTo;
+        return true;
     }
 
     // Packet and frame structures are reused, so that decoding allocates nothing per frame once
@@ -294,6 +438,9 @@ struct VideoDecoder::State {
         previousPts = kNoTimestamp;
         runStartedAtBeginning = fromBeginning;
         endedEarlyAt.reset();
+        runTimes.clear();
+        runTimesValid = true;
+        keepingRun = false;
     }
 
     // Whether `current` is the frame on screen at `target` without decoding anything: it starts at or
@@ -333,6 +480,7 @@ struct VideoDecoder::State {
             }
             AvFramePtr first = decodeNext();
             if (!first || first->pts <= target || fromBeginning) {
+                if (first) landRun(*first);
                 pending = std::move(first);
                 return;
             }
@@ -395,6 +543,7 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& file, int threadCount, S
     s.codec = s.openCodec(*decoder, threadCount);
     if (seeking == Seeking::frequent && s.codec->active_thread_type == FF_THREAD_FRAME && s.codec->thread_count > 1)
         s.spare = s.openCodec(*decoder, threadCount);
+    s.keepsRuns = seeking == Seeking::frequent;
 }
 
 VideoDecoder::~VideoDecoder() = default;
@@ -453,7 +602,8 @@ bool VideoDecoder::readsOnTo(double seconds) {
     State& s = *m_state;
     if (!std::isfinite(seconds)) return false;
     const int64_t target = std::max(s.timestampAt(seconds), s.startTimestamp);
-    return s.currentShows(target) || !s.shouldSeekFor(target);
+    int64_t shownTo = 0;
+    return s.currentShows(target) || !s.shouldSeekFor(target) || s.keptFrameAt(target, shownTo);
 }
 
 std::optional<DecodedVideoFrame> VideoDecoder::firstFrameOfRun(double seconds) {
@@ -470,7 +620,7 @@ std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const Lan
     // The first frame also stands for the moment before it (a file whose video starts late).
     const int64_t target = std::max(s.timestampAt(seconds), s.startTimestamp);
 
-    if (!s.currentShows(target)) {
+    if (!s.currentShows(target) && !(s.shouldSeekFor(target) && s.showKept(target))) {
         // Only the frame on screen at the target is wanted: frames before it that nothing refers to
         // are not decoded. Forward reading (nextFrame) decodes every frame again.
         s.skipTarget = target;
@@ -502,6 +652,9 @@ std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const Lan
                     s.pending = s.decodeNext();
                     break;
                 }
+                // With the input ended early, the latest frame sent that shows by the target is the
+                // one on screen: the frames still decoding all show after it (see endedEarlyAt).
+                if (s.endedEarlyAt && s.current->pts == s.latestSentAtOrBeforeTarget) break;
                 continue;
             }
             s.pending = std::move(next);

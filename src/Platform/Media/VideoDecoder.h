@@ -45,7 +45,9 @@ public:
     // How the decoder is used. `frequent`: random access, where most requests seek; a seek then
     // leaves the frames the decoding threads had begun past the last target to a second decoder
     // instance that finishes and drops them in the background, instead of waiting for them (the
-    // price: that instance's frame buffers too).
+    // price: that instance's frame buffers too); and the frames decoded in the run of frames the
+    // last seeks landed in are kept (within 24 MB of pixels, those nearest the last target), so
+    // that a request back within that run whose frame was decoded is served without seeking.
     enum class Seeking { occasional, frequent };
 
     // Opens `file`. `threadCount` 0 lets FFmpeg use one thread per core; callers that run several
@@ -85,7 +87,9 @@ public:
     // the decoder. `readOn`: goes on feeding it the frames after (its threads begin them), so that a
     // later request ahead reads on from there. `stop`: ends the input there, so that the decoder
     // finishes the frames it has at once instead of filling its threads with frames past the target
-    // first; the next request other than the same frame then seeks (nextFrame reads on after a seek
+    // first (references decoded before the target that only frames after it need are not sent
+    // either, and the frame at the target is handed over without waiting for the one after it);
+    // the next request other than the same frame then seeks (nextFrame reads on after a seek
     // of its own). For random access, where the next request is rarely just ahead.
     enum class AfterTarget { readOn, stop };
     std::optional<DecodedVideoFrame> frameAt(double seconds, const LandingFrame& landed = {},

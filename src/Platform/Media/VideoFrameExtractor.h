@@ -15,7 +15,9 @@ namespace vorlane {
 // Opens one video file, reports its facts and renders single frames at any time: the random-access
 // counterpart of SequentialFrameReader, for scrubbing and for learning a source's size and rate.
 // A frame is the one on screen at the time asked (within kTolerance before or after it), upright,
-// at the full upright size, from a pool. Frames are not cached: every call decodes, reading on from
+// at the full upright size, from a pool. Pictures are not cached: every call converts a decoded
+// frame, which the decoder keeps for a while when going back within the run of frames it decoded
+// last (VideoDecoder::Seeking::frequent), and otherwise decodes, reading on from
 // where a decoder stands when the time lies ahead of it in the same run of frames (each decoder stays
 // parked where its last extraction left it; kParkedDecoders of them), seeking with the one used
 // longest ago otherwise. The decoders are set up for frequent seeks: one does not wait for the frames

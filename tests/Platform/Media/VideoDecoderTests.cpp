@@ -89,6 +89,28 @@ TEST_F(VideoDecoderTest, FrameAtReturnsTheFrameOnScreenWhateverTheOrderOfRequest
     EXPECT_EQ(numberOf(*next), 76);
 }
 
+// A scrub keeps the frames of the run it decoded last: going back within it to a frame that was
+// decoded (the key frame it began at, always) needs no seek, and reading on from there still gives
+// the frames after it. Other decoders keep nothing.
+TEST_F(VideoDecoderTest, AScrubGoesBackWithinTheRunItDecodedWithoutSeeking) {
+    VideoDecoder scrubbing(numbered(), 0, VideoDecoder::Seeking::frequent);
+    ASSERT_TRUE(scrubbing.frameAt(50.5 / 30, {}, VideoDecoder::AfterTarget::stop));   // lands on 30
+    EXPECT_TRUE(scrubbing.readsOnTo(30.5 / 30));
+    EXPECT_FALSE(scrubbing.readsOnTo(29.5 / 30)) << "the run before";
+    const auto keyFrame = scrubbing.frameAt(30.5 / 30, {}, VideoDecoder::AfterTarget::stop);
+    ASSERT_TRUE(keyFrame);
+    EXPECT_EQ(numberOf(*keyFrame), 30);
+    for (int next = 31; next < 34; ++next) {
+        const auto frame = scrubbing.nextFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(numberOf(*frame), next);
+    }
+
+    VideoDecoder reading(numbered());
+    ASSERT_TRUE(reading.frameAt(50.5 / 30));
+    EXPECT_FALSE(reading.readsOnTo(30.5 / 30));
+}
+
 TEST_F(VideoDecoderTest, FrameAtFollowsTheTimesOfAVariableRateFile) {
     TestMovie movie;
     movie.width = 192;
