@@ -87,6 +87,32 @@ def sh(*args):
     return subprocess.run([str(a) for a in args], capture_output=True, text=True).stdout
 
 
+def type_path(path, text_fields):
+    """Types `path` into the focused file-name field of a save dialog and reads it back from the
+    program (`text_fields()`: the accessible text elements showing); a busy desktop can lose a key
+    on the way, so the field is cleared and the path typed again, up to three times. Whether the
+    field held the path."""
+    import time
+    from gi.repository import Atspi
+
+    def holds_path():
+        for node in text_fields():
+            try:
+                if Atspi.Text.get_text(node, 0, -1) == path: return True
+            except Exception:
+                pass
+        return False
+
+    for attempt in range(3):
+        sh('xdotool', 'key', '--clearmodifiers', 'ctrl+a')
+        sh('xdotool', 'type', '--delay', 40, path)
+        end = time.monotonic() + 3
+        while time.monotonic() < end:
+            if holds_path(): return True
+            time.sleep(0.2)
+    return False
+
+
 if __name__ == '__main__':
     if len(sys.argv) < 2 or sys.argv[1] != 'report':
         sys.exit('usage: program_check.py report <log>…')

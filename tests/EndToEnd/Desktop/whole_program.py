@@ -21,7 +21,7 @@ import json, os, re, shutil, signal, struct, subprocess, sys, tempfile, threadin
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
 from screen_settle import settle
-from program_check import ProgramCheck, count, near, sh, time_factor
+from program_check import ProgramCheck, count, near, sh, time_factor, type_path
 
 import gi
 gi.require_version('Atspi', '2.0')
@@ -601,8 +601,7 @@ def export_mp4(path):
     dialog = poll(20, lambda: [w for w in sh('xdotool', 'search', '--name', '^Export Video$').split() if w != sheet])
     if not check(bool(dialog), '(9) the save dialog opens'): return size
     xdotool('windowactivate', '--sync', dialog[0])
-    key('ctrl+a')
-    xdotool('type', '--delay', 40, path)
+    check(type_path(path, lambda: [n for r, nm, n in elements() if r == 'text']), '(9) the save dialog holds the path')
     shot('09-save-dialog')
     key('Return')
     done = poll(180, lambda: os.path.isfile(path + '.mp4') and not sh('xdotool', 'search', '--name', '^Export Video$').strip(), 0.5)

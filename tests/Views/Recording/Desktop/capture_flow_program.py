@@ -13,7 +13,7 @@
 import json, os, shutil, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'support'))
-from program_check import ProgramCheck, count, near, sh, time_factor
+from program_check import ProgramCheck, count, near, sh, time_factor, type_path
 
 import gi
 gi.require_version('Atspi', '2.0')
@@ -247,8 +247,7 @@ def run_window_take():
                                if w not in sheet])
     if not check(bool(dialog), 'the save dialog opens'): finish()
     sh('xdotool', 'windowactivate', '--sync', dialog[0])
-    sh('xdotool', 'key', '--clearmodifiers', 'ctrl+a')
-    sh('xdotool', 'type', '--delay', 40, path)
+    check(type_path(path, lambda: [n for r, nm, n in elements() if r == 'text']), 'the save dialog holds %s' % path)
     sh('xdotool', 'key', 'Return')
     exported = path + '.mp4'
     done = poll(240, lambda: os.path.isfile(exported) and

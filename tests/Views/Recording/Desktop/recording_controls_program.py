@@ -172,20 +172,21 @@ paused_at, _ = click_named('Pause recording')
 check(paused_at is not None and atspi('wait', 'Resume recording', 3) is not None, '(4) Pause turns into Resume')
 time.sleep(1.0)
 # The clock group blinks every half second: of the pictures some show the yellow dot at full
-# strength and some dimmed. Pictures till both were seen (at most 6 s): a picture may take as long
-# as a blink on a busy machine, so a fixed few can all fall on the same phase.
+# strength and some dimmed. Pictures till both were seen (at most 15 s): a picture may take as long
+# as a blink on a busy machine (up to two seconds when every core has work), so a fixed few can all
+# fall on the same phase.
 yellows = []
-deadline = time.time() + 6
+deadline = time.time() + 15
 k = 0
 while time.time() < deadline:
     paused = shot('06-bar-paused-%d' % (k % 5))
     yellows.append(count_near(rgb(paused, (tx, ty, tw, th)), (255, 255, 0)))
     k += 1
-    if k >= 5 and max(yellows) > 30 and min(yellows) < max(yellows) // 2:
+    if k >= 2 and max(yellows) > 30 and min(yellows) < max(yellows) // 2:
         break
     time.sleep(0.07 * (k % 3))
 check(max(yellows) > 30, '(4) the paused bar\'s dot is yellow (%s pixels)' % yellows)
-check(min(yellows) < max(yellows) // 2, '(4) the paused clock blinks')
+check(min(yellows) < max(yellows) // 2, '(4) the paused clock blinks (%s yellow pixels in %d pictures)' % (yellows, k))
 click_named('Resume recording')
 check(atspi('wait', 'Pause recording', 3) is not None, '(4) Resume returns to recording')
 time.sleep(1.0)
