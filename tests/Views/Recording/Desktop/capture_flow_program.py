@@ -247,7 +247,9 @@ def run_window_take():
                                if w not in sheet])
     if not check(bool(dialog), 'the save dialog opens'): finish()
     sh('xdotool', 'windowactivate', '--sync', dialog[0])
-    check(type_path(path, lambda: [n for r, nm, n in elements() if r == 'text']), 'the save dialog holds %s' % path)
+    typed = type_path(path, lambda: [n for r, nm, n in elements() if r == 'text'])
+    shot('04-save-dialog')
+    check(typed, 'the save dialog holds %s' % path)
     sh('xdotool', 'key', 'Return')
     exported = path + '.mp4'
     done = poll(240, lambda: os.path.isfile(exported) and
