@@ -29,6 +29,9 @@ public:
     void operator()() {
         handoff::acquire(this);
         if (m_work) m_work();
+        // Qt may drop the call on the posting thread once it has run here (the last reference to
+        // its slot object), destroying what the work left behind in its captures.
+        handoff::release(this);
     }
 
 private:
