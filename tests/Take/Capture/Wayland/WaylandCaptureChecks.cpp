@@ -307,8 +307,16 @@ TEST_F(WaylandTake, ARegionIsCutOutOfTheSharedDisplay) {
     capture.delegate = &delegate;
     const auto file = folder.path() / "region.mov";
     capture.startRecording(region, c, file, clock);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.count() > 0; }, 5000));
-    std::this_thread::sleep_for(300ms);
+    // The portal sends a picture when the screen changes, not always one at the start: draw the
+    // background again until one comes (its drawing may pass through an empty screen first, so
+    // the colours below are read from the last picture).
+    bool framed = false;
+    for (int attempt = 0; attempt < 4 && !framed; ++attempt) {
+        if (attempt > 0) run("swaymsg output HEADLESS-1 bg '" + picture.string() + "' stretch");
+        framed = QTest::qWaitFor([&] { return delegate.count() > 0; }, 2500);
+    }
+    ASSERT_TRUE(framed) << "no picture from the portal";
+    std::this_thread::sleep_for(500ms);
     const auto result = capture.stopRecording();
     ASSERT_TRUE(result && result->videoURL);
 
@@ -320,7 +328,7 @@ TEST_F(WaylandTake, ARegionIsCutOutOfTheSharedDisplay) {
     for (const auto& [x, y, colour] : probes) {
         const std::string colours = coloursAt(file, x, y);
         ASSERT_FALSE(colours.empty());
-        EXPECT_EQ(runsOf(colours), std::string(1, colour)) << "at " << x << ", " << y;
+        EXPECT_EQ(colours.back(), colour) << "at " << x << ", " << y << ": " << colours;
     }
 
     // A region off the shared picture is refused before anything is written.
