@@ -5,11 +5,15 @@
 # the tests that drive the screen, the keyboard or the sound server start a desktop of their own
 # (scripts/test-services.sh --private) and run in parallel with the rest.
 # At the end it prints how long the set-up, the build and the tests took, with the machine's load.
-# VORLANE_JOBS sets the jobs of the build and of ctest (default: the cores this process may use).
+# VORLANE_JOBS sets the jobs of the build (default: the cores this process may use), VORLANE_TEST_JOBS
+# those of ctest (default: twice that).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 jobs=${VORLANE_JOBS:-$(nproc)}
+# The tests spend about half their time waiting (for a window, the sound server, a file, a picture to
+# settle): twice as many tests as cores keep the cores busy. Those that measure real time run alone.
+test_jobs=${VORLANE_TEST_JOBS:-$((jobs * 2))}
 
 times=()
 step_start=$SECONDS
@@ -24,7 +28,7 @@ report() {
     local status=$?
     step "${current:-?}"
     echo
-    echo "scripts/test.sh on $(nproc) core(s), $jobs job(s):"
+    echo "scripts/test.sh on $(nproc) core(s), $jobs build job(s), $test_jobs test job(s):"
     printf '  %s\n' "${times[@]}"
     # ctest's closing lines again, so that they still close the output.
     if [ -s "$ctest_log" ]; then
@@ -52,4 +56,4 @@ step build
 
 current=tests
 dbus-run-session -- bash scripts/test-services.sh ctest --test-dir build/release --output-on-failure \
-    -j "$jobs" "$@" | tee "$ctest_log"
+    -j "$test_jobs" "$@" | tee "$ctest_log"

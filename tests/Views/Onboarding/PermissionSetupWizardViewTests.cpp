@@ -55,7 +55,13 @@ struct WizardHarness {
     }
     bool shown(QWidget* widget) const { return widget && widget->isVisibleTo(view.get()); }
     QImage shot(const char* name) {
-        QTest::qWait(300);   // past the row's fade
+        // Past the rows' fades, however long a busy machine takes to run them.
+        const bool faded = QTest::qWaitFor([&] {
+            for (const auto* effect : view->findChildren<QGraphicsOpacityEffect*>())
+                if (effect->opacity() < 1.0) return false;
+            return true;
+        }, 5000);
+        EXPECT_TRUE(faded) << name << ": a row's fade never ended";
         QImage image = view->grab().toImage();
         image.save(QDir::temp().filePath(QStringLiteral("permission-wizard-%1.png").arg(QString::fromLatin1(name))));
         return image;
