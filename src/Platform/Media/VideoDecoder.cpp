@@ -329,6 +329,14 @@ struct VideoDecoder::State {
         context->pkt_timebase = stream->time_base;
         context->opaque = &pictureBuffers;
         context->get_buffer2 = &PictureBufferPool::getBuffer;
+#if LIBAVCODEC_VERSION_MAJOR < 60
+        // Until libavcodec 60 a callback of our own is only called straight from the frame threads
+        // (rather than handed to the thread that sends packets, and waited for) when it says it may be.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        context->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
         context->thread_count = std::max(threadCount, 0);   // 0: one thread per core, chosen by FFmpeg
         // Frame threads keep every core busy on long-GOP video, also on the way to a seek's target
         // (slices alone barely scale, and HEVC's wavefront slices were slower for seeks than frames).
