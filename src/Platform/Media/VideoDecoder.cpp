@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -17,6 +18,7 @@ extern "C" {
 #include <functional>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace vorlane {
@@ -55,6 +57,92 @@ constexpr std::size_t kMostKeptRunTimes = 4096;
 // Packets decoded before the target that show after it, at most (H.264 and HEVC reorder up to 16).
 constexpr std::size_t kMostFramesAwaitingReorder = 17;
 
+// Picture buffers for the decoders of one track, kept across seeks. With FFmpeg's own buffers, every
+// seek of a scrub had the decoding threads map and zero fresh picture memory on the way to the
+// target (about one profile sample in twenty of a random 1080p H.264 scrub, page faults aside).
+// Buffers are zeroed once, when first made; reused ones hold an earlier picture of the same track.
+class PictureBufferPool {
+public:
+    PictureBufferPool() = default;
+    PictureBufferPool(const PictureBufferPool&) = delete;
+    PictureBufferPool& operator=(const PictureBufferPool&) = delete;
+    ~PictureBufferPool() { release(); }   // buffers still out are freed when their last frame goes
+
+    // AVCodecContext::get_buffer2 for a context whose `opaque` is the pool. Thread-safe (frame
+    // threads and the two decoders of a scrubbing track call it).
+    static int getBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
+        auto* pool = static_cast<PictureBufferPool*>(context->opaque);
+        if (pool && (context->codec->capabilities & AV_CODEC_CAP_DR1) && pool->fill(*context, *frame)) return 0;
+        return avcodec_default_get_buffer2(context, frame, flags);
+    }
+
+private:
+    bool fill(AVCodecContext& context, AVFrame& frame) {
+        std::lock_guard lock(m_mutex);
+        if (frame.format != m_format || frame.width != m_width || frame.height != m_height) {
+            release();
+            if (!configure(context, frame)) return false;
+        }
+        for (int i = 0; i < 4 && m_pools[i]; ++i) {
+            frame.buf[i] = av_buffer_pool_get(m_pools[i]);
+            if (!frame.buf[i]) {
+                for (int j = 0; j < i; ++j) av_buffer_unref(&frame.buf[j]);
+                return false;
+            }
+            frame.data[i] = frame.buf[i]->data;
+            frame.linesize[i] = m_linesize[i];
+        }
+        frame.extended_data = frame.data;
+        return true;
+    }
+
+    // Plane strides and sizes for the decoder's aligned dimensions, as the decoder's own pool makes
+    // them: every plane's stride a multiple of the alignment the decoder asks for.
+    bool configure(AVCodecContext& context, const AVFrame& frame) {
+        const auto format = static_cast<AVPixelFormat>(frame.format);
+        const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(format);
+        if (!description || (description->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL))) return false;
+        int width = frame.width, height = frame.height;
+        int strideAlign[AV_NUM_DATA_POINTERS] = {};
+        avcodec_align_dimensions2(&context, &width, &height, strideAlign);
+        int linesize[4] = {};
+        for (int attempt = 0;; ++attempt) {
+            if (attempt > 16 || av_image_fill_linesizes(linesize, format, width) < 0) return false;
+            bool unaligned = false;
+            for (int i = 0; i < 4; ++i) unaligned |= strideAlign[i] > 0 && linesize[i] % strideAlign[i] != 0;
+            if (!unaligned) break;
+            width += width & ~(width - 1);   // the next wider width with a larger power of two in it
+        }
+        const ptrdiff_t strides[4] = {linesize[0], linesize[1], linesize[2], linesize[3]};
+        std::size_t sizes[4] = {};
+        if (av_image_fill_plane_sizes(sizes, format, height, strides) < 0) return false;
+        for (int i = 0; i < 4 && sizes[i] > 0; ++i) {
+            m_linesize[i] = linesize[i];
+            m_pools[i] = av_buffer_pool_init(sizes[i] + 16 + 64 - 1, av_buffer_allocz);
+            if (!m_pools[i]) {
+                release();
+                return false;
+            }
+        }
+        m_format = frame.format;
+        m_width = frame.width;
+        m_height = frame.height;
+        return true;
+    }
+
+    void release() {
+        for (AVBufferPool*& pool : m_pools) av_buffer_pool_uninit(&pool);
+        m_format = AV_PIX_FMT_NONE;
+    }
+
+    std::mutex m_mutex;
+    int m_format = AV_PIX_FMT_NONE;
+    int m_width = 0;
+    int m_height = 0;
+    int m_linesize[4] = {};
+    AVBufferPool* m_pools[4] = {};
+};
+
 }  // namespace
 
 struct VideoDecoder::State {
@@ -62,6 +150,7 @@ struct VideoDecoder::State {
     AvInputPtr input;
     AVStream* stream = nullptr;
     int streamIndex = -1;
+    PictureBufferPool pictureBuffers;   // declared before the decoders that take from it
     AvCodecContextPtr codec;
     // With Seeking::frequent and frame threads: a second decoder on the same track, taken in turn
     // with `codec`. A flush waits until every frame the threads have begun is finished (up to one
@@ -232,12 +321,22 @@ struct VideoDecoder::State {
         return nullptr;
     }
 
-    AvCodecContextPtr openCodec(const AVCodec& decoder, int threadCount) const {
+    AvCodecContextPtr openCodec(const AVCodec& decoder, int threadCount) {
         AvCodecContextPtr context(avcodec_alloc_context3(&decoder));
         if (!context) throw std::bad_alloc();
         int result = avcodec_parameters_to_context(context.get(), stream->codecpar);
         if (result < 0) fail(MediaError::Reason::unsupportedCodec, "cannot configure the decoder", result);
         context->pkt_timebase = stream->time_base;
+        context->opaque = &pictureBuffers;
+        context->get_buffer2 = &PictureBufferPool::getBuffer;
+#if LIBAVCODEC_VERSION_MAJOR < 60
+        // Until libavcodec 60 a callback of our own is only called straight from the frame threads
+        // (rather than handed to the thread that sends packets, and waited for) when it says it may be.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        context->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
         context->thread_count = std::max(threadCount, 0);   // 0: one thread per core, chosen by FFmpeg
         // Frame threads keep every core busy on long-GOP video, also on the way to a seek's target
         // (slices alone barely scale, and HEVC's wavefront slices were slower for seeks than frames).

@@ -2,11 +2,19 @@
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/VideoDecoder.h"
 #include "Platform/Media/VideoFrameConverter.h"
+#include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace vorlane {
 namespace {
@@ -215,6 +223,91 @@ TEST_F(VideoDecoderTest, AnInterruptedSeekLeavesTheDecoderUsable) {
             const auto frame = decoder.frameAt(seconds);
             ASSERT_TRUE(frame);
             EXPECT_EQ(numberOf(*frame), number) << seconds;
+        }
+    }
+}
+
+// The three planes of a decoded 4:2:0 picture, row by row without padding.
+std::vector<uint8_t> planesOf(const DecodedVideoFrame& frame) {
+    const AVFrame& picture = frame.avFrame();
+    std::vector<uint8_t> bytes;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int width = plane == 0 ? picture.width : (picture.width + 1) / 2;
+        const int height = plane == 0 ? picture.height : (picture.height + 1) / 2;
+        for (int row = 0; row < height; ++row) {
+            const uint8_t* line = picture.data[plane] + static_cast<std::ptrdiff_t>(row) * picture.linesize[plane];
+            bytes.insert(bytes.end(), line, line + width);
+        }
+    }
+    return bytes;
+}
+
+// A seek skips the frames it does not need on the way to its target (frames before it that nothing
+// refers to, frames after it), and with frequent seeking hands the decoder it leaves to a background
+// flush and keeps frames of its last run. None of that may change a pixel: the frame a seek shows is
+// byte for byte the frame a decoder reading the whole file gives, for imported H.264 and HEVC with
+// B-frames (closed and open GOPs) and the recorder's own HEVC, whatever the order of the requests.
+TEST(VideoDecoderPixels, ASeekShowsExactlyThePixelsOfAFullDecode) {
+    const struct {
+        const char* name;
+        std::vector<std::string> encoder;
+    } movies[] = {
+        {"h264, B-frames, 1.5 s GOP", {"-c:v", "libx264", "-preset", "veryfast", "-g", "45", "-keyint_min", "45", "-sc_threshold", "0", "-bf", "3"}},
+        {"h264, default B-frames, 3 s GOP", {"-c:v", "libx264", "-preset", "veryfast", "-g", "90", "-keyint_min", "90", "-sc_threshold", "0"}},
+        {"hevc, B-frames, closed GOPs", {"-c:v", "libx265", "-preset", "veryfast", "-x265-params",
+                                         "log-level=error:keyint=45:min-keyint=45:scenecut=0:open-gop=0", "-tag:v", "hvc1"}},
+        {"hevc, B-frames, open GOPs", {"-c:v", "libx265", "-preset", "veryfast", "-x265-params",
+                                       "log-level=error:keyint=45:min-keyint=45:scenecut=0:open-gop=1:bframes=4", "-tag:v", "hvc1"}},
+        {"hevc as the recorder writes it", {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                                            "log-level=error:keyint=15:min-keyint=15:scenecut=0:open-gop=0:bframes=0", "-tag:v", "hvc1"}},
+    };
+    TemporaryFolder folder;
+    for (const auto& m : movies) {
+        SCOPED_TRACE(m.name);
+        const auto file = folder.path() / (std::string(m.name) + ".mp4");
+        std::vector<std::string> options = m.encoder;
+        options.insert(options.end(), {"-pix_fmt", "yuv420p"});
+        ASSERT_EQ(testsupport::makeMediaWithFfmpeg(file, {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=4"}, options), "");
+
+        std::vector<double> times;
+        std::vector<std::vector<uint8_t>> whole;
+        {
+            VideoDecoder reader(file, 1);
+            while (const auto frame = reader.nextFrame()) {
+                times.push_back(frame->time());
+                whole.push_back(planesOf(*frame));
+            }
+        }
+        ASSERT_GE(times.size(), 100u);
+        // A frame's own start, the middle of it, and its last moment, in an order where most
+        // requests seek (some land in the run the one before decoded).
+        std::vector<std::pair<std::size_t, double>> requests;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const double end = i + 1 < times.size() ? times[i + 1] : times[i] + 1.0 / 30;
+            requests.emplace_back(i, (i % 3 == 0) ? times[i] : (i % 3 == 1) ? (times[i] + end) / 2 : end - 1e-4);
+        }
+        std::shuffle(requests.begin(), requests.end(), std::mt19937(3));
+
+        for (const auto& [seeking, afterSeek] : {std::pair{VideoDecoder::Seeking::frequent, VideoDecoder::AfterTarget::stop},
+                                                 std::pair{VideoDecoder::Seeking::frequent, VideoDecoder::AfterTarget::readOn},
+                                                 std::pair{VideoDecoder::Seeking::occasional, VideoDecoder::AfterTarget::readOn}}) {
+            SCOPED_TRACE(seeking == VideoDecoder::Seeking::frequent ? "frequent seeking" : "occasional seeking");
+            SCOPED_TRACE(afterSeek == VideoDecoder::AfterTarget::stop ? "stopping at the target" : "reading on");
+            VideoDecoder decoder(file, 0, seeking);
+            for (const auto& [index, seconds] : requests) {
+                SCOPED_TRACE(seconds);
+                const auto frame = decoder.frameAt(seconds, {}, afterSeek);
+                ASSERT_TRUE(frame);
+                ASSERT_EQ(frame->time(), times[index]);
+                ASSERT_TRUE(planesOf(*frame) == whole[index]) << "frame " << index << " differs from the full decode";
+            }
+            // Reading on after the last seek gives the full decode's next frames too.
+            const std::size_t last = requests.back().first;
+            for (std::size_t next = last + 1; next < std::min(last + 4, times.size()); ++next) {
+                const auto frame = decoder.nextFrame();
+                ASSERT_TRUE(frame);
+                ASSERT_TRUE(planesOf(*frame) == whole[next]) << "frame " << next << " read on";
+            }
         }
     }
 }
