@@ -228,6 +228,11 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
     // VORLANE_BENCH_COMPOSERS fixes the composer count (the export otherwise sizes it as it runs).
     if (const char* composers = std::getenv("VORLANE_BENCH_COMPOSERS")) engine.composeThreads = std::atoi(composers);
     engine.reuseUnchangedFrames = reuseUnchangedFrames;
+    // VORLANE_BENCH_DRAW_ON_DECODED=0 turns every frame into RGBA, as the export did before frames drawn
+    // on the source as it is went from the decoder's planes to the encoder's; composing every frame
+    // (reuseUnchangedFrames off) does so too.
+    const char* onDecoded = std::getenv("VORLANE_BENCH_DRAW_ON_DECODED");
+    engine.drawOnDecodedFrames = reuseUnchangedFrames && !(onDecoded && std::strcmp(onDecoded, "0") == 0);
     bool finished = false;
     std::optional<ExportEngine::Result> result;
     const auto start = std::chrono::steady_clock::now();
@@ -256,7 +261,7 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
 
 // The stage split of an export's turns: processor ms per frame of each stage's own threads, medians.
 struct StageFigures {
-    std::vector<double> read, evaluate, compose, convert, handOff, composers, reused, inParts;
+    std::vector<double> read, evaluate, compose, convert, handOff, composers, reused, inParts, onDecoded;
 
     void add(const ExportEngine::Result& result, int frames) {
         read.push_back(result.stages.read * 1000 / frames);
@@ -267,6 +272,7 @@ struct StageFigures {
         composers.push_back(result.composers);
         reused.push_back(static_cast<double>(result.framesReused));
         inParts.push_back(static_cast<double>(result.framesComposedInParts));
+        onDecoded.push_back(static_cast<double>(result.framesDrawnOnDecoded));
     }
     double stagesMs() const {
         return median(read) + median(evaluate) + median(compose) + median(convert) + median(handOff);
@@ -275,9 +281,10 @@ struct StageFigures {
     // encoder's worker threads.
     void print(double exportCpuMs, const std::vector<double>& faults) const {
         std::printf("  stages (CPU ms/frame): read %.1f, evaluate %.1f, compose %.1f, convert %.1f, hand-off %.1f; "
-                    "decode, encode and the rest %.1f; composers %.0f; frames reused %.0f, composed in parts %.0f",
+                    "decode, encode and the rest %.1f; composers %.0f; frames reused %.0f, composed in parts %.0f, "
+                    "drawn on the decoder's planes %.0f",
                     median(read), median(evaluate), median(compose), median(convert), median(handOff),
-                    exportCpuMs - stagesMs(), median(composers), median(reused), median(inParts));
+                    exportCpuMs - stagesMs(), median(composers), median(reused), median(inParts), median(onDecoded));
         if (!faults.empty()) std::printf("; fresh pages (minor faults) %.0f a frame", median(faults));
         std::printf("\n");
     }
@@ -289,6 +296,7 @@ struct StageFigures {
         state.counters["composers"] = median(composers);
         state.counters["frames_reused"] = median(reused);
         state.counters["frames_in_parts"] = median(inParts);
+        state.counters["frames_on_decoded"] = median(onDecoded);
     }
 };
 
@@ -516,8 +524,10 @@ double videoPsnr(const fs::path& file, const fs::path& reference) {
 // on the given look (0 plain, 1 the import look): the export as it runs (frames where nothing changed
 // handed to the encoder again), the same export composing every frame (the path before the reuse),
 // and the ffmpeg program transcoding the same recording with the same encoder settings, in turns,
-// medians of three. Printed: wall time and CPU per frame of each, the frames reused, and the PSNR of
-// the export against the fully composed one (the same pictures: 100 when identical).
+// medians of three. Printed: wall time and CPU per frame of each, the frames reused, the PSNR of the
+// export against the fully composed one (100 when identical; frames drawn on the decoder's planes
+// skip the round trip through RGBA, so they differ by its rounding), and of each against the
+// recording.
 void BM_ExportStillScreen(benchmark::State& state) {
     const Look look = state.range(0) == 0 ? Look::plain : Look::importLook;
     const char* asked = std::getenv("VORLANE_BENCH_SECONDS");
@@ -550,6 +560,8 @@ void BM_ExportStillScreen(benchmark::State& state) {
         }
     }
     const double psnr = videoPsnr(reused, composed);
+    // Against the recording itself: what each export lost of it (the overlays count against both alike).
+    const double reusedVsSource = videoPsnr(reused, recording), composedVsSource = videoPsnr(composed, recording);
     const double speedRatio = median(programWall) / median(reusedWall);
     const double before = median(programWall) / median(composedWall);
     auto line = [&](const char* name, const std::vector<double>& wall, const std::vector<double>& cpu) {
@@ -568,6 +580,10 @@ void BM_ExportStillScreen(benchmark::State& state) {
                 "frame %.2fx; PSNR against composing every frame %.1f dB (target: within 0.5 dB, 100 = identical)\n",
                 median(reusedStages.reused), frames, 100 * median(reusedStages.reused) / frames, speedRatio,
                 speedRatio >= 2.0 ? "met" : "NOT MET", before, psnr);
+    std::printf("  PSNR against the recording: export %.2f dB, composing every frame %.2f dB (target: within 0.5 dB: %s)\n",
+                reusedVsSource, composedVsSource, std::fabs(reusedVsSource - composedVsSource) <= 0.5 ? "met" : "NOT MET");
+    state.counters["psnr_vs_recording_db"] = reusedVsSource;
+    state.counters["psnr_vs_recording_composed_db"] = composedVsSource;
     state.counters["speed_vs_program"] = speedRatio;
     state.counters["speed_vs_program_composing_all"] = before;
     reusedStages.count(state);

@@ -3,6 +3,7 @@
 #include "Core/Async/BoundedQueue.h"
 #include "Core/MediaTime.h"
 #include "Platform/Media/CFRFrameReader.h"
+#include "Platform/Media/VideoDecoder.h"
 #include "Render/Export/ExportEngineError.h"
 #include "Render/Export/UnchangedFrameCheck.h"
 #include "Render/FrameEvaluator.h"
@@ -47,6 +48,9 @@ struct Repeat {};
 struct ComposeJob {
     int64_t index = 0;
     Image source;   // shared with the constant-rate reader: read, never written
+    // Instead of `source`, for a frame drawn on the source as it is: the decoder's frame (shared
+    // with the reader, read only).
+    std::optional<DecodedVideoFrame> decoded;
     EvaluatedFrameState state;
     std::optional<Image> camera;
     // Frames with one number have one screen layer (see UnchangedFrameCheck::sameScreenAsPrevious);
@@ -64,6 +68,9 @@ struct HeldScreen {
     Image working;
     EncoderFrame converted;
     std::vector<PixelRect> changed;   // where the overlays of the frame lie
+    // The overlays of a frame drawn on the decoder's planes, on transparency (transparent between
+    // frames).
+    Image overlays;
 };
 
 }  // namespace
@@ -97,6 +104,7 @@ struct ExportFramePipeline::State {
     Frame last;
     int64_t reused = 0;
     std::atomic<int64_t> composedInParts{0};
+    std::atomic<int64_t> drawnOnDecoded{0};
 
     BoundedQueue<ComposeJob> jobs;
     std::vector<std::unique_ptr<Renderer>> renderers;   // one per composer
@@ -151,8 +159,18 @@ struct ExportFramePipeline::State {
             try {
                 StageClock clock;
                 const double sourceTime = source.timeline->sourceTimeOfOutputFrame(i, source.frameRate);
-                std::optional<TimedImage> picture = source.frames->frame(MediaTime::fromSeconds(sourceTime));
-                if (!picture) {
+                EvaluatedFrameState state = source.evaluator->evaluate(sourceTime);
+                clock.charge(evaluateSeconds);
+                const MediaTime at = MediaTime::fromSeconds(sourceTime);
+                std::optional<DecodedVideoFrame> decoded;
+                std::optional<TimedImage> picture;
+                if (mayDrawOnDecoded() &&
+                    renderers.front()->drawsSourceAsIs(state, source.frames->source().videoSize())) {
+                    decoded = source.frames->decodedFrame(at);
+                    if (decoded && !converters.front()->takesAsDecoded(*decoded)) decoded.reset();
+                }
+                if (!decoded) picture = source.frames->frame(at);
+                if (!decoded && !picture) {
                     if (const auto& error = source.frames->source().readerError()) throw *error;
                     throw ExportEngineError(ExportEngineError::Reason::noFrames);
                 }
@@ -160,7 +178,8 @@ struct ExportFramePipeline::State {
                 uint64_t cameraPicture = 0;
                 if (source.camera) camera = source.camera->frame(sourceTime, &cameraPicture);
                 clock.charge(readSeconds);
-                ComposeJob job{i, std::move(picture->image), source.evaluator->evaluate(sourceTime), std::move(camera)};
+                ComposeJob job{i, picture ? std::move(picture->image) : Image{}, std::move(decoded), std::move(state),
+                               std::move(camera)};
                 if (options.reuseUnchangedFrames) {
                     // Source times only grow: the kept range a frame lies in is found walking forward.
                     while (keptRange + 1 < kept.size() && sourceTime >= kept[keptRange + 1].lower) ++keptRange;
@@ -185,6 +204,13 @@ struct ExportFramePipeline::State {
             }
         }
         jobs.close();
+    }
+
+    // Whether a frame drawn on the source as it is may be handed over in the decoder's planes: a
+    // video, in the colours the compositor draws in (other colour spaces convert the whole frame).
+    bool mayDrawOnDecoded() const {
+        return options.drawOnDecodedFrames && !converters.empty() && options.colorSpace != OutputColorSpace::displayP3 &&
+               options.colorSpace != OutputColorSpace::bt2020;
     }
 
     // Consumer thread, holding the lock, having taken frame `index` (`waited`: it was not ready when
@@ -216,7 +242,10 @@ struct ExportFramePipeline::State {
                 const Image* camera = job->camera ? &*job->camera : nullptr;
                 Frame frame;
                 frame.index = job->index;
-                if (layered(*job, renderer, converter, held)) {
+                if (job->decoded && converter) {
+                    frame.encoded = drawOnDecoded(*job, renderer, *converter, held, clock);
+                    drawnOnDecoded.fetch_add(1, std::memory_order_relaxed);
+                } else if (layered(*job, renderer, converter, held)) {
                     frame.encoded = composeOverHeldScreen(*job, renderer, *converter, held, clock);
                     composedInParts.fetch_add(1, std::memory_order_relaxed);
                 } else {
@@ -249,6 +278,20 @@ struct ExportFramePipeline::State {
         if (!converter || job.screenLayer == 0 || job.source.empty() || !renderer.composesInLayers()) return false;
         if (options.colorSpace == OutputColorSpace::displayP3 || options.colorSpace == OutputColorSpace::bt2020) return false;
         return held.layer == job.screenLayer || job.layerContinues;
+    }
+
+    // The frame as the decoder's planes with this frame's overlays drawn in where they lie.
+    EncoderFrame drawOnDecoded(ComposeJob& job, Renderer& renderer, ExportFrameConverter& converter, HeldScreen& held,
+                               StageClock& clock) {
+        if (held.overlays.size() != options.framePixels) {
+            held.overlays = Image::allocate(options.framePixels);
+            held.overlays.clear();
+        }
+        renderer.drawOverlays(job.state, job.camera ? &*job.camera : nullptr, held.overlays, held.changed);
+        clock.charge(composeSeconds);
+        EncoderFrame encoded = converter.convertOver(*job.decoded, held.overlays, held.changed);
+        job.decoded.reset();   // the decoder's buffer back as soon as possible
+        return encoded;
     }
 
     // The frame as the held screen layer with this frame's overlays: only the rectangle they cover is
@@ -378,5 +421,7 @@ std::optional<ExportFramePipeline::Frame> ExportFramePipeline::next(std::stop_to
 int64_t ExportFramePipeline::framesReused() const { return m_state->reused; }
 
 int64_t ExportFramePipeline::framesComposedInParts() const { return m_state->composedInParts.load(); }
+
+int64_t ExportFramePipeline::framesDrawnOnDecoded() const { return m_state->drawnOnDecoded.load(); }
 
 }  // namespace vorlane
