@@ -109,6 +109,10 @@ struct ExportFramePipeline::State {
     BoundedQueue<ComposeJob> jobs;
     std::vector<std::unique_ptr<Renderer>> renderers;   // one per composer
     std::vector<std::unique_ptr<ExportFrameConverter>> converters;
+    // The reading thread's own: it decides how each frame is drawn, and draws the frames made from
+    // the decoder's planes itself.
+    std::unique_ptr<Renderer> readerRenderer;
+    std::unique_ptr<ExportFrameConverter> readerConverter;
 
     std::atomic<double> readSeconds{0}, evaluateSeconds{0}, composeSeconds{0}, convertSeconds{0};
 
@@ -142,6 +146,8 @@ struct ExportFramePipeline::State {
     // Reading thread: one forward pass, one frame per output time, each handed to the composers
     // once there is room for it between here and the consumer.
     void read(std::stop_token stop) {
+        const imaging::SingleThreadedScope alone;
+        HeldScreen held;   // only its overlays layer
         UnchangedFrameCheck unchanged;
         uint64_t screenLayer = 0;
         const std::vector<TimeRange>& kept = source.timeline->keptRanges();
@@ -164,10 +170,9 @@ struct ExportFramePipeline::State {
                 const MediaTime at = MediaTime::fromSeconds(sourceTime);
                 std::optional<DecodedVideoFrame> decoded;
                 std::optional<TimedImage> picture;
-                if (mayDrawOnDecoded() &&
-                    renderers.front()->drawsSourceAsIs(state, source.frames->source().videoSize())) {
+                if (mayDrawOnDecoded() && readerRenderer->drawsSourceAsIs(state, source.frames->source().videoSize())) {
                     decoded = source.frames->decodedFrame(at);
-                    if (decoded && !converters.front()->takesAsDecoded(*decoded)) decoded.reset();
+                    if (decoded && !readerConverter->takesAsDecoded(*decoded)) decoded.reset();
                 }
                 if (!decoded) picture = source.frames->frame(at);
                 if (!decoded && !picture) {
@@ -197,6 +202,17 @@ struct ExportFramePipeline::State {
                     job.layerContinues = unchanged.sameScreenAsPrevious();
                 }
                 clock.charge(evaluateSeconds);
+                if (job.decoded) {
+                    // Little work (the overlays and a copy of the planes): made here rather than
+                    // handed to a composer, which would cost two thread wake-ups a frame.
+                    Frame frame;
+                    frame.index = i;
+                    frame.encoded = drawOnDecoded(job, *readerRenderer, *readerConverter, held, clock);
+                    clock.charge(convertSeconds);
+                    drawnOnDecoded.fetch_add(1, std::memory_order_relaxed);
+                    deliver(i, std::move(frame));
+                    continue;
+                }
                 if (!jobs.push(std::move(job), stop)) break;
             } catch (...) {
                 deliver(i, std::current_exception());   // the consumer meets it after the frames before
@@ -209,7 +225,7 @@ struct ExportFramePipeline::State {
     // Whether a frame drawn on the source as it is may be handed over in the decoder's planes: a
     // video, in the colours the compositor draws in (other colour spaces convert the whole frame).
     bool mayDrawOnDecoded() const {
-        return options.drawOnDecodedFrames && !converters.empty() && options.colorSpace != OutputColorSpace::displayP3 &&
+        return options.drawOnDecodedFrames && readerRenderer && readerConverter && options.colorSpace != OutputColorSpace::displayP3 &&
                options.colorSpace != OutputColorSpace::bt2020;
     }
 
@@ -242,10 +258,7 @@ struct ExportFramePipeline::State {
                 const Image* camera = job->camera ? &*job->camera : nullptr;
                 Frame frame;
                 frame.index = job->index;
-                if (job->decoded && converter) {
-                    frame.encoded = drawOnDecoded(*job, renderer, *converter, held, clock);
-                    drawnOnDecoded.fetch_add(1, std::memory_order_relaxed);
-                } else if (layered(*job, renderer, converter, held)) {
+                if (layered(*job, renderer, converter, held)) {
                     frame.encoded = composeOverHeldScreen(*job, renderer, *converter, held, clock);
                     composedInParts.fetch_add(1, std::memory_order_relaxed);
                 } else {
@@ -339,6 +352,12 @@ ExportFramePipeline::ExportFramePipeline(Source source, Options options,
         if (s.options.encoderFormat)
             s.converters.push_back(s.converters.empty() ? std::make_unique<ExportFrameConverter>(*s.options.encoderFormat)
                                                         : s.converters.front()->sibling());
+    }
+    // Only a video's frames off a canvas can be drawn on the decoder's planes; a canvas renderer
+    // would hold a background of its own for nothing.
+    if (!s.converters.empty() && s.options.drawOnDecodedFrames && !s.renderers.front()->isWindowMode()) {
+        s.readerRenderer = makeRenderer();
+        s.readerConverter = s.converters.front()->sibling();
     }
     for (int i = 0; i < s.options.composers; ++i) {
         Renderer& renderer = *s.renderers[static_cast<std::size_t>(i)];

@@ -25,7 +25,8 @@
 // A video frame whose screen layer is the source as it is (no canvas, no zoom, at its own size; see
 // Renderer::drawsSourceAsIs) is never turned into RGBA where nothing needs it: the decoder's planes
 // become the encoder's as they are, and only where the overlays lie are the source's pixels read
-// as RGBA, drawn on and converted back (see ExportFrameConverter::convertOver).
+// as RGBA, drawn on and converted back (see ExportFrameConverter::convertOver). That is little work:
+// the reading thread does it itself, sparing the frame its trips to a composer and back.
 //
 // A failure of any stage reaches the consumer at the frame it hit, after the frames before it.
 
@@ -108,7 +109,8 @@ public:
     // The calling thread's processor time, in seconds: the clock the stages are measured with.
     static double threadSeconds();
 
-    // `makeRenderer` is called once per composer, on the calling thread.
+    // `makeRenderer` is called once per composer, and once more for the reading thread when it may
+    // draw frames on the decoder's planes, on the calling thread.
     ExportFramePipeline(Source source, Options options, const std::function<std::unique_ptr<Renderer>()>& makeRenderer);
     // Stops every stage and waits for its threads; frames not taken are dropped.
     ~ExportFramePipeline();
