@@ -8,7 +8,12 @@
 // Figures are medians of three turns (VORLANE_BENCH_TURNS sets another count): these machines are
 // shared.
 
+#include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/ExportEncoders.h"
+#include "Render/Export/ExportFramePipeline.h"
+#include "Render/FrameEvaluatorSetup.h"
+#include "Render/RenderContext.h"
+#include "Render/Renderer.h"
 #include "Platform/Media/SequentialFrameReader.h"
 #include "Render/Export/ExportEngine.h"
 #include "Render/Export/VideoOutputSettings.h"
@@ -593,6 +598,60 @@ void BM_ExportStillScreen(benchmark::State& state) {
     state.SetLabel(std::string("still screen, H.264, ") + lookName + "; target: speed_vs_program >= 2.0, same pictures");
 }
 BENCHMARK(BM_ExportStillScreen)->Arg(0)->Arg(1)->ArgName("look")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The frame stages alone (decode, read, evaluate, compose, convert; no encoder) over the side-by-side
+// run's recording and edit, plain, for H.264: the processor time a frame of the whole process, with
+// frames that show the recording as it is drawn on the decoder's planes (argument 1) and turned into
+// RGBA, composed and converted whole (0), in turns, medians of three. The composers are fixed at
+// two, so that both paths spread alike.
+void BM_ExportFrameStages(benchmark::State& state) {
+    const bool onDecoded = state.range(0) == 1;
+    const int seconds = 20;
+    const fs::path recording = sources().recording(seconds);
+    const VorlaneProject project = projectOver(recording, seconds, VideoCodec::h264, Look::plain);
+    const auto take = pointerCircling(seconds);
+    std::vector<double> cpu, wall;
+    int64_t drawn = 0, frames = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < turns(); ++turn) {
+            const double before = cpuSeconds(RUSAGE_SELF);
+            const auto start = std::chrono::steady_clock::now();
+            auto reader = std::make_unique<SequentialFrameReader>(recording);
+            const double rate = reader->frameRate();
+            const Size source{double(reader->videoSize().width), double(reader->videoSize().height)};
+            const Timeline& timeline = project.timeline;
+            const PointerPaths paths = FrameEvaluatorSetup::pointerPaths(take.get(), timeline, rate);
+            const auto evaluator = FrameEvaluatorSetup::make(timeline, paths, rate, project.captureMeta, nullptr);
+            reader->startReading(MediaTime{0, 1}, reader->duration());
+            CFRFrameReader cfr(std::move(reader));
+            ExportFramePipeline::Options options;
+            options.composers = options.firstComposers = 2;
+            options.capacity = 4;
+            options.framePixels = RenderContext::forExport(source, source).outputPixels();
+            options.drawOnDecodedFrames = onDecoded;
+            options.encoderFormat = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
+            frames = requiredFrameCount(timeline.outputDuration(), 30);
+            ExportFramePipeline pipeline({&cfr, evaluator.get(), nullptr, &timeline, 30, frames}, options, [&] {
+                return RenderPipelineFactory::createExportRenderer(project.renderSettings, project.captureMeta, source, source);
+            });
+            while (pipeline.next({})) {
+            }
+            drawn = pipeline.framesDrawnOnDecoded();
+            wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            cpu.push_back(cpuSeconds(RUSAGE_SELF) - before);
+        }
+    }
+    state.counters["cpu_ms_per_frame"] = median(cpu) * 1000 / double(frames);
+    state.counters["fps"] = double(frames) / median(wall);
+    state.counters["frames_on_decoded"] = double(drawn);
+    std::printf("\nFrame stages alone, H.264 plain, %s: CPU %.2f ms/frame, %.0f fps, %lld of %lld frames drawn on the "
+                "decoder's planes (%d cores, medians of %d)\n",
+                onDecoded ? "drawing on the decoder's planes" : "through RGBA", median(cpu) * 1000 / double(frames),
+                double(frames) / median(wall), static_cast<long long>(drawn), static_cast<long long>(frames), availableCores(),
+                turns());
+    state.SetLabel(onDecoded ? "drawn on the decoder's planes where the frame allows" : "every frame through RGBA");
+}
+BENCHMARK(BM_ExportFrameStages)->Arg(0)->Arg(1)->ArgName("on_decoded")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // One 1080p composed frame into the encoder's format (argument 0: H.264, 1: ProRes 4444) on one
 // thread, as each composer does it.

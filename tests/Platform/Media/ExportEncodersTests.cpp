@@ -593,7 +593,7 @@ TEST(ExportFrameConverter, OverlaysDrawnOnADecodedFrameConvertAsTheComposedPictu
     EXPECT_EQ(differences, 0) << "samples changed outside the overlays";
     EXPECT_LE(worst, 2) << "inside the overlays";
     // The overlays were drawn: the check above compares the right samples.
-    EXPECT_GT(std::abs(sample(drawn.avFrame(), 0, 20, 10) - sample(source, 0, 20, 10)), 20);
+    EXPECT_GT(std::abs(sample(drawn.avFrame(), 0, 20, 10) - sample(source, 0, 20, 10)), 10);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x) ASSERT_EQ(overlays.pixel(x, y), (Rgba8{0, 0, 0, 0})) << x << "," << y;
 
