@@ -146,7 +146,6 @@ struct ExportFramePipeline::State {
     // Reading thread: one forward pass, one frame per output time, each handed to the composers
     // once there is room for it between here and the consumer.
     void read(std::stop_token stop) {
-        const imaging::SingleThreadedScope alone;
         HeldScreen held;   // only its overlays layer
         UnchangedFrameCheck unchanged;
         uint64_t screenLayer = 0;
@@ -204,7 +203,9 @@ struct ExportFramePipeline::State {
                 clock.charge(evaluateSeconds);
                 if (job.decoded) {
                     // Little work (the overlays and a copy of the planes): made here rather than
-                    // handed to a composer, which would cost two thread wake-ups a frame.
+                    // handed to a composer, which would cost two thread wake-ups a frame. The
+                    // overlays are small: drawn on this thread alone.
+                    const imaging::SingleThreadedScope alone;
                     Frame frame;
                     frame.index = i;
                     frame.encoded = drawOnDecoded(job, *readerRenderer, *readerConverter, held, clock);
