@@ -8,7 +8,12 @@
 // Figures are medians of three turns (VORLANE_BENCH_TURNS sets another count): these machines are
 // shared.
 
+#include "Platform/Media/CFRFrameReader.h"
 #include "Platform/Media/ExportEncoders.h"
+#include "Render/Export/ExportFramePipeline.h"
+#include "Render/FrameEvaluatorSetup.h"
+#include "Render/RenderContext.h"
+#include "Render/Renderer.h"
 #include "Platform/Media/SequentialFrameReader.h"
 #include "Render/Export/ExportEngine.h"
 #include "Render/Export/VideoOutputSettings.h"
@@ -228,6 +233,11 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
     // VORLANE_BENCH_COMPOSERS fixes the composer count (the export otherwise sizes it as it runs).
     if (const char* composers = std::getenv("VORLANE_BENCH_COMPOSERS")) engine.composeThreads = std::atoi(composers);
     engine.reuseUnchangedFrames = reuseUnchangedFrames;
+    // VORLANE_BENCH_DRAW_ON_DECODED=0 turns every frame into RGBA, as the export did before frames drawn
+    // on the source as it is went from the decoder's planes to the encoder's; composing every frame
+    // (reuseUnchangedFrames off) does so too.
+    const char* onDecoded = std::getenv("VORLANE_BENCH_DRAW_ON_DECODED");
+    engine.drawOnDecodedFrames = reuseUnchangedFrames && !(onDecoded && std::strcmp(onDecoded, "0") == 0);
     bool finished = false;
     std::optional<ExportEngine::Result> result;
     const auto start = std::chrono::steady_clock::now();
@@ -256,7 +266,7 @@ double exportOnce(const VorlaneProject& project, const fs::path& destination, bo
 
 // The stage split of an export's turns: processor ms per frame of each stage's own threads, medians.
 struct StageFigures {
-    std::vector<double> read, evaluate, compose, convert, handOff, composers, reused, inParts;
+    std::vector<double> read, evaluate, compose, convert, handOff, composers, reused, inParts, onDecoded;
 
     void add(const ExportEngine::Result& result, int frames) {
         read.push_back(result.stages.read * 1000 / frames);
@@ -267,6 +277,7 @@ struct StageFigures {
         composers.push_back(result.composers);
         reused.push_back(static_cast<double>(result.framesReused));
         inParts.push_back(static_cast<double>(result.framesComposedInParts));
+        onDecoded.push_back(static_cast<double>(result.framesDrawnOnDecoded));
     }
     double stagesMs() const {
         return median(read) + median(evaluate) + median(compose) + median(convert) + median(handOff);
@@ -275,9 +286,10 @@ struct StageFigures {
     // encoder's worker threads.
     void print(double exportCpuMs, const std::vector<double>& faults) const {
         std::printf("  stages (CPU ms/frame): read %.1f, evaluate %.1f, compose %.1f, convert %.1f, hand-off %.1f; "
-                    "decode, encode and the rest %.1f; composers %.0f; frames reused %.0f, composed in parts %.0f",
+                    "decode, encode and the rest %.1f; composers %.0f; frames reused %.0f, composed in parts %.0f, "
+                    "drawn on the decoder's planes %.0f",
                     median(read), median(evaluate), median(compose), median(convert), median(handOff),
-                    exportCpuMs - stagesMs(), median(composers), median(reused), median(inParts));
+                    exportCpuMs - stagesMs(), median(composers), median(reused), median(inParts), median(onDecoded));
         if (!faults.empty()) std::printf("; fresh pages (minor faults) %.0f a frame", median(faults));
         std::printf("\n");
     }
@@ -289,6 +301,7 @@ struct StageFigures {
         state.counters["composers"] = median(composers);
         state.counters["frames_reused"] = median(reused);
         state.counters["frames_in_parts"] = median(inParts);
+        state.counters["frames_on_decoded"] = median(onDecoded);
     }
 };
 
@@ -516,8 +529,10 @@ double videoPsnr(const fs::path& file, const fs::path& reference) {
 // on the given look (0 plain, 1 the import look): the export as it runs (frames where nothing changed
 // handed to the encoder again), the same export composing every frame (the path before the reuse),
 // and the ffmpeg program transcoding the same recording with the same encoder settings, in turns,
-// medians of three. Printed: wall time and CPU per frame of each, the frames reused, and the PSNR of
-// the export against the fully composed one (the same pictures: 100 when identical).
+// medians of three. Printed: wall time and CPU per frame of each, the frames reused, the PSNR of the
+// export against the fully composed one (100 when identical; frames drawn on the decoder's planes
+// skip the round trip through RGBA, so they differ by its rounding), and of each against the
+// recording.
 void BM_ExportStillScreen(benchmark::State& state) {
     const Look look = state.range(0) == 0 ? Look::plain : Look::importLook;
     const char* asked = std::getenv("VORLANE_BENCH_SECONDS");
@@ -550,6 +565,8 @@ void BM_ExportStillScreen(benchmark::State& state) {
         }
     }
     const double psnr = videoPsnr(reused, composed);
+    // Against the recording itself: what each export lost of it (the overlays count against both alike).
+    const double reusedVsSource = videoPsnr(reused, recording), composedVsSource = videoPsnr(composed, recording);
     const double speedRatio = median(programWall) / median(reusedWall);
     const double before = median(programWall) / median(composedWall);
     auto line = [&](const char* name, const std::vector<double>& wall, const std::vector<double>& cpu) {
@@ -568,6 +585,10 @@ void BM_ExportStillScreen(benchmark::State& state) {
                 "frame %.2fx; PSNR against composing every frame %.1f dB (target: within 0.5 dB, 100 = identical)\n",
                 median(reusedStages.reused), frames, 100 * median(reusedStages.reused) / frames, speedRatio,
                 speedRatio >= 2.0 ? "met" : "NOT MET", before, psnr);
+    std::printf("  PSNR against the recording: export %.2f dB, composing every frame %.2f dB (target: within 0.5 dB: %s)\n",
+                reusedVsSource, composedVsSource, std::fabs(reusedVsSource - composedVsSource) <= 0.5 ? "met" : "NOT MET");
+    state.counters["psnr_vs_recording_db"] = reusedVsSource;
+    state.counters["psnr_vs_recording_composed_db"] = composedVsSource;
     state.counters["speed_vs_program"] = speedRatio;
     state.counters["speed_vs_program_composing_all"] = before;
     reusedStages.count(state);
@@ -577,6 +598,60 @@ void BM_ExportStillScreen(benchmark::State& state) {
     state.SetLabel(std::string("still screen, H.264, ") + lookName + "; target: speed_vs_program >= 2.0, same pictures");
 }
 BENCHMARK(BM_ExportStillScreen)->Arg(0)->Arg(1)->ArgName("look")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The frame stages alone (decode, read, evaluate, compose, convert; no encoder) over the side-by-side
+// run's recording and edit, plain, for H.264: the processor time a frame of the whole process, with
+// frames that show the recording as it is drawn on the decoder's planes (argument 1) and turned into
+// RGBA, composed and converted whole (0), in turns, medians of three. The composers are fixed at
+// two, so that both paths spread alike.
+void BM_ExportFrameStages(benchmark::State& state) {
+    const bool onDecoded = state.range(0) == 1;
+    const int seconds = 20;
+    const fs::path recording = sources().recording(seconds);
+    const VorlaneProject project = projectOver(recording, seconds, VideoCodec::h264, Look::plain);
+    const auto take = pointerCircling(seconds);
+    std::vector<double> cpu, wall;
+    int64_t drawn = 0, frames = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < turns(); ++turn) {
+            const double before = cpuSeconds(RUSAGE_SELF);
+            const auto start = std::chrono::steady_clock::now();
+            auto reader = std::make_unique<SequentialFrameReader>(recording);
+            const double rate = reader->frameRate();
+            const Size source{double(reader->videoSize().width), double(reader->videoSize().height)};
+            const Timeline& timeline = project.timeline;
+            const PointerPaths paths = FrameEvaluatorSetup::pointerPaths(take.get(), timeline, rate);
+            const auto evaluator = FrameEvaluatorSetup::make(timeline, paths, rate, project.captureMeta, nullptr);
+            reader->startReading(MediaTime{0, 1}, reader->duration());
+            CFRFrameReader cfr(std::move(reader));
+            ExportFramePipeline::Options options;
+            options.composers = options.firstComposers = 2;
+            options.capacity = 4;
+            options.framePixels = RenderContext::forExport(source, source).outputPixels();
+            options.drawOnDecodedFrames = onDecoded;
+            options.encoderFormat = VideoOutputSettings::format(project.renderSettings, {1920, 1080}, 30);
+            frames = requiredFrameCount(timeline.outputDuration(), 30);
+            ExportFramePipeline pipeline({&cfr, evaluator.get(), nullptr, &timeline, 30, frames}, options, [&] {
+                return RenderPipelineFactory::createExportRenderer(project.renderSettings, project.captureMeta, source, source);
+            });
+            while (pipeline.next({})) {
+            }
+            drawn = pipeline.framesDrawnOnDecoded();
+            wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            cpu.push_back(cpuSeconds(RUSAGE_SELF) - before);
+        }
+    }
+    state.counters["cpu_ms_per_frame"] = median(cpu) * 1000 / double(frames);
+    state.counters["fps"] = double(frames) / median(wall);
+    state.counters["frames_on_decoded"] = double(drawn);
+    std::printf("\nFrame stages alone, H.264 plain, %s: CPU %.2f ms/frame, %.0f fps, %lld of %lld frames drawn on the "
+                "decoder's planes (%d cores, medians of %d)\n",
+                onDecoded ? "drawing on the decoder's planes" : "through RGBA", median(cpu) * 1000 / double(frames),
+                double(frames) / median(wall), static_cast<long long>(drawn), static_cast<long long>(frames), availableCores(),
+                turns());
+    state.SetLabel(onDecoded ? "drawn on the decoder's planes where the frame allows" : "every frame through RGBA");
+}
+BENCHMARK(BM_ExportFrameStages)->Arg(0)->Arg(1)->ArgName("on_decoded")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // One 1080p composed frame into the encoder's format (argument 0: H.264, 1: ProRes 4444) on one
 // thread, as each composer does it.

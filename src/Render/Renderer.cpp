@@ -137,6 +137,11 @@ void Renderer::drawOverlays(const EvaluatedFrameState& state, const Image* camer
     }
 }
 
+bool Renderer::drawsSourceAsIs(const EvaluatedFrameState& state, ImageSize sourceSize) const {
+    return !m_isWindowMode && composesInLayers() && state.transform.isIdentity() &&
+           !RegionRenderer::changesAnything(state.regions) && sourceSize == m_context.outputPixels();
+}
+
 TransformState Renderer::screenTransform(const EvaluatedFrameState& state) const {
     if (m_isWindowMode && m_windowMode && m_settings)
         return vorlane::canvasFraming(state, *m_settings, m_context.sourceSize, sizeOf(m_context.outputPixels())).transform;

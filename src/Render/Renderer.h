@@ -55,6 +55,10 @@ public:
                       std::vector<PixelRect>& changed);
     // False for a split layout, which is composed in one piece.
     bool composesInLayers() const { return !(m_splitScreen && m_settings); }
+    // Whether the screen layer of `state` is a source of `sourceSize` exactly as it is: no canvas,
+    // no camera move, no region that changes anything, and the output the source's size. Such a
+    // frame is the source with drawOverlays on it. Touches no cache: any thread.
+    bool drawsSourceAsIs(const EvaluatedFrameState& state, ImageSize sourceSize) const;
     // The camera the screen layer is drawn with: the state's, or on a canvas its framing (which on a
     // filled canvas follows the cursor). Touches no cache: any thread.
     TransformState screenTransform(const EvaluatedFrameState& state) const;

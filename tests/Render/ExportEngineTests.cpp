@@ -55,12 +55,14 @@ struct ExportFixture {
     VorlaneProject project;
 
     // `pattern` is a lavfi source taking size, rate and duration; `filters` follow it.
+    // `encoding` is how the ffmpeg program writes it (lossless PNG frames by default).
     explicit ExportFixture(int width = 320, int height = 240, double seconds = 2, int rate = 30,
-                           const std::string& pattern = "testsrc", const std::string& filters = "") {
+                           const std::string& pattern = "testsrc", const std::string& filters = "",
+                           std::vector<std::string> encoding = {"-c:v", "png"}) {
         fs::create_directories(out);
         const MediaAsset media = makeFfmpegMovie(
             video, {.source = pattern, .filters = filters, .width = width, .height = height, .frameRate = rate,
-                    .seconds = seconds});
+                    .seconds = seconds, .outputOptions = std::move(encoding)});
         RenderSettings settings;
         settings.codec = VideoCodec::h264;
         settings.quality = ExportQuality::high;
@@ -245,7 +247,10 @@ namespace {
 struct StillScreenFixture : ExportFixture {
     std::shared_ptr<RecordedTake> take = std::make_shared<RecordedTake>();
 
-    StillScreenFixture() : ExportFixture(320, 240, 4, 30, "color=c=gray", "format=rgb24,geq=r='40+floor(T)*50':g='X/2':b='Y/2'") {
+    // `encoding`: see ExportFixture.
+    explicit StillScreenFixture(std::vector<std::string> encoding = {"-c:v", "png"})
+        : ExportFixture(320, 240, 4, 30, "color=c=gray", "format=rgb24,geq=r='40+floor(T)*50':g='X/2':b='Y/2'",
+                        std::move(encoding)) {
         std::vector<CameraSegment> zooms{{Uuid::random(), 1.2, 2.6, CameraSegmentKind::manual({2, {0.4, 0.4}}, {2, {0.4, 0.4}})}};
         KeystrokeTrackV2 keys{Uuid::random(), "Keystroke", true, {{Uuid::random(), 2.0, 2.6, "\u2318S", {0.5, 0.9}, 0.1, 0.1}}};
         std::vector<CaptionSegment> lines{{Uuid::random(), 0.3, 1.6, "", "Open the menu"}};
@@ -266,10 +271,13 @@ struct StillScreenFixture : ExportFixture {
     }
 };
 
-// Every output frame of `project` through the frame stages, converted for H.264, as an export hands
-// them to its encoder; `inParts` gets the frames drawn only where their overlays lie.
+// Every output frame of `project` through the frame stages, converted for `codec`, as an export hands
+// them to its encoder; `inParts` gets the frames drawn only where their overlays lie, `onDecoded`
+// those drawn on the decoder's planes (only with `drawOnDecoded`).
 std::vector<EncoderFrame> stagedFrames(const VorlaneProject& project, const RecordedTake& take, bool reuse, int composers,
-                                       int64_t& inParts) {
+                                       int64_t& inParts, bool drawOnDecoded = false,
+                                       ExportVideoFormat::Codec codec = ExportVideoFormat::Codec::h264,
+                                       int64_t* onDecoded = nullptr) {
     auto reader = std::make_unique<SequentialFrameReader>(project.media.videoURL);
     const double rate = reader->frameRate();
     const Size source{double(reader->videoSize().width), double(reader->videoSize().height)};
@@ -284,7 +292,9 @@ std::vector<EncoderFrame> stagedFrames(const VorlaneProject& project, const Reco
     options.capacity = static_cast<std::size_t>(2 * composers);
     options.framePixels = RenderContext::forExport(source, output).outputPixels();
     options.reuseUnchangedFrames = reuse;
+    options.drawOnDecodedFrames = drawOnDecoded;
     ExportVideoFormat format;
+    format.codec = codec;
     format.width = options.framePixels.width;
     format.height = options.framePixels.height;
     options.encoderFormat = format;
@@ -295,6 +305,7 @@ std::vector<EncoderFrame> stagedFrames(const VorlaneProject& project, const Reco
     std::vector<EncoderFrame> out;
     while (std::optional<ExportFramePipeline::Frame> frame = pipeline.next({})) out.push_back(std::move(frame->encoded));
     inParts = pipeline.framesComposedInParts();
+    if (onDecoded) *onDecoded = pipeline.framesDrawnOnDecoded();
     return out;
 }
 
@@ -321,6 +332,51 @@ TEST(ExportFramePipeline, FramesComposedInPartsEqualTheWholeFrames) {
             // The pointer's glides and click, the pill's fades and the caption's are drawn in parts.
             EXPECT_GT(inParts, 20);
             for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(parts[i].hasSamePixels(whole[i])) << "frame " << i;
+        }
+    }
+}
+
+// Frames that show the recording as it is, drawn on the decoder's planes (the overlays composed and
+// converted where they lie), hold the pictures of the frames turned into RGBA, composed and converted
+// whole, within the rounding of the round trip through RGBA; where the look or the encoder's format
+// does not allow it, the frames are those of the path through RGBA exactly. The recording is 8-bit
+// 4:2:0 as a screen recorder writes it, kept exactly; the edit zooms for a stretch (those frames go
+// through RGBA), shows a caption, a keystroke pill and the pointer's glides and click.
+TEST(ExportFramePipeline, FramesDrawnOnTheDecodedPlanesMatchTheComposedOnes) {
+    StillScreenFixture fixture({"-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p"});
+    const CaptureMeta display{std::optional<uint32_t>(1), Rect{{0, 0}, {320, 240}}, 1};
+    using Codec = ExportVideoFormat::Codec;
+    const struct {
+        const char* name;
+        bool onCanvas;
+        Codec codec;
+        bool drawnOnDecoded;
+    } cases[] = {{"plain, H.264", false, Codec::h264, true},
+                 {"plain, HEVC", false, Codec::hevc, true},
+                 {"canvas, H.264", true, Codec::h264, false},
+                 {"plain, ProRes 4444", false, Codec::proRes4444, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VorlaneProject project = fixture.project;
+        if (!c.onCanvas) project.captureMeta = display;
+        for (const bool reuse : {true, false}) {
+            SCOPED_TRACE(reuse ? "reusing unchanged frames" : "composing every frame");
+            int64_t inParts = 0, onDecoded = 0, none = 0;
+            const std::vector<EncoderFrame> through = stagedFrames(project, *fixture.take, reuse, 1, inParts, false, c.codec, &none);
+            const std::vector<EncoderFrame> decoded = stagedFrames(project, *fixture.take, reuse, 2, inParts, true, c.codec, &onDecoded);
+            EXPECT_EQ(none, 0);
+            ASSERT_EQ(decoded.size(), through.size());
+            if (!c.drawnOnDecoded) {
+                EXPECT_EQ(onDecoded, 0);
+                for (std::size_t i = 0; i < through.size(); ++i) EXPECT_TRUE(decoded[i].hasSamePixels(through[i])) << "frame " << i;
+                continue;
+            }
+            // All but the zoom's frames (1.2 s to 2.6 s) and the frames repeated.
+            EXPECT_GT(onDecoded, reuse ? 15 : 60);
+            double lowest = 100;
+            for (std::size_t i = 0; i < through.size(); ++i) lowest = std::min(lowest, decoded[i].psnr(through[i]));
+            EXPECT_GE(lowest, 45);
+            EXPECT_LT(lowest, 100) << "the frames should have skipped the round trip";
         }
     }
 }

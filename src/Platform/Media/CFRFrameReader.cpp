@@ -63,7 +63,7 @@ void CFRFrameReader::hold(std::unique_ptr<Held> next) {
 CFRFrameReader::CFRFrameReader(std::unique_ptr<SequentialFrameReader> source) : m_source(std::move(source)) {}
 CFRFrameReader::~CFRFrameReader() = default;
 
-std::optional<TimedImage> CFRFrameReader::frame(MediaTime time) {
+CFRFrameReader::Held* CFRFrameReader::advance(MediaTime time) {
     if (m_lastRequested && time - *m_lastRequested > kRestartJump) {
         m_held.reset();
         m_lookahead.reset();
@@ -88,16 +88,28 @@ std::optional<TimedImage> CFRFrameReader::frame(MediaTime time) {
             }
         }
     }
-    if (!m_held) return std::nullopt;
-    if (!m_held->image) {
+    return m_held.get();
+}
+
+std::optional<TimedImage> CFRFrameReader::frame(MediaTime time) {
+    Held* held = advance(time);
+    if (!held) return std::nullopt;
+    if (!held->image) {
         try {
-            m_held->image = m_source->convert(m_held->frame);
+            held->image = m_source->convert(held->frame);
         } catch (const MediaError&) {
             return std::nullopt;
         }
     }
-    m_returnedPicture = m_held->picture;
-    return TimedImage{time, m_held->image->share()};
+    m_returnedPicture = held->picture;
+    return TimedImage{time, held->image->share()};
+}
+
+std::optional<DecodedVideoFrame> CFRFrameReader::decodedFrame(MediaTime time) {
+    Held* held = advance(time);
+    if (!held) return std::nullopt;
+    m_returnedPicture = held->picture;
+    return held->frame.share();
 }
 
 void CFRFrameReader::restart(MediaTime time) {

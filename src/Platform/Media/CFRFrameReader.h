@@ -41,6 +41,10 @@ public:
     // before the first frame. A restart forced by a jump that fails leaves the source stopped, so
     // the request finds nothing (a later jump tries again).
     std::optional<TimedImage> frame(MediaTime time);
+    // The same frame as decoded, shared with the reader and not converted (for a caller that takes
+    // the decoder's pixels as they are); nullopt where frame() finds nothing. Counts pictures as
+    // frame() does: the two may be mixed in one rising sequence of times.
+    std::optional<DecodedVideoFrame> decodedFrame(MediaTime time);
     // Which picture the last frame() returned: equal numbers, equal pixels. The number grows
     // whenever another picture comes on screen, also after a restart, never otherwise; 0 before the
     // first picture.
@@ -61,6 +65,7 @@ private:
     uint64_t m_returnedPicture = 0;   // of the last frame returned
 
     void hold(std::unique_ptr<Held> next);
+    Held* advance(MediaTime time);   // the frame on screen at `time`, or null
 };
 
 }  // namespace vorlane

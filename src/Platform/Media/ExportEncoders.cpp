@@ -5,6 +5,7 @@
 #include "Platform/Media/GifPaletteStage.h"
 #include "Platform/Media/MediaError.h"
 #include "Platform/Media/RgbaToYuv.h"
+#include "Platform/Media/VideoDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,8 +20,10 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vorlane {
 
@@ -178,6 +181,37 @@ bool EncoderFrame::hasSamePixels(const EncoderFrame& other) const {
     return true;
 }
 
+double EncoderFrame::psnr(const EncoderFrame& other) const {
+    if (!m_frame || !other.m_frame) return 0;
+    const AVFrame& a = *m_frame;
+    const AVFrame& b = *other.m_frame;
+    if (a.format != b.format || a.width != b.width || a.height != b.height) return 0;
+    const auto* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(a.format));
+    if (!descriptor) return 0;
+    const int depth = descriptor->comp[0].depth;
+    const bool wide = depth > 8;
+    double squared = 0, samples = 0;
+    for (int plane = 0; plane < 4 && a.data[plane]; ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        const int rows = chroma ? AV_CEIL_RSHIFT(a.height, descriptor->log2_chroma_h) : a.height;
+        const int columns = chroma ? AV_CEIL_RSHIFT(a.width, descriptor->log2_chroma_w) : a.width;
+        if (!b.data[plane]) return 0;
+        for (int y = 0; y < rows; ++y) {
+            const uint8_t* p = a.data[plane] + static_cast<std::ptrdiff_t>(y) * a.linesize[plane];
+            const uint8_t* q = b.data[plane] + static_cast<std::ptrdiff_t>(y) * b.linesize[plane];
+            for (int x = 0; x < columns; ++x) {
+                const double d = wide ? double(reinterpret_cast<const uint16_t*>(p)[x]) - reinterpret_cast<const uint16_t*>(q)[x]
+                                      : double(p[x]) - q[x];
+                squared += d * d;
+            }
+            samples += columns;
+        }
+    }
+    if (squared == 0) return std::numeric_limits<double>::infinity();
+    const double peak = double((1 << depth) - 1);
+    return 10 * std::log10(peak * peak * samples / squared);
+}
+
 // The planes of every frame of one format, shared by the converters serving one encoder: one pool per
 // plane, the most recently returned buffer handed out first, so that the planes in use stay as few
 // as the frames in flight (and stay warm) however many threads convert. av_buffer_pool is
@@ -219,6 +253,7 @@ struct ExportFrameConverter::State {
     int height = 0;
     // A frame the encoder still holds keeps its buffers; the rest come back.
     std::shared_ptr<ExportFramePlanes> planes;
+    std::vector<PixelRect> widened;   // convertOver's, kept for its room
 };
 
 ExportFrameConverter::ExportFrameConverter(const ExportVideoFormat& format) : m_state(std::make_unique<State>()) {
@@ -299,6 +334,94 @@ EncoderFrame ExportFrameConverter::convertChanged(const Image& frame, const Enco
         y1 = std::min((y1 + stepY - 1) / stepY * stepY, s.height);
         convertRgbaToYuv(frame, x0, y0, x1 - x0, y1 - y0, s.pixels.layout, s.pixels.yuvMatrix, out.data, out.linesize);
     }
+    return result;
+}
+
+namespace {
+
+// The pixels of `area` (on the 4:2:0 grid) of an 8-bit 4:2:0 limited-range frame, read as RGB with
+// `matrix` (each pixel with the chroma sample that covers it, so that converting them back gives
+// that sample again), with the premultiplied pixels of `layer` composed over them, written opaque
+// into `layer`.
+void composeOverYuv420(const AVFrame& source, YuvMatrix matrix, const PixelRect& area, Image& layer) {
+    const double kg = 1 - matrix.kr - matrix.kb;
+    const float ys = 255.0F / 219, cs = 255.0F / 224;
+    const auto rv = static_cast<float>(2 * (1 - matrix.kr) * cs);
+    const auto gu = static_cast<float>(2 * matrix.kb * (1 - matrix.kb) / kg * cs);
+    const auto gv = static_cast<float>(2 * matrix.kr * (1 - matrix.kr) / kg * cs);
+    const auto bu = static_cast<float>(2 * (1 - matrix.kb) * cs);
+    auto clamp8 = [](float value) { return static_cast<uint32_t>(std::clamp(value + 0.5F, 0.0F, 255.0F)); };
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const uint8_t* yRow = source.data[0] + static_cast<std::ptrdiff_t>(y) * source.linesize[0];
+        const uint8_t* uRow = source.data[1] + static_cast<std::ptrdiff_t>(y / 2) * source.linesize[1];
+        const uint8_t* vRow = source.data[2] + static_cast<std::ptrdiff_t>(y / 2) * source.linesize[2];
+        uint8_t* out = layer.row(y);
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            uint8_t* p = out + 4 * x;
+            const uint32_t alpha = p[3];
+            if (alpha == 255) continue;
+            const float luma = (static_cast<float>(yRow[x]) - 16) * ys;
+            const float u = static_cast<float>(uRow[x / 2]) - 128, v = static_cast<float>(vRow[x / 2]) - 128;
+            const uint32_t rgb[3] = {clamp8(luma + rv * v), clamp8(luma - gu * u - gv * v), clamp8(luma + bu * u)};
+            const uint32_t keep = 255 - alpha;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::min<uint32_t>(255, p[c] + (rgb[c] * keep + 127) / 255));
+            p[3] = 255;
+        }
+    }
+}
+
+}  // namespace
+
+bool ExportFrameConverter::takesAsDecoded(const DecodedVideoFrame& frame) const {
+    const State& s = *m_state;
+    const AVFrame& in = frame.avFrame();
+    return s.pixels.layout == YuvLayout::yuv420p && in.format == AV_PIX_FMT_YUV420P && !in.hw_frames_ctx &&
+           frame.rotation() == QuarterTurn::none && in.width == s.width && in.height == s.height &&
+           s.format.width == s.width && s.format.height == s.height &&
+           (in.color_range == AVCOL_RANGE_MPEG || in.color_range == AVCOL_RANGE_UNSPECIFIED) &&
+           (in.colorspace == AVCOL_SPC_BT709 || in.colorspace == AVCOL_SPC_UNSPECIFIED) && s.pixels.matrix == AVCOL_SPC_BT709;
+}
+
+EncoderFrame ExportFrameConverter::convertOver(const DecodedVideoFrame& source, Image& overlays,
+                                               std::span<const PixelRect> areas) {
+    State& s = *m_state;
+    if (!takesAsDecoded(source)) fail("a decoded frame of another format");
+    if (overlays.width() != s.width || overlays.height() != s.height) fail("a frame of another size");
+    const AVFrame& in = source.avFrame();
+    EncoderFrame result = blankFrame();
+    AVFrame& out = *result.m_frame;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? s.height : s.height / 2;
+        const int bytes = plane == 0 ? s.width : s.width / 2;
+        const std::ptrdiff_t from = in.linesize[plane], to = out.linesize[plane];
+        if (from == to) {
+            std::memcpy(out.data[plane], in.data[plane], static_cast<std::size_t>(to) * static_cast<std::size_t>(rows - 1) + static_cast<std::size_t>(bytes));
+        } else {
+            for (int y = 0; y < rows; ++y) std::memcpy(out.data[plane] + y * to, in.data[plane] + y * from, static_cast<std::size_t>(bytes));
+        }
+    }
+    // Widened to whole chroma samples (2 × 2 pixels) and cut to the frame. All are composed before any
+    // is wiped: overlapping areas see the overlays of both.
+    std::vector<PixelRect>& widened = s.widened;
+    widened.clear();
+    for (const PixelRect& area : areas) {
+        int x0 = std::max(area.x, 0), y0 = std::max(area.y, 0);
+        int x1 = std::min(area.x + std::max(area.width, 0), s.width), y1 = std::min(area.y + std::max(area.height, 0), s.height);
+        if (x0 >= x1 || y0 >= y1) continue;
+        x0 -= x0 % 2;
+        y0 -= y0 % 2;
+        x1 = std::min((x1 + 1) / 2 * 2, s.width);
+        y1 = std::min((y1 + 1) / 2 * 2, s.height);
+        widened.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    for (const PixelRect& area : widened) {
+        composeOverYuv420(in, s.pixels.yuvMatrix, area, overlays);
+        convertRgbaToYuv(overlays, area.x, area.y, area.width, area.height, s.pixels.layout, s.pixels.yuvMatrix, out.data,
+                         out.linesize);
+    }
+    for (const PixelRect& area : widened)
+        for (int y = area.y; y < area.y + area.height; ++y)
+            std::memset(overlays.row(y) + 4 * area.x, 0, 4 * static_cast<std::size_t>(area.width));
     return result;
 }
 

@@ -17,6 +17,8 @@ struct AVFrame;
 
 namespace vorlane {
 
+class DecodedVideoFrame;
+
 struct ExportVideoFormat {
     enum class Codec { h264, hevc, proRes422, proRes4444 };
     // The colour the stream is tagged with and converted by: none names no primaries or transfer,
@@ -64,6 +66,11 @@ public:
     // Whether both hold the same picture: equal sizes and formats, and equal samples in every plane
     // (the padding at the rows' ends aside).
     bool hasSamePixels(const EncoderFrame& other) const;
+    // The peak signal-to-noise ratio of this picture against `other` of the same size and format, dB,
+    // over the samples of every plane (the peak of the format's bit depth); infinite for the same
+    // samples, 0 for pictures that cannot be compared.
+    double psnr(const EncoderFrame& other) const;
+    const AVFrame& avFrame() const { return *m_frame; }   // for Platform code; not empty
 
 private:
     friend class ExportFrameConverter;
@@ -97,6 +104,20 @@ public:
     // converter or a sibling; it is left as it is (the encoder may still hold it). Throws
     // MediaError(encodeFailed) for a frame of another size or a foreign `earlier`.
     EncoderFrame convertChanged(const Image& frame, const EncoderFrame& earlier, std::span<const PixelRect> areas);
+
+    // Whether a decoded frame can become this encoder's frame as it is (see convertOver): 8-bit
+    // 4:2:0 at the stream's size, upright, limited range, and read with the stream's matrix (the
+    // stream's BT.709 for a frame that declares BT.709 or nothing, as the decoder's conversion
+    // reads it).
+    bool takesAsDecoded(const DecodedVideoFrame& frame) const;
+    // A frame holding a copy of `source`'s planes, with `overlays` (premultiplied RGBA at the
+    // format's size, transparent outside `areas`) laid over it inside `areas`: there, widened to the
+    // chroma grid, the source's pixels are read as RGBA, the overlays composed over them and the
+    // result converted. The pictures equal decoding to RGBA, drawing the overlays and converting
+    // the whole frame, within the rounding of the two conversions; everywhere else the samples are
+    // the source's own. `overlays` is left transparent again. `source` must pass takesAsDecoded;
+    // throws MediaError(encodeFailed) otherwise.
+    EncoderFrame convertOver(const DecodedVideoFrame& source, Image& overlays, std::span<const PixelRect> areas);
 
 private:
     struct State;

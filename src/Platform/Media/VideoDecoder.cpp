@@ -29,6 +29,12 @@ DecodedVideoFrame::DecodedVideoFrame(DecodedVideoFrame&&) noexcept = default;
 DecodedVideoFrame& DecodedVideoFrame::operator=(DecodedVideoFrame&&) noexcept = default;
 DecodedVideoFrame::~DecodedVideoFrame() = default;
 
+DecodedVideoFrame DecodedVideoFrame::share() const {
+    AvFramePtr copy(av_frame_clone(m_frame.get()));
+    if (!copy) throw std::bad_alloc();
+    return DecodedVideoFrame(std::move(copy), m_time, m_rotation);
+}
+
 ImageSize DecodedVideoFrame::storedSize() const { return {m_frame->width, m_frame->height}; }
 
 ImageSize DecodedVideoFrame::displaySize() const {

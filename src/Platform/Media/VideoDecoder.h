@@ -30,6 +30,8 @@ public:
     ImageSize storedSize() const;             // pixels as coded
     ImageSize displaySize() const;            // pixels once turned upright
     const AVFrame& avFrame() const { return *m_frame; }   // for Platform code
+    // Another reference to the same decoded buffers, not a copy: read it, never write into it.
+    DecodedVideoFrame share() const;
 
 private:
     AvFramePtr m_frame;

@@ -118,6 +118,7 @@ struct ExportEngine::Run {
     int composersUsed = 0;
     int64_t framesReused = 0;
     int64_t framesComposedInParts = 0;
+    int64_t framesDrawnOnDecoded = 0;
 
     static void checkCancelled(const std::stop_token& stop) { throwIfStopped(stop); }
 
@@ -146,6 +147,7 @@ struct ExportEngine::Run {
         if (!gif && engine.composeThreads == 0) stages.firstComposers = 1;
         stages.capacity = static_cast<std::size_t>(stages.composers) * 2;
         stages.reuseUnchangedFrames = engine.reuseUnchangedFrames;
+        stages.drawOnDecodedFrames = engine.drawOnDecodedFrames;
 
         engine.publish(ExportProgress::loadingVideo());
         // The recording's pictures in flight: at most one per frame let ahead of the encoder, and the
@@ -246,6 +248,7 @@ struct ExportEngine::Run {
             composersUsed = pipeline.activeComposers();
             framesReused = pipeline.framesReused();
             framesComposedInParts = pipeline.framesComposedInParts();
+            framesDrawnOnDecoded = pipeline.framesDrawnOnDecoded();
             handOffSeconds = ExportFramePipeline::threadSeconds() - handOffStart;
         } catch (...) {
             if (camera) camera->stopReading();
@@ -315,6 +318,7 @@ void ExportEngine::start(Kind kind, VorlaneProject project, std::filesystem::pat
         result.composers = run->composersUsed;
         result.framesReused = run->framesReused;
         result.framesComposedInParts = run->framesComposedInParts;
+        result.framesDrawnOnDecoded = run->framesDrawnOnDecoded;
         m_active = false;
         m_post([alive, done, result] {
             auto flag = alive.lock();

@@ -49,6 +49,7 @@ public:
         int composers = 0;   // composing threads that worked by the end
         int64_t framesReused = 0;   // frames handed to the encoder again, uncomposed: nothing in them had changed
         int64_t framesComposedInParts = 0;   // frames drawn and converted only where their overlays changed
+        int64_t framesDrawnOnDecoded = 0;   // frames handed over in the decoder's planes, overlays drawn in
 
         std::optional<std::filesystem::path> destination() const {
             if (const auto* file = outcome ? std::get_if<std::filesystem::path>(&*outcome) : nullptr) return *file;
@@ -93,6 +94,10 @@ public:
     // rather than composed and converted anew (see UnchangedFrameCheck), and a frame where only the
     // overlays changed is drawn and converted only where they lie. Off: every frame is composed whole.
     bool reuseUnchangedFrames = true;
+    // A video frame that shows the recording as it is (no canvas, no zoom, at its own size) goes from
+    // the decoder's planes to the encoder's with only the overlays drawn and converted where they
+    // lie. Off: it is turned into RGBA, composed and converted whole.
+    bool drawOnDecodedFrames = true;
 
 private:
     enum class Kind { video, gif };

@@ -3,6 +3,7 @@
 #include "Core/Async/BoundedQueue.h"
 #include "Core/MediaTime.h"
 #include "Platform/Media/CFRFrameReader.h"
+#include "Platform/Media/VideoDecoder.h"
 #include "Render/Export/ExportEngineError.h"
 #include "Render/Export/UnchangedFrameCheck.h"
 #include "Render/FrameEvaluator.h"
@@ -47,6 +48,9 @@ struct Repeat {};
 struct ComposeJob {
     int64_t index = 0;
     Image source;   // shared with the constant-rate reader: read, never written
+    // Instead of `source`, for a frame drawn on the source as it is: the decoder's frame (shared
+    // with the reader, read only).
+    std::optional<DecodedVideoFrame> decoded;
     EvaluatedFrameState state;
     std::optional<Image> camera;
     // Frames with one number have one screen layer (see UnchangedFrameCheck::sameScreenAsPrevious);
@@ -64,6 +68,9 @@ struct HeldScreen {
     Image working;
     EncoderFrame converted;
     std::vector<PixelRect> changed;   // where the overlays of the frame lie
+    // The overlays of a frame drawn on the decoder's planes, on transparency (transparent between
+    // frames).
+    Image overlays;
 };
 
 }  // namespace
@@ -97,10 +104,15 @@ struct ExportFramePipeline::State {
     Frame last;
     int64_t reused = 0;
     std::atomic<int64_t> composedInParts{0};
+    std::atomic<int64_t> drawnOnDecoded{0};
 
     BoundedQueue<ComposeJob> jobs;
     std::vector<std::unique_ptr<Renderer>> renderers;   // one per composer
     std::vector<std::unique_ptr<ExportFrameConverter>> converters;
+    // The reading thread's own: it decides how each frame is drawn, and draws the frames made from
+    // the decoder's planes itself.
+    std::unique_ptr<Renderer> readerRenderer;
+    std::unique_ptr<ExportFrameConverter> readerConverter;
 
     std::atomic<double> readSeconds{0}, evaluateSeconds{0}, composeSeconds{0}, convertSeconds{0};
 
@@ -134,6 +146,7 @@ struct ExportFramePipeline::State {
     // Reading thread: one forward pass, one frame per output time, each handed to the composers
     // once there is room for it between here and the consumer.
     void read(std::stop_token stop) {
+        HeldScreen held;   // only its overlays layer
         UnchangedFrameCheck unchanged;
         uint64_t screenLayer = 0;
         const std::vector<TimeRange>& kept = source.timeline->keptRanges();
@@ -151,8 +164,17 @@ struct ExportFramePipeline::State {
             try {
                 StageClock clock;
                 const double sourceTime = source.timeline->sourceTimeOfOutputFrame(i, source.frameRate);
-                std::optional<TimedImage> picture = source.frames->frame(MediaTime::fromSeconds(sourceTime));
-                if (!picture) {
+                EvaluatedFrameState state = source.evaluator->evaluate(sourceTime);
+                clock.charge(evaluateSeconds);
+                const MediaTime at = MediaTime::fromSeconds(sourceTime);
+                std::optional<DecodedVideoFrame> decoded;
+                std::optional<TimedImage> picture;
+                if (mayDrawOnDecoded() && readerRenderer->drawsSourceAsIs(state, source.frames->source().videoSize())) {
+                    decoded = source.frames->decodedFrame(at);
+                    if (decoded && !readerConverter->takesAsDecoded(*decoded)) decoded.reset();
+                }
+                if (!decoded) picture = source.frames->frame(at);
+                if (!decoded && !picture) {
                     if (const auto& error = source.frames->source().readerError()) throw *error;
                     throw ExportEngineError(ExportEngineError::Reason::noFrames);
                 }
@@ -160,7 +182,8 @@ struct ExportFramePipeline::State {
                 uint64_t cameraPicture = 0;
                 if (source.camera) camera = source.camera->frame(sourceTime, &cameraPicture);
                 clock.charge(readSeconds);
-                ComposeJob job{i, std::move(picture->image), source.evaluator->evaluate(sourceTime), std::move(camera)};
+                ComposeJob job{i, picture ? std::move(picture->image) : Image{}, std::move(decoded), std::move(state),
+                               std::move(camera)};
                 if (options.reuseUnchangedFrames) {
                     // Source times only grow: the kept range a frame lies in is found walking forward.
                     while (keptRange + 1 < kept.size() && sourceTime >= kept[keptRange + 1].lower) ++keptRange;
@@ -178,6 +201,19 @@ struct ExportFramePipeline::State {
                     job.layerContinues = unchanged.sameScreenAsPrevious();
                 }
                 clock.charge(evaluateSeconds);
+                if (job.decoded) {
+                    // Little work (the overlays and a copy of the planes): made here rather than
+                    // handed to a composer, which would cost two thread wake-ups a frame. The
+                    // overlays are small: drawn on this thread alone.
+                    const imaging::SingleThreadedScope alone;
+                    Frame frame;
+                    frame.index = i;
+                    frame.encoded = drawOnDecoded(job, *readerRenderer, *readerConverter, held, clock);
+                    clock.charge(convertSeconds);
+                    drawnOnDecoded.fetch_add(1, std::memory_order_relaxed);
+                    deliver(i, std::move(frame));
+                    continue;
+                }
                 if (!jobs.push(std::move(job), stop)) break;
             } catch (...) {
                 deliver(i, std::current_exception());   // the consumer meets it after the frames before
@@ -185,6 +221,13 @@ struct ExportFramePipeline::State {
             }
         }
         jobs.close();
+    }
+
+    // Whether a frame drawn on the source as it is may be handed over in the decoder's planes: a
+    // video, in the colours the compositor draws in (other colour spaces convert the whole frame).
+    bool mayDrawOnDecoded() const {
+        return options.drawOnDecodedFrames && readerRenderer && readerConverter && options.colorSpace != OutputColorSpace::displayP3 &&
+               options.colorSpace != OutputColorSpace::bt2020;
     }
 
     // Consumer thread, holding the lock, having taken frame `index` (`waited`: it was not ready when
@@ -251,6 +294,20 @@ struct ExportFramePipeline::State {
         return held.layer == job.screenLayer || job.layerContinues;
     }
 
+    // The frame as the decoder's planes with this frame's overlays drawn in where they lie.
+    EncoderFrame drawOnDecoded(ComposeJob& job, Renderer& renderer, ExportFrameConverter& converter, HeldScreen& held,
+                               StageClock& clock) {
+        if (held.overlays.size() != options.framePixels) {
+            held.overlays = Image::allocate(options.framePixels);
+            held.overlays.clear();
+        }
+        renderer.drawOverlays(job.state, job.camera ? &*job.camera : nullptr, held.overlays, held.changed);
+        clock.charge(composeSeconds);
+        EncoderFrame encoded = converter.convertOver(*job.decoded, held.overlays, held.changed);
+        job.decoded.reset();   // the decoder's buffer back as soon as possible
+        return encoded;
+    }
+
     // The frame as the held screen layer with this frame's overlays: only the rectangle they cover is
     // drawn and converted, into a copy of the layer's converted planes. Equal to composing and
     // converting the whole frame.
@@ -296,6 +353,12 @@ ExportFramePipeline::ExportFramePipeline(Source source, Options options,
         if (s.options.encoderFormat)
             s.converters.push_back(s.converters.empty() ? std::make_unique<ExportFrameConverter>(*s.options.encoderFormat)
                                                         : s.converters.front()->sibling());
+    }
+    // Only a video's frames off a canvas can be drawn on the decoder's planes; a canvas renderer
+    // would hold a background of its own for nothing.
+    if (!s.converters.empty() && s.options.drawOnDecodedFrames && !s.renderers.front()->isWindowMode()) {
+        s.readerRenderer = makeRenderer();
+        s.readerConverter = s.converters.front()->sibling();
     }
     for (int i = 0; i < s.options.composers; ++i) {
         Renderer& renderer = *s.renderers[static_cast<std::size_t>(i)];
@@ -378,5 +441,7 @@ std::optional<ExportFramePipeline::Frame> ExportFramePipeline::next(std::stop_to
 int64_t ExportFramePipeline::framesReused() const { return m_state->reused; }
 
 int64_t ExportFramePipeline::framesComposedInParts() const { return m_state->composedInParts.load(); }
+
+int64_t ExportFramePipeline::framesDrawnOnDecoded() const { return m_state->drawnOnDecoded.load(); }
 
 }  // namespace vorlane

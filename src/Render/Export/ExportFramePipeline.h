@@ -22,6 +22,12 @@
 // converted, into a copy of the layer's converted planes: the same samples as composing the whole
 // frame, at a fraction of the cost (a video only).
 //
+// A video frame whose screen layer is the source as it is (no canvas, no zoom, at its own size; see
+// Renderer::drawsSourceAsIs) is never turned into RGBA where nothing needs it: the decoder's planes
+// become the encoder's as they are, and only where the overlays lie are the source's pixels read
+// as RGBA, drawn on and converted back (see ExportFrameConverter::convertOver). That is little work:
+// the reading thread does it itself, sparing the frame its trips to a composer and back.
+//
 // A failure of any stage reaches the consumer at the frame it hit, after the frames before it.
 
 #include "Platform/Imaging/Image.h"
@@ -70,6 +76,9 @@ public:
         // Hand over the previous frame again, uncomposed, where nothing it is drawn from changed, and
         // draw only the overlays where nothing else changed.
         bool reuseUnchangedFrames = true;
+        // Hand a video's frames drawn on the source as it is to the encoder in the decoder's own
+        // planes, with the overlays converted where they lie, where the encoder's format allows.
+        bool drawOnDecodedFrames = true;
     };
 
     // One output frame: `encoded` for a video, `picture` otherwise.
@@ -95,10 +104,13 @@ public:
     int64_t framesReused() const;
     // Frames drawn and converted only where their overlays lie, so far. Thread-safe.
     int64_t framesComposedInParts() const;
+    // Frames made from the decoder's planes with the overlays drawn in, so far. Thread-safe.
+    int64_t framesDrawnOnDecoded() const;
     // The calling thread's processor time, in seconds: the clock the stages are measured with.
     static double threadSeconds();
 
-    // `makeRenderer` is called once per composer, on the calling thread.
+    // `makeRenderer` is called once per composer, and once more for the reading thread when it may
+    // draw frames on the decoder's planes, on the calling thread.
     ExportFramePipeline(Source source, Options options, const std::function<std::unique_ptr<Renderer>()>& makeRenderer);
     // Stops every stage and waits for its threads; frames not taken are dropped.
     ~ExportFramePipeline();

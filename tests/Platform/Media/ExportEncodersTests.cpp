@@ -1,6 +1,8 @@
 #include "Platform/Media/ExportEncoders.h"
 #include "Platform/Media/GifPaletteStage.h"
 #include "Platform/Media/MediaError.h"
+#include "Platform/Media/SequentialFrameReader.h"
+#include "Platform/Media/VideoDecoder.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
 
@@ -17,6 +19,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 
 using namespace vorlane;
@@ -487,4 +490,133 @@ TEST(ExportFrameConverter, AChangedRectangleConvertsAsTheWholeFrame) {
     const PixelRect area{0, 0, 4, 4};
     EXPECT_THROW(converter.convertChanged(testFrame(32, 16, 1), foreign, {&area, 1}), MediaError);
     EXPECT_THROW(converter.convertChanged(testFrame(32, 16, 1), EncoderFrame{}, {&area, 1}), MediaError);
+}
+
+namespace {
+
+// The first frame of a 96 × 64 movie the ffmpeg program makes from a smooth picture (no edge sharper
+// than the chroma's half resolution, so that the decoder's conversion to RGBA and this one agree
+// within rounding) in `pixelFormat`, kept exactly.
+struct DecodedFixture {
+    TemporaryFolder folder;
+    std::unique_ptr<SequentialFrameReader> reader;
+    std::optional<DecodedVideoFrame> frame;
+
+    explicit DecodedFixture(const std::string& pixelFormat, int width = 96, int height = 64) {
+        const auto file = folder.path() / "smooth.mp4";
+        const std::string failed = testsupport::makeMediaWithFfmpeg(
+            file, {"-f", "lavfi", "-i", "color=c=gray:size=" + std::to_string(width) + "x" + std::to_string(height) +
+                                          ":rate=30:duration=0.1,format=rgb24,geq=r='X*2':g='Y*3':b='200-X'"},
+            {"-c:v", "libx264", "-qp", "0", "-pix_fmt", pixelFormat});
+        if (!failed.empty()) throw std::runtime_error(failed);
+        reader = std::make_unique<SequentialFrameReader>(file);
+        reader->startReading(MediaTime{0, 1});
+        frame = reader->nextDecodedFrame();
+        if (!frame) throw std::runtime_error("no frame");
+    }
+};
+
+// Premultiplied `colour` at `opacity` over the pixels of `area`.
+void paint(Image& image, PixelRect area, Rgba8 colour, int opacity) {
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            uint8_t* p = image.row(y) + 4 * x;
+            p[0] = static_cast<uint8_t>(colour.r * opacity / 255);
+            p[1] = static_cast<uint8_t>(colour.g * opacity / 255);
+            p[2] = static_cast<uint8_t>(colour.b * opacity / 255);
+            p[3] = static_cast<uint8_t>(opacity);
+        }
+}
+
+// `layer` composed over `below` (premultiplied source over).
+Image composed(const Image& layer, const Image& below) {
+    Image out = below.clone();
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const uint8_t* l = layer.row(y) + 4 * x;
+            uint8_t* o = out.row(y) + 4 * x;
+            for (int c = 0; c < 3; ++c) o[c] = static_cast<uint8_t>(std::min(255, l[c] + (o[c] * (255 - l[3]) + 127) / 255));
+            o[3] = 255;
+        }
+    return out;
+}
+
+}  // namespace
+
+// A decoded frame with overlays drawn into it holds the source's own samples wherever no overlay
+// lies, and inside the overlays' rectangles the samples of the decoded picture as RGBA with the
+// overlays composed and converted whole (within the rounding of the two conversions to RGBA); the
+// overlays are left transparent. Frames the encoder cannot take as they are say so.
+TEST(ExportFrameConverter, OverlaysDrawnOnADecodedFrameConvertAsTheComposedPicture) {
+    DecodedFixture fixture("yuv420p");
+    ExportVideoFormat format;
+    format.width = 96;
+    format.height = 64;
+    ExportFrameConverter converter(format);
+    ASSERT_TRUE(converter.takesAsDecoded(*fixture.frame));
+    const AVFrame& source = fixture.frame->avFrame();
+
+    Image overlays = Image::allocate(96, 64);
+    overlays.clear();
+    // An opaque block off the chroma grid, a half-transparent one overlapping it, one at the corner.
+    const PixelRect areas[] = {{13, 7, 21, 11}, {25, 12, 30, 20}, {90, 58, 6, 6}};
+    paint(overlays, areas[0], {250, 20, 30, 255}, 255);
+    paint(overlays, areas[1], {10, 200, 90, 255}, 128);
+    paint(overlays, areas[2], {255, 255, 255, 255}, 40);
+    const Image reference = composed(overlays, fixture.reader->convert(*fixture.frame));
+    const EncoderFrame whole = converter.convert(reference);
+    const EncoderFrame drawn = converter.convertOver(*fixture.frame, overlays, areas);
+
+    auto inside = [&](int x, int y) {
+        for (const PixelRect& a : areas)
+            if (x >= a.x - a.x % 2 && x < a.x + a.width + 1 && y >= a.y - a.y % 2 && y < a.y + a.height + 1) return true;
+        return false;
+    };
+    // Visits every sample of the 4:2:0 planes with the pixel it sits at.
+    auto eachSample = [](const std::function<void(int plane, int x, int y, int pixelX, int pixelY)>& visit) {
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            for (int y = 0; y < (64 >> shift); ++y)
+                for (int x = 0; x < (96 >> shift); ++x) visit(plane, x, y, x << shift, y << shift);
+        }
+    };
+    auto sample = [](const AVFrame& f, int plane, int x, int y) { return int(f.data[plane][y * f.linesize[plane] + x]); };
+    int differences = 0, worst = 0;
+    eachSample([&](int plane, int x, int y, int px, int py) {
+        const int got = sample(drawn.avFrame(), plane, x, y);
+        if (!inside(px, py)) {
+            differences += got != sample(source, plane, x, y);
+        } else {
+            worst = std::max(worst, std::abs(got - sample(whole.avFrame(), plane, x, y)));
+        }
+    });
+    EXPECT_EQ(differences, 0) << "samples changed outside the overlays";
+    EXPECT_LE(worst, 2) << "inside the overlays";
+    // The overlays were drawn: the check above compares the right samples.
+    EXPECT_GT(std::abs(sample(drawn.avFrame(), 0, 20, 10) - sample(source, 0, 20, 10)), 10);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) ASSERT_EQ(overlays.pixel(x, y), (Rgba8{0, 0, 0, 0})) << x << "," << y;
+
+    // No overlays: the source's planes as they are.
+    const EncoderFrame plain = converter.convertOver(*fixture.frame, overlays, {});
+    differences = 0;
+    eachSample([&](int plane, int x, int y, int, int) {
+        differences += sample(plain.avFrame(), plane, x, y) != sample(source, plane, x, y);
+    });
+    EXPECT_EQ(differences, 0);
+
+    // What the encoder cannot take as it is: another layout, another size, full range, 4:4:4.
+    ExportVideoFormat proRes = format;
+    proRes.codec = ExportVideoFormat::Codec::proRes4444;
+    ExportVideoFormat larger = format;
+    larger.width = 98;
+    EXPECT_FALSE(ExportFrameConverter(proRes).takesAsDecoded(*fixture.frame));
+    EXPECT_FALSE(ExportFrameConverter(larger).takesAsDecoded(*fixture.frame));
+    EXPECT_THROW(ExportFrameConverter(larger).convertOver(*fixture.frame, overlays, {}), MediaError);
+    for (const char* other : {"yuvj420p", "yuv444p"}) {
+        SCOPED_TRACE(other);
+        DecodedFixture unlike(other);
+        EXPECT_FALSE(converter.takesAsDecoded(*unlike.frame));
+        EXPECT_THROW(converter.convertOver(*unlike.frame, overlays, {}), MediaError);
+    }
 }
