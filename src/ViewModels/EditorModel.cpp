@@ -2,8 +2,6 @@
 
 #include "Core/ErrorText.h"
 #include "Core/L10n.h"
-#include "Generators/ContinuousCamera/CameraSimulationError.h"
-#include "Generators/SegmentCamera/SegmentSpringSimulator.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
@@ -11,19 +9,6 @@
 #include <filesystem>
 
 namespace vorlane {
-
-// The springs of the manual zooms the editor shows and exports.
-SegmentSpringSimulator::Config editorDefaultSpringConfig() {
-    SegmentSpringSimulator::Config config;
-    config.positionDampingRatio = 0.9;
-    config.positionResponse = 0.35;
-    config.zoomDampingRatio = 0.9;
-    config.zoomResponse = 0.55;
-    config.tickRate = 60;
-    config.minZoom = 1.0;
-    config.maxZoom = 2.8;
-    return config;
-}
 
 namespace {
 
@@ -38,12 +23,11 @@ bool fileExists(const std::optional<std::filesystem::path>& path) {
 
 EditorModel::EditorModel(OpenProject open, std::optional<int64_t> recoveryRevision, EditorPorts ports)
     : m_project(std::move(open.project)), m_projectURL(std::move(open.packageURL)), m_take(std::move(open.take)),
-      m_ports(std::move(ports)), m_springCache(std::make_shared<SpringSimulationCache>()),
+      m_ports(std::move(ports)),
       m_self(std::make_shared<EditorModel*>(this)) {
     if (!m_take) throw std::invalid_argument("An open project always has a recorded take");
     m_undoStack.onAvailabilityChanged = [this] { notify(EditorChange::undoAvailability); };
-    m_springConfig = editorDefaultSpringConfig();
-    m_ports.preview.setSpringCache(m_springCache);
+    m_ports.preview.setSpringCache(m_cameraPaths.cache());
     m_ports.preview.setRecordedTake(m_take);
 
     // The default tracks a project lacks; each is one change of the project, not an unsaved edit.
@@ -391,47 +375,7 @@ void EditorModel::applySnapshot(EditorSnapshot snapshot) {
 
 // ---- camera paths ----------------------------------------------------------------------------------
 
-void EditorModel::fillSpringCache() {
-    const CameraTrack* camera = m_project.timeline.cameraTrack();
-    m_springSource = m_project.timeline;
-    m_springSourceSet = true;
-    if (!camera) {
-        m_springCache->invalidate();
-        m_springReplay.reset();
-        return;
-    }
-    try {
-        // An edit usually touches one segment of a long track: the replay starts there and takes the
-        // rest over once the springs run as they did before.
-        auto* previous = m_springReplay && m_springCache->isValid() ? &*m_springReplay : nullptr;
-        SegmentSpringSimulator::Replay replay = SegmentSpringSimulator::replay(camera->segments, m_springConfig, previous);
-        if (previous)
-            m_springCache->update(camera->segments, replay.simulated, replay.replayed);
-        else
-            m_springCache->populate(camera->segments, replay.simulated);
-        m_springReplay = std::move(replay);
-    } catch (const std::exception& error) {
-        // The evaluator then eases each manual zoom on its own.
-        m_springCache->invalidate();
-        m_springReplay.reset();
-        Log::project().error("Camera path simulation refused: %s", std::string(error.what()));
-    }
-}
-
-void EditorModel::populateSpringCacheIfNeeded() {
-    if (m_springCache->isValid()) return;
-    if (!m_project.timeline.cameraTrack()) return;
-    fillSpringCache();
-}
-
-void EditorModel::refillSpringCacheIfCameraChanged() {
-    const CameraTrack* now = m_project.timeline.cameraTrack();
-    const CameraTrack* before = m_springSourceSet ? m_springSource.cameraTrack() : nullptr;
-    if (m_springSourceSet && now == before) return;   // the very same stored track
-    if (m_springSourceSet && now && before && *now == *before) return;
-    if (!m_springSourceSet && !m_springCache->isValid() && !now) return;
-    fillSpringCache();
-}
+void EditorModel::populateSpringCacheIfNeeded() { m_cameraPaths.fillIfEmpty(m_project.timeline); }
 
 void EditorModel::notifySegmentChanged() {
     // The camera paths depend on the camera track alone: a change elsewhere (a setting, the cursor

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ViewModels/BackgroundDraftStore.h"
 #include "ViewModels/Editor/EditorScreenRules.h"
 #include "ViewModels/EditorModel.h"
+#include "ViewModels/ProjectManagerSaving.h"
 
 #include <QObject>
 #include <QString>
@@ -24,53 +26,8 @@ class ProjectManager;
 class PresetManager;
 class UserDefaults;
 class QtEditorExecutor;
-class SerialQueue;
 class VoiceService;
 class QtEditorScheduler;
-
-// Saves through the project manager (its file work runs on the thread pool).
-class ProjectManagerSaving : public EditorProjectStore {
-public:
-    explicit ProjectManagerSaving(ProjectManager& manager) : m_manager(manager) {}
-    void save(VorlaneProject project, std::optional<std::filesystem::path> packageURL,
-              std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)> done) override;
-
-private:
-    ProjectManager& m_manager;
-};
-
-// Writes recovery drafts on a worker of their own, one after the other and in order, so encoding a
-// long take's draft never holds up the main thread; completions come back on the main thread. Given
-// the open project, its checks of drafts of that package take the project's recorded take as the
-// proof that the streams decode, instead of decoding them again.
-class BackgroundDraftStore : public QObject, public EditorDraftStore {
-    Q_OBJECT
-
-public:
-    explicit BackgroundDraftStore(ProjectRecoveryStore store, QObject* parent = nullptr);
-    BackgroundDraftStore(ProjectRecoveryStore store, const OpenProject& open, QObject* parent = nullptr);
-    ~BackgroundDraftStore() override;
-
-    int64_t latestRevision(const Uuid& projectId) override {
-        return m_store.latestRevision(projectId, m_take.get(), m_takePackage.value_or(std::filesystem::path()));
-    }
-    // Reads and checks the draft on the writer, behind the drafts queued before it.
-    void readLatestRevision(const Uuid& projectId, std::function<void(int64_t, std::exception_ptr)> done) override;
-    void write(ProjectRecoveryStore::Draft draft, std::function<void(std::exception_ptr)> done) override;
-    void discard(const Uuid& projectId, std::function<void(std::exception_ptr)> done) override;
-    // Waits until every queued draft is written (tests, and before the program exits).
-    void waitForWrites();
-
-private:
-    // Runs `work` on the writer after everything queued before it; `done` gets its error on the
-    // main thread (not when this store is gone by then).
-    void onWriter(std::function<void()> work, std::function<void(std::exception_ptr)> done);
-
-    ProjectRecoveryStore m_store;
-    std::shared_ptr<const RecordedTake> m_take;   // the open project's, read from m_takePackage
-    std::optional<std::filesystem::path> m_takePackage;
-    std::unique_ptr<SerialQueue> m_writer;   // last: drained and joined before the fields above go
-};
 
 // The editor model as the views see it: its state as properties with change signals, emitted in the
 // order views need (the project before the selection, the selection before the box). Owns the model,
