@@ -22,6 +22,7 @@
 #include "ViewModels/Editor/VoiceProcessingController.h"
 #include "ViewModels/EnginePreview.h"
 #include "ViewModels/QtEditorScheduler.h"
+#include "ViewModels/Timeline/TimelineViewModel.h"
 #include "Voice/VoiceServiceSettings.h"
 
 #include <QLocale>

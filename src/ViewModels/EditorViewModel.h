@@ -3,12 +3,18 @@
 #include "ViewModels/BackgroundDraftStore.h"
 #include "ViewModels/Editor/EditorScreenRules.h"
 #include "ViewModels/EditorModel.h"
+#include "ViewModels/Inspector/InspectorInputs.h"
 #include "ViewModels/ProjectManagerSaving.h"
 
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 
 namespace vorlane {
@@ -26,6 +32,9 @@ class ProjectManager;
 class PresetManager;
 class UserDefaults;
 class QtEditorExecutor;
+class EditorSession;
+class ExportSheetViewModel;
+class TimelineViewModel;
 class VoiceService;
 class QtEditorScheduler;
 
@@ -91,8 +100,44 @@ public:
                     QObject* parent = nullptr);
     ~EditorViewModel() override;
 
+    // The model itself, for tests and the program's checks; the screens use what is handed out below.
     EditorModel& model() { return *m_model; }
     const EditorModel& model() const { return *m_model; }
+
+    // ---- what each screen is handed ------------------------------------------------------------------
+    // The timeline pane's view model, made on first use and kept for the editor's life.
+    TimelineViewModel& timelineScreen();
+    // The inspector's inputs over this editor (the inspector reads them again when the project changes).
+    InspectorInputs inspectorInputs();
+    // The export sheet's view model, of the project as it is now.
+    std::unique_ptr<ExportSheetViewModel> exportSheet();
+
+    // ---- the editor screen ---------------------------------------------------------------------------
+    // Names this editor to the session while the screen is shown; the session never keeps it alive.
+    void registerWith(EditorSession& session) const;
+    void unregisterFrom(EditorSession& session) const;
+    const std::string& projectName() const;
+    // The folder that holds the project's package; none without a package.
+    std::optional<std::filesystem::path> projectFolder() const;
+    bool hasSegments() const;
+    void rename(std::string_view proposedName);
+    // A segment of `kind` at the playhead as it is now (playback may be running), selected.
+    void addSegmentAtPlayhead(TrackType kind);
+    void deleteAllSegments();   // cuts and captions stay; one undo step
+    void copySegments();
+    void pasteSegments();
+    void duplicateSegments();
+    // Regenerates the camera, cursor and keystroke tracks from the recorded input.
+    void regenerateTimeline();
+
+    // ---- the preview pane ----------------------------------------------------------------------------
+    // A drag on the canvas is one undo step from its start to its end.
+    void beginCanvasEdit();
+    void endCanvasEdit();
+    void setCurrentTime(double seconds);
+    void setSpeed(double speed);
+    std::optional<std::size_t> selectedRegionBoxIndex() const;
+    void setSelectedRegionBoxIndex(std::optional<std::size_t> index);
     // Whether the open take recorded the pointer's path (false for a Wayland take whose desktop drew
     // the pointer into the frames); read once from the take's metadata.
     bool pointerPathRecorded();
@@ -224,6 +269,7 @@ private:
     std::function<std::shared_ptr<const WordRecognizing>()> m_wordRecognizer;
     VoiceProcessingController* m_voiceProcessing;   // a child, before the model that drives it
     std::unique_ptr<EditorModel> m_model;
+    std::unique_ptr<TimelineViewModel> m_timelineScreen;   // made on first use; goes before the model
     CaptionsController* m_captions = nullptr;   // a child, made on first use
     NewVoiceController* m_newVoice = nullptr;   // a child, made on first use
     FillerRemovalController* m_fillerRemoval = nullptr;   // a child, made on first use
