@@ -23,7 +23,7 @@ bool fileExists(const std::optional<std::filesystem::path>& path) {
 
 EditorModel::EditorModel(OpenProject open, std::optional<int64_t> recoveryRevision, EditorPorts ports)
     : m_project(std::move(open.project)), m_projectURL(std::move(open.packageURL)), m_take(std::move(open.take)),
-      m_ports(std::move(ports)),
+      m_ports(std::move(ports)), m_undoGrouping(m_ports.scheduler, [this] { saveUndoSnapshot(); }),
       m_self(std::make_shared<EditorModel*>(this)) {
     if (!m_take) throw std::invalid_argument("An open project always has a recorded take");
     m_undoStack.onAvailabilityChanged = [this] { notify(EditorChange::undoAvailability); };
@@ -86,7 +86,6 @@ EditorModel::EditorModel(OpenProject open, std::optional<int64_t> recoveryRevisi
 
 EditorModel::~EditorModel() {
     *m_self = nullptr;
-    m_ports.scheduler.cancel(m_bindingEditTimer);
     m_ports.scheduler.cancel(m_recoveryTask);
     m_ports.scheduler.cancel(m_autosaveTask);
 }
@@ -209,7 +208,7 @@ void EditorModel::toggleSegmentSelection(const Uuid& id, TrackType type) {
 void EditorModel::setTimeline(Timeline timeline) {
     if (editsBlocked()) return;
     if (timeline == m_project.timeline) return;
-    saveBindingUndoSnapshot();
+    m_undoGrouping.bindingEdit();
     changeProject([&](VorlaneProject& p) { p.timeline = std::move(timeline); });
     markUnsaved();
     refreshPreviewForTimeline();
@@ -218,7 +217,7 @@ void EditorModel::setTimeline(Timeline timeline) {
 void EditorModel::setRenderSettings(RenderSettings settings) {
     if (editsBlocked()) return;
     if (settings == m_project.renderSettings) return;
-    recordCanvasOrBurst();
+    m_undoGrouping.canvasOrBindingEdit();
     changeProject([&](VorlaneProject& p) { p.renderSettings = std::move(settings); });
     markUnsaved();
     m_ports.preview.updateRenderSettings(m_project.renderSettings);
@@ -228,7 +227,7 @@ void EditorModel::setRenderSettings(RenderSettings settings) {
 void EditorModel::setTrimStart(double seconds) {
     if (editsBlocked()) return;
     if (!std::isfinite(seconds)) return;
-    saveBindingUndoSnapshot();
+    m_undoGrouping.bindingEdit();
     changeProject([&](VorlaneProject& p) { p.timeline.setTrimStart(seconds); });
     markUnsaved();
     m_ports.preview.updateTrimRange(m_project.timeline.trimStart(), m_project.timeline.trimEnd());
@@ -237,7 +236,7 @@ void EditorModel::setTrimStart(double seconds) {
 void EditorModel::setTrimEnd(std::optional<double> seconds) {
     if (editsBlocked()) return;
     if (seconds && !std::isfinite(*seconds)) return;
-    saveBindingUndoSnapshot();
+    m_undoGrouping.bindingEdit();
     changeProject([&](VorlaneProject& p) { p.timeline.setTrimEnd(seconds); });
     markUnsaved();
     m_ports.preview.updateTrimRange(m_project.timeline.trimStart(), m_project.timeline.trimEnd());
@@ -246,7 +245,7 @@ void EditorModel::setTrimEnd(std::optional<double> seconds) {
 void EditorModel::setTrimRange(double start, std::optional<double> end) {
     if (editsBlocked()) return;
     if (!std::isfinite(start) || (end && !std::isfinite(*end))) return;
-    saveBindingUndoSnapshot();
+    m_undoGrouping.bindingEdit();
     changeProject([&](VorlaneProject& p) { p.timeline.setTrimStart(start); });
     changeProject([&](VorlaneProject& p) { p.timeline.setTrimEnd(end); });
     markUnsaved();
@@ -266,7 +265,7 @@ void EditorModel::updateRegionBoxes(std::vector<Rect> boxes, const Uuid& segment
     if (segment == track.segments.end()) return;
     for (Rect& box : boxes) box = RegionSegment::clampedBox(box);
     if (boxes.empty() || boxes == segment->boxes) return;
-    recordCanvasOrStep();
+    m_undoGrouping.canvasOrStepEdit();
     segment->boxes = std::move(boxes);
     const double start = segment->startTime, end = segment->endTime;
     changeProject([&](VorlaneProject& p) { p.timeline.setRegionTrack(std::move(track), trackKind); });
@@ -300,64 +299,20 @@ EditorSnapshot EditorModel::currentSnapshot() const {
 
 void EditorModel::saveUndoSnapshot() { m_undoStack.push(currentSnapshot()); }
 
-void EditorModel::saveBindingUndoSnapshot() {
-    if (!m_isInBindingEdit) {
-        m_isInBindingEdit = true;
-        saveUndoSnapshot();
-    }
-    m_ports.scheduler.cancel(m_bindingEditTimer);
-    std::weak_ptr<EditorModel*> self = m_self;
-    m_bindingEditTimer = m_ports.scheduler.schedule(0.5, [self] {
-        if (auto alive = self.lock(); alive && *alive) (*alive)->m_isInBindingEdit = false;
-    });
-}
+void EditorModel::beginCameraEdit() { m_undoGrouping.beginCanvasEdit(); }
 
-void EditorModel::closeBurst() {
-    m_ports.scheduler.cancel(m_bindingEditTimer);
-    m_bindingEditTimer = 0;
-    m_isInBindingEdit = false;
-}
-
-void EditorModel::recordCanvasOrBurst() {
-    if (!m_isInCameraEdit) return saveBindingUndoSnapshot();
-    if (!m_hasCameraEditSnapshot) {
-        saveUndoSnapshot();
-        m_hasCameraEditSnapshot = true;
-    }
-}
-
-void EditorModel::recordCanvasOrStep() {
-    if (!m_isInCameraEdit) return saveUndoSnapshot();
-    if (!m_hasCameraEditSnapshot) {
-        saveUndoSnapshot();
-        m_hasCameraEditSnapshot = true;
-    }
-}
-
-void EditorModel::beginCameraEdit() {
-    if (m_isInCameraEdit) return;
-    closeBurst();
-    m_isInCameraEdit = true;
-    m_hasCameraEditSnapshot = false;
-}
-
-void EditorModel::endCameraEdit() {
-    m_isInCameraEdit = false;
-    m_hasCameraEditSnapshot = false;
-}
+void EditorModel::endCameraEdit() { m_undoGrouping.endCanvasEdit(); }
 
 void EditorModel::undo() {
     if (editsBlocked()) return;
     // An open burst or drag ends here: the next edit starts a step of its own, which can be undone.
-    closeBurst();
-    m_hasCameraEditSnapshot = false;
+    m_undoGrouping.closeForHistory();
     if (auto snapshot = m_undoStack.undo(currentSnapshot())) applySnapshot(std::move(*snapshot));
 }
 
 void EditorModel::redo() {
     if (editsBlocked()) return;
-    closeBurst();
-    m_hasCameraEditSnapshot = false;
+    m_undoGrouping.closeForHistory();
     if (auto snapshot = m_undoStack.redo(currentSnapshot())) applySnapshot(std::move(*snapshot));
 }
 

@@ -7,6 +7,7 @@
 #include "ViewModels/EditorCameraPaths.h"
 #include "ViewModels/EditorClipboard.h"
 #include "ViewModels/EditorPorts.h"
+#include "ViewModels/EditorUndoGrouping.h"
 #include "ViewModels/SegmentSelection.h"
 #include "ViewModels/UndoStack.h"
 
@@ -184,7 +185,7 @@ public:
     void endCameraEdit();
     void undo();
     void redo();
-    bool isInBindingEdit() const { return m_isInBindingEdit; }
+    bool isInBindingEdit() const { return m_undoGrouping.isInBindingEdit(); }
 
     // A handle that tells whether this model still exists (the leave guard holds the open editor
     // through it without keeping it alive).
@@ -234,11 +235,7 @@ private:
     template <class Change> void changeProject(Change&& change);
     void projectChanged();
     void markUnsaved();
-    void saveBindingUndoSnapshot();
-    void recordCanvasOrBurst();
-    void recordCanvasOrStep();
     void applySnapshot(EditorSnapshot snapshot);
-    void closeBurst();
     void refreshPreviewForTimeline();
     void notify(EditorChange change) const;
     void setErrorMessage(std::optional<std::string> message);
@@ -259,6 +256,7 @@ private:
     std::optional<std::filesystem::path> m_projectURL;
     std::shared_ptr<const RecordedTake> m_take;
     EditorPorts m_ports;
+    EditorUndoGrouping m_undoGrouping;   // after the ports whose scheduler it uses
     double m_currentTime = 0;
     bool m_isPlaying = false;
     SegmentSelection m_selection;
@@ -278,10 +276,6 @@ private:
     std::optional<double> m_autoZoomProgress;
     std::stop_source m_generationStop;
 
-    bool m_isInBindingEdit = false;
-    EditorScheduler::Token m_bindingEditTimer = 0;
-    bool m_isInCameraEdit = false;
-    bool m_hasCameraEditSnapshot = false;
 
     EditorScheduler::Token m_recoveryTask = 0;
     EditorScheduler::Token m_autosaveTask = 0;
