@@ -77,13 +77,6 @@ void EditorModel::cancelGeneration() {
     if (isGenerating()) m_generationStop.request_stop();
 }
 
-void EditorModel::installSpringPaths(const std::vector<CameraSegment>& segments, const std::vector<CameraSegment>& simulated) {
-    m_springSource = m_project.timeline;
-    m_springSourceSet = true;
-    m_springReplay.reset();
-    m_springCache->populate(segments, simulated);
-}
-
 void EditorModel::writeGeneratedTracks(std::optional<CameraTrack> camera, std::optional<CursorTrackV2> cursor,
                                        std::optional<KeystrokeTrackV2> keystroke) {
     if (camera) {
@@ -126,7 +119,7 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
                                             : (m_ports.features.defaultGenerationSettings
                                                    ? m_ports.features.defaultGenerationSettings()
                                                    : GenerationSettings::defaults());
-    const SegmentSpringSimulator::Config defaultConfig = m_springConfig;
+    const SegmentSpringSimulator::Config defaultConfig = m_cameraPaths.config();
     std::weak_ptr<EditorModel*> self = m_self;
     EditorExecutor* executor = m_ports.executor;
     auto finish = [self, done](GenerationOutcome outcome, std::optional<std::string> error) {
@@ -208,14 +201,11 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
                 const bool cameraWritten = result.camera.has_value();
                 model.writeGeneratedTracks(std::move(result.camera), std::move(result.cursor), std::move(result.keystroke));
                 if (cameraWritten) {
-                    model.m_springConfig = result.springConfig;
+                    model.m_cameraPaths.setConfig(result.springConfig);
                     if (const CameraTrack* camera = model.m_project.timeline.cameraTrack(); camera && result.simulated) {
-                        model.installSpringPaths(camera->segments, *result.simulated);
+                        model.m_cameraPaths.install(model.m_project.timeline, camera->segments, *result.simulated);
                     } else {
-                        model.m_springCache->invalidate();
-                        model.m_springReplay.reset();
-                        model.m_springSource = model.m_project.timeline;
-                        model.m_springSourceSet = true;
+                        model.m_cameraPaths.clear(&model.m_project.timeline);
                     }
                 }
                 Log::generator().info("Smart generation V2 completed for %ld track type(s)", static_cast<long>(types.size()));
@@ -276,14 +266,12 @@ void EditorModel::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutc
             });
             model.changeProject([&](VorlaneProject& p) { p.timeline.setZoomMode(mode); });
             model.setSelection({});
-            model.m_springConfig = config;
+            model.m_cameraPaths.setConfig(config);
             const CameraTrack* camera = model.m_project.timeline.cameraTrack();
             if (camera && simulated && camera->segments == segments) {
-                model.installSpringPaths(camera->segments, *simulated);
+                model.m_cameraPaths.install(model.m_project.timeline, camera->segments, *simulated);
             } else {
-                model.m_springCache->invalidate();
-                model.m_springReplay.reset();
-                model.m_springSourceSet = false;
+                model.m_cameraPaths.clear(nullptr);
                 model.populateSpringCacheIfNeeded();
             }
             model.markUnsaved();

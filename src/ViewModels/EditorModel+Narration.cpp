@@ -17,7 +17,7 @@ std::optional<std::filesystem::path> EditorModel::fillerAnalysisURL() const {
 bool EditorModel::changeCaptionTrack(const std::function<void(std::optional<CaptionTrack>&)>& edit) {
     if (editsBlocked()) return false;
     // A burst of binding edits ends here, so that this edit is a step of its own.
-    closeBurst();
+    m_undoGrouping.closeBurst();
     saveUndoSnapshot();
     changeProject([&](VorlaneProject& p) {
         std::optional<CaptionTrack> track;
@@ -31,7 +31,7 @@ bool EditorModel::changeCaptionTrack(const std::function<void(std::optional<Capt
 }
 
 void EditorModel::applyNewVoice(VoiceOver voiceOver) {
-    closeBurst();
+    m_undoGrouping.closeBurst();
     saveUndoSnapshot();
     changeProject([&](VorlaneProject& p) { p.voiceOver = std::move(voiceOver); });
     markUnsaved();
@@ -40,7 +40,7 @@ void EditorModel::applyNewVoice(VoiceOver voiceOver) {
 
 void EditorModel::setNewVoiceActive(bool active) {
     if (!m_project.voiceOver || m_project.voiceOver->isActive == active) return;
-    closeBurst();
+    m_undoGrouping.closeBurst();
     saveUndoSnapshot();
     changeProject([&](VorlaneProject& p) { p.voiceOver->isActive = active; });
     markUnsaved();

@@ -82,7 +82,7 @@ void EditorModel::removeFillerSounds(std::shared_ptr<const WordRecognizing> reco
             track.replaceDetected(plan);
             // Without a track of its own the timeline gains one even when nothing was found.
             if (!existing || !(track == *existing)) {
-                model.closeBurst();
+                model.m_undoGrouping.closeBurst();
                 model.saveUndoSnapshot();
                 model.changeProject([&](VorlaneProject& p) { p.timeline.setCutTrack(std::move(track)); });
                 model.markUnsaved();
@@ -109,7 +109,7 @@ void EditorModel::restoreAllCuts() {
     if (editsBlocked()) return;
     const CutTrack* existing = m_project.timeline.cuts();
     if (!existing || existing->segments.empty()) return;
-    closeBurst();
+    m_undoGrouping.closeBurst();
     saveUndoSnapshot();
     CutTrack track = *existing;
     for (const CutSegment& cut : existing->segments) track.remove(cut.id);

@@ -2,8 +2,6 @@
 
 #include "Core/ErrorText.h"
 #include "Core/L10n.h"
-#include "Generators/ContinuousCamera/CameraSimulationError.h"
-#include "Generators/SegmentCamera/SegmentSpringSimulator.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
@@ -11,19 +9,6 @@
 #include <filesystem>
 
 namespace vorlane {
-
-// The springs of the manual zooms the editor shows and exports.
-SegmentSpringSimulator::Config editorDefaultSpringConfig() {
-    SegmentSpringSimulator::Config config;
-    config.positionDampingRatio = 0.9;
-    config.positionResponse = 0.35;
-    config.zoomDampingRatio = 0.9;
-    config.zoomResponse = 0.55;
-    config.tickRate = 60;
-    config.minZoom = 1.0;
-    config.maxZoom = 2.8;
-    return config;
-}
 
 namespace {
 
@@ -38,12 +23,11 @@ bool fileExists(const std::optional<std::filesystem::path>& path) {
 
 EditorModel::EditorModel(OpenProject open, std::optional<int64_t> recoveryRevision, EditorPorts ports)
     : m_project(std::move(open.project)), m_projectURL(std::move(open.packageURL)), m_take(std::move(open.take)),
-      m_ports(std::move(ports)), m_springCache(std::make_shared<SpringSimulationCache>()),
+      m_ports(std::move(ports)), m_undoGrouping(m_ports.scheduler, [this] { saveUndoSnapshot(); }),
       m_self(std::make_shared<EditorModel*>(this)) {
     if (!m_take) throw std::invalid_argument("An open project always has a recorded take");
     m_undoStack.onAvailabilityChanged = [this] { notify(EditorChange::undoAvailability); };
-    m_springConfig = editorDefaultSpringConfig();
-    m_ports.preview.setSpringCache(m_springCache);
+    m_ports.preview.setSpringCache(m_cameraPaths.cache());
     m_ports.preview.setRecordedTake(m_take);
 
     // The default tracks a project lacks; each is one change of the project, not an unsaved edit.
@@ -102,7 +86,6 @@ EditorModel::EditorModel(OpenProject open, std::optional<int64_t> recoveryRevisi
 
 EditorModel::~EditorModel() {
     *m_self = nullptr;
-    m_ports.scheduler.cancel(m_bindingEditTimer);
     m_ports.scheduler.cancel(m_recoveryTask);
     m_ports.scheduler.cancel(m_autosaveTask);
 }
@@ -225,7 +208,7 @@ void EditorModel::toggleSegmentSelection(const Uuid& id, TrackType type) {
 void EditorModel::setTimeline(Timeline timeline) {
     if (editsBlocked()) return;
     if (timeline == m_project.timeline) return;
-    saveBindingUndoSnapshot();
+    m_undoGrouping.bindingEdit();
     changeProject([&](VorlaneProject& p) { p.timeline = std::move(timeline); });
     markUnsaved();
     refreshPreviewForTimeline();
@@ -234,7 +217,7 @@ void EditorModel::setTimeline(Timeline timeline) {
 void EditorModel::setRenderSettings(RenderSettings settings) {
     if (editsBlocked()) return;
     if (settings == m_project.renderSettings) return;
-    recordCanvasOrBurst();
+    m_undoGrouping.canvasOrBindingEdit();
     changeProject([&](VorlaneProject& p) { p.renderSettings = std::move(settings); });
     markUnsaved();
     m_ports.preview.updateRenderSettings(m_project.renderSettings);
@@ -244,7 +227,7 @@ void EditorModel::setRenderSettings(RenderSettings settings) {
 void EditorModel::setTrimStart(double seconds) {
     if (editsBlocked()) return;
     if (!std::isfinite(seconds)) return;
-    saveBindingUndoSnapshot();
+    m_undoGrouping.bindingEdit();
     changeProject([&](VorlaneProject& p) { p.timeline.setTrimStart(seconds); });
     markUnsaved();
     m_ports.preview.updateTrimRange(m_project.timeline.trimStart(), m_project.timeline.trimEnd());
@@ -253,7 +236,7 @@ void EditorModel::setTrimStart(double seconds) {
 void EditorModel::setTrimEnd(std::optional<double> seconds) {
     if (editsBlocked()) return;
     if (seconds && !std::isfinite(*seconds)) return;
-    saveBindingUndoSnapshot();
+    m_undoGrouping.bindingEdit();
     changeProject([&](VorlaneProject& p) { p.timeline.setTrimEnd(seconds); });
     markUnsaved();
     m_ports.preview.updateTrimRange(m_project.timeline.trimStart(), m_project.timeline.trimEnd());
@@ -262,7 +245,7 @@ void EditorModel::setTrimEnd(std::optional<double> seconds) {
 void EditorModel::setTrimRange(double start, std::optional<double> end) {
     if (editsBlocked()) return;
     if (!std::isfinite(start) || (end && !std::isfinite(*end))) return;
-    saveBindingUndoSnapshot();
+    m_undoGrouping.bindingEdit();
     changeProject([&](VorlaneProject& p) { p.timeline.setTrimStart(start); });
     changeProject([&](VorlaneProject& p) { p.timeline.setTrimEnd(end); });
     markUnsaved();
@@ -282,7 +265,7 @@ void EditorModel::updateRegionBoxes(std::vector<Rect> boxes, const Uuid& segment
     if (segment == track.segments.end()) return;
     for (Rect& box : boxes) box = RegionSegment::clampedBox(box);
     if (boxes.empty() || boxes == segment->boxes) return;
-    recordCanvasOrStep();
+    m_undoGrouping.canvasOrStepEdit();
     segment->boxes = std::move(boxes);
     const double start = segment->startTime, end = segment->endTime;
     changeProject([&](VorlaneProject& p) { p.timeline.setRegionTrack(std::move(track), trackKind); });
@@ -316,64 +299,20 @@ EditorSnapshot EditorModel::currentSnapshot() const {
 
 void EditorModel::saveUndoSnapshot() { m_undoStack.push(currentSnapshot()); }
 
-void EditorModel::saveBindingUndoSnapshot() {
-    if (!m_isInBindingEdit) {
-        m_isInBindingEdit = true;
-        saveUndoSnapshot();
-    }
-    m_ports.scheduler.cancel(m_bindingEditTimer);
-    std::weak_ptr<EditorModel*> self = m_self;
-    m_bindingEditTimer = m_ports.scheduler.schedule(0.5, [self] {
-        if (auto alive = self.lock(); alive && *alive) (*alive)->m_isInBindingEdit = false;
-    });
-}
+void EditorModel::beginCameraEdit() { m_undoGrouping.beginCanvasEdit(); }
 
-void EditorModel::closeBurst() {
-    m_ports.scheduler.cancel(m_bindingEditTimer);
-    m_bindingEditTimer = 0;
-    m_isInBindingEdit = false;
-}
-
-void EditorModel::recordCanvasOrBurst() {
-    if (!m_isInCameraEdit) return saveBindingUndoSnapshot();
-    if (!m_hasCameraEditSnapshot) {
-        saveUndoSnapshot();
-        m_hasCameraEditSnapshot = true;
-    }
-}
-
-void EditorModel::recordCanvasOrStep() {
-    if (!m_isInCameraEdit) return saveUndoSnapshot();
-    if (!m_hasCameraEditSnapshot) {
-        saveUndoSnapshot();
-        m_hasCameraEditSnapshot = true;
-    }
-}
-
-void EditorModel::beginCameraEdit() {
-    if (m_isInCameraEdit) return;
-    closeBurst();
-    m_isInCameraEdit = true;
-    m_hasCameraEditSnapshot = false;
-}
-
-void EditorModel::endCameraEdit() {
-    m_isInCameraEdit = false;
-    m_hasCameraEditSnapshot = false;
-}
+void EditorModel::endCameraEdit() { m_undoGrouping.endCanvasEdit(); }
 
 void EditorModel::undo() {
     if (editsBlocked()) return;
     // An open burst or drag ends here: the next edit starts a step of its own, which can be undone.
-    closeBurst();
-    m_hasCameraEditSnapshot = false;
+    m_undoGrouping.closeForHistory();
     if (auto snapshot = m_undoStack.undo(currentSnapshot())) applySnapshot(std::move(*snapshot));
 }
 
 void EditorModel::redo() {
     if (editsBlocked()) return;
-    closeBurst();
-    m_hasCameraEditSnapshot = false;
+    m_undoGrouping.closeForHistory();
     if (auto snapshot = m_undoStack.redo(currentSnapshot())) applySnapshot(std::move(*snapshot));
 }
 
@@ -391,47 +330,7 @@ void EditorModel::applySnapshot(EditorSnapshot snapshot) {
 
 // ---- camera paths ----------------------------------------------------------------------------------
 
-void EditorModel::fillSpringCache() {
-    const CameraTrack* camera = m_project.timeline.cameraTrack();
-    m_springSource = m_project.timeline;
-    m_springSourceSet = true;
-    if (!camera) {
-        m_springCache->invalidate();
-        m_springReplay.reset();
-        return;
-    }
-    try {
-        // An edit usually touches one segment of a long track: the replay starts there and takes the
-        // rest over once the springs run as they did before.
-        auto* previous = m_springReplay && m_springCache->isValid() ? &*m_springReplay : nullptr;
-        SegmentSpringSimulator::Replay replay = SegmentSpringSimulator::replay(camera->segments, m_springConfig, previous);
-        if (previous)
-            m_springCache->update(camera->segments, replay.simulated, replay.replayed);
-        else
-            m_springCache->populate(camera->segments, replay.simulated);
-        m_springReplay = std::move(replay);
-    } catch (const std::exception& error) {
-        // The evaluator then eases each manual zoom on its own.
-        m_springCache->invalidate();
-        m_springReplay.reset();
-        Log::project().error("Camera path simulation refused: %s", std::string(error.what()));
-    }
-}
-
-void EditorModel::populateSpringCacheIfNeeded() {
-    if (m_springCache->isValid()) return;
-    if (!m_project.timeline.cameraTrack()) return;
-    fillSpringCache();
-}
-
-void EditorModel::refillSpringCacheIfCameraChanged() {
-    const CameraTrack* now = m_project.timeline.cameraTrack();
-    const CameraTrack* before = m_springSourceSet ? m_springSource.cameraTrack() : nullptr;
-    if (m_springSourceSet && now == before) return;   // the very same stored track
-    if (m_springSourceSet && now && before && *now == *before) return;
-    if (!m_springSourceSet && !m_springCache->isValid() && !now) return;
-    fillSpringCache();
-}
+void EditorModel::populateSpringCacheIfNeeded() { m_cameraPaths.fillIfEmpty(m_project.timeline); }
 
 void EditorModel::notifySegmentChanged() {
     // The camera paths depend on the camera track alone: a change elsewhere (a setting, the cursor

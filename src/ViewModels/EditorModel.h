@@ -4,7 +4,10 @@
 #include "Project/VorlaneProject.h"
 #include "Project/OpenProject.h"
 #include "Render/SpringSimulationCache.h"
+#include "ViewModels/EditorCameraPaths.h"
+#include "ViewModels/EditorClipboard.h"
 #include "ViewModels/EditorPorts.h"
+#include "ViewModels/EditorUndoGrouping.h"
 #include "ViewModels/SegmentSelection.h"
 #include "ViewModels/UndoStack.h"
 
@@ -25,16 +28,6 @@
 namespace vorlane {
 
 class WordRecognizing;
-
-// The springs of the manual zooms when no generation says otherwise.
-SegmentSpringSimulator::Config editorDefaultSpringConfig();
-
-// One entry of the editor's own clipboard: a whole segment as it was copied.
-struct CopiedRegion {
-    RegionSegment segment;
-    TrackType kind = TrackType::mask;   // mask or highlight
-};
-using CopiedSegment = std::variant<CameraSegment, CursorSegment, KeystrokeSegment, AudioSegment, CopiedRegion>;
 
 // How a generation ended.
 enum class GenerationOutcome { completed, skipped, cancelled, failed, refused };
@@ -96,7 +89,7 @@ public:
     const ProjectSaveGuard& saveGuard() const { return m_saveGuard; }
     ProjectSaveGuard& saveGuard() { return m_saveGuard; }
     // The camera paths of the manual zooms, shared with the preview and export engines.
-    const std::shared_ptr<SpringSimulationCache>& springCache() const { return m_springCache; }
+    const std::shared_ptr<SpringSimulationCache>& springCache() const { return m_cameraPaths.cache(); }
 
     // Called after every change, with what changed.
     std::function<void(EditorChange)> onChange;
@@ -131,7 +124,6 @@ public:
     // A manual cut of up to 2 s at `seconds`, merged into the cut track; false when shorter than
     // 0.05 s. Records one undo step; the caller marks and refreshes.
     bool addCutSegment(double seconds);
-    void deleteCutSegment(const Uuid& id);
     // Removes every cut, detected and manual, keeping the (empty) track: one undo step, selected
     // cuts deselected, marked unsaved, the preview refreshed. Nothing without a cut.
     void restoreAllCuts();
@@ -143,7 +135,7 @@ public:
     void pasteSegments();
     // Inserts a copy of each selected segment right after it (one undo step).
     void duplicateSelectedSegments();
-    const std::vector<CopiedSegment>& clipboard() const { return m_clipboard; }
+    const std::vector<CopiedSegment>& clipboard() const { return m_clipboard.entries(); }
 
     // ---- generation ---------------------------------------------------------------------------------
     // Regenerates the camera, cursor and keystroke tracks named in `types` from the recorded input.
@@ -157,7 +149,7 @@ public:
     std::optional<double> autoZoomProgress() const { return m_autoZoomProgress; }
     // The springs the camera path cache is filled with: the editor's default, or a segment-based
     // generation's own camera motion.
-    const SegmentSpringSimulator::Config& springConfig() const { return m_springConfig; }
+    const SegmentSpringSimulator::Config& springConfig() const { return m_cameraPaths.config(); }
     bool isGenerating() const { return m_autoZoomProgress.has_value(); }
 
     // ---- narration and captions ------------------------------------------------------------------
@@ -193,7 +185,7 @@ public:
     void endCameraEdit();
     void undo();
     void redo();
-    bool isInBindingEdit() const { return m_isInBindingEdit; }
+    bool isInBindingEdit() const { return m_undoGrouping.isInBindingEdit(); }
 
     // A handle that tells whether this model still exists (the leave guard holds the open editor
     // through it without keeping it alive).
@@ -243,33 +235,16 @@ private:
     template <class Change> void changeProject(Change&& change);
     void projectChanged();
     void markUnsaved();
-    void saveBindingUndoSnapshot();
-    void recordCanvasOrBurst();
-    void recordCanvasOrStep();
     void applySnapshot(EditorSnapshot snapshot);
-    void closeBurst();
     void refreshPreviewForTimeline();
     void notify(EditorChange change) const;
     void setErrorMessage(std::optional<std::string> message);
 
-    // Segments.
-    bool addTransformSegment(double t);
-    bool addCursorSegment(double t);
-    bool addKeystrokeSegment(double t);
-    bool addAudioSegment(double t);
-    bool addRegionSegment(TrackType kind, double t);
-    bool updateSegmentTimeRangeNoUndo(const Uuid& id, double startTime, double endTime);
-
     // Camera paths.
-    void refillSpringCacheIfCameraChanged();
-    void fillSpringCache();
-    void installSpringPaths(const std::vector<CameraSegment>& segments, const std::vector<CameraSegment>& simulated);
+    void refillSpringCacheIfCameraChanged() { m_cameraPaths.follow(m_project.timeline); }
 
-    // Clipboard.
-    std::vector<SegmentIdentifier> selectionInTrackOrder() const;
-    std::optional<CopiedSegment> findCopiedSegment(const SegmentIdentifier& segment) const;
-    std::optional<Uuid> insertCopy(const CopiedSegment& copy, double startTime, double endTime);
-    void finishInsertion(const SegmentSelection& inserted);
+    // Clipboard: `edited` (the timeline with the copies) becomes the project's, `inserted` selected.
+    void finishInsertion(Timeline edited, const SegmentSelection& inserted);
 
     // Generation.
     void setGenerationProgress(std::optional<double> progress);
@@ -281,6 +256,7 @@ private:
     std::optional<std::filesystem::path> m_projectURL;
     std::shared_ptr<const RecordedTake> m_take;
     EditorPorts m_ports;
+    EditorUndoGrouping m_undoGrouping;   // after the ports whose scheduler it uses
     double m_currentTime = 0;
     bool m_isPlaying = false;
     SegmentSelection m_selection;
@@ -294,22 +270,12 @@ private:
     // the model) and declared after the guard so that it goes first.
     std::optional<ProjectSaveGuard::Ticket> m_saveTicket;
     UndoStack m_undoStack;
-    std::shared_ptr<SpringSimulationCache> m_springCache;
-    Timeline m_springSource;          // the timeline whose camera track the cache was filled from
-    bool m_springSourceSet = false;
-    // The last replay of the camera track behind the cache, so an edit replays from the segment it
-    // touched; none when the cache was filled or emptied otherwise.
-    std::optional<SegmentSpringSimulator::Replay> m_springReplay;
-    SegmentSpringSimulator::Config m_springConfig;   // the editor's default until a generation gives one
+    EditorCameraPaths m_cameraPaths;   // the editor's default springs until a generation gives its own
 
-    std::vector<CopiedSegment> m_clipboard;
+    EditorClipboard m_clipboard;
     std::optional<double> m_autoZoomProgress;
     std::stop_source m_generationStop;
 
-    bool m_isInBindingEdit = false;
-    EditorScheduler::Token m_bindingEditTimer = 0;
-    bool m_isInCameraEdit = false;
-    bool m_hasCameraEditSnapshot = false;
 
     EditorScheduler::Token m_recoveryTask = 0;
     EditorScheduler::Token m_autosaveTask = 0;

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "ViewModels/BackgroundDraftStore.h"
 #include "ViewModels/Editor/EditorScreenRules.h"
 #include "ViewModels/EditorModel.h"
+#include "ViewModels/Inspector/InspectorInputs.h"
+#include "ViewModels/ProjectManagerSaving.h"
 
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 
 namespace vorlane {
@@ -24,53 +32,11 @@ class ProjectManager;
 class PresetManager;
 class UserDefaults;
 class QtEditorExecutor;
-class SerialQueue;
+class EditorSession;
+class ExportSheetViewModel;
+class TimelineViewModel;
 class VoiceService;
 class QtEditorScheduler;
-
-// Saves through the project manager (its file work runs on the thread pool).
-class ProjectManagerSaving : public EditorProjectStore {
-public:
-    explicit ProjectManagerSaving(ProjectManager& manager) : m_manager(manager) {}
-    void save(VorlaneProject project, std::optional<std::filesystem::path> packageURL,
-              std::function<void(std::optional<std::filesystem::path>, std::exception_ptr)> done) override;
-
-private:
-    ProjectManager& m_manager;
-};
-
-// Writes recovery drafts on a worker of their own, one after the other and in order, so encoding a
-// long take's draft never holds up the main thread; completions come back on the main thread. Given
-// the open project, its checks of drafts of that package take the project's recorded take as the
-// proof that the streams decode, instead of decoding them again.
-class BackgroundDraftStore : public QObject, public EditorDraftStore {
-    Q_OBJECT
-
-public:
-    explicit BackgroundDraftStore(ProjectRecoveryStore store, QObject* parent = nullptr);
-    BackgroundDraftStore(ProjectRecoveryStore store, const OpenProject& open, QObject* parent = nullptr);
-    ~BackgroundDraftStore() override;
-
-    int64_t latestRevision(const Uuid& projectId) override {
-        return m_store.latestRevision(projectId, m_take.get(), m_takePackage.value_or(std::filesystem::path()));
-    }
-    // Reads and checks the draft on the writer, behind the drafts queued before it.
-    void readLatestRevision(const Uuid& projectId, std::function<void(int64_t, std::exception_ptr)> done) override;
-    void write(ProjectRecoveryStore::Draft draft, std::function<void(std::exception_ptr)> done) override;
-    void discard(const Uuid& projectId, std::function<void(std::exception_ptr)> done) override;
-    // Waits until every queued draft is written (tests, and before the program exits).
-    void waitForWrites();
-
-private:
-    // Runs `work` on the writer after everything queued before it; `done` gets its error on the
-    // main thread (not when this store is gone by then).
-    void onWriter(std::function<void()> work, std::function<void(std::exception_ptr)> done);
-
-    ProjectRecoveryStore m_store;
-    std::shared_ptr<const RecordedTake> m_take;   // the open project's, read from m_takePackage
-    std::optional<std::filesystem::path> m_takePackage;
-    std::unique_ptr<SerialQueue> m_writer;   // last: drained and joined before the fields above go
-};
 
 // The editor model as the views see it: its state as properties with change signals, emitted in the
 // order views need (the project before the selection, the selection before the box). Owns the model,
@@ -134,8 +100,44 @@ public:
                     QObject* parent = nullptr);
     ~EditorViewModel() override;
 
+    // The model itself, for tests and the program's checks; the screens use what is handed out below.
     EditorModel& model() { return *m_model; }
     const EditorModel& model() const { return *m_model; }
+
+    // ---- what each screen is handed ------------------------------------------------------------------
+    // The timeline pane's view model, made on first use and kept for the editor's life.
+    TimelineViewModel& timelineScreen();
+    // The inspector's inputs over this editor (the inspector reads them again when the project changes).
+    InspectorInputs inspectorInputs();
+    // The export sheet's view model, of the project as it is now.
+    std::unique_ptr<ExportSheetViewModel> exportSheet();
+
+    // ---- the editor screen ---------------------------------------------------------------------------
+    // Names this editor to the session while the screen is shown; the session never keeps it alive.
+    void registerWith(EditorSession& session) const;
+    void unregisterFrom(EditorSession& session) const;
+    const std::string& projectName() const;
+    // The folder that holds the project's package; none without a package.
+    std::optional<std::filesystem::path> projectFolder() const;
+    bool hasSegments() const;
+    void rename(std::string_view proposedName);
+    // A segment of `kind` at the playhead as it is now (playback may be running), selected.
+    void addSegmentAtPlayhead(TrackType kind);
+    void deleteAllSegments();   // cuts and captions stay; one undo step
+    void copySegments();
+    void pasteSegments();
+    void duplicateSegments();
+    // Regenerates the camera, cursor and keystroke tracks from the recorded input.
+    void regenerateTimeline();
+
+    // ---- the preview pane ----------------------------------------------------------------------------
+    // A drag on the canvas is one undo step from its start to its end.
+    void beginCanvasEdit();
+    void endCanvasEdit();
+    void setCurrentTime(double seconds);
+    void setSpeed(double speed);
+    std::optional<std::size_t> selectedRegionBoxIndex() const;
+    void setSelectedRegionBoxIndex(std::optional<std::size_t> index);
     // Whether the open take recorded the pointer's path (false for a Wayland take whose desktop drew
     // the pointer into the frames); read once from the take's metadata.
     bool pointerPathRecorded();
@@ -267,6 +269,7 @@ private:
     std::function<std::shared_ptr<const WordRecognizing>()> m_wordRecognizer;
     VoiceProcessingController* m_voiceProcessing;   // a child, before the model that drives it
     std::unique_ptr<EditorModel> m_model;
+    std::unique_ptr<TimelineViewModel> m_timelineScreen;   // made on first use; goes before the model
     CaptionsController* m_captions = nullptr;   // a child, made on first use
     NewVoiceController* m_newVoice = nullptr;   // a child, made on first use
     FillerRemovalController* m_fillerRemoval = nullptr;   // a child, made on first use

@@ -59,20 +59,20 @@ QWidget* previewArea(EditorViewModel& viewModel, InspectorView* inspector, QWidg
         return [model, inspector, tab] {
             if (model->isPlaying()) model->togglePlayback();
             if (inspector) inspector->setSelectedTab(tab);
-            model->model().beginCameraEdit();
+            model->beginCanvasEdit();
         };
     };
-    const auto editEnd = [model] { model->model().endCameraEdit(); };
+    const auto editEnd = [model] { model->endCanvasEdit(); };
     PreviewView::Actions actions;
-    actions.setCurrentTime = [model](double seconds) { model->model().setCurrentTime(seconds); };
+    actions.setCurrentTime = [model](double seconds) { model->setCurrentTime(seconds); };
     actions.onPlayPauseToggle = [model] { model->togglePlayback(); };
     actions.onSeek = [model](double seconds) { model->seekPreview(seconds); };
-    actions.onSpeedChange = [model](double speed) { model->model().setSpeed(speed); };
+    actions.onSpeedChange = [model](double speed) { model->setSpeed(speed); };
     actions.setCameraSettings = [model](const WebcamSettings& settings) { model->setCameraWindowSettings(settings); };
     actions.onCameraEditStart = editStart(InspectorTab::camera);
     actions.onCameraEditEnd = editEnd;
     actions.setSelectedRegionBoxIndex = [model](std::optional<std::size_t> index) {
-        model->model().setSelectedRegionBoxIndex(index);
+        model->setSelectedRegionBoxIndex(index);
     };
     actions.onRegionBoxesChange = [model](const std::vector<Rect>& boxes) { model->changeActiveRegionBoxes(boxes); };
     actions.onRegionEditStart = editStart(InspectorTab::privacy);
@@ -85,7 +85,7 @@ QWidget* previewArea(EditorViewModel& viewModel, InspectorView* inspector, QWidg
         pane->setCameraSettings(model->editableCameraSettings());
         const auto region = model->activeRegion();
         pane->setRegionBoxes(region ? std::optional(region->segment.boxes) : std::nullopt);
-        pane->setSelectedRegionBoxIndex(model->model().selectedRegionBoxIndex());
+        pane->setSelectedRegionBoxIndex(model->selectedRegionBoxIndex());
     };
     const auto showPlayback = [pane, model, showEditable] {
         pane->setCurrentTime(model->currentTime());
@@ -96,7 +96,7 @@ QWidget* previewArea(EditorViewModel& viewModel, InspectorView* inspector, QWidg
     QObject::connect(model, &EditorViewModel::projectChanged, pane, showEditable);
     QObject::connect(model, &EditorViewModel::selectionChanged, pane, showEditable);
     QObject::connect(model, &EditorViewModel::selectedRegionBoxChanged, pane, [pane, model] {
-        pane->setSelectedRegionBoxIndex(model->model().selectedRegionBoxIndex());
+        pane->setSelectedRegionBoxIndex(model->selectedRegionBoxIndex());
     });
     if (inspector) {
         QObject::connect(inspector, &InspectorView::selectedTabChanged, pane,
@@ -126,8 +126,7 @@ InspectorView* inspector(EditorViewModel& viewModel, QWidget* parent) {
 
 void presentExportSheet(EditorViewModel& viewModel, QWidget* screen, std::function<void()> dismissed,
                         std::function<void(const std::filesystem::path&)> completed) {
-    auto model = std::make_unique<ExportSheetViewModel>(viewModel.model().project(), viewModel.exportEngine(),
-                                                        viewModel.model().recordedTake());
+    auto model = viewModel.exportSheet();
     auto* sheet = new ExportSheetView(std::move(model), viewModel.presets(), screen);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<ExportSheetView> open(sheet);

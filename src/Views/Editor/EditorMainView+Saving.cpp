@@ -23,9 +23,9 @@ void EditorMainView::saveProjectAs() {
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setOption(QFileDialog::DontUseNativeDialog);
-    const std::filesystem::path folder = m_viewModel->model().projectURL()->parent_path();
+    const std::filesystem::path folder = *m_viewModel->projectFolder();
     panel.setDirectory(QString::fromStdString(folder.string()));
-    panel.selectFile(QString::fromStdString(proposedCopyName(folder, m_viewModel->model().project().name)));
+    panel.selectFile(QString::fromStdString(proposedCopyName(folder, m_viewModel->projectName())));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     const QString chosen = panel.selectedFiles().constFirst();
     if (chosen.isEmpty()) return;

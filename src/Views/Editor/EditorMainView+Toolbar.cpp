@@ -82,8 +82,8 @@ QWidget* EditorMainView::buildToolbar() {
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(Spacing::xxxs);
     EditorViewModel* model = m_viewModel.get();
-    m_titleField = new ProjectTitleField(QString::fromStdString(model->model().project().name), m_autoGenerateKeyframes,
-                                         [model](const QString& name) { model->model().rename(name.toStdString()); },
+    m_titleField = new ProjectTitleField(QString::fromStdString(model->projectName()), m_autoGenerateKeyframes,
+                                         [model](const QString& name) { model->rename(name.toStdString()); },
                                          title);
     titleColumn->addWidget(m_titleField);
     m_saveStatus = new QLabel(title);
@@ -206,7 +206,7 @@ QMenu* EditorMainView::buildAddSegmentMenu(QWidget* parent) {
 
 void EditorMainView::addSegment(TrackType type) {
     // The playhead as it is now, not when the menu opened (playback may be running).
-    m_viewModel->model().addSegment(type, m_viewModel->currentTime());
+    m_viewModel->addSegmentAtPlayhead(type);
 }
 
 QMenu* EditorMainView::buildProjectActionsMenu(QWidget* parent) {
@@ -260,14 +260,14 @@ void EditorMainView::refreshSidebarButton() {
 
 void EditorMainView::refreshToolbar() {
     const EditorViewModel& model = *m_viewModel;
-    m_titleField->setName(QString::fromStdString(model.model().project().name));
+    m_titleField->setName(QString::fromStdString(model.projectName()));
     m_saveStatus->setText(model.isSaving()            ? UiText::string("Saving\u2026")
                           : model.hasUnsavedChanges() ? UiText::string("Unsaved changes")
                                                       : UiText::string("Saved on this computer"));
     m_saveButton->setEnabled(model.hasUnsavedChanges());
     m_undoButton->setEnabled(model.canUndo());
     m_redoButton->setEnabled(model.canRedo());
-    m_deleteAllAction->setEnabled(model.model().project().timeline.totalSegmentCount() != 0);
+    m_deleteAllAction->setEnabled(model.hasSegments());
 }
 
 }  // namespace vorlane

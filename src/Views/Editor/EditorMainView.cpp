@@ -160,7 +160,7 @@ EditorMainView::EditorMainView(std::unique_ptr<EditorViewModel> viewModel, bool 
 EditorMainView::~EditorMainView() {
     delete m_inputFilter;
     m_viewModel->cleanupPreview();
-    if (m_context.session) m_context.session->clearEditor(m_viewModel->model());
+    if (m_context.session) m_viewModel->unregisterFrom(*m_context.session);
     if (m_context.navigation) {
         m_context.navigation->setCanUndo(false);
         m_context.navigation->setCanRedo(false);
@@ -173,7 +173,7 @@ void EditorMainView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_shownOnce) return;
     m_shownOnce = true;
-    if (m_context.session) m_context.session->setEditor(m_viewModel->model());
+    if (m_context.session) m_viewModel->registerWith(*m_context.session);
     mirrorUndoAvailability();
     QPointer<EditorMainView> self(this);
     m_viewModel->setup(m_autoGenerateKeyframes, [self] {
@@ -200,13 +200,12 @@ void EditorMainView::connectNotifications() {
     connect(notifications, &AppNotifications::editorUndo, this, whileShown([this] { undo(); }));
     connect(notifications, &AppNotifications::editorRedo, this, whileShown([this] { redo(); }));
     connect(notifications, &AppNotifications::editorCopy, this,
-            whileShown([model] { model->model().copySelectedSegments(); }));
-    connect(notifications, &AppNotifications::editorPaste, this, whileShown([model] { model->model().pasteSegments(); }));
+            whileShown([model] { model->copySegments(); }));
+    connect(notifications, &AppNotifications::editorPaste, this, whileShown([model] { model->pasteSegments(); }));
     connect(notifications, &AppNotifications::editorDuplicate, this,
-            whileShown([model] { model->model().duplicateSelectedSegments(); }));
-    connect(notifications, &AppNotifications::regenerateTimeline, this, whileShown([model] {
-                model->model().runSmartZoomGeneration({TrackType::transform, TrackType::cursor, TrackType::keystroke});
-            }));
+            whileShown([model] { model->duplicateSegments(); }));
+    connect(notifications, &AppNotifications::regenerateTimeline, this,
+            whileShown([model] { model->regenerateTimeline(); }));
     connect(notifications, &AppNotifications::projectGenerationSettingsChanged, this,
             [this, model](const Uuid& projectId, const GenerationSettings& settings) {
                 if (isVisible()) model->updateGenerationSettings(projectId, settings);
@@ -255,7 +254,7 @@ void EditorMainView::askToDeleteAllEffects() {
     confirmation->setAttribute(Qt::WA_DeleteOnClose);
     confirmation->setWindowModality(Qt::WindowModal);
     EditorViewModel* model = m_viewModel.get();
-    connect(remove, &QPushButton::clicked, this, [model] { model->model().deleteAllSegments(); });
+    connect(remove, &QPushButton::clicked, this, [model] { model->deleteAllSegments(); });
     confirmation->open();
 }
 

@@ -93,62 +93,6 @@ private:
     QPointer<CaptionTextEditor> m_editor;
 };
 
-// The id of the segment of `kind` that the editor added: the one not there before.
-template <class Ids> std::optional<Uuid> addedSegment(const Ids& before, const Ids& after) {
-    for (const Uuid& id : after)
-        if (std::ranges::find(before, id) == before.end()) return id;
-    return std::nullopt;
-}
-
-std::vector<Uuid> segmentIds(const Timeline& timeline, TrackType kind) {
-    std::vector<Uuid> ids;
-    const auto index = timeline.indexOfFirstTrack(kind);
-    if (!index) return ids;
-    timeline.track(*index).visit([&](const auto& record) {
-        for (const auto& segment : record.segments) ids.push_back(segment.id);
-    });
-    return ids;
-}
-
-// Adds a segment of `kind` at the playhead and selects it, as the panel's add buttons ask.
-void addAndSelect(EditorModel& model, TrackType kind) {
-    const std::vector<Uuid> before = segmentIds(model.project().timeline, kind);
-    model.addSegment(kind, model.currentTime());
-    if (const auto added = addedSegment(before, segmentIds(model.project().timeline, kind)))
-        model.selectSegment(*added, kind);
-}
-
-InspectorInputs inputsOf(EditorViewModel& editor) {
-    EditorModel& model = editor.model();
-    InspectorInputs inputs;
-    inputs.timeline = {[&model] { return model.project().timeline; },
-                       [&model](Timeline timeline) { model.setTimeline(std::move(timeline)); }};
-    inputs.selection = [&model] { return model.selection(); };
-    inputs.renderSettings = {[&model] { return model.project().renderSettings; },
-                             [&model](const RenderSettings& settings) { model.setRenderSettings(settings); }};
-    const MediaAsset& media = model.project().media;
-    inputs.hasWebcam = media.webcamRelativePath.has_value();
-    inputs.sourceSize = media.pixelSize;
-    inputs.hasSystemAudio = media.systemAudioURL.has_value();
-    inputs.hasMicrophoneAudio = media.micAudioURL.has_value();
-    inputs.pointerPathRecorded = editor.pointerPathRecorded();   // read once per open take
-    inputs.voiceOver = model.project().voiceOver;
-    inputs.onSegmentChange = [&model] { model.notifySegmentChanged(); };
-    inputs.onDeleteSegment = [&model](const Uuid& id, TrackType type) { model.deleteSegment(id, type); };
-    inputs.onAddZoom = [&model] { addAndSelect(model, TrackType::transform); };
-    // Through the view model: the choice is also remembered for the next recording.
-    inputs.onZoomModeChange = [&editor](ZoomMode mode) { editor.changeZoomMode(mode); };
-    inputs.captions = editor.captions();
-    inputs.presets = editor.presets();
-    inputs.voiceProcessing = &editor.voiceProcessing();
-    inputs.fillerRemoval = editor.fillerRemoval();
-    inputs.newVoice = editor.newVoice();
-    inputs.selectedRegionBoxIndex = [&model] { return model.selectedRegionBoxIndex(); };
-    inputs.onRemoveRegionBox = [&model] { model.deleteSelectedRegionBox(); };
-    inputs.onAddRegion = [&model](TrackType kind) { addAndSelect(model, kind); };
-    return inputs;
-}
-
 }  // namespace
 
 InspectorView::InspectorView(InspectorInputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs)) {
@@ -177,11 +121,11 @@ InspectorView::InspectorView(InspectorInputs inputs, QWidget* parent) : QWidget(
     refresh();
 }
 
-InspectorView::InspectorView(EditorViewModel& editor, QWidget* parent) : InspectorView(inputsOf(editor), parent) {
+InspectorView::InspectorView(EditorViewModel& editor, QWidget* parent) : InspectorView(editor.inspectorInputs(), parent) {
     setProjectSettingsFactory(&makeSettingsInspector);
     // The take's plain values can change with the project (a new voice); the bindings read live.
     auto follow = [this, &editor] {
-        InspectorInputs next = inputsOf(editor);
+        InspectorInputs next = editor.inspectorInputs();
         m_inputs.voiceOver = next.voiceOver;
         m_inputs.hasSystemAudio = next.hasSystemAudio;
         m_inputs.hasMicrophoneAudio = next.hasMicrophoneAudio;
