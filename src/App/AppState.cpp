@@ -16,6 +16,8 @@
 #include <QPointer>
 
 #include <coroutine>
+#include <stdexcept>
+#include <string>
 
 namespace vorlane {
 
@@ -30,19 +32,29 @@ private:
     AppState& m_state;
 };
 
-AppState::Services AppState::Services::desktop() {
+AppState::Services AppState::Services::desktop(UserDefaults& userDefaults, EditorSession& editorSession) {
     Services services;
-    services.userDefaults = &UserDefaults::standard();
+    services.userDefaults = &userDefaults;
     services.sources = CaptureSettings::Sources::desktop();
     services.permissionProbes = PermissionsManager::Probes::desktop();
-    services.editorSession = &EditorSession::shared();
+    services.editorSession = &editorSession;
     return services;
 }
 
+namespace {
+
+template <class T>
+T& required(T* given, const char* what) {
+    if (!given) throw std::invalid_argument(std::string("The application state needs ") + what);
+    return *given;
+}
+
+}  // namespace
+
 AppState::AppState(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)),
-      m_editorSession(m_services.editorSession ? m_services.editorSession : &EditorSession::shared()),
-      m_capture(m_services.userDefaults ? *m_services.userDefaults : UserDefaults::standard(), m_services.sources),
+      m_editorSession(&required(m_services.editorSession, "an editor session")),
+      m_capture(required(m_services.userDefaults, "the user defaults"), m_services.sources),
       m_recording(m_services.makeCoordinator), m_permissions(m_services.permissionProbes),
       m_recordingPort(std::make_unique<RecordingPort>(*this)) {
     m_recording.setCaptureSettings(&m_capture);

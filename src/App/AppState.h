@@ -48,16 +48,16 @@ public:
     using MakeCaptureFlow = std::function<std::shared_ptr<CaptureFlow>(AppState&)>;
 
     struct Services {
-        UserDefaults* userDefaults = nullptr;   // the capture preferences; outlives the state
+        UserDefaults* userDefaults = nullptr;   // the capture preferences; outlives the state; required
         CaptureSettings::Sources sources;
         PermissionsManager::Probes permissionProbes;
         RecordingState::MakeCoordinator makeCoordinator;   // the desktop's coordinator when empty
         MakeCaptureFlow makeCaptureFlow;                   // no capture flow opens without one
-        EditorSession* editorSession = nullptr;            // the leave guard; outlives the state
+        EditorSession* editorSession = nullptr;            // the leave guard; outlives the state; required
 
-        // The desktop's sources, permission checks and coordinator, the standard user defaults and
-        // the application's editor session; no capture flow yet.
-        static Services desktop();
+        // The desktop's sources, permission checks and coordinator over the given preferences and
+        // editor session (the composition root's); no capture flow yet.
+        static Services desktop(UserDefaults& userDefaults, EditorSession& editorSession);
     };
 
     // The leave guard's reasons, in order of precedence.

@@ -7,6 +7,7 @@
 #include "Platform/Camera/CameraDevices.h"
 #include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
+#include "Timeline/ZoomMode.h"
 #include "Take/Capture/PermissionsManager.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,16 @@ void CaptureSettings::setWebcamReelsSplit(bool split) {
 }
 void CaptureSettings::setCaptureFrameRate(int framesPerSecond) {
     m_userDefaults.setInteger(kCaptureFrameRateKey, framesPerSecond);
+}
+std::string CaptureSettings::zoomModeForNewRecordingsRaw() const {
+    return m_userDefaults.string(kZoomModeForNewRecordingsKey).value_or("");
+}
+void CaptureSettings::setZoomModeForNewRecordingsRaw(const std::string& raw) {
+    m_userDefaults.setString(kZoomModeForNewRecordingsKey, raw);
+}
+
+DeviceWatcher* CaptureSettings::deviceWatcher() const {
+    return m_sources.deviceWatcher ? &m_sources.deviceWatcher() : nullptr;
 }
 
 std::optional<AudioInputDevice> CaptureSettings::selectedMicrophoneDevice() const {

@@ -21,6 +21,7 @@
 
 namespace vorlane {
 
+class DeviceWatcher;
 class PermissionsManager;
 class UserDefaults;
 
@@ -70,6 +71,9 @@ public:
         std::function<std::optional<CameraDeviceInfo>(const std::string&)> camera;
         // This process, whose own windows are never offered.
         int ownProcessId = 0;
+        // Tells when a microphone or camera comes or goes; none: device lists are read when shown
+        // only. Called when a device list first comes on screen (the watcher may start then).
+        std::function<DeviceWatcher&()> deviceWatcher;
 
         // The X server of DISPLAY, PulseAudio's sources and the cameras of this machine.
         static Sources desktop();
@@ -80,6 +84,8 @@ public:
     void setPermissions(PermissionsManager* permissions);
     // Where the preferences live, for views that bind to them key by key.
     UserDefaults& userDefaults() const { return m_userDefaults; }
+    // The machine's device changes (Sources::deviceWatcher); none without one.
+    DeviceWatcher* deviceWatcher() const;
 
     // ---- stored preferences ------------------------------------------------------------------
     bool isMicrophoneEnabled() const;              // default false
@@ -101,6 +107,9 @@ public:
     void setWebcamPositionRaw(const std::string& raw);
     void setWebcamReelsSplit(bool split);
     void setCaptureFrameRate(int framesPerSecond);
+    // The zoom the editor makes for the next takes ("zoomModeForNewRecordings", stored as given).
+    std::string zoomModeForNewRecordingsRaw() const;
+    void setZoomModeForNewRecordingsRaw(const std::string& raw);
 
     // The connected device of the stored identifier; none for the empty identifier (the default
     // device) and for a device that is not connected.

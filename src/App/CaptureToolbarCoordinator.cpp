@@ -8,8 +8,7 @@
 #include "Platform/Log.h"
 #include "Take/Capture/WebcamRecorder.h"
 
-#include <QApplication>
-#include <QWidget>
+#include <QCoreApplication>
 
 namespace vorlane {
 
@@ -152,8 +151,7 @@ QCoro::Task<void> CaptureToolbarCoordinator::showToolbar() {
         co_return;
     }
     app.studioWindow().setHiddenForCapture(true);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        if (QWidget* studio = StudioWindow::studio(QApplication::topLevelWidgets())) studio->hide();
+    app.studioWindow().hide();
 
     setCaptureMode(isReel() ? CaptureMode::window : CaptureMode::entireScreen);
     m_toolbarPanel = m_services.panels.makeToolbar(*this);

@@ -1,15 +1,6 @@
 #include "App/StudioWindow.h"
 
-#include <QApplication>
-#include <QWidget>
-
 namespace vorlane {
-
-QWidget* StudioWindow::studio(const QWidgetList& windows) {
-    for (QWidget* window : windows)
-        if (window && window->objectName() == QLatin1String(kIdentifier)) return window;
-    return nullptr;
-}
 
 void StudioWindow::setHiddenForCapture(bool hidden) {
     if (hidden == m_isHiddenForCapture) return;
@@ -19,15 +10,12 @@ void StudioWindow::setHiddenForCapture(bool hidden) {
 
 void StudioWindow::bringToFront() {
     setHiddenForCapture(false);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QWidget* window = studio(QApplication::topLevelWidgets())) {
-            window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-            window->show();
-            window->raise();
-            window->activateWindow();
-        }
-    }
+    if (m_window.bringToFront) m_window.bringToFront();
     emit broughtToFront();
+}
+
+void StudioWindow::hide() {
+    if (m_window.hide) m_window.hide();
 }
 
 }  // namespace vorlane

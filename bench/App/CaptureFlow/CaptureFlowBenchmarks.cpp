@@ -17,6 +17,7 @@
 #include "Platform/X11/X11CoordinateSpace.h"
 #include "Platform/X11/X11ScreenInventory.h"
 #include "Platform/X11/X11WindowList.h"
+#include "ViewModels/EditorSession.h"
 #include "Views/Recording/CaptureFlowViews.h"
 #include "support/ChildProcess.h"
 #include "support/FfmpegProgram.h"
@@ -187,11 +188,11 @@ BusyDesktop& desktop() {
 struct Program {
     TemporaryFolder folder;
     UserDefaults defaults{folder.path() / "defaults.conf"};
+    EditorSession session;
     std::unique_ptr<AppState> state;
 
     Program() {
-        AppState::Services services = AppState::Services::desktop();
-        services.userDefaults = &defaults;
+        AppState::Services services = AppState::Services::desktop(defaults, session);
         services.makeCaptureFlow = [](AppState& appState) -> std::shared_ptr<CaptureFlow> {
             CaptureToolbarCoordinator::Services flow;
             flow.desktop = CaptureDesktop::x11(static_cast<int>(process::currentProcessId()));

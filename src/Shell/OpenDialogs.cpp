@@ -1,4 +1,4 @@
-#include "Application/OpenDialogs.h"
+#include "Shell/OpenDialogs.h"
 
 #include "Core/L10n.h"
 

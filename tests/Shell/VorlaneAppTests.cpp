@@ -1,6 +1,6 @@
 #include "../App/AppFixtures.h"
 #include "App/AppLanguageManager.h"
-#include "Application/VorlaneApp.h"
+#include "Shell/VorlaneApp.h"
 #include "Project/Managers/GenerationSettingsManager.h"
 #include "Views/MenuBar/StudioMenuBar.h"
 #include "Views/MenuBar/TessaryMenuBar.h"
@@ -71,7 +71,12 @@ TEST(VorlaneApp, StudioWindowAndMenus) {
     EXPECT_EQ(studio->windowTitle(), QStringLiteral("Tessary"));
     EXPECT_EQ(studio->size(), QSize(1280, 820));
     EXPECT_TRUE(studio->isVisible());
-    EXPECT_EQ(StudioWindow::studio(QApplication::topLevelWidgets()), studio);
+    // The application reaches this window through what the root handed it.
+    ASSERT_TRUE(a.h->studioWindow().hasWindow());
+    a.h->studioWindow().hide();
+    EXPECT_FALSE(studio->isVisible());
+    a.h->studioWindow().bringToFront();
+    EXPECT_TRUE(studio->isVisible());
     ASSERT_EQ(studio->menuBar()->actions().size(), 3);
     EXPECT_FALSE(a.shell->menuBar()->action(MenuCommand::restart)->isEnabled()) << "no relauncher given";
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());

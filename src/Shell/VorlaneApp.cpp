@@ -1,4 +1,4 @@
-#include "Application/VorlaneApp.h"
+#include "Shell/VorlaneApp.h"
 
 #include "App/GlobalHotkey.h"
 
@@ -10,7 +10,7 @@
 #include "App/GlobalHotkey.h"
 #include "App/StringTableTranslator.h"
 #include "App/UpdateController.h"
-#include "Application/OpenDialogs.h"
+#include "Shell/OpenDialogs.h"
 #include "Core/L10n.h"
 #include "DesignSystem/Appearance.h"
 #include "DesignSystem/DesignTheme.h"
@@ -132,6 +132,7 @@ void VorlaneApp::tearDown() {
     m_tray.reset();
     m_trayPanel.reset();
     delete m_studio.data();
+    m_app.studioWindow().setWindow({});
     m_menuBar = nullptr;
     m_diagnostics.reset();
     m_projectFlows.reset();
@@ -200,6 +201,19 @@ void VorlaneApp::buildStudioWindow() {
     // it services of its own.
     static SessionServices* sessionServices = nullptr;
     m_studio = new StudioMainWindow;
+    // The application reaches its studio window through this, never by looking for it.
+    m_app.studioWindow().setWindow(StudioWindow::Window{
+        [window = QPointer<StudioMainWindow>(m_studio)] {
+            if (!window) return;
+            window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            window->show();
+            window->raise();
+            window->activateWindow();
+        },
+        [window = QPointer<StudioMainWindow>(m_studio)] {
+            if (window) window->hide();
+        },
+    });
     if (&m_app.editorSession() == &EditorSession::shared() && !sessionServices) {
         sessionServices = new SessionServices(m_studio);
         EditorSession::shared().setServices(
