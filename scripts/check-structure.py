@@ -154,7 +154,7 @@ SHARED_CALLS_PENDING = {
     # root makes the stores itself.
     ("Project/Managers/ProjectManager.cpp", "UserDefaults"): "ProjectManager::shared() made in Shell",
     ("Project/Managers/ProjectManager.cpp", "PackageManager"): "ProjectManager::shared() made in Shell",
-    ("App/AppLanguageManager.cpp", "UserDefaults"): "AppLanguageManager::shared() made in Shell",
+    ("App/State/AppLanguageManager.cpp", "UserDefaults"): "AppLanguageManager::shared() made in Shell",
     # The stores' background work: the package manager handed to saving, importing and the drafts.
     ("Project/Managers/ProjectCopy.cpp", "PackageManager"): "ProjectCopy::save given the package manager",
     ("Project/Managers/ProjectCreator.cpp", "PackageManager"): "importVideo given the package manager",

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "App/MenuCommands.h"
-#include "App/OpenRequests.h"
-#include "App/StudioContentModel.h"
-#include "App/StudioProjectFlows.h"
-#include "App/TerminateGuard.h"
+#include "App/Studio/MenuCommands.h"
+#include "App/Studio/OpenRequests.h"
+#include "App/Studio/StudioContentModel.h"
+#include "App/Studio/StudioProjectFlows.h"
+#include "App/State/TerminateGuard.h"
 #include "Platform/Instance/SingleInstance.h"
 #include "Views/Studio/ContentView.h"
 

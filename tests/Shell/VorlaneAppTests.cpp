@@ -1,5 +1,5 @@
 #include "../App/AppFixtures.h"
-#include "App/AppLanguageManager.h"
+#include "App/State/AppLanguageManager.h"
 #include "Shell/VorlaneApp.h"
 #include "Project/Managers/GenerationSettingsManager.h"
 #include "Views/MenuBar/StudioMenuBar.h"

@@ -9,8 +9,8 @@
 //    move to the finished repaint, which adds the wait for the next 16 ms tick);
 //  - idle: the process's CPU time while the flow sits in Picking with a still pointer; target <= 2 %.
 
-#include "App/AppState.h"
-#include "App/CaptureToolbarCoordinator.h"
+#include "App/State/AppState.h"
+#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
 #include "Platform/Process/ProcessIdentity.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/X11/WindowPicking.h"

@@ -1,6 +1,6 @@
 #include "Views/Editor/EditorMainView.h"
 
-#include "App/AppNotifications.h"
+#include "App/State/AppNotifications.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"

@@ -1,7 +1,7 @@
 #include "Views/Editor/EditorMainView.h"
 
-#include "App/AppNotifications.h"
-#include "App/NavigationState.h"
+#include "App/State/AppNotifications.h"
+#include "App/State/NavigationState.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/TokenColors.h"
 #include "DesignSystem/UiText.h"

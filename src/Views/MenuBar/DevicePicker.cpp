@@ -1,8 +1,8 @@
 #include "Views/MenuBar/DevicePicker.h"
 
-#include "App/CaptureSettings.h"
-#include "App/DeviceWatcher.h"
-#include "App/RecordingControls.h"
+#include "App/State/CaptureSettings.h"
+#include "App/CaptureFlow/DeviceWatcher.h"
+#include "App/CaptureFlow/RecordingControls.h"
 #include "DesignSystem/UiText.h"
 
 #include <QSignalBlocker>

@@ -1,15 +1,15 @@
 #include "Views/MenuBar/TessaryMenuBar.h"
 
-#include "App/AppState.h"
-#include "App/CaptureToolbarCoordinator.h"
-#include "App/TakeControls.h"
+#include "App/State/AppState.h"
+#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
+#include "App/CaptureFlow/TakeControls.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
-#include "App/RecordingControls.h"   // the preferences the panel binds to
+#include "App/CaptureFlow/RecordingControls.h"   // the preferences the panel binds to
 #include "Views/MenuBar/DevicePicker.h"
 #include "Timeline/RecordingSpan.h"
 

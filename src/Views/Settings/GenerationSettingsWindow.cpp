@@ -1,8 +1,8 @@
 #include "Views/Settings/GenerationSettingsWindow.h"
 
-#include "App/AppLanguageManager.h"
-#include "App/AppNotifications.h"
-#include "App/NavigationState.h"
+#include "App/State/AppLanguageManager.h"
+#include "App/State/AppNotifications.h"
+#include "App/State/NavigationState.h"
 #include "Core/L10n.h"
 #include "ViewModels/Settings/GenerationSettingsViewModel.h"
 #include "Views/LocalizedRootView.h"

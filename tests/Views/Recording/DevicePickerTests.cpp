@@ -1,7 +1,7 @@
 #include "Views/MenuBar/DevicePicker.h"
 
-#include "App/CaptureSettings.h"
-#include "App/DeviceWatcher.h"
+#include "App/State/CaptureSettings.h"
+#include "App/CaptureFlow/DeviceWatcher.h"
 #include "Platform/Camera/CameraDevices.h"
 #include "Platform/Camera/SyntheticCamera.h"
 #include "Platform/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "Views/Recording/ToolbarInputTiles.h"
 
-#include "App/CaptureSettings.h"
+#include "App/State/CaptureSettings.h"
 #include "Platform/UserDefaults.h"
 #include "Views/MenuBar/DevicePicker.h"
 #include "support/TemporaryFolder.h"

@@ -5,8 +5,8 @@
 
 #include "../Recording/RecordingFlowViews.h"
 
-#include "App/CaptureSettings.h"
-#include "App/DeviceWatcher.h"
+#include "App/State/CaptureSettings.h"
+#include "App/CaptureFlow/DeviceWatcher.h"
 #include "Platform/Camera/CameraDevices.h"
 #include "Platform/Camera/SyntheticCamera.h"
 #include "Platform/UserDefaults.h"

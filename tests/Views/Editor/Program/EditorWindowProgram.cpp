@@ -7,9 +7,9 @@
 //   vorlane-editor-window PACKAGE                shows the editor on PACKAGE in a 1280×820 window "Tessary"
 // Ctrl+Shift+S and Ctrl+Z post the save-as and undo notifications as the program's menu commands do.
 
-#include "App/AppLanguageManager.h"
-#include "App/AppNotifications.h"
-#include "App/NavigationState.h"
+#include "App/State/AppLanguageManager.h"
+#include "App/State/AppNotifications.h"
+#include "App/State/NavigationState.h"
 #include "DesignSystem/DesignTheme.h"
 #include "Platform/UserDefaults.h"
 #include "Project/Managers/GenerationSettingsManager.h"
