@@ -120,6 +120,70 @@ class StructureCheckFindsFaults(unittest.TestCase):
         self.assertNotIn("Queue.h:1", out)   # Core/Async may include Core
         self.assertEqual(out.count("\n"), 5, out)   # the four faults and the summary
 
+    def test_a_widget_that_reaches_an_engine_or_the_state_through_an_app_header_is_named_with_the_chain(self):
+        files = {
+            "Core/CMakeLists.txt": "", "Core/Text.h": "\n",
+            "Platform/CMakeLists.txt": "", "Platform/Imaging/Image.h": "\n", "Platform/Log.h": "\n",
+            "Platform/UserDefaults.h": "\n",
+            "Take/Capture/CMakeLists.txt": "", "Take/Capture/Engine.h": "#include \"Core/Text.h\"\n",
+            "App/CMakeLists.txt": "",
+            # App's headers a widget may take: Qt Core state over records and images.
+            "App/Studio/StudioModel.h": "#include \"Core/Text.h\"\n#include \"Platform/Imaging/Image.h\"\n",
+            "App/CaptureFlow/Choices.h": "#include \"App/Studio/StudioModel.h\"\n",
+            "Views/CMakeLists.txt": "",
+            "Views/Studio/StudioView.cpp": "#include \"App/CaptureFlow/Choices.h\"\n",
+        }
+        code, out = self.run_check(files)
+        self.assertEqual(code, 0, out)
+
+        broken = dict(files)
+        # An engine two App headers down.
+        broken["App/CaptureFlow/Coordinator.h"] = "#include \"App/CaptureFlow/Choices.h\"\n#include \"Take/Capture/Engine.h\"\n"
+        broken["App/CaptureFlow/Flow.h"] = "#include \"App/CaptureFlow/Coordinator.h\"\n"
+        broken["Views/Recording/Panel.cpp"] = "#include \"Core/Text.h\"\n#include \"App/CaptureFlow/Flow.h\"\n"
+        # The application state itself, and the preferences and the log through an App header.
+        broken["App/State/AppState.h"] = "#include \"Platform/UserDefaults.h\"\n"
+        broken["App/Diagnostics/Exporter.h"] = "#include \"Platform/Log.h\"\n"
+        broken["Views/MenuBar/Menus.h"] = "#include \"App/State/AppState.h\"\n#include \"App/Diagnostics/Exporter.h\"\n"
+        code, out = self.run_check(broken)
+        self.assertEqual(code, 1)
+        for expected in ("a widget reaches an engine or a store: Views/Recording/Panel.cpp:2 -> App/CaptureFlow/Flow.h:1 -> "
+                         "App/CaptureFlow/Coordinator.h:2 -> Take/Capture/Engine.h",
+                         "a widget reaches the application state: Views/MenuBar/Menus.h:1 -> App/State/AppState.h",
+                         "a widget reaches Platform beyond imaging: Views/MenuBar/Menus.h:2 -> App/Diagnostics/Exporter.h:1 -> "
+                         "Platform/Log.h"):
+            self.assertIn(expected, out)
+        # The state is named once, not again for the preferences behind it.
+        self.assertNotIn("the user defaults", out)
+        self.assertEqual(out.count("\n"), 4, out)   # the three faults and the summary
+
+    def test_only_the_composition_root_calls_a_shared_instance(self):
+        files = {
+            "Core/CMakeLists.txt": "", "Core/Text.h": "\n",
+            "Shell/CMakeLists.txt": "",
+            "Shell/main.cpp": "void run() { auto& p = ProjectManager::shared(); auto& d = UserDefaults::standard(); }\n",
+            "Project/CMakeLists.txt": "",
+            # The accessor's own definition, a mention in a comment and a token that is no instance.
+            "Project/Managers/ProjectManager.cpp": "ProjectManager& ProjectManager::shared() {\n"
+                                                   "    // made on first use, like PackageManager::shared()\n}\n",
+            "DesignSystem/CMakeLists.txt": "",
+            "DesignSystem/Motion.cpp": "const auto& spec = AnimationTokens::standard();\n",
+        }
+        code, out = self.run_check(files)
+        self.assertEqual(code, 0, out)
+
+        broken = dict(files)
+        broken["App/CMakeLists.txt"] = ""
+        broken["App/State/AppState.cpp"] = "#include \"Core/Text.h\"\n\nauto* s = &EditorSession::shared();\n"
+        broken["Views/CMakeLists.txt"] = ""
+        broken["Views/Recording/Panel.cpp"] = "/* UserDefaults::standard() below */\nauto& d = UserDefaults::standard ();\n"
+        code, out = self.run_check(broken)
+        self.assertEqual(code, 1)
+        for expected in ("a shared instance outside Shell: App/State/AppState.cpp:3 calls EditorSession::shared()",
+                         "a shared instance outside Shell: Views/Recording/Panel.cpp:2 calls UserDefaults::standard()"):
+            self.assertIn(expected, out)
+        self.assertEqual(out.count("\n"), 3, out)   # the two faults and the summary
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -9,9 +9,13 @@
 3. No two target folders (a folder with its own CMakeLists.txt, its sub-folders included) include
    each other's headers in a cycle.
 4. Every include between two folders is an edge of the allowed-edges table below (the layers of the
-   design: Core at the bottom, then Platform, the records, the engines, view models, widgets and the
-   App at the top). Two faults are named on their own: Core reaching up, and a widget (Views,
-   DesignSystem) including an engine or a store.
+   design: Core at the bottom, then Platform, the records, the engines, view models and the
+   application's state, widgets and the composition root, Shell, at the top). Two faults are named on
+   their own: Core reaching up, and a widget (Views, DesignSystem) including an engine or a store.
+5. A widget file (Views) reaches no engine, store, UserDefaults, AppState or Platform header (imaging
+   aside) through the application's headers (App) either: it holds a narrow view model instead.
+6. Only the composition root (Shell) calls a shared() instance or the standard user defaults; the
+   rest is handed what it uses.
 
 Usage: check-structure.py --src SRC --links LINK_GRAPH --records TARGET... [--pure TARGET...]
 Prints one line per fault and exits 1 when there is any.
@@ -47,7 +51,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # The folders whose sub-folders are folders of their own in the table ("Render/Preview"); a file
 # directly in one of them belongs to the folder itself ("Render").
 SPLIT_FOLDERS = {"Core", "Platform", "Timeline", "Generators", "Project", "Render", "Take", "ViewModels", "Views",
-                 "DesignSystem"}
+                 "DesignSystem", "App"}
 
 RECORDS = ["Models", "Timeline", "Timeline/*", "Project", "Generators", "Generators/*"]
 KIT = ["Core", "Core/Async"]
@@ -80,26 +84,90 @@ ALLOWED_EDGES = {
                                    "Platform/*", "ViewModels/*"],
     "ViewModels/*": KIT + RECORDS + ["Project/Managers", "Analysis", "Render", "Render/*", "Take/*", "Voice",
                                      "Platform", "Platform/*", "ViewModels", "ViewModels/*"],
+    # The application's state and flows (Qt Core): over the engines, stores and view models, below
+    # the widgets.
+    "App": KIT + RECORDS + ["Project/Managers", "Analysis", "Render", "Render/*", "Take/*", "Voice", "Platform",
+                            "Platform/*", "ViewModels", "ViewModels/*", "App/*"],
+    "App/*": KIT + RECORDS + ["Project/Managers", "Analysis", "Render", "Render/*", "Take/*", "Voice", "Platform",
+                              "Platform/*", "ViewModels", "ViewModels/*", "App", "App/*"],
     # Widgets: a view model, DesignSystem controls, records and an Image; the application's state
-    # objects for the shell's own views.
+    # objects for the shell's own views (rule 5 says what they may not bring along).
     "DesignSystem": ["Core", "DesignSystem/*", "Platform", "Platform/Desktop", "Platform/Imaging"],
     "DesignSystem/*": ["Core", "DesignSystem", "DesignSystem/*", "Platform/Imaging"],
     "Views": KIT + RECORDS + ["ViewModels", "ViewModels/*", "DesignSystem", "DesignSystem/*", "Platform/Imaging", "App",
-                              "Views/*"],
+                              "App/*", "Views/*"],
     # The canvas editors place their boxes with the composition's own geometry (no engine).
     "Views/*": KIT + RECORDS + ["ViewModels", "ViewModels/*", "DesignSystem", "DesignSystem/*", "Platform/Imaging",
-                                "App", "Views", "Views/*", "Render"],
+                                "App", "App/*", "Views", "Views/*", "Render"],
     # The composition root: everything.
-    "App": ["*"],
-    "Application": ["*"],
-    "Entry": ["*"],
-    "main.cpp": ["*"],
+    "Shell": ["*"],
 }
 WIDGETS = ["Views", "Views/*", "DesignSystem", "DesignSystem/*"]
 ENGINES = ["Render/Preview", "Render/Export", "Render/Audio", "Render/Camera", "Take/*", "Project/Managers", "Voice", "Analysis"]
 
 # Includes that break the table today and are on their way out, each with what removes it.
 KNOWN_EXCEPTIONS = set()
+
+# Rule 5: what a widget file never reaches through the application's headers.
+WIDGET_FILES = ["Views", "Views/*"]
+APP = ["App", "App/*"]
+WIDGET_FORBIDDEN_NAMES = {"UserDefaults.h": "the user defaults", "AppState.h": "the application state"}
+
+# Widget files that still reach what rule 5 forbids, while their screens get view models of their
+# own. The list only shrinks: a file leaves it once its widgets hold a narrow view model.
+WIDGET_REACH_PENDING = {
+    # The capture flow's panels take the coordinator, the application state and the preferences
+    # (RecordingControls.h, CaptureSettings.h) and the desktop's X11 inventory (CaptureDesktop.h):
+    # a capture-flow view model with the devices, the choices and the panel geometry removes them.
+    "Views/Recording/CaptureFlowViews.h",
+    "Views/Recording/CaptureOverlayController.h",
+    "Views/Recording/CaptureToolbarPanel.cpp",
+    "Views/Recording/CaptureToolbarPanel.h",
+    "Views/Recording/CountdownPanel.h",
+    "Views/Recording/RecordingBar.cpp",
+    "Views/Recording/RecordingSetupPanel.cpp",
+    "Views/Recording/RecordingSetupPanel.h",
+    "Views/Recording/SelectionOverlayWindows.h",
+    "Views/Recording/ToolbarInputTiles.cpp",
+    # The device pickers and the tray's panel bind to preference keys and the application state: the
+    # same capture-flow view model removes them.
+    "Views/MenuBar/DevicePicker.cpp",
+    "Views/MenuBar/TessaryMenuBar.cpp",
+    # The diagnostics dialogs take the exporter (the session log, the system information): a
+    # diagnostics view model removes it.
+    "Views/MenuBar/DiagnosticsExportDialogs.h",
+    # The studio's screens take the project flows over the stores and the application state: a
+    # studio view model of the recent projects and the open commands removes them.
+    "Views/Studio/ContentView.cpp",
+    "Views/Studio/MainWelcomeView.h",
+    "Views/Studio/StudioSidebar.h",
+}
+
+# Rule 6: the folder that makes the engines and stores and hands them down.
+ROOT = "Shell"
+SHARED_CALL = re.compile(r"\b(?:([A-Z]\w*)::shared|(UserDefaults)::standard)\s*\(")
+
+# Calls of a shared instance below the root that are still to be handed in from the root, each
+# (file, type) with what removes it. The list only shrinks.
+SHARED_CALLS_PENDING = {
+    # The stores' own accessors make their instance over the other shared ones; they go when the
+    # root makes the stores itself.
+    ("Project/Managers/ProjectManager.cpp", "UserDefaults"): "ProjectManager::shared() made in Shell",
+    ("Project/Managers/ProjectManager.cpp", "PackageManager"): "ProjectManager::shared() made in Shell",
+    ("App/State/AppLanguageManager.cpp", "UserDefaults"): "AppLanguageManager::shared() made in Shell",
+    # The stores' background work: the package manager handed to saving, importing and the drafts.
+    ("Project/Managers/ProjectCopy.cpp", "PackageManager"): "ProjectCopy::save given the package manager",
+    ("Project/Managers/ProjectCreator.cpp", "PackageManager"): "importVideo given the package manager",
+    ("Project/Managers/ProjectRecoveryStore.cpp", "PackageManager"): "the one-argument constructor removed",
+    # The take's accessibility inspector: the D-Bus connection handed down through the take's sources.
+    ("Take/Tracking/AccessibilityInspector.cpp", "AtspiAccessibility"): "AtspiAccessibility given to the inspector",
+    # The voice client's HTTP session: handed down with the voice service's settings.
+    ("Voice/VoiceClient.h", "HttpSession"): "the session given to VoiceServiceSettings::makeClient",
+    # The movie writer's encoder calibration cache and the stored appearance: the preferences handed
+    # to the writer's settings and to the appearance state.
+    ("Platform/Media/VideoWriter.cpp", "UserDefaults"): "the calibration's preferences given to the writer",
+    ("DesignSystem/Appearance.cpp", "UserDefaults"): "the stored appearance given by Shell",
+}
 
 
 def source_files(src):
@@ -297,6 +365,86 @@ def edge_faults(includes):
     return faults
 
 
+def widget_forbidden(rel):
+    """What a widget may not reach in this file of ours, or None."""
+    name = os.path.basename(rel)
+    folder = table_folder(rel)
+    if name in WIDGET_FORBIDDEN_NAMES and (matches(folder, APP) or matches(folder, ["Platform"])):
+        return WIDGET_FORBIDDEN_NAMES[name]
+    if matches(folder, ENGINES):
+        return "an engine or a store"
+    if matches(folder, ["Platform", "Platform/*"]) and folder != "Platform/Imaging":
+        return "Platform beyond imaging"
+    return None
+
+
+def widget_reach_faults(includes, pending=None):
+    """Widget files that reach a forbidden header through App's headers (or include AppState)."""
+    pending = WIDGET_REACH_PENDING if pending is None else pending
+    faults = []
+    for rel in sorted(includes):
+        if not matches(table_folder(rel), WIDGET_FILES) or rel in pending:
+            continue
+        # Breadth first through App's headers, so each forbidden header is named with its shortest chain.
+        chains = {}
+        pending_files = []
+        for number, _, ours in includes[rel]:
+            if ours is not None and matches(table_folder(ours), APP) and ours not in chains:
+                chains[ours] = [f"{rel}:{number}"]
+                pending_files.append(ours)
+        named = set()
+        while pending_files:
+            here = pending_files.pop(0)
+            what = widget_forbidden(here)
+            if what and here not in named:
+                named.add(here)
+                faults.append(f"a widget reaches {what}: " + " -> ".join(chains[here] + [here]))
+                continue
+            if not matches(table_folder(here), APP):
+                continue
+            for number, _, ours in includes.get(here, []):
+                if ours is None or ours in chains:
+                    continue
+                chains[ours] = chains[here] + [f"{here}:{number}"]
+                if matches(table_folder(ours), APP) or widget_forbidden(ours):
+                    pending_files.append(ours)
+    return faults
+
+
+def shared_call_faults(src, pending=None):
+    """Calls of a shared instance outside the composition root (its own accessor's definition aside)."""
+    pending = SHARED_CALLS_PENDING if pending is None else pending
+    faults = []
+    for path in source_files(src):
+        rel = os.path.relpath(path, src)
+        if rel.split(os.sep)[0] == ROOT:
+            continue
+        in_comment = False
+        with open(path, encoding="utf-8", errors="replace") as text:
+            for number, line in enumerate(text, 1):
+                code = line
+                if in_comment:
+                    if "*/" not in code:
+                        continue
+                    code = code.split("*/", 1)[1]
+                    in_comment = False
+                code = re.sub(r"/\*.*?\*/", " ", code)
+                if "/*" in code:
+                    in_comment = True
+                    code = code.split("/*", 1)[0]
+                code = code.split("//", 1)[0]
+                for match in SHARED_CALL.finditer(code):
+                    kind = match.group(1) or match.group(2)
+                    # The accessor's own definition: "Type& Type::shared() {".
+                    if re.search(r"\b%s\s*[&*]?\s*$" % kind, code[:match.start()]):
+                        continue
+                    if (rel, kind) in pending:
+                        continue
+                    call = "shared()" if match.group(1) else "standard()"
+                    faults.append(f"a shared instance outside {ROOT}: {rel}:{number} calls {kind}::{call}")
+    return faults
+
+
 def read_link_graph(path):
     graph = {}
     with open(path, encoding="utf-8") as text:
@@ -343,6 +491,8 @@ def main():
     faults = platform_only_faults(includes)
     faults += cycle_faults(includes, args.src)
     faults += edge_faults(includes)
+    faults += widget_reach_faults(includes)
+    faults += shared_call_faults(args.src)
     graph = read_link_graph(args.links)
     faults += record_link_faults(graph, args.records)
     faults += record_link_faults(graph, args.pure, PURE_FORBIDDEN, "frame composition's")

@@ -2,7 +2,7 @@
 // small stack, which a recursive matcher would overflow), and the whole export the menu command
 // runs, with a full session log and five crash reports.
 
-#include "App/AppDiagnostics.h"
+#include "App/Diagnostics/AppDiagnostics.h"
 #include "Platform/AtomicFile.h"
 #include "Project/CoroutineTestSupport.h"
 #include "support/TemporaryFolder.h"

@@ -230,7 +230,7 @@ void CaptureThreadCostPerFrame(benchmark::State& state) {
             [&](const CapturedFrame& frame) {
                 recording.receiveFrame({frame.pixels, frame.width, frame.height, frame.bytesPerRow,
                                         MediaTime{frame.hostTime.nanoseconds, 1'000'000'000}, frame.buffer},
-                                       HostClockSource::shared());
+                                       kHostClockSource);
                 const double ms = static_cast<double>(HostTime::now().nanoseconds - frame.hostTime.nanoseconds) / 1e6;
                 std::lock_guard lock(mutex);
                 costMs.push_back(ms);

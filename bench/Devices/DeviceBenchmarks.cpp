@@ -123,7 +123,7 @@ private:
             const int x0 = int((n * 16) % 1900);
             for (int y = 0; y < 1080; y += 2) std::memset(&pixels[(std::size_t(y) * 1920 + std::size_t(x0)) * 4], int(n & 0xff), 20 * 4);
             m_manager.receiveFrame(ScreenFrame{pixels.data(), 1920, 1080, 1920 * 4, MediaTime{due, 1'000'000'000}, nullptr},
-                                   HostClockSource::shared());
+                                   kHostClockSource);
         }
     }
 

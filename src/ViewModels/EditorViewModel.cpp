@@ -77,11 +77,6 @@ struct EditorViewModel::OwnedServices {
         : preview(std::move(preview)), frames(this->preview->engine()), saving(manager), drafts(std::move(store), open) {}
 };
 
-EditorViewModel::Environment EditorViewModel::Environment::application(EditorAppState* appState) {
-    return Environment{ProjectManager::shared(), ProjectRecoveryStore::shared(), UserDefaults::standard(), appState,
-                       {}, {}, &PresetManager::shared()};
-}
-
 EditorViewModel::EditorViewModel(OpenProject open, std::optional<int64_t> recoveryRevision, Environment environment,
                                  QObject* parent)
     : EditorViewModel(std::move(open), recoveryRevision, ownedParts(environment, open), parent) {}
@@ -95,7 +90,7 @@ EditorViewModel::Parts EditorViewModel::ownedParts(Environment& environment, con
     features.zoomModeForNewRecordings = [defaults] {
         return zoomModeForNewRecordings(defaults->string(kZoomModeForNewRecordingsKey));
     };
-    features.defaultGenerationSettings = [] { return GenerationSettingsManager::shared().settings(); };
+    features.defaultGenerationSettings = environment.defaultGenerationSettings;
     Services services{*owned->preview,
                       owned->saving,
                       owned->drafts,
@@ -127,19 +122,23 @@ EditorViewModel::~EditorViewModel() {
 
 namespace {
 // A feature controller's own client of the voice service.
-std::shared_ptr<VoiceService> makeVoiceService(const std::function<std::shared_ptr<VoiceService>()>& given) {
+std::shared_ptr<VoiceService> makeVoiceService(const std::function<std::shared_ptr<VoiceService>()>& given,
+                                               const UserDefaults* defaults) {
     if (given) return given();
-    return VoiceServiceSettings::makeClient(UserDefaults::standard());
+    if (defaults) return VoiceServiceSettings::makeClient(*defaults);
+    // No preferences to read the address from: a client without one, which refuses every request.
+    static const UserDefaults none(std::filesystem::path{});
+    return VoiceServiceSettings::makeClient(none);
 }
 }  // namespace
 
 CaptionsController* EditorViewModel::captions() {
-    if (!m_captions) m_captions = new CaptionsController(*m_model, makeVoiceService(m_voiceService), this);
+    if (!m_captions) m_captions = new CaptionsController(*m_model, makeVoiceService(m_voiceService, m_userDefaults), this);
     return m_captions;
 }
 
 NewVoiceController* EditorViewModel::newVoice() {
-    if (!m_newVoice) m_newVoice = new NewVoiceController(*m_model, makeVoiceService(m_voiceService), this);
+    if (!m_newVoice) m_newVoice = new NewVoiceController(*m_model, makeVoiceService(m_voiceService, m_userDefaults), this);
     return m_newVoice;
 }
 

@@ -86,9 +86,8 @@ public:
         std::function<std::unique_ptr<EnginePreview>()> makePreview;
         std::function<std::shared_ptr<VoiceService>()> voiceService;
         PresetManager* presets = nullptr;
-        // The application's: the shared project manager, the recovery folder, the standard user
-        // defaults; the application state given by the caller.
-        static Environment application(EditorAppState* appState);
+        // The generation settings a project without its own starts from; none: the built-in ones.
+        std::function<GenerationSettings()> defaultGenerationSettings;
     };
 
     // The open project with its recorded take (EditorModel), on the services given.

@@ -1,6 +1,6 @@
 #include "Views/LocalizedRootView.h"
 
-#include "App/AppLanguageManager.h"
+#include "App/State/AppLanguageManager.h"
 
 #include <QVBoxLayout>
 

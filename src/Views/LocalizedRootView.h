@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/AppLanguageManager.h"
+#include "App/State/AppLanguageManager.h"
 
 #include <QPointer>
 #include <QWidget>

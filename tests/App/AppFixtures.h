@@ -4,7 +4,7 @@
 // sources whose steps the test can step into, the displays and windows of the desktop, the capture
 // flow, and an editor session over the editor model's fakes.
 
-#include "App/AppState.h"
+#include "App/State/AppState.h"
 #include "Platform/UserDefaults.h"
 #include "Project/CoroutineTestSupport.h"
 #include "Take/Capture/RecordingCoordinator.h"

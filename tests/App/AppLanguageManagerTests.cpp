@@ -1,4 +1,4 @@
-#include "App/AppLanguageManager.h"
+#include "App/State/AppLanguageManager.h"
 #include "Core/FormatPlaceholders.h"
 #include "Core/L10n.h"
 #include "Platform/AtomicFile.h"

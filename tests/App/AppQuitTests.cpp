@@ -1,8 +1,8 @@
 #include "AppFixtures.h"
 
-#include "App/AppQuit.h"
-#include "App/AppRelauncher.h"
-#include "App/AppTermination.h"
+#include "App/State/AppQuit.h"
+#include "App/State/AppRelauncher.h"
+#include "App/State/AppTermination.h"
 #include "Platform/Process/TerminationSignals.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 // The capture flow's coordinator over the real application state and take (with the take's fake
 // sources), its panels and overlays replaced by fakes that note what they are asked.
 
-#include "App/CaptureToolbarCoordinator.h"
+#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
 
 #include "AppFixtures.h"
 #include "Platform/Camera/CameraDevices.h"

@@ -1,4 +1,4 @@
-#include "App/AppDiagnostics.h"
+#include "App/Diagnostics/AppDiagnostics.h"
 #include "Platform/AtomicFile.h"
 #include "support/TemporaryFolder.h"
 

@@ -1,4 +1,4 @@
-#include "App/DiagnosticsExporter.h"
+#include "App/Diagnostics/DiagnosticsExporter.h"
 #include "Project/CoroutineTestSupport.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "App/AppDiagnostics.h"
+#include "App/Diagnostics/AppDiagnostics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "App/InstallLayout.h"
-#include "App/LocalizationBundle.h"
+#include "App/State/InstallLayout.h"
+#include "App/State/LocalizationBundle.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "App/MenuCommands.h"
+#include "App/Studio/MenuCommands.h"
 
 #include <gtest/gtest.h>
 

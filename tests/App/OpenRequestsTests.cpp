@@ -1,4 +1,4 @@
-#include "App/OpenRequests.h"
+#include "App/Studio/OpenRequests.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

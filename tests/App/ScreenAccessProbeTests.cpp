@@ -1,6 +1,6 @@
 #include "AppFixtures.h"
 
-#include "App/ScreenAccessProbe.h"
+#include "App/CaptureFlow/ScreenAccessProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "App/StudioContentModel.h"
+#include "App/Studio/StudioContentModel.h"
 #include "AppFixtures.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
-#include "App/StudioContentModel.h"
-#include "App/StudioProjectFlows.h"
+#include "App/Studio/StudioContentModel.h"
+#include "App/Studio/StudioProjectFlows.h"
 #include "AppFixtures.h"
 
 #include "Project/Managers/EventStreamLoader.h"

@@ -1,4 +1,4 @@
-#include "App/TerminateGuard.h"
+#include "App/State/TerminateGuard.h"
 #include "AppFixtures.h"
 
 using namespace vorlane;

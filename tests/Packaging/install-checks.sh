@@ -22,7 +22,7 @@ has_icon() { local icon; icon=$(xprop -id "$wid" _NET_WM_ICON 2>/dev/null) && gr
 for _ in $(seq 100); do has_icon && break; sleep 0.1; done
 has_icon || fail "the studio window has no icon: $(xprop -id "$wid" _NET_WM_ICON | head -c 200)"
 shot "$wid" "$out/studio.png"
-names=$(/usr/bin/python3 "$here/../Application/Desktop/program_atspi.py" names) || fail "AT-SPI: $names"
+names=$(/usr/bin/python3 "$here/../Shell/Desktop/program_atspi.py" names) || fail "AT-SPI: $names"
 grep -q 'push button "New recording"' <<<"$names" || fail "the welcome screen lacks New recording: $(head -30 <<<"$names")"
 echo "studio window $wid with its icon and the welcome screen"
 

@@ -90,7 +90,7 @@ echo "--version and --screen-access-status answer from the unpacked root"
 
 LANGUAGE=de LANG=de_DE.UTF-8 start_installed "$home/german.log" "$root/usr/bin/vorlane"
 sleep 1
-/usr/bin/python3 "$here/../Application/Desktop/program_atspi.py" menus >"$out/menus-de.txt" ||
+/usr/bin/python3 "$here/../Shell/Desktop/program_atspi.py" menus >"$out/menus-de.txt" ||
     fail "AT-SPI: $(cat "$out/menus-de.txt")"
 grep -q 'menu item "Datei"' "$out/menus-de.txt" || fail "the File menu is not in German: $(head -5 "$out/menus-de.txt")"
 grep -q 'menu item "Video öffnen ..."' "$out/menus-de.txt" || fail "Open Video... is not in German"

@@ -1,5 +1,5 @@
 #include "../App/AppFixtures.h"
-#include "App/StudioContentModel.h"
+#include "App/Studio/StudioContentModel.h"
 #include "DesignSystem/Appearance.h"
 #include "DesignSystem/DesignColors.h"
 #include "Views/Studio/ContentView.h"

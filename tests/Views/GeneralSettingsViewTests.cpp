@@ -1,4 +1,4 @@
-#include "App/AppLanguageManager.h"
+#include "App/State/AppLanguageManager.h"
 #include "DesignSystem/Appearance.h"
 #include "DesignSystem/DesignColors.h"
 #include "Platform/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "App/UpdateController.h"
+#include "App/Studio/UpdateController.h"
 #include "Views/MenuBar/StudioMenuBar.h"
 
 #include <QAction>

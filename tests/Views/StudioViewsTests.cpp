@@ -1,6 +1,6 @@
 #include "../App/AppFixtures.h"
-#include "App/StudioContentModel.h"
-#include "App/StudioProjectFlows.h"
+#include "App/Studio/StudioContentModel.h"
+#include "App/Studio/StudioProjectFlows.h"
 #include "Project/Managers/ProjectManager.h"
 #include "support/SamplePackage.h"
 #include "Views/Studio/ContentView.h"

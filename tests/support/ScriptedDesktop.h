@@ -3,7 +3,7 @@
 // A desktop whose pointer, windows and Escape key the test sets. The conversions are the real ones
 // (Qt's offscreen screen is the primary display).
 
-#include "App/CaptureDesktop.h"
+#include "App/CaptureFlow/CaptureDesktop.h"
 
 #include <functional>
 #include <memory>

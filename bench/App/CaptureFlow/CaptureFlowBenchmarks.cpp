@@ -9,14 +9,15 @@
 //    move to the finished repaint, which adds the wait for the next 16 ms tick);
 //  - idle: the process's CPU time while the flow sits in Picking with a still pointer; target <= 2 %.
 
-#include "App/AppState.h"
-#include "App/CaptureToolbarCoordinator.h"
+#include "App/State/AppState.h"
+#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
 #include "Platform/Process/ProcessIdentity.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/X11/WindowPicking.h"
 #include "Platform/X11/X11CoordinateSpace.h"
 #include "Platform/X11/X11ScreenInventory.h"
 #include "Platform/X11/X11WindowList.h"
+#include "ViewModels/EditorSession.h"
 #include "Views/Recording/CaptureFlowViews.h"
 #include "support/ChildProcess.h"
 #include "support/FfmpegProgram.h"
@@ -187,11 +188,11 @@ BusyDesktop& desktop() {
 struct Program {
     TemporaryFolder folder;
     UserDefaults defaults{folder.path() / "defaults.conf"};
+    EditorSession session;
     std::unique_ptr<AppState> state;
 
     Program() {
-        AppState::Services services = AppState::Services::desktop();
-        services.userDefaults = &defaults;
+        AppState::Services services = AppState::Services::desktop(defaults, session);
         services.makeCaptureFlow = [](AppState& appState) -> std::shared_ptr<CaptureFlow> {
             CaptureToolbarCoordinator::Services flow;
             flow.desktop = CaptureDesktop::x11(static_cast<int>(process::currentProcessId()));

@@ -3,7 +3,7 @@
 // probe program beside the built program; and a relaunch's gap between the old process's exit and
 // the new instance's start.
 
-#include "App/ScreenAccessProbe.h"
+#include "App/CaptureFlow/ScreenAccessProbe.h"
 #include "Platform/Process/Relauncher.h"
 #include "Platform/X11/GlobalHotkeyManager.h"
 #include "Project/CoroutineTestSupport.h"

@@ -2,9 +2,9 @@
 // soon the window shows its progress, and the copy's speed beside cp's), and a finished 10-minute
 // take becoming the project the editor opens, stage by stage.
 
-#include "App/AppState.h"
-#include "App/StudioContentModel.h"
-#include "App/StudioProjectFlows.h"
+#include "App/State/AppState.h"
+#include "App/Studio/StudioContentModel.h"
+#include "App/Studio/StudioProjectFlows.h"
 #include "Core/Async/BackgroundWork.h"
 #include "Platform/UserDefaults.h"
 #include "Project/Managers/PackageManager.h"

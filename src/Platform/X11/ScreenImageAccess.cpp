@@ -1,4 +1,4 @@
-// The screen-access check on plain XCB: the small probe program (src/Entry) builds this file alone,
+// The screen-access check on plain XCB: the small probe program (src/Shell) builds this file alone,
 // so that a probe child loads libxcb and nothing of the rest of the program.
 
 #include "Platform/X11/X11Capabilities.h"

@@ -84,7 +84,7 @@ void MicrophoneRecorder::receive(const AudioSampleBuffer& buffer) {
         std::lock_guard lock(m_mutex);
         if (!m_acceptsSamples || !m_clock || !m_writer) return;
         try {
-            for (auto& piece : RecordingSampleRetimer::audioBuffers(buffer, HostClockSource::shared(), *m_clock))
+            for (auto& piece : RecordingSampleRetimer::audioBuffers(buffer, kHostClockSource, *m_clock))
                 m_writer->appendSampleBuffer(std::move(piece));
             return;
         } catch (const VorlaneError& e) {

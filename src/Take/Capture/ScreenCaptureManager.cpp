@@ -114,7 +114,7 @@ std::function<void(const CapturedFrame&)> ScreenCaptureManager::frameHandler(VFR
         const CapturedFrame& frame = part ? *part : whole;
         recording->receiveFrame({frame.pixels, frame.width, frame.height, frame.bytesPerRow,
                                  MediaTime{frame.hostTime.nanoseconds, 1'000'000'000}, frame.buffer},
-                                HostClockSource::shared());
+                                kHostClockSource);
         if (delegate) delegate->captureManagerDidOutputVideoFrame(*this, frame);
     };
 }
@@ -140,7 +140,7 @@ void ScreenCaptureManager::startSystemAudio(const CaptureConfiguration& configur
     try {
         audio->start(
             {},
-            [recording](const AudioSampleBuffer& buffer) { recording->receiveAudioSample(buffer, HostClockSource::shared()); },
+            [recording](const AudioSampleBuffer& buffer) { recording->receiveAudioSample(buffer, kHostClockSource); },
             [this](const std::string& message) {
                 if (onInputWarning) onInputWarning(message + " The screen recording continues.");
             });

@@ -21,10 +21,9 @@ public:
         if (sourceTime.timescale <= 0) return HostTime::invalid();
         return HostTime::fromNanoseconds(sourceTime.convertedTo(1'000'000'000).value);
     }
-    static const HostClockSource& shared() {
-        static const HostClockSource clock;
-        return clock;
-    }
 };
+
+// The host clock as a source clock: it holds nothing, so one constant serves every source.
+inline const HostClockSource kHostClockSource{};
 
 }  // namespace vorlane

@@ -18,9 +18,6 @@ GenerationSettingsViewModel::GenerationSettingsViewModel(GenerationSettingsManag
         connect(application, &QCoreApplication::aboutToQuit, this, &GenerationSettingsViewModel::flushPendingSave);
 }
 
-GenerationSettingsViewModel::GenerationSettingsViewModel(Ports ports, QObject* parent)
-    : GenerationSettingsViewModel(GenerationSettingsManager::shared(), std::move(ports), parent) {}
-
 GenerationSettingsViewModel::~GenerationSettingsViewModel() { flushPendingSave(); }
 
 void GenerationSettingsViewModel::setScope(GenerationSettingsScope scope) {

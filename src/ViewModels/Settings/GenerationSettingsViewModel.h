@@ -54,8 +54,6 @@ public:
     };
 
     GenerationSettingsViewModel(GenerationSettingsManager& manager, Ports ports, QObject* parent = nullptr);
-    // On the application's store (GenerationSettingsManager::shared()).
-    explicit GenerationSettingsViewModel(Ports ports, QObject* parent = nullptr);
     ~GenerationSettingsViewModel() override;
 
     GenerationSettingsScope scope() const { return m_scope; }

@@ -48,7 +48,7 @@ GeneratorPanelModel::GeneratorPanelModel(Editor editor, GenerationSettingsManage
     connect(m_manager, &GenerationSettingsManager::settingsChanged, this, &GeneratorPanelModel::changed);
 }
 
-GeneratorPanelModel::GeneratorPanelModel(EditorViewModel& editor, QObject* parent)
+GeneratorPanelModel::GeneratorPanelModel(EditorViewModel& editor, GenerationSettingsManager& manager, QObject* parent)
     : GeneratorPanelModel(
           Editor{[model = QPointer<EditorViewModel>(&editor)](const std::set<TrackType>& types,
                                                                std::function<void(GenerationOutcome)> done) {
@@ -56,7 +56,7 @@ GeneratorPanelModel::GeneratorPanelModel(EditorViewModel& editor, QObject* paren
                  },
                  [&editor]() -> const Timeline& { return editor.model().project().timeline; },
                  [&editor] { return editor.model().errorMessage(); }},
-          GenerationSettingsManager::shared(), parent) {}
+          manager, parent) {}
 
 void GeneratorPanelModel::setSelected(TrackType type, bool selected) {
     if (m_generating || selected == isSelected(type)) return;

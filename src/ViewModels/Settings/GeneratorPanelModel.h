@@ -49,8 +49,8 @@ public:
     };
 
     GeneratorPanelModel(Editor editor, GenerationSettingsManager& manager, QObject* parent = nullptr);
-    // The open editor's, on the application's generation settings store.
-    explicit GeneratorPanelModel(EditorViewModel& editor, QObject* parent = nullptr);
+    // The open editor's, on the given store of generation settings.
+    GeneratorPanelModel(EditorViewModel& editor, GenerationSettingsManager& manager, QObject* parent = nullptr);
 
     // Smart Zoom (transform), Cursor Style (cursor), Keystroke (keystroke), in this order.
     const std::vector<Option>& options() const { return m_options; }

@@ -2,13 +2,12 @@
 
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Typography.h"
-#include "App/AppLanguageManager.h"
 #include "ViewModels/EditorViewModel.h"
 #include "ViewModels/Export/ExportSheetViewModel.h"
+#include "ViewModels/Settings/GeneratorPanelModel.h"
 #include "Views/Export/ExportSheetView.h"
 #include "Views/Inspector/InspectorView.h"
 #include "Views/Preview/PreviewView.h"
-#include "Views/Settings/GenerationSettingsWindow.h"
 #include "Views/Settings/GeneratorPanelView.h"
 #include "Views/Timeline/TimelineView.h"
 
@@ -140,10 +139,8 @@ void presentExportSheet(EditorViewModel& viewModel, QWidget* screen, std::functi
     sheet->open();
 }
 
-QWidget* generatorPanel(EditorViewModel& viewModel, QWidget* parent) { return new GeneratorPanelView(viewModel, parent); }
-
-void showGenerationSettings(NavigationState* navigation, AppNotifications* notifications) {
-    GenerationSettingsWindowController::shared({&AppLanguageManager::shared(), nullptr, navigation, notifications}).showWindow();
+QWidget* generatorPanel(EditorViewModel& viewModel, GenerationSettingsManager& settings, QWidget* parent) {
+    return new GeneratorPanelView(std::make_unique<GeneratorPanelModel>(viewModel, settings), parent);
 }
 
 }  // namespace vorlane::EditorHostedViews

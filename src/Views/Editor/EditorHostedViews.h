@@ -14,6 +14,7 @@ namespace vorlane {
 
 class AppNotifications;
 class EditorViewModel;
+class GenerationSettingsManager;
 class InspectorView;
 class NavigationState;
 
@@ -34,11 +35,8 @@ InspectorView* inspector(EditorViewModel& viewModel, QWidget* parent);
 // the sheet closes.
 void presentExportSheet(EditorViewModel& viewModel, QWidget* screen, std::function<void()> dismissed,
                         std::function<void(const std::filesystem::path&)> completed);
-// The generator panel's content for the "Auto zoom" popover.
-QWidget* generatorPanel(EditorViewModel& viewModel, QWidget* parent);
-// The generation settings window ("Advanced zoom settings"), posting on `notifications` for the
-// project `navigation` shows.
-void showGenerationSettings(NavigationState* navigation, AppNotifications* notifications);
+// The generator panel's content for the "Auto zoom" popover, on the store of generation settings.
+QWidget* generatorPanel(EditorViewModel& viewModel, GenerationSettingsManager& settings, QWidget* parent);
 
 }  // namespace EditorHostedViews
 

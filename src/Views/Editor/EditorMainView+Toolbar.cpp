@@ -1,6 +1,6 @@
 #include "Views/Editor/EditorMainView.h"
 
-#include "App/AppNotifications.h"
+#include "App/State/AppNotifications.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
@@ -220,7 +220,7 @@ QMenu* EditorMainView::buildProjectActionsMenu(QWidget* parent) {
     menu->addSeparator();
     QAction* settings = menu->addAction(symbol("slider.horizontal.3"), UiText::string("Advanced zoom settings"));
     connect(settings, &QAction::triggered, this, [this] {
-        EditorHostedViews::showGenerationSettings(m_context.navigation, m_context.notifications);
+        if (m_context.showGenerationSettings) m_context.showGenerationSettings();
     });
     QAction* shortcuts = menu->addAction(symbol("keyboard"), UiText::string("Keyboard shortcuts"));
     connect(shortcuts, &QAction::triggered, this, [this] {
@@ -240,12 +240,13 @@ void EditorMainView::toggleGeneratorPanel() {
         return;
     }
     if (!m_generatorPanel) {
+        if (!m_context.generationSettings) return;   // no store of generation settings (tests)
         // A popup: a click outside closes it, which is the panel's "closed" state too.
         m_generatorPanel = new QFrame(this, Qt::Popup);
         m_generatorPanel->setObjectName(QStringLiteral("GeneratorPanelPopover"));
         auto* layout = new QVBoxLayout(m_generatorPanel);
         layout->setContentsMargins(Spacing::sm, Spacing::sm, Spacing::sm, Spacing::sm);
-        layout->addWidget(EditorHostedViews::generatorPanel(*m_viewModel, m_generatorPanel));
+        layout->addWidget(EditorHostedViews::generatorPanel(*m_viewModel, *m_context.generationSettings, m_generatorPanel));
     }
     m_generatorPanel->adjustSize();
     const QPoint below = m_autoZoomButton->mapToGlobal(QPoint(0, m_autoZoomButton->height() + 4));

@@ -1,8 +1,7 @@
 #include "Views/Editor/EditorMainView.h"
 
-#include "App/AppNotifications.h"
-#include "App/AppState.h"
-#include "App/NavigationState.h"
+#include "App/State/AppNotifications.h"
+#include "App/State/NavigationState.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/TokenColors.h"
 #include "DesignSystem/UiText.h"
@@ -79,27 +78,6 @@ private:
 };
 
 }  // namespace
-
-EditorMainView::Context EditorMainView::Context::application(AppState& app) {
-    Context context;
-    context.navigation = &app.navigation();
-    context.notifications = &app.notifications();
-    context.session = &app.editorSession();
-    context.startNewRecording = [&app] { app.startNewRecording(); };
-    context.setupFinished = [&app] { app.setGenerateRecordingOnOpen(false); };
-    return context;
-}
-
-EditorMainView* EditorMainView::open(AppState& app, OpenProject project, std::optional<int64_t> recoveryRevision,
-                                     QWidget* parent) {
-    auto viewModel = std::make_unique<EditorViewModel>(std::move(project), recoveryRevision,
-                                                       EditorViewModel::Environment::application(&app));
-    auto* screen = new EditorMainView(std::move(viewModel), app.generateRecordingOnOpen(), Context::application(app),
-                                      parent);
-    QPointer<EditorMainView> alive(screen);
-    app.setOpenEditorExporting([alive] { return alive && alive->viewModel().isExporting(); });
-    return screen;
-}
 
 EditorMainView::EditorMainView(std::unique_ptr<EditorViewModel> viewModel, bool autoGenerateKeyframes,
                                Context context, QWidget* parent)

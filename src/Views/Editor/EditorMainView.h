@@ -28,8 +28,8 @@ class QToolButton;
 namespace vorlane {
 
 class AppNotifications;
-class AppState;
 class AutoZoomProgressBadge;
+class GenerationSettingsManager;
 class EditorInputFilter;
 class EditorSession;
 class EditorViewModel;
@@ -55,18 +55,15 @@ public:
         std::function<void()> startNewRecording;
         // After set-up: the project is no longer a take just recorded.
         std::function<void()> setupFinished;
-        // The application's: its navigation, notifications, editor session and recording command.
-        static Context application(AppState& app);
+        // "Advanced zoom settings": the generation settings window.
+        std::function<void()> showGenerationSettings;
+        // The store the "Auto zoom" popover's generator panel reads and writes; none: no popover.
+        GenerationSettingsManager* generationSettings = nullptr;
     };
 
     EditorMainView(std::unique_ptr<EditorViewModel> viewModel, bool autoGenerateKeyframes, Context context,
                    QWidget* parent = nullptr);
     ~EditorMainView() override;
-
-    // The program's screen for a project: a new editor view model on the application's engines and
-    // stores; it generates the zoom of a take just recorded (the application state says so).
-    static EditorMainView* open(AppState& app, OpenProject project, std::optional<int64_t> recoveryRevision,
-                                QWidget* parent = nullptr);
 
     EditorViewModel& viewModel() { return *m_viewModel; }
 

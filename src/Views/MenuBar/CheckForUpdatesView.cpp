@@ -1,6 +1,6 @@
 #include "Views/MenuBar/CheckForUpdatesView.h"
 
-#include "App/UpdateController.h"
+#include "App/Studio/UpdateController.h"
 
 namespace vorlane {
 

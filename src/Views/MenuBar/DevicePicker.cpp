@@ -1,7 +1,8 @@
 #include "Views/MenuBar/DevicePicker.h"
 
-#include "App/DeviceWatcher.h"
-#include "App/RecordingControls.h"
+#include "App/State/CaptureSettings.h"
+#include "App/CaptureFlow/DeviceWatcher.h"
+#include "App/CaptureFlow/RecordingControls.h"
 #include "DesignSystem/UiText.h"
 
 #include <QSignalBlocker>
@@ -82,7 +83,9 @@ void DevicePicker::rebuildRows() {
 void DevicePicker::showEvent(QShowEvent* event) {
     QComboBox::showEvent(event);
     refresh();
-    if (!m_hotPlug) m_hotPlug = connect(&DeviceWatcher::shared(), &DeviceWatcher::devicesChanged, this, &DevicePicker::refresh);
+    if (!m_hotPlug && m_deviceChanges)
+        if (DeviceWatcher* devices = m_deviceChanges->deviceWatcher())
+            m_hotPlug = connect(devices, &DeviceWatcher::devicesChanged, this, &DevicePicker::refresh);
 }
 
 void DevicePicker::hideEvent(QHideEvent* event) {

@@ -9,6 +9,7 @@
 
 namespace vorlane {
 
+class CaptureSettings;
 class UserDefaults;
 
 // One device a picker offers: the identifier the preferences store and the name shown verbatim.
@@ -53,6 +54,10 @@ public:
     MediaType mediaType() const { return m_mediaType; }
     const std::vector<PickerDevice>& devices() const { return m_devices; }
 
+    // The rows follow a device plugged in or out while shown, through `settings`' device watcher
+    // (none: the rows are read when shown only). `settings` outlives the picker.
+    void followDeviceChanges(const CaptureSettings* settings) { m_deviceChanges = settings; }
+
     QString selection() const;
     // Writes the flag (on unless "off"), then the identifier unless the tag is "off" or "default".
     void setSelection(const QString& tag);
@@ -78,6 +83,7 @@ private:
     Discovery m_discovery;
     std::vector<PickerDevice> m_devices;
     QMetaObject::Connection m_hotPlug;
+    const CaptureSettings* m_deviceChanges = nullptr;
 };
 
 }  // namespace vorlane

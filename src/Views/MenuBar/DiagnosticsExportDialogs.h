@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/AppDiagnostics.h"
-#include "App/DiagnosticsExporter.h"
+#include "App/Diagnostics/AppDiagnostics.h"
+#include "App/Diagnostics/DiagnosticsExporter.h"
 
 #include <string>
 #include <vector>

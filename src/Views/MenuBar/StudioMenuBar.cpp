@@ -1,6 +1,6 @@
 #include "Views/MenuBar/StudioMenuBar.h"
 
-#include "App/UpdateController.h"
+#include "App/Studio/UpdateController.h"
 #include "Views/MenuBar/CheckForUpdatesView.h"
 
 #include <QAbstractSpinBox>

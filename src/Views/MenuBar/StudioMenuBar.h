@@ -1,7 +1,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN   // moc cannot parse what this pulls in; it needs nothing from it
-#include "App/MenuCommands.h"
+#include "App/Studio/MenuCommands.h"
 #endif
 
 #include <QObject>

@@ -1,15 +1,15 @@
 #include "Views/MenuBar/TessaryMenuBar.h"
 
-#include "App/AppState.h"
-#include "App/CaptureToolbarCoordinator.h"
-#include "App/TakeControls.h"
+#include "App/State/AppState.h"
+#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
+#include "App/CaptureFlow/TakeControls.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
-#include "App/RecordingControls.h"   // the preferences the panel binds to
+#include "App/CaptureFlow/RecordingControls.h"   // the preferences the panel binds to
 #include "Views/MenuBar/DevicePicker.h"
 #include "Timeline/RecordingSpan.h"
 
@@ -220,11 +220,15 @@ QWidget* MenuBarPanel::makeStartControls() {
     for (const Picker& picker : pickers) {
         const QString title = trText(picker.title);
         grid->addWidget(textLabel(title), row, 0);
-        QWidget* control = m_services.makeDevicePicker
-                               ? m_services.makeDevicePicker(title, picker.video, picker.enabledKey, picker.deviceKey)
-                               : new DevicePicker(title, picker.video ? DevicePicker::MediaType::video
-                                                                     : DevicePicker::MediaType::audio,
-                                                  m_defaults, picker.enabledKey, picker.deviceKey);
+        QWidget* control = nullptr;
+        if (m_services.makeDevicePicker) {
+            control = m_services.makeDevicePicker(title, picker.video, picker.enabledKey, picker.deviceKey);
+        } else {
+            auto* devices = new DevicePicker(title, picker.video ? DevicePicker::MediaType::video : DevicePicker::MediaType::audio,
+                                             m_defaults, picker.enabledKey, picker.deviceKey);
+            devices->followDeviceChanges(&m_app.capture());
+            control = devices;
+        }
         control->setAccessibleName(title);
         grid->addWidget(control, row, 1);
         ++row;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/CaptureDesktop.h"
-#include "App/CaptureFlowPanels.h"
+#include "App/CaptureFlow/CaptureDesktop.h"
+#include "App/CaptureFlow/CaptureFlowPanels.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 #include "Views/Recording/CaptureToolbarPanel.h"
 
-#include "App/AppState.h"
-#include "App/CaptureToolbarCoordinator.h"
+#include "App/State/AppState.h"
+#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
 #include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
-#include "App/RecordingControls.h"
+#include "App/CaptureFlow/RecordingControls.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
 #include "Views/Recording/RecordingBar.h"
@@ -38,9 +38,10 @@ constexpr int kPlateMargin = 14;
 constexpr int kPlateRadius = 16;
 constexpr int kWarningWidth = 440;   // the warning wraps here
 
-UserDefaults& preferences(CaptureToolbarCoordinator& coordinator) {
+// The capture preferences the toolbar shows and changes; none once the application state is gone.
+CaptureSettings* preferences(CaptureToolbarCoordinator& coordinator) {
     AppState* app = coordinator.appState();
-    return app ? app->capture().userDefaults() : UserDefaults::standard();
+    return app ? &app->capture() : nullptr;
 }
 
 // A 0.5 × 20 line in white at 20 %.
@@ -149,7 +150,7 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
     setWindowTitle(UiText::string("capture.toolbar.title", "Capture toolbar"));
     setAttribute(Qt::WA_TranslucentBackground, m_desktop && m_desktop->compositing());
     resize(280, 56);
-    UserDefaults& defaults = preferences(coordinator);
+    CaptureSettings* settings = preferences(coordinator);
 
     // The plate is drawn 14 points inside the window; the glow falls in that margin.
     auto* layout = new QVBoxLayout(this);
@@ -172,7 +173,7 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
     selection->addWidget(toolbarDivider(m_selectionRow));
     for (auto kind : {ToolbarInputTile::Kind::systemAudio, ToolbarInputTile::Kind::microphone, ToolbarInputTile::Kind::camera,
                       ToolbarInputTile::Kind::frameRate})
-        selection->addWidget(new ToolbarInputTile(kind, defaults, m_selectionRow));
+        if (settings) selection->addWidget(new ToolbarInputTile(kind, *settings, m_selectionRow));
     selection->addWidget(toolbarDivider(m_selectionRow));
     selection->addWidget(close);
     layout->addWidget(m_selectionRow, 0, Qt::AlignHCenter);
@@ -197,27 +198,31 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
     m_placement->setMenu(new QMenu(m_placement));
     connect(m_placement->menu(), &QMenu::aboutToShow, this, [this] {
         if (!m_coordinator) return;
-        UserDefaults& d = preferences(*m_coordinator);
+        QPointer<CaptureSettings> d = preferences(*m_coordinator);
         QMenu* menu = m_placement->menu();
         menu->clear();
+        if (!d) return;
         const bool reel = m_coordinator->isReel();
-        const bool split = d.boolean(CaptureSettings::kWebcamReelsSplitKey).value_or(true);
-        const std::string raw = d.string(CaptureSettings::kWebcamPositionKey).value_or("bottomRight");
+        const bool split = d->webcamReelsSplit();
+        const std::string raw = d->webcamPositionRaw();
         if (reel) {
             QAction* splitAction = menu->addAction(UiText::string("50/50: screen on top, camera below"));
             splitAction->setCheckable(true);
             splitAction->setChecked(split);
             connect(splitAction, &QAction::toggled, this,
-                    [&d](bool on) { d.setBoolean(CaptureSettings::kWebcamReelsSplitKey, on); });
+                    [d](bool on) {
+                        if (d) d->setWebcamReelsSplit(on);
+                    });
             menu->addSeparator();
         }
         for (const CameraPlacementMenu::Item& item : CameraPlacementMenu::positions(reel, split, raw)) {
             QAction* a = menu->addAction(item.title);
             a->setCheckable(item.checked);
             a->setChecked(item.checked);
-            connect(a, &QAction::triggered, this, [&d, item, reel] {
-                d.setString(CaptureSettings::kWebcamPositionKey, item.raw);
-                if (reel) d.setBoolean(CaptureSettings::kWebcamReelsSplitKey, false);
+            connect(a, &QAction::triggered, this, [d, item, reel] {
+                if (!d) return;
+                d->setWebcamPositionRaw(item.raw);
+                if (reel) d->setWebcamReelsSplit(false);
             });
         }
     });
@@ -263,13 +268,16 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
     };
     connect(&coordinator, &CaptureToolbarCoordinator::changed, this, refit);
     // The camera preference, written here or anywhere else, restarts the preview and the rows.
-    m_cameraWasOn = defaults.boolean(CaptureSettings::kWebcamEnabledKey).value_or(false);
-    m_cameraDevice = defaults.string(CaptureSettings::kWebcamDeviceKey).value_or("");
-    connect(&defaults.notifier(), &UserDefaultsNotifier::valueChanged, this, [this, refit](const QString& key) {
+    if (settings) {
+        m_cameraWasOn = settings->isWebcamEnabled();
+        m_cameraDevice = settings->selectedWebcamDeviceID();
+    }
+    if (settings) connect(&settings->userDefaults().notifier(), &UserDefaultsNotifier::valueChanged, this, [this, refit](const QString& key) {
         if (!m_coordinator) return;
-        UserDefaults& d = preferences(*m_coordinator);
-        const bool on = d.boolean(CaptureSettings::kWebcamEnabledKey).value_or(false);
-        const std::string device = d.string(CaptureSettings::kWebcamDeviceKey).value_or("");
+        CaptureSettings* d = preferences(*m_coordinator);
+        if (!d) return;
+        const bool on = d->isWebcamEnabled();
+        const std::string device = d->selectedWebcamDeviceID();
         if (on != m_cameraWasOn || device != m_cameraDevice) {
             m_cameraWasOn = on;
             m_cameraDevice = device;
@@ -302,7 +310,7 @@ void CaptureToolbarPanel::ensureRecordingBar() {
     if (m_recordingBar || !m_coordinator) return;
     AppState* app = m_coordinator->appState();
     if (!app) return;
-    m_recordingBar = new RecordingBar(*m_coordinator, app->recording(), preferences(*m_coordinator), this);
+    m_recordingBar = new RecordingBar(*m_coordinator, app->recording(), app->capture().userDefaults(), this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_recordingBar, 0, Qt::AlignHCenter);
 }
 
@@ -331,10 +339,8 @@ void CaptureToolbarPanel::updateCameraRow() {
                                                                             : UiText::string("Camera unavailable"));
         m_cameraThumbnail->setAccessibleName(m_cameraThumbnail->text());
     }
-    UserDefaults& d = preferences(*m_coordinator);
-    m_placement->setText(CameraPlacementMenu::title(m_coordinator->isReel(),
-                                                    d.boolean(CaptureSettings::kWebcamReelsSplitKey).value_or(true),
-                                                    d.string(CaptureSettings::kWebcamPositionKey).value_or("bottomRight")));
+    if (const CaptureSettings* d = preferences(*m_coordinator))
+        m_placement->setText(CameraPlacementMenu::title(m_coordinator->isReel(), d->webcamReelsSplit(), d->webcamPositionRaw()));
 }
 
 void CaptureToolbarPanel::rebuildContent() {
@@ -345,7 +351,8 @@ void CaptureToolbarPanel::rebuildContent() {
     if (m_recordingBar) m_recordingBar->setVisible(!selecting);
     m_screenButton->setSelected(m_coordinator->captureMode() == CaptureMode::entireScreen);
     m_windowButton->setSelected(m_coordinator->captureMode() == CaptureMode::window);
-    const bool cameraOn = preferences(*m_coordinator).boolean(CaptureSettings::kWebcamEnabledKey).value_or(false);
+    const CaptureSettings* settings = preferences(*m_coordinator);
+    const bool cameraOn = settings && settings->isWebcamEnabled();
     m_cameraRow->setVisible(!selecting && cameraOn);
     if (!selecting && cameraOn) updateCameraRow();
     m_reelHint->setVisible(selecting && m_coordinator->isReel());

@@ -1,13 +1,13 @@
 #include "Views/Recording/RecordingBar.h"
 
-#include "App/AppState.h"
-#include "App/CaptureSettings.h"
-#include "App/CaptureToolbarCoordinator.h"
-#include "App/RecordingState.h"
+#include "App/State/AppState.h"
+#include "App/State/CaptureSettings.h"
+#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
+#include "App/State/RecordingState.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
-#include "App/RecordingControls.h"
+#include "App/CaptureFlow/RecordingControls.h"
 #include "DesignSystem/UiText.h"
 
 #include <QDateTime>

@@ -1,13 +1,13 @@
 #include "Views/Recording/RecordingSetupPanel.h"
 
-#include "App/AppState.h"
-#include "App/CaptureSettings.h"
-#include "App/CaptureToolbarCoordinator.h"
+#include "App/State/AppState.h"
+#include "App/State/CaptureSettings.h"
+#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
 #include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
-#include "App/RecordingControls.h"
+#include "App/CaptureFlow/RecordingControls.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
 #include "Timeline/ZoomMode.h"
@@ -197,7 +197,9 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     palette.setColor(QPalette::WindowText, Qt::white);
     setPalette(palette);
     setFixedWidth(kWidth + 2 * m_shadowMargin);
-    UserDefaults& defaults = preferences();
+    // The coordinator is made over the application state, which outlives its panels.
+    CaptureSettings& settings = *preferences();
+    UserDefaults& defaults = settings.userDefaults();
 
     auto* layout = new QVBoxLayout(this);
     const int inset = Spacing::xxxl + m_shadowMargin;
@@ -347,6 +349,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     m_cameraPicker = new DevicePicker(UiText::string("Camera"), DevicePicker::MediaType::video, defaults, CaptureSettings::kWebcamEnabledKey,
                                       CaptureSettings::kWebcamDeviceKey, cameraColumn);
     m_cameraPicker->setFixedWidth(150);
+    m_cameraPicker->followDeviceChanges(&settings);
     cameraLayout->addWidget(hbox(cameraColumn, Spacing::sm, {headline("video", UiText::string("Camera"), cameraColumn), m_cameraPicker}, true));
     m_split = new QCheckBox(UiText::string("50/50: screen on top, camera below"), cameraColumn);
     m_split->setObjectName(QStringLiteral("reelsSplit"));
@@ -378,6 +381,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     micSection->addWidget(headline("mic", UiText::string("Microphone"), audioColumn));
     m_micPicker = new DevicePicker(UiText::string("Microphone"), DevicePicker::MediaType::audio, defaults,
                                    CaptureSettings::kMicrophoneEnabledKey, CaptureSettings::kMicrophoneDeviceKey, audioColumn);
+    m_micPicker->followDeviceChanges(&settings);
     micSection->addWidget(m_micPicker);
     m_meter = new QProgressBar(audioColumn);
     m_meter->setObjectName(QStringLiteral("microphoneLevel"));
@@ -428,16 +432,18 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
         if (weak) weak->setCaptureMode(CaptureMode::window);
     });
     connect(m_zoom, &QButtonGroup::idClicked, this, [this](int id) {
-        if (id >= 0 && id < int(std::size(kZoomOptions))) preferences().setString(kZoomModeForNewRecordingsKey, kZoomOptions[id].raw);
+        CaptureSettings* settings = preferences();
+        if (settings && id >= 0 && id < int(std::size(kZoomOptions))) settings->setZoomModeForNewRecordingsRaw(kZoomOptions[id].raw);
     });
     connect(m_split, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_refreshing) preferences().setBoolean(CaptureSettings::kWebcamReelsSplitKey, on);
+        if (CaptureSettings* settings = preferences(); settings && !m_refreshing) settings->setWebcamReelsSplit(on);
     });
     connect(m_position, &QComboBox::activated, this, [this](int index) {
-        preferences().setString(CaptureSettings::kWebcamPositionKey, m_position->itemData(index).toString().toStdString());
+        if (CaptureSettings* settings = preferences())
+            settings->setWebcamPositionRaw(m_position->itemData(index).toString().toStdString());
     });
     connect(m_systemAudio, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_refreshing) preferences().setBoolean(CaptureSettings::kSystemAudioEnabledKey, on);
+        if (CaptureSettings* settings = preferences(); settings && !m_refreshing) settings->setSystemAudioEnabled(on);
     });
     connect(cancel, &QPushButton::clicked, this, [weak] {
         QTimer::singleShot(0, weak.data(), [weak] {
@@ -473,9 +479,9 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     adjustSize();
 }
 
-UserDefaults& RecordingSetupPanel::preferences() const {
+CaptureSettings* RecordingSetupPanel::preferences() const {
     AppState* app = m_coordinator ? m_coordinator->appState() : nullptr;
-    return app ? app->capture().userDefaults() : UserDefaults::standard();
+    return app ? &app->capture() : nullptr;
 }
 
 PermissionsManager* RecordingSetupPanel::permissions() const {
@@ -496,9 +502,13 @@ QString RecordingSetupPanel::targetHintText() const { return m_targetHint->text(
 void RecordingSetupPanel::refresh() {
     if (!m_coordinator) return;
     m_refreshing = true;
-    UserDefaults& d = preferences();
     const bool reel = m_coordinator->isReel();
     AppState* app = m_coordinator->appState();
+    if (!app) {
+        m_refreshing = false;
+        return;
+    }
+    const UserDefaults& d = app->capture().userDefaults();
     const bool splitOn = d.boolean(CaptureSettings::kWebcamReelsSplitKey).value_or(true);
     const bool isSplit = app && app->capture().projectFormat() == ProjectVideoFormat::reel && splitOn;
     m_format->setText(reel ? UiText::string("Reel · 9:16") : UiText::string("Studio · 16:9"));

@@ -1,8 +1,8 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "App/CaptureDesktop.h"
-#include "App/CaptureFlowPanels.h"
+#include "App/CaptureFlow/CaptureDesktop.h"
+#include "App/CaptureFlow/CaptureFlowPanels.h"
 #include "Project/WebcamSettings.h"
 #endif
 
@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace vorlane {
 
+class CaptureSettings;
 class CaptureToolbarCoordinator;
 class DevicePicker;
 class PermissionsManager;
@@ -101,7 +102,8 @@ private:
     void refreshPermissions();
     void record();
     void takeKeyboardFocus();
-    UserDefaults& preferences() const;
+    // The capture preferences the panel shows and changes; none once the application state is gone.
+    CaptureSettings* preferences() const;
     PermissionsManager* permissions() const;
 
     QPointer<CaptureToolbarCoordinator> m_coordinator;

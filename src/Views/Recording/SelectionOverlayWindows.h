@@ -1,8 +1,8 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "App/CaptureDesktop.h"
-#include "App/CaptureFlowPanels.h"
+#include "App/CaptureFlow/CaptureDesktop.h"
+#include "App/CaptureFlow/CaptureFlowPanels.h"
 #endif
 
 #include "DesignSystem/AnimationTokens.h"

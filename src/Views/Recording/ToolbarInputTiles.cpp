@@ -1,11 +1,11 @@
 #include "Views/Recording/ToolbarInputTiles.h"
 
-#include "App/CaptureSettings.h"
-#include "App/DeviceWatcher.h"
+#include "App/State/CaptureSettings.h"
+#include "App/CaptureFlow/DeviceWatcher.h"
 #include "Core/L10n.h"
 #include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/SymbolImage.h"
-#include "App/RecordingControls.h"
+#include "App/CaptureFlow/RecordingControls.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
 #include "Views/MenuBar/DevicePicker.h"
@@ -23,11 +23,6 @@ namespace vorlane {
 namespace {
 
 const QString offValue = QStringLiteral("off");
-
-int storedFrameRate(const UserDefaults& defaults) {
-    const int64_t rate = defaults.integer(CaptureSettings::kCaptureFrameRateKey).value_or(CaptureSettings::kDefaultFrameRate);
-    return rate >= 1 && rate <= CaptureSettings::kMaxFrameRate ? int(rate) : CaptureSettings::kDefaultFrameRate;
-}
 
 }  // namespace
 
@@ -61,10 +56,10 @@ std::vector<ToolbarMenuRow> ToolbarMenus::frameRate(int frameRate) {
     return rows;
 }
 
-ToolbarInputTile::ToolbarInputTile(Kind kind, UserDefaults& userDefaults, QWidget* parent)
+ToolbarInputTile::ToolbarInputTile(Kind kind, CaptureSettings& settings, QWidget* parent)
     : QAbstractButton(parent),
       m_kind(kind),
-      m_userDefaults(userDefaults),
+      m_settings(settings),
       m_devices(std::make_unique<std::vector<PickerDevice>>()),
       m_discovery([](bool audio) {
           return DevicePicker::systemDevices(audio ? DevicePicker::MediaType::audio : DevicePicker::MediaType::video);
@@ -76,7 +71,7 @@ ToolbarInputTile::ToolbarInputTile(Kind kind, UserDefaults& userDefaults, QWidge
                   : kind == Kind::camera     ? QStringLiteral("cameraTile")
                                              : QStringLiteral("frameRateTile"));
     connect(this, &QAbstractButton::clicked, this, &ToolbarInputTile::clickedTile);
-    connect(&m_userDefaults.notifier(), &UserDefaultsNotifier::valueChanged, this, [this] { updateTexts(); });
+    connect(&m_settings, &CaptureSettings::preferencesChanged, this, [this] { updateTexts(); });
     updateTexts();
 }
 
@@ -84,9 +79,9 @@ ToolbarInputTile::~ToolbarInputTile() = default;
 
 bool ToolbarInputTile::isOn() const {
     switch (m_kind) {
-    case Kind::systemAudio: return m_userDefaults.boolean(CaptureSettings::kSystemAudioEnabledKey).value_or(true);
-    case Kind::microphone: return m_userDefaults.boolean(CaptureSettings::kMicrophoneEnabledKey).value_or(false);
-    case Kind::camera: return m_userDefaults.boolean(CaptureSettings::kWebcamEnabledKey).value_or(false);
+    case Kind::systemAudio: return m_settings.isSystemAudioEnabled();
+    case Kind::microphone: return m_settings.isMicrophoneEnabled();
+    case Kind::camera: return m_settings.isWebcamEnabled();
     case Kind::frameRate: return true;
     }
     return false;
@@ -107,7 +102,7 @@ QString ToolbarInputTile::label() const {
     case Kind::systemAudio: return UiText::string("recording.system_audio", "System");
     case Kind::microphone: return UiText::string("recording.microphone", "Mic");
     case Kind::camera: return UiText::string("Camera");
-    case Kind::frameRate: return QString::fromStdString(L10n::renderSettingsFPS(storedFrameRate(m_userDefaults)));
+    case Kind::frameRate: return QString::fromStdString(L10n::renderSettingsFPS(m_settings.captureFrameRate()));
     }
     return {};
 }
@@ -156,12 +151,12 @@ std::unique_ptr<QMenu> ToolbarInputTile::makeMenu() {
     case Kind::microphone:
         refreshDevices();
         rows = ToolbarMenus::microphone(*m_devices, isOn(),
-                                        m_userDefaults.string(CaptureSettings::kMicrophoneDeviceKey).value_or(""));
+                                        m_settings.selectedMicrophoneDeviceID());
         break;
     case Kind::camera:
-        rows = ToolbarMenus::camera(*m_devices, isOn(), m_userDefaults.string(CaptureSettings::kWebcamDeviceKey).value_or(""));
+        rows = ToolbarMenus::camera(*m_devices, isOn(), m_settings.selectedWebcamDeviceID());
         break;
-    case Kind::frameRate: rows = ToolbarMenus::frameRate(storedFrameRate(m_userDefaults)); break;
+    case Kind::frameRate: rows = ToolbarMenus::frameRate(m_settings.captureFrameRate()); break;
     }
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(objectName() + QStringLiteral("Menu"));
@@ -187,26 +182,28 @@ void ToolbarInputTile::choose(const ToolbarMenuRow& row) {
     switch (m_kind) {
     case Kind::microphone:
     case Kind::camera: {
-        const char* enabledKey =
-            m_kind == Kind::microphone ? CaptureSettings::kMicrophoneEnabledKey : CaptureSettings::kWebcamEnabledKey;
-        const char* deviceKey = m_kind == Kind::microphone ? CaptureSettings::kMicrophoneDeviceKey : CaptureSettings::kWebcamDeviceKey;
+        const bool microphone = m_kind == Kind::microphone;
         // Off keeps the stored device; a device is stored before the input is turned on.
         if (row.value == offValue || row.value.isEmpty()) {
-            m_userDefaults.setBoolean(enabledKey, false);
+            if (microphone) m_settings.setMicrophoneEnabled(false);
+            else m_settings.setWebcamEnabled(false);
+        } else if (microphone) {
+            m_settings.setSelectedMicrophoneDeviceID(row.value.toStdString());
+            m_settings.setMicrophoneEnabled(true);
         } else {
-            m_userDefaults.setString(deviceKey, row.value.toStdString());
-            m_userDefaults.setBoolean(enabledKey, true);
+            m_settings.setSelectedWebcamDeviceID(row.value.toStdString());
+            m_settings.setWebcamEnabled(true);
         }
         break;
     }
-    case Kind::frameRate: m_userDefaults.setInteger(CaptureSettings::kCaptureFrameRateKey, row.value.toInt()); break;
+    case Kind::frameRate: m_settings.setCaptureFrameRate(row.value.toInt()); break;
     case Kind::systemAudio: break;
     }
 }
 
 void ToolbarInputTile::clickedTile() {
     if (m_kind == Kind::systemAudio) {
-        m_userDefaults.setBoolean(CaptureSettings::kSystemAudioEnabledKey, !isOn());
+        m_settings.setSystemAudioEnabled(!isOn());
         return;
     }
     std::unique_ptr<QMenu> menu = makeMenu();
@@ -259,7 +256,9 @@ void ToolbarInputTile::showEvent(QShowEvent* event) {
     QAbstractButton::showEvent(event);
     if (m_kind != Kind::microphone && m_kind != Kind::camera) return;
     refreshDevices();
-    if (!m_hotPlug) m_hotPlug = connect(&DeviceWatcher::shared(), &DeviceWatcher::devicesChanged, this, &ToolbarInputTile::refreshDevices);
+    if (!m_hotPlug)
+        if (DeviceWatcher* devices = m_settings.deviceWatcher())
+            m_hotPlug = connect(devices, &DeviceWatcher::devicesChanged, this, &ToolbarInputTile::refreshDevices);
 }
 
 void ToolbarInputTile::hideEvent(QHideEvent* event) {

@@ -12,7 +12,7 @@ class QMenu;
 
 namespace vorlane {
 
-class UserDefaults;
+class CaptureSettings;
 struct PickerDevice;
 
 // One row of a toolbar pop-up menu: a choice (with its check mark), a separator, or a line that
@@ -47,16 +47,16 @@ void paintToolbarTile(QWidget& widget, const QString& symbol, const QString& lab
 
 // A 44 × 36 tile of the toolbar's selection row over the capture preferences: the system-audio
 // switch, the microphone menu, the camera menu and the frame-rate menu. A click flips system audio
-// or opens its menu at the pointer (the microphone list is read again just before); a choice writes
-// the preferences, which every other view follows. The device lists are read when the tile comes on
-// screen and whenever a device is plugged in or out. Main thread.
+// or opens its menu at the pointer (the microphone list is read again just before); a choice goes to
+// the capture settings, which store it for every other view to follow. The device lists are read
+// when the tile comes on screen and whenever a device is plugged in or out. Main thread.
 class ToolbarInputTile final : public QAbstractButton {
     Q_OBJECT
 
 public:
     enum class Kind { systemAudio, microphone, camera, frameRate };
 
-    ToolbarInputTile(Kind kind, UserDefaults& userDefaults, QWidget* parent = nullptr);
+    ToolbarInputTile(Kind kind, CaptureSettings& settings, QWidget* parent = nullptr);
     ~ToolbarInputTile() override;
 
     Kind kind() const { return m_kind; }
@@ -88,7 +88,7 @@ private:
     void updateTexts();
 
     Kind m_kind;
-    UserDefaults& m_userDefaults;
+    CaptureSettings& m_settings;
     std::unique_ptr<std::vector<PickerDevice>> m_devices;
     std::function<std::vector<PickerDevice>(bool audio)> m_discovery;
     QMetaObject::Connection m_hotPlug;

@@ -1,6 +1,6 @@
 #include "Views/Settings/GeneralSettingsView.h"
 
-#include "App/AppLanguageManager.h"
+#include "App/State/AppLanguageManager.h"
 #include "Core/L10n.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/DesignTheme.h"

@@ -1,8 +1,8 @@
 #include "Views/Settings/GenerationSettingsWindow.h"
 
-#include "App/AppLanguageManager.h"
-#include "App/AppNotifications.h"
-#include "App/NavigationState.h"
+#include "App/State/AppLanguageManager.h"
+#include "App/State/AppNotifications.h"
+#include "App/State/NavigationState.h"
 #include "Core/L10n.h"
 #include "ViewModels/Settings/GenerationSettingsViewModel.h"
 #include "Views/LocalizedRootView.h"
@@ -94,11 +94,8 @@ void GenerationSettingsWindowController::showWindow() {
         m_root = new LocalizedRootView(
             *services.languageManager,
             [services]() -> QWidget* {
-                auto viewModel = services.manager
-                                     ? std::make_unique<GenerationSettingsViewModel>(
-                                           *services.manager, portsFor(services.navigation, services.notifications))
-                                     : std::make_unique<GenerationSettingsViewModel>(
-                                           portsFor(services.navigation, services.notifications));
+                auto viewModel = std::make_unique<GenerationSettingsViewModel>(
+                    *services.manager, portsFor(services.navigation, services.notifications));
                 // A project opened (or saved elsewhere) while the window edits This Project.
                 if (services.navigation) {
                     GenerationSettingsViewModel* model = viewModel.get();

@@ -32,7 +32,7 @@ public:
 
     struct Services {
         AppLanguageManager* languageManager = nullptr;   // required; outlives the controller
-        GenerationSettingsManager* manager = nullptr;    // none: the application's store
+        GenerationSettingsManager* manager = nullptr;    // required; outlives the controller
         NavigationState* navigation = nullptr;           // the shown project; none: no project
         AppNotifications* notifications = nullptr;       // where changes are posted; none: nowhere
     };

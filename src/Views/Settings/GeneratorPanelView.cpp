@@ -27,9 +27,6 @@ constexpr int kIconSize = 14;
 
 }  // namespace
 
-GeneratorPanelView::GeneratorPanelView(EditorViewModel& editor, QWidget* parent)
-    : GeneratorPanelView(std::make_unique<GeneratorPanelModel>(editor), parent) {}
-
 GeneratorPanelView::GeneratorPanelView(std::unique_ptr<GeneratorPanelModel> model, QWidget* parent)
     : QWidget(parent), m_model(std::move(model)) {
     setObjectName(QStringLiteral("GeneratorPanel"));

@@ -26,8 +26,6 @@ class GeneratorPanelView : public QWidget {
 public:
     static constexpr int kWidth = 320;
 
-    // The open editor's panel, on the application's generation settings store.
-    explicit GeneratorPanelView(EditorViewModel& editor, QWidget* parent = nullptr);
     // Takes ownership of the model.
     explicit GeneratorPanelView(std::unique_ptr<GeneratorPanelModel> model, QWidget* parent = nullptr);
     ~GeneratorPanelView() override;

@@ -1,7 +1,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "App/StudioProjectFlows.h"
+#include "App/Studio/StudioProjectFlows.h"
 #include "Views/Studio/StudioWidgets.h"
 #endif
 

@@ -37,9 +37,7 @@ struct DesktopApp {
     DesktopApp() {
         application();
         ::setenv("XDG_VIDEOS_DIR", (folder.path() / "takes").c_str(), 1);
-        AppState::Services services = AppState::Services::desktop();
-        services.userDefaults = &defaults;
-        services.editorSession = &session;
+        AppState::Services services = AppState::Services::desktop(defaults, session);
         app = std::make_unique<AppState>(std::move(services));
         app->capture().setCaptureFrameRate(30);
     }

@@ -1,5 +1,5 @@
 #include "ChordGrabber.h"
-#include "App/ScreenAccessProbe.h"
+#include "App/CaptureFlow/ScreenAccessProbe.h"
 #include "support/TemporaryFolder.h"
 
 #include <QProcess>

@@ -55,7 +55,7 @@ TEST_P(RetimerTable, CutsTheBufferToTheTakeAndStampsRecordedTime) {
     RecordingClock clock;
     c.clockSetup(clock);
     const auto input = stereo(4800, c.bufferStartNs);
-    const auto out = RecordingSampleRetimer::audioBuffers(input, HostClockSource::shared(), clock);
+    const auto out = RecordingSampleRetimer::audioBuffers(input, kHostClockSource, clock);
     ASSERT_EQ(out.size(), c.expected.size());
     for (size_t i = 0; i < out.size(); ++i) {
         SCOPED_TRACE(i);
@@ -123,7 +123,7 @@ TEST(RecordingSampleRetimer, PlanarChannelsComeOutInterleavedWithTheSameValues) 
         std::memcpy(bytes.data(), v, 12);
         planar.buffers.push_back({1, bytes});
     }
-    const auto out = RecordingSampleRetimer::audioBuffers(planar, HostClockSource::shared(), clock);
+    const auto out = RecordingSampleRetimer::audioBuffers(planar, kHostClockSource, clock);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].format.formatFlags & AudioStreamDescription::flagIsNonInterleaved, 0u);
     EXPECT_EQ(out[0].format.bytesPerFrame, 8u);
@@ -152,7 +152,7 @@ TEST(RecordingSampleRetimer, RefusesWhatIsNotUsablePCM) {
         auto b = stereo(16, 0);
         c.spoil(b);
         try {
-            RecordingSampleRetimer::audioBuffers(b, HostClockSource::shared(), clock);
+            RecordingSampleRetimer::audioBuffers(b, kHostClockSource, clock);
             ADD_FAILURE() << "accepted";
         } catch (const RecordingSampleRetimer::RetimingError& e) {
             EXPECT_EQ(e.reason(), c.reason);
@@ -180,7 +180,7 @@ TEST(RecordingSampleRetimer, UnsignedSamplesAreRetimedButGetNoSilence) {
     clock.start(host(0));
     auto b = stereo(16, 0);
     b.format.formatFlags = AudioStreamDescription::flagIsPacked;   // unsigned integer
-    EXPECT_EQ(RecordingSampleRetimer::audioBuffers(b, HostClockSource::shared(), clock).size(), 1u);
+    EXPECT_EQ(RecordingSampleRetimer::audioBuffers(b, kHostClockSource, clock).size(), 1u);
     EXPECT_THROW(RecordingSampleRetimer::silence(b.format, 16, {0, 1}), RecordingSampleRetimer::RetimingError);
 }
 
@@ -190,7 +190,7 @@ TEST(RecordingSampleRetimer, ABoundaryWithinTheToleranceLandsOnTheFrameAndKeepsT
     RecordingClock clock;
     const int64_t bufferStart = 2 * sec;
     clock.start(host(bufferStart + 5 * 10 * ms + 5));
-    const auto out = RecordingSampleRetimer::audioBuffers(stereo(100, bufferStart, 100), HostClockSource::shared(), clock);
+    const auto out = RecordingSampleRetimer::audioBuffers(stereo(100, bufferStart, 100), kHostClockSource, clock);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].frameCount, 95);
     EXPECT_EQ(out[0].presentationTime->value, 0);

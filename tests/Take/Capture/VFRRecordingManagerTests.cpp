@@ -119,7 +119,7 @@ protected:
         return c;
     }
     void frame(VFRRecordingManager& m, int64_t hostNs) {
-        m.receiveFrame({pixels.data(), 4, 2, 16, MediaTime{hostNs, 1'000'000'000}, nullptr}, HostClockSource::shared());
+        m.receiveFrame({pixels.data(), 4, 2, 16, MediaTime{hostNs, 1'000'000'000}, nullptr}, kHostClockSource);
     }
     // Waits until every admitted frame has been through the writer queue.
     static void settle(const VFRRecordingManager& m) {
@@ -178,12 +178,12 @@ TEST_F(Admission, AFrameInTheSourcesPooledBufferIsWrittenFromItAndABorrowedOneIs
     auto pool = PixelBufferPool::make(4, 2);
     PixelBufferRef pooled = pool->acquire();
     m->receiveFrame({pooled->data(), 4, 2, pooled->bytesPerRow(), MediaTime{1 * sec, 1'000'000'000}, pooled},
-                    HostClockSource::shared());
+                    kHostClockSource);
     frame(*m, 1 * sec + 10 * ms);
     // A buffer of another size than the frame it claims to hold is not trusted: copied.
     PixelBufferRef wrongSize = PixelBufferPool::make(8, 2)->acquire();
     m->receiveFrame({pixels.data(), 4, 2, 16, MediaTime{1 * sec + 20 * ms, 1'000'000'000}, wrongSize},
-                    HostClockSource::shared());
+                    kHostClockSource);
     now = 1 * sec + 30 * ms;
     m->stopRecording();
     ASSERT_EQ(log.appendedBuffers.size(), 3u);
@@ -284,9 +284,9 @@ TEST_F(Admission, SystemAudioIsRetimedIntoItsOwnFile) {
     a.frameCount = 4800;
     a.presentationTime = MediaTime{950 * ms, 1'000'000'000};
     a.buffers.push_back({2, std::vector<uint8_t>(4800 * 8)});
-    m->receiveAudioSample(a, HostClockSource::shared());
+    m->receiveAudioSample(a, kHostClockSource);
     a.frameCount = 0;
-    m->receiveAudioSample(a, HostClockSource::shared());   // unusable: reported, take goes on
+    m->receiveAudioSample(a, kHostClockSource);   // unusable: reported, take goes on
     now = 2 * sec;
     const auto result = m->stopRecording();
     ASSERT_EQ(log.audio.size(), 1u);

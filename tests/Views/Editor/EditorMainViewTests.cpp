@@ -1,7 +1,7 @@
 #include "EditorScreenFixture.h"
 
-#include "App/AppNotifications.h"
-#include "App/NavigationState.h"
+#include "App/State/AppNotifications.h"
+#include "App/State/NavigationState.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "Render/Preview/PreviewEngine.h"
 #include "ViewModels/EditorSession.h"

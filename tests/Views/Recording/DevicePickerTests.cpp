@@ -1,5 +1,7 @@
 #include "Views/MenuBar/DevicePicker.h"
 
+#include "App/State/CaptureSettings.h"
+#include "App/CaptureFlow/DeviceWatcher.h"
 #include "Platform/Camera/CameraDevices.h"
 #include "Platform/Camera/SyntheticCamera.h"
 #include "Platform/UserDefaults.h"
@@ -117,6 +119,12 @@ TEST(DevicePicker, CamerasPluggedWhileShownAppearAndLeave) {
     UserDefaults defaults(folder.path() / "defaults.conf");
     DevicePicker picker(QStringLiteral("Camera"), DevicePicker::MediaType::video, defaults, "isWebcamEnabled",
                         "selectedWebcamDeviceID");
+    // The device changes come from the watcher the capture settings were given.
+    DeviceWatcher watcher;
+    CaptureSettings::Sources sources;
+    sources.deviceWatcher = [&watcher]() -> DeviceWatcher& { return watcher; };
+    CaptureSettings settings(defaults, std::move(sources));
+    picker.followDeviceChanges(&settings);
     const auto hasRow = [&](const QString& id) { return picker.findData(id) >= 0; };
     SyntheticCameraOptions options;
     options.name = "Picker Plug Camera";

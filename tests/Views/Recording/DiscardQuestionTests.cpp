@@ -1,4 +1,4 @@
-#include "App/CaptureFlowPanels.h"
+#include "App/CaptureFlow/CaptureFlowPanels.h"
 #include "Views/Recording/CaptureFlowViews.h"
 #include "support/ScriptedDesktop.h"
 #include "support/WidgetApplication.h"

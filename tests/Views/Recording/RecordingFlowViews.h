@@ -7,7 +7,7 @@
 // when asked for, else silent.
 
 #include "../../App/AppFixtures.h"
-#include "App/CaptureToolbarCoordinator.h"
+#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
 #include "Take/Capture/WebcamRecorder.h"
 #include "Views/Recording/CaptureFlowViews.h"
 #include "Views/Recording/CaptureToolbarPanel.h"

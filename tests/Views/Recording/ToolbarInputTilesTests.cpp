@@ -1,6 +1,6 @@
 #include "Views/Recording/ToolbarInputTiles.h"
 
-#include "App/CaptureSettings.h"
+#include "App/State/CaptureSettings.h"
 #include "Platform/UserDefaults.h"
 #include "Views/MenuBar/DevicePicker.h"
 #include "support/TemporaryFolder.h"
@@ -28,6 +28,7 @@ QStringList describe(const std::vector<Row>& rows) {
 struct Tiles {
     TemporaryFolder folder;
     UserDefaults defaults{folder.path() / "defaults.conf"};
+    CaptureSettings settings{defaults, {}};   // where the tiles send their choices
     Tiles() { testsupport::widgetApplication(); }
     // Opens the tile's menu and chooses the row with this title, as a click would.
     void choose(ToolbarInputTile& tile, const QString& title) {
@@ -68,7 +69,7 @@ TEST(ToolbarMenus, MicrophoneAndCameraChecks) {
 
 TEST(ToolbarInputTile, ChoicesWriteThePreferences) {
     Tiles t;
-    ToolbarInputTile mic(ToolbarInputTile::Kind::microphone, t.defaults);
+    ToolbarInputTile mic(ToolbarInputTile::Kind::microphone, t.settings);
     mic.setDiscovery([](bool audio) { return audio ? kTwo : std::vector<PickerDevice>{}; });
     EXPECT_EQ(mic.symbol(), "mic.slash") << "the microphone starts off";
     t.choose(mic, "Built-in");
@@ -81,21 +82,21 @@ TEST(ToolbarInputTile, ChoicesWriteThePreferences) {
     // The list is read again just before the menu opens.
     EXPECT_EQ(mic.devices().size(), 2u);
 
-    ToolbarInputTile camera(ToolbarInputTile::Kind::camera, t.defaults);
+    ToolbarInputTile camera(ToolbarInputTile::Kind::camera, t.settings);
     camera.setDiscovery([](bool) { return kTwo; });
     camera.refreshDevices();
     t.choose(camera, "USB Mic");
     EXPECT_EQ(t.defaults.string(CaptureSettings::kWebcamDeviceKey), "usb-mic");
     EXPECT_EQ(camera.symbol(), "video.fill");
 
-    ToolbarInputTile system(ToolbarInputTile::Kind::systemAudio, t.defaults);
+    ToolbarInputTile system(ToolbarInputTile::Kind::systemAudio, t.settings);
     EXPECT_EQ(system.symbol(), "speaker.wave.2.fill") << "system audio starts on";
     EXPECT_EQ(system.makeMenu(), nullptr);
     system.click();
     EXPECT_EQ(t.defaults.boolean(CaptureSettings::kSystemAudioEnabledKey), false);
     EXPECT_EQ(system.toolTip(), "Enable System Audio");
 
-    ToolbarInputTile rate(ToolbarInputTile::Kind::frameRate, t.defaults);
+    ToolbarInputTile rate(ToolbarInputTile::Kind::frameRate, t.settings);
     t.defaults.setInteger(CaptureSettings::kCaptureFrameRateKey, 50);
     EXPECT_EQ(rate.label(), "50 fps") << "a stored rate outside the menu is shown as it is";
     t.choose(rate, "120 fps");

@@ -1,6 +1,6 @@
 // The countdown on a real X server split into two monitors: it shows on the one being recorded.
 
-#include "App/CaptureDesktop.h"
+#include "App/CaptureFlow/CaptureDesktop.h"
 #include "Platform/X11/X11ScreenInventory.h"
 #include "Views/Recording/CountdownPanel.h"
 #include "support/WidgetApplication.h"

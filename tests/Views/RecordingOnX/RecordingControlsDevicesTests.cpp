@@ -5,7 +5,8 @@
 
 #include "../Recording/RecordingFlowViews.h"
 
-#include "App/CaptureSettings.h"
+#include "App/State/CaptureSettings.h"
+#include "App/CaptureFlow/DeviceWatcher.h"
 #include "Platform/Camera/CameraDevices.h"
 #include "Platform/Camera/SyntheticCamera.h"
 #include "Platform/UserDefaults.h"
@@ -107,6 +108,13 @@ private:
     std::thread m_thread;
 };
 
+// Capture settings whose device changes come from `watcher`.
+CaptureSettings::Sources watching(DeviceWatcher& watcher) {
+    CaptureSettings::Sources sources;
+    sources.deviceWatcher = [&watcher]() -> DeviceWatcher& { return watcher; };
+    return sources;
+}
+
 // The amplitude of a sine the meter reads as `level` (its scale: 0 at −50 dB, 1 at full scale).
 double amplitudeFor(double level) { return std::pow(10.0, (level * 50 - 50) / 20); }
 
@@ -120,9 +128,12 @@ TEST(RecordingControlsDevices, MicrophoneListsFollowAPulseAudioSourceLoadedAndUn
     apptest::application();
     TemporaryFolder folder;
     UserDefaults defaults(folder.path() / "defaults.conf");
+    DeviceWatcher watcher;
+    CaptureSettings settings(defaults, watching(watcher));
     DevicePicker picker(QStringLiteral("Microphone"), DevicePicker::MediaType::audio, defaults,
                         CaptureSettings::kMicrophoneEnabledKey, CaptureSettings::kMicrophoneDeviceKey);
-    ToolbarInputTile tile(ToolbarInputTile::Kind::microphone, defaults);
+    picker.followDeviceChanges(&settings);
+    ToolbarInputTile tile(ToolbarInputTile::Kind::microphone, settings);
     picker.show();
     tile.show();
     apptest::drainEvents();
@@ -163,9 +174,12 @@ TEST(RecordingControlsDevices, CameraMenuFollowsACameraAddedAndRemoved) {
     TemporaryFolder folder;
     UserDefaults defaults(folder.path() / "defaults.conf");
     defaults.setBoolean(CaptureSettings::kWebcamEnabledKey, true);
-    ToolbarInputTile tile(ToolbarInputTile::Kind::camera, defaults);
+    DeviceWatcher watcher;
+    CaptureSettings settings(defaults, watching(watcher));
+    ToolbarInputTile tile(ToolbarInputTile::Kind::camera, settings);
     DevicePicker picker(QStringLiteral("Camera"), DevicePicker::MediaType::video, defaults, CaptureSettings::kWebcamEnabledKey,
                         CaptureSettings::kWebcamDeviceKey);
+    picker.followDeviceChanges(&settings);
     tile.show();
     picker.show();
     apptest::drainEvents();

@@ -1,6 +1,6 @@
 // The selection overlays on a real X server, over windows of programs nobody here wrote.
 
-#include "App/CaptureDesktop.h"
+#include "App/CaptureFlow/CaptureDesktop.h"
 #include "Platform/X11/X11ScreenInventory.h"
 #include "Views/Recording/CaptureOverlayController.h"
 #include "support/ChildProcess.h"

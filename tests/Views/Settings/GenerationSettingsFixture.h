@@ -3,9 +3,9 @@
 // A generation settings store in a temporary folder, the notification hub with a record of what
 // was posted on it, the navigation state and a language manager with an English and a German table.
 
-#include "App/AppLanguageManager.h"
-#include "App/AppNotifications.h"
-#include "App/NavigationState.h"
+#include "App/State/AppLanguageManager.h"
+#include "App/State/AppNotifications.h"
+#include "App/State/NavigationState.h"
 #include "Core/L10n.h"
 #include "Platform/UserDefaults.h"
 #include "Project/Managers/GenerationSettingsManager.h"

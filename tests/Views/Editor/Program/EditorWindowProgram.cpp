@@ -7,13 +7,20 @@
 //   vorlane-editor-window PACKAGE                shows the editor on PACKAGE in a 1280×820 window "Tessary"
 // Ctrl+Shift+S and Ctrl+Z post the save-as and undo notifications as the program's menu commands do.
 
-#include "App/AppNotifications.h"
-#include "App/NavigationState.h"
+#include "App/State/AppLanguageManager.h"
+#include "App/State/AppNotifications.h"
+#include "App/State/NavigationState.h"
 #include "DesignSystem/DesignTheme.h"
+#include "Platform/UserDefaults.h"
+#include "Project/Managers/GenerationSettingsManager.h"
+#include "Project/Managers/PresetManager.h"
 #include "Project/Managers/ProjectManager.h"
+#include "Project/Managers/ProjectRecoveryStore.h"
 #include "ViewModels/EditorSession.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Views/Editor/EditorMainView.h"
+#include "Views/Settings/GenerationSettingsWindow.h"
+#include "Voice/VoiceServiceSettings.h"
 #include "support/FfmpegProgram.h"
 #include "Views/Editor/EditorSamplePackage.h"
 
@@ -117,8 +124,19 @@ int main(int argc, char** argv) {
     context.navigation = &navigation;
     context.notifications = &notifications;
     context.session = &session;
-    auto viewModel = std::make_unique<EditorViewModel>(*loaded, std::nullopt,
-                                                       EditorViewModel::Environment::application(nullptr));
+    // This program is its own composition root: the application's stores, as the program has them.
+    UserDefaults& defaults = UserDefaults::standard();
+    EditorViewModel::Environment environment{ProjectManager::shared(), ProjectRecoveryStore::shared(), defaults, nullptr,
+                                             {}, {}, &PresetManager::shared(), {}};
+    environment.voiceService = [&defaults] { return VoiceServiceSettings::makeClient(defaults); };
+    environment.defaultGenerationSettings = [] { return GenerationSettingsManager::shared().settings(); };
+    auto viewModel = std::make_unique<EditorViewModel>(*loaded, std::nullopt, std::move(environment));
+    context.generationSettings = &GenerationSettingsManager::shared();
+    context.showGenerationSettings = [&] {
+        GenerationSettingsWindowController::shared({&AppLanguageManager::shared(), &GenerationSettingsManager::shared(),
+                                                    &navigation, &notifications})
+            .showWindow();
+    };
     EditorMainView screen(std::move(viewModel), false, context);
     screen.setWindowTitle("Tessary");
     QShortcut saveAs(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &screen);
