@@ -1,6 +1,7 @@
 # Small AT-SPI and X helper for the running-program checks. Usage: program_atspi.py menus | names |
 # close <window id> | press <button name> | centre <name or *> [role] (prints its centre on the screen: "x y")
-# | extents <name or *> [role] ("x y width height" on the screen)
+# | extents <name or *> [role] ("x y width height" on the screen) | holds <text> (whether a showing text
+# field holds exactly that text)
 import sys, time
 import gi
 gi.require_version('Atspi', '2.0')
@@ -56,6 +57,14 @@ elif cmd in ('press', 'centre', 'extents'):
         break
     else:
         raise SystemExit('nothing named "%s"' % sys.argv[2])
+elif cmd == 'holds':
+    for depth, role, name, node in walk(app()):
+        if role == 'text' and node.get_state_set().contains(Atspi.StateType.SHOWING):
+            try:
+                if Atspi.Text.get_text(node, 0, -1) == sys.argv[2]: sys.exit(0)
+            except Exception:
+                pass
+    sys.exit('no field holds: ' + sys.argv[2])
 elif cmd == 'close':
     # What a window manager's close button does: a WM_DELETE_WINDOW client message.
     import ctypes, ctypes.util
@@ -82,3 +91,5 @@ elif cmd == 'close':
     x.XSendEvent(dpy, wid, 0, 0, ctypes.byref(ev))
     x.XFlush.argtypes = [ctypes.c_void_p]
     x.XFlush(dpy)
+else:
+    sys.exit('unknown command: ' + cmd)

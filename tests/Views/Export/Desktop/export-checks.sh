@@ -55,11 +55,13 @@ save_as() {  # save_as <title> <path>: types the path into the save dialog that 
     settle "$panel"
     xdotool windowactivate --sync "$panel" 2>/dev/null || true
     # A busy desktop can drop a typed character: the field is read back and typed again if so.
+    local held=""
     for _ in 1 2 3; do
         xdotool key --clearmodifiers ctrl+a
         xdotool type --delay 40 "$2"
-        wait_until "the typed path in the field" 3 /usr/bin/python3 "$atspi" holds "$2" && break
+        wait_until "the typed path in the field" 3 /usr/bin/python3 "$atspi" holds "$2" && { held=1; break; }
     done
+    [ -n "$held" ] || { shot "$panel" "$shots/save-dialog.png"; fail "the save dialog's field never held $2"; }
     shot "$panel" "$shots/save-dialog.png"
     xdotool key --clearmodifiers Return
     wait_gone "$panel" || true
