@@ -89,8 +89,9 @@ def sh(*args):
 
 def type_path(path, text_fields):
     """Types `path` into the focused file-name field of a save dialog and reads it back from the
-    program (`text_fields()`: the accessible text elements showing); a busy desktop can lose a key
-    on the way, so the field is cleared and the path typed again, up to three times. Whether the
+    program (`text_fields()`: the accessible text elements showing). A key typed while the field's
+    completion list opens can be lost, so the field is cleared and the path typed again; when that
+    keeps losing a key, the path is put into the focused field through accessibility. Whether the
     field held the path."""
     import time
     from gi.repository import Atspi
@@ -103,14 +104,26 @@ def type_path(path, text_fields):
                 pass
         return False
 
-    for attempt in range(3):
-        sh('xdotool', 'key', '--clearmodifiers', 'ctrl+a')
-        sh('xdotool', 'type', '--delay', 40, path)
+    def wait_held():
         end = time.monotonic() + 3
         while time.monotonic() < end:
             if holds_path(): return True
             time.sleep(0.2)
-    return False
+        return False
+
+    for attempt in range(2):
+        sh('xdotool', 'key', '--clearmodifiers', 'ctrl+a')
+        sh('xdotool', 'type', '--delay', 40, path)
+        if wait_held(): return True
+    print('note: typing lost a key twice; the path is filled in through accessibility')
+    for node in text_fields():
+        try:
+            if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                Atspi.EditableText.set_text_contents(node, path)
+                break
+        except Exception:
+            pass
+    return wait_held()
 
 
 if __name__ == '__main__':

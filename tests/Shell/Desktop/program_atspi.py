@@ -1,7 +1,7 @@
 # Small AT-SPI and X helper for the running-program checks. Usage: program_atspi.py menus | names |
 # close <window id> | press <button name> | centre <name or *> [role] (prints its centre on the screen: "x y")
 # | extents <name or *> [role] ("x y width height" on the screen) | holds <text> (whether a showing text
-# field holds exactly that text)
+# field holds exactly that text) | fill <text> (puts the text into the focused text field)
 import sys, time
 import gi
 gi.require_version('Atspi', '2.0')
@@ -65,6 +65,12 @@ elif cmd == 'holds':
             except Exception:
                 pass
     sys.exit('no field holds: ' + sys.argv[2])
+elif cmd == 'fill':
+    for depth, role, name, node in walk(app()):
+        states = node.get_state_set()
+        if role == 'text' and states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.FOCUSED):
+            sys.exit(0 if Atspi.EditableText.set_text_contents(node, sys.argv[2]) else 'the field refused the text')
+    sys.exit('no focused text field')
 elif cmd == 'close':
     # What a window manager's close button does: a WM_DELETE_WINDOW client message.
     import ctypes, ctypes.util

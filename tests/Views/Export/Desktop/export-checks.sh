@@ -54,13 +54,19 @@ save_as() {  # save_as <title> <path>: types the path into the save dialog that 
     [ -n "$panel" ] || fail "no save dialog"
     settle "$panel"
     xdotool windowactivate --sync "$panel" 2>/dev/null || true
-    # A busy desktop can drop a typed character: the field is read back and typed again if so.
+    # A key typed while the field's completion list opens can be lost: the field is read back and
+    # typed again; when that keeps losing a key, the path is put into the field through accessibility.
     local held=""
-    for _ in 1 2 3; do
+    for _ in 1 2; do
         xdotool key --clearmodifiers ctrl+a
         xdotool type --delay 40 "$2"
         wait_until "the typed path in the field" 3 /usr/bin/python3 "$atspi" holds "$2" && { held=1; break; }
     done
+    if [ -z "$held" ]; then
+        echo "note: typing lost a key twice; the path is filled in through accessibility"
+        /usr/bin/python3 "$atspi" fill "$2" &&
+            wait_until "the filled path in the field" 3 /usr/bin/python3 "$atspi" holds "$2" && held=1
+    fi
     [ -n "$held" ] || { shot "$panel" "$shots/save-dialog.png"; fail "the save dialog's field never held $2"; }
     shot "$panel" "$shots/save-dialog.png"
     xdotool key --clearmodifiers Return
