@@ -6,14 +6,17 @@
 # (scripts/test-services.sh --private) and run in parallel with the rest.
 # At the end it prints how long the set-up, the build and the tests took, with the machine's load.
 # VORLANE_JOBS sets the jobs of the build (default: the cores this process may use), VORLANE_TEST_JOBS
-# those of ctest (default: twice that).
+# those of ctest (default: as many, twice as many on one or two cores).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 jobs=${VORLANE_JOBS:-$(nproc)}
-# The tests spend about half their time waiting (for a window, the sound server, a file, a picture to
-# settle): twice as many tests as cores keep the cores busy. Those that measure real time run alone.
-test_jobs=${VORLANE_TEST_JOBS:-$((jobs * 2))}
+# On two cores the tests left half the processor idle, waiting for a window, the sound server, a file
+# or a picture to settle: there twice as many tests as cores ran faster (24.5 → 19.8 min). On eight
+# cores the desktops beside each other cost more than the waits (-j 16: 8.4 min, -j 8: 7.3 min).
+# Those that measure real time run alone either way.
+if [ "$jobs" -le 2 ]; then test_jobs=$((jobs * 2)); else test_jobs=$jobs; fi
+test_jobs=${VORLANE_TEST_JOBS:-$test_jobs}
 
 times=()
 step_start=$SECONDS
