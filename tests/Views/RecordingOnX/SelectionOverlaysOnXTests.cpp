@@ -101,6 +101,10 @@ TEST(SelectionOverlaysOnX, TheFrontWindowGetsTheRingAndAClickChoosesIt) {
         if (composited) {
             compositor.emplace(std::vector<std::string>{"xcompmgr"});
             ASSERT_TRUE(QTest::qWaitFor([&] { return x11->compositing(); }, 5000));
+            // Between taking the screen and painting its grey root, xcompmgr shows black: the brightness
+            // compared below is the desktop's once it is painted.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return brightness(pixelAt(1700, 950)) > 0; }, 5000))
+                << "the compositing manager never painted the desktop";
         }
         ASSERT_EQ(x11->compositing(), composited);
         const auto demo = listed(desktop.demoWindow);
