@@ -4,6 +4,9 @@ set(VORLANE_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 
 # Off, every test file is compiled alone, which shows a test file that misses an include of its own.
 option(VORLANE_UNITY_TESTS "Compile the test files of a folder eight to a unit" ON)
+# Up to this many tests of one suite run in one process (1: a process for each test). The desktop
+# tests always run one to a process, each on a desktop of its own.
+set(VORLANE_TEST_GROUP_SIZE 4 CACHE STRING "Tests of one suite run in one process")
 
 # The sanitizer presets name their sanitizer here; every test program then carries the default
 # options of that sanitizer, with the suppressions of third-party libraries in scripts/sanitizers
@@ -224,7 +227,33 @@ function(vorlane_test name)
         target_compile_definitions(${name} PRIVATE
             VORLANE_SANITIZER_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/scripts/sanitizers")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    if(VORLANE_TEST_GROUP_SIZE GREATER 1 AND NOT ARG_DESKTOP)
+        # Tests of one suite share a process, a few at a time (cmake/DiscoverTestGroups.cmake says why).
+        # (A group whose tests all skip shows as passed: GoogleTest's output cannot tell ctest "all
+        # skipped" from "some failed" for a pattern to match, and a failure must never read as skipped.)
+        set(listed "${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake")
+        set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+        add_custom_command(TARGET ${name} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${name}> -D CTEST_FILE=${listed}
+                -D TARGET_NAME=${name} -D GROUP_SIZE=${VORLANE_TEST_GROUP_SIZE}
+                -P ${PROJECT_SOURCE_DIR}/cmake/DiscoverTestGroups.cmake
+            BYPRODUCTS ${listed} VERBATIM)
+        list(JOIN props "]==] [==[" quoted)
+        # GENERATE: a test's environment may name a built program ($<TARGET_FILE:…>).
+        string(CONCAT content
+            "if(EXISTS [==[${listed}]==])\n"
+            "    include([==[${listed}]==])\n"
+            "    if(${name}_TESTS)\n"
+            "        set_tests_properties(\${${name}_TESTS} PROPERTIES [==[${quoted}]==])\n"
+            "    endif()\n"
+            "else()\n"
+            "    add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+            "endif()\n")
+        file(GENERATE OUTPUT ${include} CONTENT "${content}")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    endif()
 endfunction()
 
 # vorlane_desktop_test(NAME <name> COMMAND <command> ... [TIMEOUT <seconds>] [PROPERTIES ...])
