@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 using testsupport::whiteNoise;
 using testsupport::writeWav;
 
-constexpr int kRate = 48000;
+constexpr int kSpeechRate = 48000;
 
 void writeSeconds(const fs::path& file, double seconds) {
     fs::create_directories(file.parent_path());
-    writeWav(file, kRate, 1, whiteNoise(seconds, kRate, -30));
+    writeWav(file, kSpeechRate, 1, whiteNoise(seconds, kSpeechRate, -30));
 }
 
 std::string contents(const fs::path& file) {

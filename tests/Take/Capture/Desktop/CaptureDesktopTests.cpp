@@ -3,8 +3,8 @@
 #include "Platform/X11/X11ScreenInventory.h"
 #include "support/ChildProcess.h"
 #include "support/DesktopSession.h"
-#include "support/PrivateXServer.h"
 #include "support/TemporaryFolder.h"
+#include "StopDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -66,23 +66,6 @@ std::vector<int> drawnNumbers(const std::filesystem::path& file, int x, int y, i
     return out;
 }
 
-struct Delegate final : ScreenCaptureDelegate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::exception_ptr stopError;
-    bool stopped = false;
-    void captureManagerDidStopWithError(ScreenCaptureManager&, std::exception_ptr error) override {
-        std::lock_guard lock(mutex);
-        stopError = error;
-        stopped = true;
-        changed.notify_all();
-    }
-    bool waitForStop(std::chrono::seconds limit) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, limit, [&] { return stopped; });
-    }
-};
-
 // A window of this process, painted red, over part of the screen.
 class OwnWindow {
 public:
@@ -135,7 +118,7 @@ TEST_F(DesktopTake, AnAnimatedClientIsRecordedFrameForFrameWithoutTheProgramsOwn
 
     RecordingClock clock;
     ScreenCaptureManager capture;
-    Delegate delegate;
+    testsupport::StopDelegate delegate;
     capture.delegate = &delegate;
     std::vector<std::string> warnings;
     capture.onInputWarning = [&](const std::string& w) { warnings.push_back(w); };
@@ -290,74 +273,6 @@ TEST_F(DesktopTake, AKilledRecorderLeavesAFileReadableUpToItsLastFragment) {
     const auto times = frameTimes(file);
     ASSERT_GE(times.size(), 60u);          // decoded frames: at least the first two-second fragment
     EXPECT_GE(times.back(), 1.9);
-}
-
-TEST(DesktopTakeServer, LosingTheXServerEndsTheTakeWithTheStreamsErrorAndKeepsTheFile) {
-    TemporaryFolder folder;
-    testsupport::PrivateXServer server(folder.path());
-    ASSERT_TRUE(server.running()) << "no X server of the test's own could be started";
-    const std::string& name = server.name();
-    {
-        const auto display = X11ScreenInventory(name.c_str()).displays().front();
-        const auto target = CaptureTarget::display({display.displayId, display.frame.size.width, display.frame.size.height});
-        auto c = CaptureConfiguration::forTarget(target, 1, 30, {});
-        c.capturesAudio = false;
-        RecordingClock clock;
-        ScreenCaptureManager capture(name);
-        Delegate delegate;
-        capture.delegate = &delegate;
-        const auto file = folder.path() / "lost.mov";
-        capture.startRecording(target, c, file, clock);
-        std::this_thread::sleep_for(700ms);
-        server.kill();
-        ASSERT_TRUE(delegate.waitForStop(10s));
-        ASSERT_TRUE(delegate.stopError);
-        try {
-            std::rethrow_exception(delegate.stopError);
-        } catch (const VorlaneError& e) {
-            EXPECT_EQ(e.userDescription(), "The screen can no longer be captured.");
-        }
-        EXPECT_FALSE(capture.isCapturing());
-        const auto result = capture.stopRecording();
-        ASSERT_TRUE(result && result->videoURL);
-        EXPECT_GE(frameTimes(*result->videoURL).size(), 1u);
-    }
-}
-
-// Tests on one machine start X servers at the same moment: a private server that loses the race for
-// its display must start again elsewhere, and count as started only once the display is its own.
-TEST(DesktopTakeServer, APrivateServerStartsWhileOtherServersKeepTakingDisplays) {
-    TemporaryFolder folder;
-    std::atomic<bool> racing{true};
-    std::thread racer([&] {
-        for (int round = 0; racing; ++round) {
-            const auto file = folder.path() / ("racer" + std::to_string(round));
-            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::dup2(fd, 3);
-                ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "320x240x24", "-nolisten", "tcp", nullptr);
-                ::_exit(127);
-            }
-            ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    });
-    for (int i = 0; i < 6; ++i) {
-        const auto own = folder.path() / ("own" + std::to_string(i));
-        std::filesystem::create_directory(own);
-        testsupport::PrivateXServer server(own);
-        ASSERT_TRUE(server.running()) << "attempt " << i;
-        // The racers live 150 ms each: a display still answering after that is the server's own.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        xcb_connection_t* connection = xcb_connect(server.name().c_str(), nullptr);
-        EXPECT_EQ(xcb_connection_has_error(connection), 0) << server.name();
-        xcb_disconnect(connection);
-    }
-    racing = false;
-    racer.join();
 }
 
 }  // namespace
