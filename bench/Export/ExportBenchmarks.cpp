@@ -18,6 +18,9 @@
 #include "Render/Export/ExportEngine.h"
 #include "Render/Export/VideoOutputSettings.h"
 #include "Platform/Media/GifPaletteStage.h"
+#include "Platform/X11/X11ScreenInventory.h"
+#include "Take/Capture/ScreenCaptureManager.h"
+#include "support/ChildProcess.h"
 #include "support/CoreLimit.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
@@ -25,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -598,6 +602,91 @@ void BM_ExportStillScreen(benchmark::State& state) {
     state.SetLabel(std::string("still screen, H.264, ") + lookName + "; target: speed_vs_program >= 2.0, same pictures");
 }
 BENCHMARK(BM_ExportStillScreen)->Arg(0)->Arg(1)->ArgName("look")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// A real take of a GTK program, recorded by the program's own screen capture on the test desktop:
+// gtk3-demo, with a burst of pointer moves and typing in its search field every eight seconds and the
+// screen still in between. Recorded into the sources' folder once per run.
+fs::path gtkTake(int seconds) {
+    static std::map<int, fs::path> taken;
+    if (auto found = taken.find(seconds); found != taken.end()) return found->second;
+    testsupport::ChildProcess demo({"gtk3-demo"});
+    if (!demo.ok()) throw std::runtime_error("gtk3-demo did not start");
+    auto shell = [](const std::string& command) { return std::system(command.c_str()); };
+    const std::string window =
+        runCapturing("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(demo.processId()) + " | head -1");
+    if (window.empty() || !std::isdigit(static_cast<unsigned char>(window[0])))
+        throw std::runtime_error("gtk3-demo's window did not appear");
+    const std::string id = window.substr(0, window.find_first_not_of("0123456789"));
+    shell("xdotool windowsize " + id + " 1200 800 windowmove " + id + " 300 140 windowactivate --sync " + id + " >/dev/null 2>&1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));   // the demo draws its first picture
+    const DisplayInfo display = X11ScreenInventory().displays().front();
+    const auto target = CaptureTarget::display({display.displayId, display.frame.size.width, display.frame.size.height});
+    auto configuration = CaptureConfiguration::forTarget(target, 1, 30, {});
+    configuration.capturesAudio = false;
+    const fs::path file = sources().folder.path() / ("gtk-take-" + std::to_string(seconds) + ".mov");
+    RecordingClock clock;
+    ScreenCaptureManager capture;
+    capture.startRecording(target, configuration, file, clock);
+    const auto start = std::chrono::steady_clock::now();
+    for (int burst = 0; 8 * burst + 3 < seconds; ++burst) {
+        std::this_thread::sleep_until(start + std::chrono::seconds(8 * burst + 2));
+        const int x = 420 + 60 * (burst % 5), y = 260 + 90 * (burst % 6);
+        shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.3 mousemove --sync " +
+              std::to_string(x + 200) + " " + std::to_string(y + 120) + " key ctrl+f type --delay 90 'button' >/dev/null 2>&1");
+        shell("xdotool key --delay 60 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace Escape >/dev/null 2>&1");
+    }
+    std::this_thread::sleep_until(start + std::chrono::seconds(seconds) + std::chrono::milliseconds(300));
+    const auto result = capture.stopRecording();
+    if (!result || !result->videoURL) throw std::runtime_error("the take wrote no video");
+    return taken.emplace(seconds, *result->videoURL).first->second;
+}
+
+// That take exported to H.264 on the plain look with the still-screen edit (zooms, pills, captions,
+// the pointer resting and gliding): the export as it runs, and composing every frame as it did before
+// unchanged frames were handed on; medians of three, in turns.
+void BM_ExportGtkTake(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs the test desktop: run under scripts/test-services.sh");
+        return;
+    }
+    const char* asked = std::getenv("VORLANE_BENCH_SECONDS");
+    const int seconds = asked && std::atoi(asked) > 0 ? std::min(std::atoi(asked), 60) : 40;
+    const fs::path recording = gtkTake(seconds);
+    const VorlaneProject project = screenProject(recording, seconds, Look::plain);
+    const auto take = pointerGlidingAndResting(seconds);
+    const int frames = seconds * 30;
+    TemporaryFolder out;
+    std::vector<double> wall[2], cpu[2];
+    StageFigures stages[2];
+    for (auto _ : state) {
+        for (int turn = 0; turn < turns(); ++turn) {
+            for (const bool reuse : {false, true}) {
+                const double before = cpuSeconds(RUSAGE_SELF);
+                ExportEngine::Result result;
+                wall[reuse].push_back(exportOnce(project, out.path() / (reuse ? "after.mp4" : "before.mp4"), false, &result,
+                                                 take, reuse));
+                cpu[reuse].push_back(cpuSeconds(RUSAGE_SELF) - before);
+                stages[reuse].add(result, frames);
+            }
+        }
+    }
+    std::printf("\nA take of gtk3-demo (%d s, recorded at 30 fps on the test desktop), H.264 plain, %d cores, medians of %d:\n",
+                seconds, availableCores(), turns());
+    const char* names[2] = {"before (every frame composed)", "after (unchanged frames reused)"};
+    for (const int i : {0, 1}) {
+        std::printf("  %-32s %6.2f s  CPU %5.1f ms/frame\n", names[i], median(wall[i]), median(cpu[i]) * 1000 / frames);
+        stages[i].print(median(cpu[i]) * 1000 / frames, {});
+    }
+    const double speedUp = median(wall[0]) / median(wall[1]);
+    std::printf("  after is %.2fx as fast as before; PSNR after against before %.1f dB\n", speedUp,
+                videoPsnr(out.path() / "after.mp4", out.path() / "before.mp4"));
+    state.counters["before_s"] = median(wall[0]);
+    state.counters["after_s"] = median(wall[1]);
+    state.counters["speed_up"] = speedUp;
+    state.counters["frames_reused"] = median(stages[1].reused);
+    state.SetLabel("a real take of a GTK program with still stretches: export time before and after");
+}
+BENCHMARK(BM_ExportGtkTake)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The frame stages alone (decode, read, evaluate, compose, convert; no encoder) over the side-by-side
 // run's recording and edit, plain, for H.264: the processor time a frame of the whole process, with
