@@ -652,7 +652,10 @@ void BM_ExportGtkTake(benchmark::State& state) {
     const char* asked = std::getenv("VORLANE_BENCH_SECONDS");
     const int seconds = asked && std::atoi(asked) > 0 ? std::min(std::atoi(asked), 60) : 40;
     const fs::path recording = gtkTake(seconds);
-    const VorlaneProject project = screenProject(recording, seconds, Look::plain);
+    VorlaneProject project = screenProject(recording, seconds, Look::plain);
+    // At 30 frames a second, as a new recording's project exports: the take is written at a variable
+    // rate (nothing while the screen is still), so its average rate is far below the one it was taken at.
+    project.renderSettings.outputFrameRate = OutputFrameRate::fixed(30);
     const auto take = pointerGlidingAndResting(seconds);
     const int frames = seconds * 30;
     TemporaryFolder out;
