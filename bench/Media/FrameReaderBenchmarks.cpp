@@ -1,6 +1,7 @@
 // The frame readers on HEVC screen video as export and preview use them: forward decoding with
 // conversion to Image, random single frames for scrubbing, and memory over a long take; and random
-// frames of an imported H.264 video with B-frames; and the cost of the small key-frame pictures
+// frames of an imported H.264 video with B-frames; drags forward and back across runs of imported
+// 1080p60 video; and the cost of the small key-frame pictures
 // scrubbing shows at once. The videos are made once with the ffmpeg tool
 // (BenchVideos.h) and kept in a cache folder. Beside each timing: the CPU time of the whole process
 // per frame or seek, and the machine's load average (timings on a busy shared machine run slow).
@@ -122,6 +123,64 @@ void RandomFrame1080p60Hevc2sGop(benchmark::State& state) {
     randomFrames(state, bench::importedVideo("hevc", "1920x1080", 120, 10, 6), 3600, 60, "target: p95 <= 80 ms");
 }
 BENCHMARK(RandomFrame1080p60Hevc2sGop)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+// Dragging the playhead across runs of frames: from a random time, 30 steps of four frames forward
+// or back (`step` +4 or -4), one every 16 ms as the pointer's moves come, each timed from request to
+// picture; the drag crosses a key frame every 30 steps on 2 s runs.
+void dragFrames(benchmark::State& state, const std::filesystem::path& video, int frames, int step) {
+    if (video.empty()) {
+        state.SkipWithError("the ffmpeg tool could not make the video");
+        return;
+    }
+    VideoFrameExtractor extractor(video);
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> startIndex(200, frames - 200);
+    std::vector<double> milliseconds;
+    double cpu = 0;
+    int index = 0, steps = 0;
+    for (auto _ : state) {
+        if (steps++ % 30 == 0) {
+            state.PauseTiming();
+            index = startIndex(random);
+            extractor.extractFrame(MediaTime{index, 60});
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            state.ResumeTiming();
+        }
+        index += step;
+        const double cpuBefore = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(extractor.extractFrame(MediaTime{index, 60}).data());
+        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        cpu += processCpuSeconds() - cpuBefore;
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters["p95_ms"] = milliseconds[std::min(milliseconds.size() - 1, milliseconds.size() * 95 / 100)];
+    state.counters["cpu_ms_per_step"] = cpu * 1000 / static_cast<double>(milliseconds.size());
+    state.counters["load"] = loadAverage();
+    state.SetLabel("target: p95 <= 100 ms");
+}
+
+void DragForward1080p60H2642sGop(benchmark::State& state) {
+    dragFrames(state, bench::importedVideo("h264", "1920x1080", 120, 10, 6), 3600, 4);
+}
+BENCHMARK(DragForward1080p60H2642sGop)->Unit(benchmark::kMillisecond)->Iterations(240)->UseRealTime();
+
+void DragBack1080p60H2642sGop(benchmark::State& state) {
+    dragFrames(state, bench::importedVideo("h264", "1920x1080", 120, 10, 6), 3600, -4);
+}
+BENCHMARK(DragBack1080p60H2642sGop)->Unit(benchmark::kMillisecond)->Iterations(240)->UseRealTime();
+
+void DragForward1080p60Hevc2sGop(benchmark::State& state) {
+    dragFrames(state, bench::importedVideo("hevc", "1920x1080", 120, 10, 6), 3600, 4);
+}
+BENCHMARK(DragForward1080p60Hevc2sGop)->Unit(benchmark::kMillisecond)->Iterations(240)->UseRealTime();
+
+void DragBack1080p60Hevc2sGop(benchmark::State& state) {
+    dragFrames(state, bench::importedVideo("hevc", "1920x1080", 120, 10, 6), 3600, -4);
+}
+BENCHMARK(DragBack1080p60Hevc2sGop)->Unit(benchmark::kMillisecond)->Iterations(240)->UseRealTime();
 
 // The small key-frame pictures a scrub shows at once, decoded in the background after a take opens:
 // wall and CPU time, and memory, for a minute of the project's own take (a key frame every half

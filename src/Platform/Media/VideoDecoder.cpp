@@ -58,6 +58,10 @@ constexpr std::size_t kSparePackets = 3;
 // kept is one buffer the decoder cannot write again while it is warm in the processor's caches: with
 // 64 MB (21 frames at 1080p) a random scrub cost about a tenth more processor time.
 constexpr std::size_t kKeptRunBytes = std::size_t{24} << 20;
+// Pixels kept at most of the frames a request decodes all of before its target for a drag back
+// (1080p 4:2:0: 32 frames; 2160p: 8). Held only while the run stays the same; the buffers stay
+// in the track's pool afterwards.
+constexpr std::size_t kKeptBackBytes = std::size_t{96} << 20;
 // Packet times a kept run holds at most (a run read on for longer is not kept).
 constexpr std::size_t kMostKeptRunTimes = 4096;
 // Packets decoded before the target that show after it, at most (H.264 and HEVC reorder up to 16).
@@ -187,6 +191,9 @@ struct VideoDecoder::State {
     // from which on no frame shows at or before skipTarget (nothingLeftShowsByTarget): none of them
     // can be on screen at the target, nor be referred to by a frame that can.
     bool stopAfterTarget = false;
+    // While frameAt keeps frames for a drag back: the first tick from which on every frame up to the
+    // target is decoded (none discarded) and kept, within kKeptBackBytes.
+    int64_t keepBackFrom = kNoTimestamp;
     // The input was ended that way, at this tick: `current` is the last frame up to it. The frame
     // after it is unknown (a frame decoded after the target, never sent, may show before any frame
     // that was), so `pending` stays empty, and nothing after `current` is decoded without a seek.
@@ -403,6 +410,7 @@ struct VideoDecoder::State {
         int64_t latest = latestSentAtOrBeforeTarget;
         for (const AvPacketPtr& waiting : ahead) latest = laterAtOrBeforeTarget(latest, waiting->pts);
         latestSentAtOrBeforeTarget = laterAtOrBeforeTarget(latestSentAtOrBeforeTarget, next.pts);
+        if (keepBackFrom != kNoTimestamp && next.pts >= keepBackFrom) return false;   // kept for a drag back
         return latest != kNoTimestamp && latest > next.pts;
     }
     // The later of two ticks, counting only ticks at or before skipTarget (kNoTimestamp: none).
@@ -455,13 +463,15 @@ struct VideoDecoder::State {
             const int bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(frame.format), frame.width, frame.height, 1);
             kept.frameBytes = static_cast<std::size_t>(std::max(bytes, 1));
         }
-        const std::size_t most = std::max<std::size_t>(2, kKeptRunBytes / kept.frameBytes);
+        const std::size_t most =
+            std::max<std::size_t>(2, (keepBackFrom == kNoTimestamp ? kKeptRunBytes : kKeptBackBytes) / kept.frameBytes);
         const int64_t towards = skipTarget.value_or(frame.pts);
         const auto distance = [&](int64_t pts) { return pts > towards ? pts - towards : towards - pts; };
+        const auto farthestFirst = [&](const AvFramePtr& a, const AvFramePtr& b) { return distance(a->pts) < distance(b->pts); };
+        while (kept.frames.size() > most)   // kept for a drag back before
+            kept.frames.erase(std::max_element(kept.frames.begin(), kept.frames.end(), farthestFirst));
         if (kept.frames.size() >= most) {
-            auto farthest = std::max_element(kept.frames.begin(), kept.frames.end(), [&](const AvFramePtr& a, const AvFramePtr& b) {
-                return distance(a->pts) < distance(b->pts);
-            });
+            auto farthest = std::max_element(kept.frames.begin(), kept.frames.end(), farthestFirst);
             if (distance((*farthest)->pts) <= distance(frame.pts)) return;
             kept.frames.erase(farthest);
         }
@@ -719,7 +729,8 @@ std::optional<DecodedVideoFrame> VideoDecoder::firstFrameOfRun(double seconds) {
     return s.deliver(*s.pending);
 }
 
-std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const LandingFrame& landed, AfterTarget afterSeek) {
+std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const LandingFrame& landed, AfterTarget afterSeek,
+                                                     double keepBackSeconds) {
     State& s = *m_state;
     if (!std::isfinite(seconds)) return std::nullopt;
     // The first frame also stands for the moment before it (a file whose video starts late).
@@ -730,11 +741,14 @@ std::optional<DecodedVideoFrame> VideoDecoder::frameAt(double seconds, const Lan
         // are not decoded. Forward reading (nextFrame) decodes every frame again.
         s.skipTarget = target;
         s.latestSentAtOrBeforeTarget = kNoTimestamp;
+        if (s.keepsRuns && keepBackSeconds > 0)
+            s.keepBackFrom = target - std::llround(std::min(keepBackSeconds, 60.0) / av_q2d(s.stream->time_base));
         struct EndSkipping {
             State& state;
             ~EndSkipping() {
                 state.skipTarget.reset();
                 state.stopAfterTarget = false;
+                state.keepBackFrom = kNoTimestamp;
             }
         } endSkipping{s};
         if (s.shouldSeekFor(target)) {

@@ -94,8 +94,12 @@ public:
     // the next request other than the same frame then seeks (nextFrame reads on after a seek
     // of its own). For random access, where the next request is rarely just ahead.
     enum class AfterTarget { readOn, stop };
+    // `keepBackSeconds` (Seeking::frequent, when the frame has to be decoded): every frame that shows
+    // within that span before the target is decoded on the way (none skipped) and kept with the run
+    // (within 96 MB of pixels, those nearest the target), so that a drag back through the span is
+    // served from them without seeking. For a request a little before the last one.
     std::optional<DecodedVideoFrame> frameAt(double seconds, const LandingFrame& landed = {},
-                                             AfterTarget afterSeek = AfterTarget::readOn);
+                                             AfterTarget afterSeek = AfterTarget::readOn, double keepBackSeconds = 0);
 
     // The first frame of the run of frames a seek to `seconds` lands on (the key frame before it),
     // without decoding on to the time; it is then the frame nextFrame gives. Always seeks. Throws

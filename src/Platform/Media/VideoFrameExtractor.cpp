@@ -29,6 +29,9 @@ constexpr double kReadOnStandInSeconds = 0.25;
 // from where the decoder stands; any other request is a jump, after which the decoder stops at the
 // frame asked for (VideoDecoder::AfterTarget::stop).
 constexpr double kDragStepSeconds = 1.0;
+// A request before the last one by at most kDragStepSeconds is taken for a drag back: the frames
+// this far before it are all decoded and kept, for the next steps back to be served from them.
+constexpr double kDragBackKeptSeconds = 0.5;
 }
 
 struct VideoFrameExtractor::State {
@@ -232,9 +235,11 @@ Image VideoFrameExtractor::extractFrame(MediaTime time, const NearbyFrame& nearb
         // A jump's seek decodes up to the frame asked for and stops there: the decoder's threads
         // would otherwise take frames past it first, which only a drag forward reads on into.
         const bool jump = !s.lastAsked || time.seconds() < *s.lastAsked || time.seconds() - *s.lastAsked > kDragStepSeconds;
+        const bool dragBack = s.lastAsked && time.seconds() < *s.lastAsked && *s.lastAsked - time.seconds() <= kDragStepSeconds;
         s.lastAsked = time.seconds();
         frame = decoder.frameAt(time.seconds(), landed,
-                                jump ? VideoDecoder::AfterTarget::stop : VideoDecoder::AfterTarget::readOn);
+                                jump ? VideoDecoder::AfterTarget::stop : VideoDecoder::AfterTarget::readOn,
+                                dragBack ? kDragBackKeptSeconds : 0);
         // A time just past the last frame's end lies within the tolerance of it; so does any time up
         // to the end of a file whose sound runs on after its picture (the last picture stays).
         if (!frame) frame = decoder.frameAt((time - kTolerance).seconds());

@@ -22,7 +22,9 @@ namespace vorlane {
 // parked where its last extraction left it; kParkedDecoders of them), seeking with the one used
 // longest ago otherwise. The decoders are set up for frequent seeks: one does not wait for the frames
 // its threads began past the last target (VideoDecoder::Seeking::frequent), and only the frame asked
-// for is converted. The pictures of the last key frames seeks landed on are kept, to be handed out
+// for is converted. A request a little before the last one (a drag back) has the decoder decode every
+// frame of the half second before it and keep them, so that the next steps back are served from them.
+// The pictures of the last key frames seeks landed on are kept, to be handed out
 // at once as the nearby picture when a seek lands on one of them again; with keepKeyFramePictures,
 // small pictures of all key frames (KeyFramePictures) give a nearby picture for any time before
 // the decoder has even seeked.

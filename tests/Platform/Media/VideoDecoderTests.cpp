@@ -119,6 +119,30 @@ TEST_F(VideoDecoderTest, AScrubGoesBackWithinTheRunItDecodedWithoutSeeking) {
     EXPECT_FALSE(reading.readsOnTo(30.5 / 30));
 }
 
+// A request that keeps the span before its target decodes every frame there (none skipped) and keeps
+// them: a drag back through the span is served from them without seeking, up to the run's start.
+TEST_F(VideoDecoderTest, ADragBackIsServedFromTheFramesKeptBeforeItsFirstStep) {
+    VideoDecoder scrubbing(numbered(), 0, VideoDecoder::Seeking::frequent);
+    const auto first = scrubbing.frameAt(58.5 / 30, {}, VideoDecoder::AfterTarget::stop, 0.5);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(numberOf(*first), 58);
+    for (int back = 57; back >= 44; --back) {
+        SCOPED_TRACE(back);
+        EXPECT_TRUE(scrubbing.readsOnTo((back + 0.5) / 30));
+        const auto frame = scrubbing.frameAt((back + 0.5) / 30, {}, VideoDecoder::AfterTarget::stop);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(numberOf(*frame), back);
+    }
+    EXPECT_FALSE(scrubbing.readsOnTo(29.5 / 30)) << "the run before";
+
+    // Without it, frames that nothing refers to are skipped on the way: some of them need a seek.
+    VideoDecoder skipping(numbered(), 0, VideoDecoder::Seeking::frequent);
+    ASSERT_TRUE(skipping.frameAt(58.5 / 30, {}, VideoDecoder::AfterTarget::stop));
+    int served = 0;
+    for (int back = 57; back >= 44; --back) served += skipping.readsOnTo((back + 0.5) / 30) ? 1 : 0;
+    EXPECT_LT(served, 14);
+}
+
 TEST_F(VideoDecoderTest, FrameAtFollowsTheTimesOfAVariableRateFile) {
     TestMovie movie;
     movie.width = 192;
@@ -307,6 +331,18 @@ TEST(VideoDecoderPixels, ASeekShowsExactlyThePixelsOfAFullDecode) {
                 const auto frame = decoder.nextFrame();
                 ASSERT_TRUE(frame);
                 ASSERT_TRUE(planesOf(*frame) == whole[next]) << "frame " << next << " read on";
+            }
+        }
+        // A drag back from the end, two frames a step, each step keeping the half second before it:
+        // the steps served from the frames kept show the same pixels.
+        {
+            SCOPED_TRACE("dragging back");
+            VideoDecoder decoder(file, 0, VideoDecoder::Seeking::frequent);
+            for (int index = static_cast<int>(times.size()) - 1; index >= 0; index -= 2) {
+                const auto frame = decoder.frameAt(times[index] + 1e-4, {}, VideoDecoder::AfterTarget::stop, 0.5);
+                ASSERT_TRUE(frame);
+                ASSERT_EQ(frame->time(), times[index]);
+                ASSERT_TRUE(planesOf(*frame) == whole[index]) << "frame " << index << " dragged back to";
             }
         }
     }
