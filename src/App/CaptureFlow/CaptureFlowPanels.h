@@ -6,8 +6,8 @@
 
 #ifndef Q_MOC_RUN
 #include "Core/Geometry.h"
+#include "App/CaptureFlow/PickableSources.h"
 #include "Models/CaptureTarget.h"
-#include "Platform/X11/X11ScreenInventory.h"
 #endif
 
 #include <functional>
@@ -60,16 +60,16 @@ class SelectionOverlaysPort {
 public:
     virtual ~SelectionOverlaysPort() = default;
     // The shareable display of a newly hovered screen (screen mode).
-    std::function<void(std::optional<DisplayInfo>)> onScreenHovered;
+    std::function<void(std::optional<PickableDisplay>)> onScreenHovered;
     // The shareable window a click chose; none when the window under the click is not shareable.
-    std::function<void(std::optional<WindowInfo>)> onWindowHovered;
+    std::function<void(std::optional<PickableWindow>)> onWindowHovered;
     std::function<void()> onRecordClicked;
     // Pointer positions (global points) where hover handling is skipped: over the flow's own panels.
     std::function<bool(Point)> ignoresPointer;
 
     // Builds the overlays of a mode and follows the pointer.
-    virtual void activate(CaptureMode mode, const std::vector<DisplayInfo>& displays,
-                          const std::vector<WindowInfo>& windows) = 0;
+    virtual void activate(CaptureMode mode, const std::vector<PickableDisplay>& displays,
+                          const std::vector<PickableWindow>& windows) = 0;
     // No overlays, no pointer following.
     virtual void deactivate() = 0;
     // Rebuilds the overlays for another mode (the hover, choice and record button go).

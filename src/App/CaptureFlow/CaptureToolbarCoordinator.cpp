@@ -1,5 +1,6 @@
 #include "App/CaptureFlow/CaptureToolbarCoordinator.h"
 
+#include "App/CaptureFlow/PickableSourcesFromX11.h"
 #include "App/State/AppState.h"
 #include "Core/Async/BackgroundWork.h"
 #include "Core/Async/MainThread.h"
@@ -61,12 +62,12 @@ CaptureToolbarCoordinator::CaptureToolbarCoordinator(AppState& appState, Service
 
     m_overlayController = m_services.panels.makeOverlays();
     const QPointer<CaptureToolbarCoordinator> self(this);
-    m_overlayController->onScreenHovered = [self](std::optional<DisplayInfo> display) {
+    m_overlayController->onScreenHovered = [self](std::optional<PickableDisplay> display) {
         if (!self) return;
         self->m_hoveredScreen = std::move(display);
         emit self->changed();
     };
-    m_overlayController->onWindowHovered = [self](std::optional<WindowInfo> window) {
+    m_overlayController->onWindowHovered = [self](std::optional<PickableWindow> window) {
         if (!self) return;
         self->m_hoveredWindow = std::move(window);
         emit self->changed();
@@ -158,7 +159,8 @@ QCoro::Task<void> CaptureToolbarCoordinator::showToolbar() {
     m_toolbarPanel->resizeToContent();
     m_toolbarPanel->orderFront();
     if (!m_setupPanel) showSetupPanel();
-    m_overlayController->activate(m_captureMode, app.capture().availableDisplays(), app.capture().availableWindows());
+    m_overlayController->activate(m_captureMode, pickableDisplays(app.capture().availableDisplays()),
+                                  pickableWindows(app.capture().availableWindows()));
     emit changed();
 }
 
@@ -178,14 +180,14 @@ void CaptureToolbarCoordinator::recordScreenUnderPointer() {
     const std::optional<Point> pointer = m_services.desktop ? m_services.desktop->pointerLocation() : std::nullopt;
     setCaptureMode(CaptureMode::entireScreen);
     const std::vector<DisplayInfo>& displays = m_appState->capture().availableDisplays();
-    std::optional<DisplayInfo> display;
+    std::optional<PickableDisplay> display;
     if (pointer)
         for (const DisplayInfo& d : displays)
             if (d.frame.contains(*pointer)) {
-                display = d;
+                display = pickableDisplay(d);
                 break;
             }
-    if (!display && !displays.empty()) display = displays.front();
+    if (!display && !displays.empty()) display = pickableDisplay(displays.front());
     m_hoveredScreen = display;
     emit changed();
     confirmAndRecord();
@@ -288,8 +290,8 @@ void CaptureToolbarCoordinator::countdownCancelled() {
     }
     if (!m_setupPanel) showSetupPanel();
     if (m_appState)
-        m_overlayController->activate(m_captureMode, m_appState->capture().availableDisplays(),
-                                      m_appState->capture().availableWindows());
+        m_overlayController->activate(m_captureMode, pickableDisplays(m_appState->capture().availableDisplays()),
+                                      pickableWindows(m_appState->capture().availableWindows()));
     emit changed();
 }
 

@@ -76,8 +76,8 @@ public:
     // Rebuilds the overlays for a new mode and forgets the hovered screen and window.
     void setCaptureMode(CaptureMode mode);
     ToolbarPhase toolbarPhase() const override { return m_toolbarPhase; }
-    const std::optional<DisplayInfo>& hoveredScreen() const { return m_hoveredScreen; }
-    const std::optional<WindowInfo>& hoveredWindow() const { return m_hoveredWindow; }
+    const std::optional<PickableDisplay>& hoveredScreen() const { return m_hoveredScreen; }
+    const std::optional<PickableWindow>& hoveredWindow() const { return m_hoveredWindow; }
     bool isPaused() const { return m_isPaused; }
     double recordingDuration() const { return m_recordingDuration; }
     const PixelBufferRef& webcamPreviewImage() const { return m_webcamPreviewImage; }
@@ -134,8 +134,8 @@ private:
 
     CaptureMode m_captureMode = CaptureMode::window;
     ToolbarPhase m_toolbarPhase = ToolbarPhase::selecting;
-    std::optional<DisplayInfo> m_hoveredScreen;
-    std::optional<WindowInfo> m_hoveredWindow;
+    std::optional<PickableDisplay> m_hoveredScreen;
+    std::optional<PickableWindow> m_hoveredWindow;
     bool m_isPaused = false;
     double m_recordingDuration = 0;
     PixelBufferRef m_webcamPreviewImage;

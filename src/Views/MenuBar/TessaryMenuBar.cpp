@@ -224,10 +224,10 @@ QWidget* MenuBarPanel::makeStartControls() {
         if (m_services.makeDevicePicker) {
             control = m_services.makeDevicePicker(title, picker.video, picker.enabledKey, picker.deviceKey);
         } else {
-            auto* devices = new DevicePicker(title, picker.video ? DevicePicker::MediaType::video : DevicePicker::MediaType::audio,
-                                             m_defaults, picker.enabledKey, picker.deviceKey);
-            devices->followDeviceChanges(&m_app.capture());
-            control = devices;
+            auto choice = std::make_unique<InputDeviceChoice>(picker.video ? PickerMedia::video : PickerMedia::audio,
+                                                              m_defaults, picker.enabledKey, picker.deviceKey);
+            choice->followDeviceChanges(&m_app.capture());
+            control = new DevicePicker(title, std::move(choice));
         }
         control->setAccessibleName(title);
         grid->addWidget(control, row, 1);

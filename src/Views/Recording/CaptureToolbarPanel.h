@@ -15,6 +15,7 @@ class QToolButton;
 
 namespace vorlane {
 
+class CaptureFlowModel;
 class CaptureToolbarCoordinator;
 class RecordingBar;
 class ToolbarModeTile;
@@ -83,7 +84,7 @@ private:
     void positionOnScreen();
     void installEscapeMonitor();
 
-    QPointer<CaptureToolbarCoordinator> m_coordinator;
+    CaptureFlowModel* m_flow = nullptr;   // owned
     std::shared_ptr<CaptureDesktop> m_desktop;
     QWidget* m_selectionRow = nullptr;
     QWidget* m_recordingRow = nullptr;

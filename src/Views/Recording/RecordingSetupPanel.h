@@ -20,11 +20,9 @@ class QPushButton;
 
 namespace vorlane {
 
-class CaptureSettings;
+class CaptureFlowModel;
 class CaptureToolbarCoordinator;
 class DevicePicker;
-class PermissionsManager;
-class UserDefaults;
 
 // A mock-up of the output frame showing where the camera goes: 270 × 152 (studio) or 150 × 266
 // (reel); the camera a 4:3 tile in the chosen corner (0.32 or 0.45 of the width, 8 points in), or the
@@ -72,7 +70,7 @@ public:
     std::optional<Rect> visibleFrame() const override;
 
     // The texts the panel derives.
-    static QString windowLabel(const WindowInfo& window);
+    static QString windowLabel(const PickableWindow& window);
     static QString meterText(double level);
     static bool meterIsRed(double level) { return level > 0.9; }
     static QString zoomDescription(const std::string& zoomRaw);
@@ -102,11 +100,7 @@ private:
     void refreshPermissions();
     void record();
     void takeKeyboardFocus();
-    // The capture preferences the panel shows and changes; none once the application state is gone.
-    CaptureSettings* preferences() const;
-    PermissionsManager* permissions() const;
-
-    QPointer<CaptureToolbarCoordinator> m_coordinator;
+    CaptureFlowModel* m_flow = nullptr;   // owned
     std::shared_ptr<CaptureDesktop> m_desktop;
     QLabel* m_format = nullptr;
     QPushButton* m_screen = nullptr;
