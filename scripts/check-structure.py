@@ -116,9 +116,6 @@ WIDGET_FORBIDDEN_NAMES = {"UserDefaults.h": "the user defaults", "AppState.h": "
 # Widget files that still reach what rule 5 forbids, while their screens get view models of their
 # own. The list only shrinks: a file leaves it once its widgets hold a narrow view model.
 WIDGET_REACH_PENDING = {
-    # The tray's panel binds to preference keys, the running flow and the application state: the
-    # capture flow's view models (CaptureChoices, CaptureFlowModel, RecordingBarModel) remove them.
-    "Views/MenuBar/TessaryMenuBar.cpp",
     # The diagnostics dialogs take the exporter (the session log, the system information): a
     # diagnostics view model removes it.
     "Views/MenuBar/DiagnosticsExportDialogs.h",
