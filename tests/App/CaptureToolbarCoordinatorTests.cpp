@@ -139,8 +139,8 @@ struct FlowHarness {
     CaptureToolbarCoordinator::Services services() {
         CaptureToolbarCoordinator::Services s;
         s.desktop = desktop;
-        s.panels.makeToolbar = [this](CaptureToolbarCoordinator&) { return std::make_unique<Toolbar>(panels); };
-        s.panels.makeSetupPanel = [this](CaptureToolbarCoordinator&) { return std::make_unique<Setup>(panels); };
+        s.panels.makeToolbar = [this](std::shared_ptr<CaptureFlowModel>) { return std::make_unique<Toolbar>(panels); };
+        s.panels.makeSetupPanel = [this](std::shared_ptr<CaptureFlowModel>) { return std::make_unique<Setup>(panels); };
         s.panels.makeCountdown = [this] { return std::make_unique<Countdown>(panels); };
         s.panels.makeOverlays = [this] { return std::make_unique<Overlays>(panels); };
         s.panels.confirmDiscard = [this] {

@@ -17,7 +17,7 @@
 
 namespace vorlane {
 
-class CaptureToolbarCoordinator;
+class CaptureFlowModel;
 
 // The floating toolbar: the selection row while picking, the recording bar during the take.
 class CaptureToolbarPanelPort {
@@ -76,10 +76,11 @@ public:
     virtual void setMode(CaptureMode mode) = 0;
 };
 
-// How the coordinator makes its windows and asks the user.
+// How the coordinator makes its windows and asks the user. The toolbar and the set-up panel are
+// handed the flow's view model, which they may keep beyond the flow (it then reads as closed).
 struct CaptureFlowPanels {
-    std::function<std::unique_ptr<CaptureToolbarPanelPort>(CaptureToolbarCoordinator&)> makeToolbar;
-    std::function<std::unique_ptr<RecordingSetupPanelPort>(CaptureToolbarCoordinator&)> makeSetupPanel;
+    std::function<std::unique_ptr<CaptureToolbarPanelPort>(std::shared_ptr<CaptureFlowModel>)> makeToolbar;
+    std::function<std::unique_ptr<RecordingSetupPanelPort>(std::shared_ptr<CaptureFlowModel>)> makeSetupPanel;
     std::function<std::unique_ptr<CountdownPanelPort>()> makeCountdown;
     std::function<std::unique_ptr<SelectionOverlaysPort>()> makeOverlays;
     // "Discard this recording?": true for Discard.

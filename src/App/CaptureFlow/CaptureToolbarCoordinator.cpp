@@ -1,5 +1,6 @@
 #include "App/CaptureFlow/CaptureToolbarCoordinator.h"
 
+#include "App/CaptureFlow/CaptureFlowModel.h"
 #include "App/CaptureFlow/PickableSourcesFromX11.h"
 #include "App/State/AppState.h"
 #include "Core/Async/BackgroundWork.h"
@@ -59,6 +60,7 @@ CaptureToolbarCoordinator::CaptureToolbarCoordinator(AppState& appState, Service
             return !first || CameraDevices::mayOpen(*first);
         };
     if (!m_services.trash) m_services.trash = &RecordingState::moveToTrash;
+    m_panelModel = std::make_shared<CaptureFlowModel>(*this);
 
     m_overlayController = m_services.panels.makeOverlays();
     const QPointer<CaptureToolbarCoordinator> self(this);
@@ -155,7 +157,7 @@ QCoro::Task<void> CaptureToolbarCoordinator::showToolbar() {
     app.studioWindow().hide();
 
     setCaptureMode(isReel() ? CaptureMode::window : CaptureMode::entireScreen);
-    m_toolbarPanel = m_services.panels.makeToolbar(*this);
+    m_toolbarPanel = m_services.panels.makeToolbar(m_panelModel);
     m_toolbarPanel->resizeToContent();
     m_toolbarPanel->orderFront();
     if (!m_setupPanel) showSetupPanel();
@@ -165,7 +167,7 @@ QCoro::Task<void> CaptureToolbarCoordinator::showToolbar() {
 }
 
 void CaptureToolbarCoordinator::showSetupPanel() {
-    m_setupPanel = m_services.panels.makeSetupPanel(*this);
+    m_setupPanel = m_services.panels.makeSetupPanel(m_panelModel);
     m_setupPanel->makeKeyAndOrderFront();
     refreshMicrophoneMeter();
 }

@@ -24,6 +24,7 @@
 namespace vorlane {
 
 class AppState;
+class CaptureFlowModel;
 class WebcamRecorder;
 
 // Leads one new recording from the user's request to a running take and back to the studio window:
@@ -142,6 +143,8 @@ private:
     std::optional<std::string> m_optionalInputWarning;
     bool m_isCameraPreviewStarting = false;
 
+    // What the toolbar and the set-up panel show of this flow.
+    std::shared_ptr<CaptureFlowModel> m_panelModel;
     std::unique_ptr<CaptureToolbarPanelPort> m_toolbarPanel;
     std::unique_ptr<RecordingSetupPanelPort> m_setupPanel;
     MicrophoneLevelMonitor m_microphoneMeter;

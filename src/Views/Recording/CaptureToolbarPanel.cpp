@@ -136,9 +136,9 @@ private:
 
 }  // namespace
 
-CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator, std::shared_ptr<CaptureDesktop> desktop)
+CaptureToolbarPanel::CaptureToolbarPanel(std::shared_ptr<CaptureFlowModel> flow, std::shared_ptr<CaptureDesktop> desktop)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
-      m_flow(new CaptureFlowModel(coordinator, this)), m_desktop(std::move(desktop)) {
+      m_flow(std::move(flow)), m_desktop(std::move(desktop)) {
     setObjectName(kObjectName);
     setWindowTitle(UiText::string("capture.toolbar.title", "Capture toolbar"));
     setAttribute(Qt::WA_TranslucentBackground, m_desktop && m_desktop->compositing());
@@ -242,7 +242,7 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
 
     connect(m_screenButton, &QAbstractButton::clicked, this, [this] { m_flow->setCaptureMode(CaptureMode::entireScreen); });
     connect(m_windowButton, &QAbstractButton::clicked, this, [this] { m_flow->setCaptureMode(CaptureMode::window); });
-    connect(close, &QAbstractButton::clicked, m_flow, &CaptureFlowModel::closeSoon);
+    connect(close, &QAbstractButton::clicked, m_flow.get(), &CaptureFlowModel::closeSoon);
     // Each change of the flow re-fits the panel one loop turn later, once the rows are rebuilt.
     const auto refit = [self = QPointer<CaptureToolbarPanel>(this)] {
         if (!self) return;
@@ -251,7 +251,7 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
             if (self) self->resizeToContent();
         });
     };
-    connect(m_flow, &CaptureFlowModel::changed, this, refit);
+    connect(m_flow.get(), &CaptureFlowModel::changed, this, refit);
     // The camera preference, written here or anywhere else, restarts the preview and the rows.
     if (settings) {
         m_cameraWasOn = settings->isWebcamEnabled();
@@ -394,7 +394,7 @@ void CaptureToolbarPanel::positionOnScreen() {
 
 void CaptureToolbarPanel::installEscapeMonitor() {
     if (m_escapeFilter || !QCoreApplication::instance()) return;
-    m_escapeFilter = new EscapeFilter(this, m_flow);
+    m_escapeFilter = new EscapeFilter(this, m_flow.get());
     QCoreApplication::instance()->installEventFilter(m_escapeFilter);
 }
 

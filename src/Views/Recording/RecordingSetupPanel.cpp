@@ -181,9 +181,9 @@ QString RecordingSetupPanel::zoomDescription(const std::string& zoomRaw) {
     return QStringLiteral("The whole screen, the whole time. Add a zoom yourself with Add zoom.");
 }
 
-RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator, std::shared_ptr<CaptureDesktop> desktop)
+RecordingSetupPanel::RecordingSetupPanel(std::shared_ptr<CaptureFlowModel> flow, std::shared_ptr<CaptureDesktop> desktop)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
-      m_flow(new CaptureFlowModel(coordinator, this)), m_desktop(std::move(desktop)) {
+      m_flow(std::move(flow)), m_desktop(std::move(desktop)) {
     setObjectName(kObjectName);
     setWindowTitle(UiText::string("capture.setup.title", "Recording setup"));
     // With a compositing manager the plate casts a shadow into a clear margin around it.
@@ -433,7 +433,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     connect(m_systemAudio, &QCheckBox::toggled, this, [this](bool on) {
         if (CaptureChoices* settings = m_flow->choices(); settings && !m_refreshing) settings->setSystemAudioEnabled(on);
     });
-    connect(cancel, &QPushButton::clicked, m_flow, &CaptureFlowModel::closeSoon);
+    connect(cancel, &QPushButton::clicked, m_flow.get(), &CaptureFlowModel::closeSoon);
     connect(m_record, &QPushButton::clicked, this, &RecordingSetupPanel::record);
     connect(openSettings, &QPushButton::clicked, this, [this] {
         // No settings pane grants this on Linux: ask again and say what the desktop needs.
@@ -442,15 +442,15 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
         m_requirement->show();
         refreshPermissions();
     });
-    connect(m_flow, &CaptureFlowModel::changed, this, &RecordingSetupPanel::refresh);
-    connect(m_flow, &CaptureFlowModel::microphoneLevelChanged, this, &RecordingSetupPanel::refresh);
+    connect(m_flow.get(), &CaptureFlowModel::changed, this, &RecordingSetupPanel::refresh);
+    connect(m_flow.get(), &CaptureFlowModel::microphoneLevelChanged, this, &RecordingSetupPanel::refresh);
     connect(&choices, &CaptureChoices::preferenceWritten, this, [this](const QString& key) {
         if (!m_flow->isOpen()) return;
         if (CaptureChoices::isMicrophoneChoiceKey(key)) m_flow->refreshMicrophoneMeter();
         if (CaptureChoices::isCameraChoiceKey(key)) m_flow->refreshCameraPreview();
         refresh();
     });
-    connect(m_flow, &CaptureFlowModel::permissionsChanged, this, &RecordingSetupPanel::refresh);
+    connect(m_flow.get(), &CaptureFlowModel::permissionsChanged, this, &RecordingSetupPanel::refresh);
     // The warning follows a change made outside the program as soon as it is active again.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) refreshPermissions();

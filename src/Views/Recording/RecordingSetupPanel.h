@@ -21,7 +21,6 @@ class QPushButton;
 namespace vorlane {
 
 class CaptureFlowModel;
-class CaptureToolbarCoordinator;
 class DevicePicker;
 
 // A mock-up of the output frame showing where the camera goes: 270 × 152 (studio) or 150 × 266
@@ -63,7 +62,7 @@ public:
     static constexpr int kShadowMargin = 16;    // around the plate, for its shadow (compositing only)
     static constexpr int kShadowDrop = 4;
 
-    RecordingSetupPanel(CaptureToolbarCoordinator& coordinator, std::shared_ptr<CaptureDesktop> desktop);
+    RecordingSetupPanel(std::shared_ptr<CaptureFlowModel> flow, std::shared_ptr<CaptureDesktop> desktop);
 
     void makeKeyAndOrderFront() override;
     void orderOut() override;
@@ -100,7 +99,7 @@ private:
     void refreshPermissions();
     void record();
     void takeKeyboardFocus();
-    CaptureFlowModel* m_flow = nullptr;   // owned
+    std::shared_ptr<CaptureFlowModel> m_flow;
     std::shared_ptr<CaptureDesktop> m_desktop;
     QLabel* m_format = nullptr;
     QPushButton* m_screen = nullptr;
