@@ -116,23 +116,6 @@ WIDGET_FORBIDDEN_NAMES = {"UserDefaults.h": "the user defaults", "AppState.h": "
 # Widget files that still reach what rule 5 forbids, while their screens get view models of their
 # own. The list only shrinks: a file leaves it once its widgets hold a narrow view model.
 WIDGET_REACH_PENDING = {
-    # The capture flow's panels take the coordinator, the application state and the preferences
-    # (RecordingControls.h, CaptureSettings.h) and the desktop's X11 inventory (CaptureDesktop.h):
-    # a capture-flow view model with the devices, the choices and the panel geometry removes them.
-    "Views/Recording/CaptureFlowViews.h",
-    "Views/Recording/CaptureOverlayController.h",
-    "Views/Recording/CaptureToolbarPanel.cpp",
-    "Views/Recording/CaptureToolbarPanel.h",
-    "Views/Recording/CountdownPanel.h",
-    "Views/Recording/RecordingBar.cpp",
-    "Views/Recording/RecordingSetupPanel.cpp",
-    "Views/Recording/RecordingSetupPanel.h",
-    "Views/Recording/SelectionOverlayWindows.h",
-    "Views/Recording/ToolbarInputTiles.cpp",
-    # The device pickers and the tray's panel bind to preference keys and the application state: the
-    # same capture-flow view model removes them.
-    "Views/MenuBar/DevicePicker.cpp",
-    "Views/MenuBar/TessaryMenuBar.cpp",
     # The diagnostics dialogs take the exporter (the session log, the system information): a
     # diagnostics view model removes it.
     "Views/MenuBar/DiagnosticsExportDialogs.h",

@@ -1,6 +1,7 @@
 #include "Shell/VorlaneApp.h"
 
 #include "App/CaptureFlow/GlobalHotkey.h"
+#include "App/CaptureFlow/MenuBarModel.h"
 
 #include "App/State/AppLanguageManager.h"
 #include "App/State/AppQuit.h"
@@ -131,6 +132,7 @@ void VorlaneApp::tearDown() {
     delete m_settings.data();
     m_tray.reset();
     m_trayPanel.reset();
+    m_trayModel.reset();
     delete m_studio.data();
     m_app.studioWindow().setWindow({});
     m_menuBar = nullptr;
@@ -256,8 +258,9 @@ void VorlaneApp::buildStudioWindow() {
     if (m_options.trayIcon && !m_options.hostingTests) {
         MenuBarPanel::Services tray;
         tray.quit = [this] { quit(); };
-        m_trayPanel = std::make_unique<MenuBarPanel>(m_app, m_defaults, std::move(tray));
-        m_tray = std::make_unique<MenuBarLabel>(m_app, m_trayPanel.get());
+        m_trayModel = std::make_unique<MenuBarModel>(m_app, m_defaults);
+        m_trayPanel = std::make_unique<MenuBarPanel>(*m_trayModel, std::move(tray));
+        m_tray = std::make_unique<MenuBarLabel>(*m_trayModel, m_trayPanel.get());
         if (!m_tray->install()) Log::ui().info("The desktop has no system tray: Tessary's tray item is left out");
     }
     connect(m_studio, &StudioMainWindow::closed, this, [this] {

@@ -28,6 +28,7 @@ class AppLanguageManager;
 class AppState;
 class DiagnosticsExporter;
 class MenuBarLabel;
+class MenuBarModel;
 class MenuBarPanel;
 class StudioMenuBar;
 class UpdateController;
@@ -182,6 +183,7 @@ private:
     std::unique_ptr<DiagnosticsExporter> m_diagnostics;
     QPointer<StudioMainWindow> m_studio;
     StudioMenuBar* m_menuBar = nullptr;
+    std::unique_ptr<MenuBarModel> m_trayModel;   // before the panel and the label, which show it
     std::unique_ptr<MenuBarPanel> m_trayPanel;
     std::unique_ptr<MenuBarLabel> m_tray;
     QPointer<QWidget> m_settings;

@@ -2,6 +2,9 @@
 // sources), its panels and overlays replaced by fakes that note what they are asked.
 
 #include "App/CaptureFlow/CaptureToolbarCoordinator.h"
+#include "App/CaptureFlow/CaptureFlowModel.h"
+#include "App/CaptureFlow/PickableSourcesFromX11.h"
+#include "App/CaptureFlow/RecordingBarModel.h"
 
 #include "AppFixtures.h"
 #include "Platform/Camera/CameraDevices.h"
@@ -93,7 +96,7 @@ struct Overlays final : SelectionOverlaysPort {
         if (p.overlays == this) p.overlays = nullptr;
     }
     static std::string name(CaptureMode m) { return m == CaptureMode::window ? "window" : "screen"; }
-    void activate(CaptureMode mode, const std::vector<DisplayInfo>&, const std::vector<WindowInfo>&) override {
+    void activate(CaptureMode mode, const std::vector<PickableDisplay>&, const std::vector<PickableWindow>&) override {
         p.log.push_back("overlays " + name(mode));
     }
     void deactivate() override { p.log.push_back("overlays off"); }
@@ -136,8 +139,8 @@ struct FlowHarness {
     CaptureToolbarCoordinator::Services services() {
         CaptureToolbarCoordinator::Services s;
         s.desktop = desktop;
-        s.panels.makeToolbar = [this](CaptureToolbarCoordinator&) { return std::make_unique<Toolbar>(panels); };
-        s.panels.makeSetupPanel = [this](CaptureToolbarCoordinator&) { return std::make_unique<Setup>(panels); };
+        s.panels.makeToolbar = [this](std::shared_ptr<CaptureFlowModel>) { return std::make_unique<Toolbar>(panels); };
+        s.panels.makeSetupPanel = [this](std::shared_ptr<CaptureFlowModel>) { return std::make_unique<Setup>(panels); };
         s.panels.makeCountdown = [this] { return std::make_unique<Countdown>(panels); };
         s.panels.makeOverlays = [this] { return std::make_unique<Overlays>(panels); };
         s.panels.confirmDiscard = [this] {
@@ -233,7 +236,7 @@ TEST(CaptureToolbarCoordinator, ConfirmingNeedsAChoiceAndHappensOnce) {
     flow->confirmAndRecord();
     EXPECT_EQ(h.panels.countdownsMade, 0) << "no window clicked yet";
 
-    WindowInfo editor;
+    PickableWindow editor;
     editor.windowId = 77;
     editor.frame = {{100, 100}, {640, 480}};
     h.panels.overlays->onWindowHovered(editor);
@@ -295,7 +298,7 @@ TEST(CaptureToolbarCoordinator, AWindowTakeRecordsTheWindowWhereItIsOnScreen) {
         h.app.take.displays = displays;
         h.open(ProjectVideoFormat::reel);   // window mode
         ASSERT_TRUE(h.flow());
-        h.panels.overlays->onWindowHovered(window);
+        h.panels.overlays->onWindowHovered(pickableWindow(window));
         h.panels.overlays->onRecordClicked();
         ASSERT_TRUE(h.panels.countdown);
         EXPECT_EQ(h.panels.countdown->recorded, window.frame) << "the countdown shows over the window's screen";
@@ -508,5 +511,100 @@ TEST(CaptureToolbarCoordinator, ACameraThatCannotPreviewSaysWhy) {
         EXPECT_EQ(flow->optionalInputWarning().value_or(""), c.warning);
         EXPECT_FALSE(flow->webcamPreviewImage());
         EXPECT_EQ(h.liveCameras, 0);
+    }
+}
+
+// The recording bar's commands reach the running take and the flow, and what they change comes back
+// through the bar's model; once the flow is gone the model reads as idle and does nothing.
+TEST(RecordingBarModel, CommandsReachTheTakeAndTheFlowAndTheirEffectsShow) {
+    FlowHarness h;
+    h.open();
+    RecordingBarModel model(*h.flow(), h.app->recording(), h.app.defaults);
+    // Before the take the preferences decide what the bar offers.
+    for (const bool on : {true, false}) {
+        h.app.defaults.setBoolean(CaptureSettings::kMicrophoneEnabledKey, on);
+        EXPECT_EQ(model.isAvailable(RecordingToggle::microphone), on);
+    }
+    EXPECT_TRUE(model.isAvailable(RecordingToggle::cursor));
+
+    h.recordScreen();
+    ASSERT_TRUE(h.flow());
+    QSignalSpy changed(&model, &RecordingBarModel::changed);
+    model.toggleInput(RecordingToggle::cursor);
+    EXPECT_TRUE(h.app->recording().offToggles().contains(RecordingToggle::cursor));
+    EXPECT_TRUE(model.isOff(RecordingToggle::cursor));
+    EXPECT_GE(changed.count(), 1);
+    model.toggleInput(RecordingToggle::cursor);
+    EXPECT_FALSE(model.isOff(RecordingToggle::cursor)) << "a second press turns it back on";
+
+    model.togglePause();
+    ASSERT_TRUE(runUntil([&] { return model.isPaused(); }));
+    EXPECT_TRUE(h.app->recording().isPaused());
+    model.togglePause();
+    ASSERT_TRUE(runUntil([&] { return !model.isPaused(); }));
+
+    model.stop();
+    ASSERT_TRUE(runUntil([&] { return h.closed(); }));
+    EXPECT_EQ(h.ends, std::vector{CaptureToolbarCoordinator::FlowEnd::stopped});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(model.isPaused());
+    EXPECT_EQ(model.duration(), 0);
+    model.restart();   // no flow: nothing happens
+    model.discard();
+    drainEvents();
+    EXPECT_EQ(h.panels.discardQuestions, 0);
+    EXPECT_EQ(h.ends.size(), 1u);
+}
+
+// The panels' commands through their model: recording waits for a choice and runs a loop turn
+// later; Escape's cancel acts only while choosing; a closed flow leaves a model that does nothing.
+TEST(CaptureFlowModel, CommandsActOnTheFlowOnlyWhenTheyShould) {
+    {
+        FlowHarness h;
+        h.open(ProjectVideoFormat::reel);   // window mode
+        CaptureFlowModel model(*h.flow());
+        model.recordSoon();
+        drainEvents();
+        EXPECT_EQ(h.panels.countdownsMade, 0) << "no window chosen yet";
+
+        QSignalSpy changed(&model, &CaptureFlowModel::changed);
+        PickableWindow editor;
+        editor.windowId = 77;
+        editor.frame = {{100, 100}, {640, 480}};
+        h.panels.overlays->onWindowHovered(editor);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(model.chosenWindow(), editor);
+        model.recordSoon();
+        EXPECT_EQ(h.panels.countdownsMade, 0) << "not while the panel that asked is still in its handler";
+        drainEvents();
+        EXPECT_EQ(h.panels.countdownsMade, 1);
+    }
+    {
+        FlowHarness h;
+        h.open();
+        h.recordScreen();
+        CaptureFlowModel model(*h.flow());
+        model.cancelWhileChoosing();
+        drainEvents();
+        EXPECT_FALSE(h.closed()) << "Escape does not end a running take";
+        EXPECT_TRUE(h.app->recording().isRecording());
+    }
+    {
+        FlowHarness h;
+        h.open();
+        CaptureFlowModel model(*h.flow());
+        ASSERT_TRUE(model.choices());
+        model.closeSoon();
+        EXPECT_FALSE(h.closed());
+        ASSERT_TRUE(runUntil([&] { return h.closed(); }));
+        EXPECT_EQ(h.ends, std::vector{CaptureToolbarCoordinator::FlowEnd::cancelled});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(model.isOpen());
+        EXPECT_EQ(model.choices(), nullptr);
+        model.recordSoon();
+        model.closeSoon();
+        drainEvents();
+        EXPECT_EQ(h.ends.size(), 1u);
+        EXPECT_EQ(h.panels.countdownsMade, 0);
     }
 }

@@ -13,15 +13,15 @@ namespace vorlane::testsupport {
 
 struct ScriptedDesktop final : CaptureDesktop {
     std::optional<Point> pointer;
-    std::vector<WindowInfo> frontFirst;   // what windowAt searches
+    std::vector<PickableWindow> frontFirst;   // what windowAt searches
     std::vector<uint32_t> activated;
     bool composited = true;
     int escapeHolds = 0;                  // grabs alive now
     std::function<void()> escapePress;    // the newest grab's
 
     std::optional<Point> pointerLocation() override { return pointer; }
-    std::optional<WindowInfo> windowAt(Point p) override {
-        for (const WindowInfo& w : frontFirst)
+    std::optional<PickableWindow> windowAt(Point p) override {
+        for (const PickableWindow& w : frontFirst)
             if (w.frame.contains(p)) return w;
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "App/CaptureFlow/CaptureDesktop.h"
 
+#include "App/CaptureFlow/PickableSourcesFromX11.h"
 #include "Platform/Log.h"
 #include "Platform/X11/X11CoordinateSpace.h"
 #include "Platform/X11/X11KeyGrab.h"
@@ -35,9 +36,11 @@ public:
 
     std::optional<Point> pointerLocation() override { return globalFromQt(QCursor::pos()); }
 
-    std::optional<WindowInfo> windowAt(Point global) override {
+    std::optional<PickableWindow> windowAt(Point global) override {
         if (!m_windows) return std::nullopt;
-        return m_windows->windowAt(global, m_ownProcessId);
+        if (const std::optional<WindowInfo> window = m_windows->windowAt(global, m_ownProcessId))
+            return pickableWindow(*window);
+        return std::nullopt;
     }
 
     void activateWindow(uint32_t windowId) override {

@@ -1,9 +1,7 @@
 #pragma once
 
-#ifndef Q_MOC_RUN
+#include "App/CaptureFlow/PickableSources.h"
 #include "Core/Geometry.h"
-#include "Platform/X11/X11ScreenInventory.h"
-#endif
 
 #include <QPoint>
 #include <QRect>
@@ -26,7 +24,7 @@ public:
     // The pointer in global points; none when it cannot be read.
     virtual std::optional<Point> pointerLocation() = 0;
     // The front-most window the picker may offer under a point (global points).
-    virtual std::optional<WindowInfo> windowAt(Point global) = 0;
+    virtual std::optional<PickableWindow> windowAt(Point global) = 0;
     // Brings a client window to the front and gives it the focus.
     virtual void activateWindow(uint32_t windowId) = 0;
     // Gives the keyboard focus to one of the flow's own panels, which no window manager manages.

@@ -6,8 +6,8 @@
 
 #ifndef Q_MOC_RUN
 #include "Core/Geometry.h"
+#include "App/CaptureFlow/PickableSources.h"
 #include "Models/CaptureTarget.h"
-#include "Platform/X11/X11ScreenInventory.h"
 #endif
 
 #include <functional>
@@ -17,7 +17,7 @@
 
 namespace vorlane {
 
-class CaptureToolbarCoordinator;
+class CaptureFlowModel;
 
 // The floating toolbar: the selection row while picking, the recording bar during the take.
 class CaptureToolbarPanelPort {
@@ -60,26 +60,27 @@ class SelectionOverlaysPort {
 public:
     virtual ~SelectionOverlaysPort() = default;
     // The shareable display of a newly hovered screen (screen mode).
-    std::function<void(std::optional<DisplayInfo>)> onScreenHovered;
+    std::function<void(std::optional<PickableDisplay>)> onScreenHovered;
     // The shareable window a click chose; none when the window under the click is not shareable.
-    std::function<void(std::optional<WindowInfo>)> onWindowHovered;
+    std::function<void(std::optional<PickableWindow>)> onWindowHovered;
     std::function<void()> onRecordClicked;
     // Pointer positions (global points) where hover handling is skipped: over the flow's own panels.
     std::function<bool(Point)> ignoresPointer;
 
     // Builds the overlays of a mode and follows the pointer.
-    virtual void activate(CaptureMode mode, const std::vector<DisplayInfo>& displays,
-                          const std::vector<WindowInfo>& windows) = 0;
+    virtual void activate(CaptureMode mode, const std::vector<PickableDisplay>& displays,
+                          const std::vector<PickableWindow>& windows) = 0;
     // No overlays, no pointer following.
     virtual void deactivate() = 0;
     // Rebuilds the overlays for another mode (the hover, choice and record button go).
     virtual void setMode(CaptureMode mode) = 0;
 };
 
-// How the coordinator makes its windows and asks the user.
+// How the coordinator makes its windows and asks the user. The toolbar and the set-up panel are
+// handed the flow's view model, which they may keep beyond the flow (it then reads as closed).
 struct CaptureFlowPanels {
-    std::function<std::unique_ptr<CaptureToolbarPanelPort>(CaptureToolbarCoordinator&)> makeToolbar;
-    std::function<std::unique_ptr<RecordingSetupPanelPort>(CaptureToolbarCoordinator&)> makeSetupPanel;
+    std::function<std::unique_ptr<CaptureToolbarPanelPort>(std::shared_ptr<CaptureFlowModel>)> makeToolbar;
+    std::function<std::unique_ptr<RecordingSetupPanelPort>(std::shared_ptr<CaptureFlowModel>)> makeSetupPanel;
     std::function<std::unique_ptr<CountdownPanelPort>()> makeCountdown;
     std::function<std::unique_ptr<SelectionOverlaysPort>()> makeOverlays;
     // "Discard this recording?": true for Discard.

@@ -1,5 +1,7 @@
 #include "App/CaptureFlow/CaptureToolbarCoordinator.h"
 
+#include "App/CaptureFlow/CaptureFlowModel.h"
+#include "App/CaptureFlow/PickableSourcesFromX11.h"
 #include "App/State/AppState.h"
 #include "Core/Async/BackgroundWork.h"
 #include "Core/Async/MainThread.h"
@@ -58,15 +60,16 @@ CaptureToolbarCoordinator::CaptureToolbarCoordinator(AppState& appState, Service
             return !first || CameraDevices::mayOpen(*first);
         };
     if (!m_services.trash) m_services.trash = &RecordingState::moveToTrash;
+    m_panelModel = std::make_shared<CaptureFlowModel>(*this);
 
     m_overlayController = m_services.panels.makeOverlays();
     const QPointer<CaptureToolbarCoordinator> self(this);
-    m_overlayController->onScreenHovered = [self](std::optional<DisplayInfo> display) {
+    m_overlayController->onScreenHovered = [self](std::optional<PickableDisplay> display) {
         if (!self) return;
         self->m_hoveredScreen = std::move(display);
         emit self->changed();
     };
-    m_overlayController->onWindowHovered = [self](std::optional<WindowInfo> window) {
+    m_overlayController->onWindowHovered = [self](std::optional<PickableWindow> window) {
         if (!self) return;
         self->m_hoveredWindow = std::move(window);
         emit self->changed();
@@ -154,16 +157,17 @@ QCoro::Task<void> CaptureToolbarCoordinator::showToolbar() {
     app.studioWindow().hide();
 
     setCaptureMode(isReel() ? CaptureMode::window : CaptureMode::entireScreen);
-    m_toolbarPanel = m_services.panels.makeToolbar(*this);
+    m_toolbarPanel = m_services.panels.makeToolbar(m_panelModel);
     m_toolbarPanel->resizeToContent();
     m_toolbarPanel->orderFront();
     if (!m_setupPanel) showSetupPanel();
-    m_overlayController->activate(m_captureMode, app.capture().availableDisplays(), app.capture().availableWindows());
+    m_overlayController->activate(m_captureMode, pickableDisplays(app.capture().availableDisplays()),
+                                  pickableWindows(app.capture().availableWindows()));
     emit changed();
 }
 
 void CaptureToolbarCoordinator::showSetupPanel() {
-    m_setupPanel = m_services.panels.makeSetupPanel(*this);
+    m_setupPanel = m_services.panels.makeSetupPanel(m_panelModel);
     m_setupPanel->makeKeyAndOrderFront();
     refreshMicrophoneMeter();
 }
@@ -178,14 +182,14 @@ void CaptureToolbarCoordinator::recordScreenUnderPointer() {
     const std::optional<Point> pointer = m_services.desktop ? m_services.desktop->pointerLocation() : std::nullopt;
     setCaptureMode(CaptureMode::entireScreen);
     const std::vector<DisplayInfo>& displays = m_appState->capture().availableDisplays();
-    std::optional<DisplayInfo> display;
+    std::optional<PickableDisplay> display;
     if (pointer)
         for (const DisplayInfo& d : displays)
             if (d.frame.contains(*pointer)) {
-                display = d;
+                display = pickableDisplay(d);
                 break;
             }
-    if (!display && !displays.empty()) display = displays.front();
+    if (!display && !displays.empty()) display = pickableDisplay(displays.front());
     m_hoveredScreen = display;
     emit changed();
     confirmAndRecord();
@@ -288,8 +292,8 @@ void CaptureToolbarCoordinator::countdownCancelled() {
     }
     if (!m_setupPanel) showSetupPanel();
     if (m_appState)
-        m_overlayController->activate(m_captureMode, m_appState->capture().availableDisplays(),
-                                      m_appState->capture().availableWindows());
+        m_overlayController->activate(m_captureMode, pickableDisplays(m_appState->capture().availableDisplays()),
+                                      pickableWindows(m_appState->capture().availableWindows()));
     emit changed();
 }
 

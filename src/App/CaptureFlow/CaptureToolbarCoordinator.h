@@ -24,6 +24,7 @@
 namespace vorlane {
 
 class AppState;
+class CaptureFlowModel;
 class WebcamRecorder;
 
 // Leads one new recording from the user's request to a running take and back to the studio window:
@@ -76,8 +77,8 @@ public:
     // Rebuilds the overlays for a new mode and forgets the hovered screen and window.
     void setCaptureMode(CaptureMode mode);
     ToolbarPhase toolbarPhase() const override { return m_toolbarPhase; }
-    const std::optional<DisplayInfo>& hoveredScreen() const { return m_hoveredScreen; }
-    const std::optional<WindowInfo>& hoveredWindow() const { return m_hoveredWindow; }
+    const std::optional<PickableDisplay>& hoveredScreen() const { return m_hoveredScreen; }
+    const std::optional<PickableWindow>& hoveredWindow() const { return m_hoveredWindow; }
     bool isPaused() const { return m_isPaused; }
     double recordingDuration() const { return m_recordingDuration; }
     const PixelBufferRef& webcamPreviewImage() const { return m_webcamPreviewImage; }
@@ -134,14 +135,16 @@ private:
 
     CaptureMode m_captureMode = CaptureMode::window;
     ToolbarPhase m_toolbarPhase = ToolbarPhase::selecting;
-    std::optional<DisplayInfo> m_hoveredScreen;
-    std::optional<WindowInfo> m_hoveredWindow;
+    std::optional<PickableDisplay> m_hoveredScreen;
+    std::optional<PickableWindow> m_hoveredWindow;
     bool m_isPaused = false;
     double m_recordingDuration = 0;
     PixelBufferRef m_webcamPreviewImage;
     std::optional<std::string> m_optionalInputWarning;
     bool m_isCameraPreviewStarting = false;
 
+    // What the toolbar and the set-up panel show of this flow.
+    std::shared_ptr<CaptureFlowModel> m_panelModel;
     std::unique_ptr<CaptureToolbarPanelPort> m_toolbarPanel;
     std::unique_ptr<RecordingSetupPanelPort> m_setupPanel;
     MicrophoneLevelMonitor m_microphoneMeter;

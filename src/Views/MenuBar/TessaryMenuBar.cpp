@@ -1,15 +1,12 @@
 #include "Views/MenuBar/TessaryMenuBar.h"
 
-#include "App/State/AppState.h"
-#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
-#include "App/CaptureFlow/TakeControls.h"
+#include "App/CaptureFlow/MenuBarModel.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
-#include "App/CaptureFlow/RecordingControls.h"   // the preferences the panel binds to
 #include "Views/MenuBar/DevicePicker.h"
 #include "Timeline/RecordingSpan.h"
 
@@ -98,8 +95,8 @@ MenuBarContent menuBarContent(bool isRecording, bool captureFlowOpen, bool isBus
 
 // MARK: - Panel
 
-MenuBarPanel::MenuBarPanel(AppState& app, UserDefaults& defaults, Services services, QWidget* parent)
-    : QWidget(parent, Qt::Popup), m_app(app), m_defaults(defaults), m_services(std::move(services)) {
+MenuBarPanel::MenuBarPanel(MenuBarModel& model, Services services, QWidget* parent)
+    : QWidget(parent, Qt::Popup), m_model(model), m_services(std::move(services)) {
     setObjectName(QStringLiteral("menuBarPanel"));
     setAccessibleName(QStringLiteral("Tessary"));
     setFixedWidth(kWidth);
@@ -126,7 +123,7 @@ MenuBarPanel::MenuBarPanel(AppState& app, UserDefaults& defaults, Services servi
     open->setFlat(true);
     connect(open, &QPushButton::clicked, this, [this] {
         // Brings the studio window forward when there is one; either way the panel closes.
-        closeThen([this] { m_app.studioWindow().bringToFront(); });
+        closeThen([this] { m_model.openStudio(); });
     });
     auto* quit = new QPushButton(trText("Quit Tessary"));
     quit->setObjectName(QStringLiteral("quitTessary"));
@@ -139,13 +136,12 @@ MenuBarPanel::MenuBarPanel(AppState& app, UserDefaults& defaults, Services servi
     footer->addWidget(quit);
     column->addLayout(footer);
 
-    connect(&m_app, &AppState::changed, this, &MenuBarPanel::refresh);
+    connect(&m_model, &MenuBarModel::changed, this, &MenuBarPanel::refresh);
     refresh();
 }
 
 MenuBarContent MenuBarPanel::content() const {
-    const bool flowOpen = m_app.navigation().showCaptureToolbar() && m_app.captureToolbarCoordinator() != nullptr;
-    return menuBarContent(m_app.recording().isRecording(), flowOpen, m_app.navigationBlockedReason().has_value());
+    return menuBarContent(m_model.isRecording(), m_model.isCaptureFlowOpen(), m_model.busyReason().has_value());
 }
 
 QWidget* MenuBarPanel::section(MenuBarContent content) const { return m_sections[static_cast<int>(content)]; }
@@ -155,18 +151,12 @@ void MenuBarPanel::closeThen(std::function<void()> action) {
     if (action) action();
 }
 
-void MenuBarPanel::stop() {
-    if (CaptureFlow* flow = m_app.captureToolbarCoordinator()) {
-        flow->stopRecording();
-        return;
-    }
-    m_app.stopRecording();
-}
+void MenuBarPanel::stop() { m_model.stop(); }
 
 QCheckBox* MenuBarPanel::preferenceToggle(const QString& title, const char* key, bool fallback) {
     auto* toggle = new QCheckBox(title);
-    toggle->setChecked(m_defaults.boolean(key).value_or(fallback));
-    connect(toggle, &QCheckBox::toggled, this, [this, key](bool on) { m_defaults.setBoolean(key, on); });
+    toggle->setChecked(m_model.preference(key, fallback));
+    connect(toggle, &QCheckBox::toggled, this, [this, key](bool on) { m_model.setPreference(key, on); });
     return toggle;
 }
 
@@ -175,8 +165,8 @@ QCheckBox* MenuBarPanel::sourceToggle(const QString& title, int toggle) {
     // The switch shows what the take publishes: a click asks the take and is then set back to the
     // published state, which the take's change brings once it has switched the source.
     connect(box, &QCheckBox::clicked, this, [this, box, toggle](bool on) {
-        TakeControls::switchInput(m_app.recording(), static_cast<RecordingToggle>(toggle), !on);
-        box->setChecked(!m_app.recording().offToggles().contains(static_cast<RecordingToggle>(toggle)));
+        m_model.setInputOn(static_cast<RecordingToggle>(toggle), on);
+        box->setChecked(m_model.isInputOn(static_cast<RecordingToggle>(toggle)));
     });
     return box;
 }
@@ -194,7 +184,7 @@ QWidget* MenuBarPanel::makeStartControls() {
     entire->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("display"), 16, Qt::white)));
     entire->setMinimumHeight(36);
     entire->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(entire, &QAbstractButton::clicked, this, [this] { closeThen([this] { m_app.recordEntireScreen(); }); });
+    connect(entire, &QAbstractButton::clicked, this, [this] { closeThen([this] { m_model.recordEntireScreen(); }); });
     column->addWidget(entire);
 
     auto* window = new StudioButton(trText("Record a Window…"));
@@ -203,7 +193,7 @@ QWidget* MenuBarPanel::makeStartControls() {
     window->setMinimumHeight(36);
     window->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(window, &QAbstractButton::clicked, this,
-            [this] { closeThen([this] { m_app.showCaptureToolbarFlow(ProjectVideoFormat::studio); }); });
+            [this] { closeThen([this] { m_model.openCaptureFlow(); }); });
     column->addWidget(window);
 
     auto* grid = new QGridLayout;
@@ -224,10 +214,8 @@ QWidget* MenuBarPanel::makeStartControls() {
         if (m_services.makeDevicePicker) {
             control = m_services.makeDevicePicker(title, picker.video, picker.enabledKey, picker.deviceKey);
         } else {
-            auto* devices = new DevicePicker(title, picker.video ? DevicePicker::MediaType::video : DevicePicker::MediaType::audio,
-                                             m_defaults, picker.enabledKey, picker.deviceKey);
-            devices->followDeviceChanges(&m_app.capture());
-            control = devices;
+            control = new DevicePicker(
+                title, m_model.deviceChoice(picker.video ? PickerMedia::video : PickerMedia::audio, picker.enabledKey, picker.deviceKey));
         }
         control->setAccessibleName(title);
         grid->addWidget(control, row, 1);
@@ -261,7 +249,7 @@ QWidget* MenuBarPanel::makeRecordingControls() {
     auto* takeRow = new QHBoxLayout;
     m_pause = symbolButton(QString(), "pause.fill", QStringLiteral("pauseResume"));
     m_pause->setMinimumHeight(32);
-    connect(m_pause, &QAbstractButton::clicked, this, [this] { m_app.recording().togglePause(); });
+    connect(m_pause, &QAbstractButton::clicked, &m_model, &MenuBarModel::togglePause);
     auto* stop = new StudioButton(trText("Stop"), true);
     stop->setObjectName(QStringLiteral("stop"));
     stop->setIcon(QIcon(SymbolImage::pixmap(QStringLiteral("stop.fill"), 16, Qt::white)));
@@ -276,16 +264,10 @@ QWidget* MenuBarPanel::makeRecordingControls() {
     auto* restartRow = new QHBoxLayout(m_restartRow);
     restartRow->setContentsMargins(0, 0, 0, 0);
     auto* restart = symbolButton(trText("Restart"), "arrow.counterclockwise", QStringLiteral("restart"));
-    connect(restart, &QAbstractButton::clicked, this, [this] {
-        if (auto* flow = dynamic_cast<CaptureToolbarCoordinator*>(m_app.captureToolbarCoordinator()))
-            flow->restartRecording();
-    });
+    connect(restart, &QAbstractButton::clicked, &m_model, &MenuBarModel::restart);
     auto* discard = symbolButton(trText("Discard"), "trash", QStringLiteral("discard"));
     connect(discard, &QAbstractButton::clicked, this, [this] {
-        closeThen([this] {
-            if (auto* flow = dynamic_cast<CaptureToolbarCoordinator*>(m_app.captureToolbarCoordinator()))
-                flow->confirmDiscard();
-        });
+        closeThen([this] { m_model.discard(); });
     });
     restartRow->addWidget(restart, 1);
     restartRow->addWidget(discard, 1);
@@ -294,8 +276,8 @@ QWidget* MenuBarPanel::makeRecordingControls() {
     m_showCamera = new QCheckBox(trText("Show camera"));
     m_showCamera->setObjectName(QStringLiteral("showCamera"));
     connect(m_showCamera, &QCheckBox::clicked, this, [this](bool shown) {
-        TakeControls::hideCamera(m_app.recording(), !shown);
-        m_showCamera->setChecked(!m_app.recording().isCameraHidden());
+        m_model.setCameraShown(shown);
+        m_showCamera->setChecked(!m_model.isCameraHidden());
     });
     column->addWidget(m_showCamera);
     m_startingCamera = spinnerRow(trText("Starting camera…"));
@@ -303,7 +285,7 @@ QWidget* MenuBarPanel::makeRecordingControls() {
     auto* turnOn = symbolButton(trText("Turn on camera"), "video", QStringLiteral("turnOnCamera"));
     turnOn->setFlat(true);
     turnOn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(turnOn, &QAbstractButton::clicked, this, [this] { m_app.recording().turnOnCamera(); });
+    connect(turnOn, &QAbstractButton::clicked, &m_model, &MenuBarModel::turnOnCamera);
     m_turnOnCamera = turnOn;
     column->addWidget(turnOn);
 
@@ -333,9 +315,7 @@ QWidget* MenuBarPanel::makeCaptureFlowStatus() {
     picking->addWidget(textLabel(trText("Pick a screen or window in the toolbar.")));
     auto* cancel = new QPushButton(trText("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelCapture"));
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        if (CaptureFlow* flow = m_app.captureToolbarCoordinator()) flow->cancel();
-    });
+    connect(cancel, &QPushButton::clicked, &m_model, &MenuBarModel::cancelCaptureFlow);
     picking->addWidget(cancel, 0, Qt::AlignLeft);
     column->addWidget(m_pickingRow);
     return section;
@@ -351,7 +331,7 @@ QWidget* MenuBarPanel::makeBusyRow() {
 void MenuBarPanel::refresh() {
     const MenuBarContent shown = content();
     for (int i = 0; i < 4; ++i) m_sections[i]->setVisible(i == static_cast<int>(shown));
-    const RecordingState& take = m_app.recording();
+    const MenuBarModel& take = m_model;
     switch (shown) {
     case MenuBarContent::recording: {
         const bool paused = take.isPaused();
@@ -360,33 +340,33 @@ void MenuBarPanel::refresh() {
             paused ? kPausedYellow : kRecordingRed));
         m_statusSymbol->setObjectName(paused ? QStringLiteral("pause.circle.fill") : QStringLiteral("record.circle.fill"));
         m_statusTitle->setText(paused ? trText("Paused") : trText("Recording"));
-        m_clock->setText(MenuBarStatus::clock(take.recordingDuration()));
+        m_clock->setText(MenuBarStatus::clock(take.duration()));
         m_pause->setText(paused ? trText("Resume") : trText("Pause"));
         TokenColors::setSymbol(m_pause, paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"), 16,
                                DesignColors::studioText());
-        m_restartRow->setEnabled(m_app.captureToolbarCoordinator() != nullptr);
+        m_restartRow->setEnabled(take.canRestart());
         m_showCamera->setVisible(take.isCameraRecording());
         m_showCamera->setChecked(!take.isCameraHidden());
         m_startingCamera->setVisible(!take.isCameraRecording() && take.isStartingCamera());
         m_turnOnCamera->setVisible(!take.isCameraRecording() && !take.isStartingCamera());
         for (int toggle = 0; toggle < 3; ++toggle)
-            m_sourceToggles[toggle]->setChecked(!take.offToggles().contains(static_cast<RecordingToggle>(toggle)));
-        const auto& warning = take.optionalInputWarning();
+            m_sourceToggles[toggle]->setChecked(take.isInputOn(static_cast<RecordingToggle>(toggle)));
+        const std::optional<std::string> warning = take.inputWarning();
         m_warning->setVisible(warning.has_value());
         m_warning->setText(warning ? QString::fromStdString(*warning) : QString());
         break;
     }
     case MenuBarContent::captureFlow: {
-        const bool saving = m_app.captureToolbarCoordinator()->toolbarPhase() == ToolbarPhase::recording;
+        const bool saving = take.isSaving();
         m_savingRow->setVisible(saving);
         m_pickingRow->setVisible(!saving);
         break;
     }
     case MenuBarContent::busy:
-        m_busyReason->setText(QString::fromStdString(m_app.navigationBlockedReason().value_or(std::string())));
+        m_busyReason->setText(QString::fromStdString(take.busyReason().value_or(std::string())));
         break;
     case MenuBarContent::start:
-        m_systemAudio->setChecked(m_defaults.boolean("isSystemAudioEnabled").value_or(true));
+        m_systemAudio->setChecked(take.preference("isSystemAudioEnabled", true));
         break;
     }
     adjustSize();
@@ -422,8 +402,8 @@ QIcon MenuBarLabel::icon(State state) {
     return {};
 }
 
-MenuBarLabel::MenuBarLabel(AppState& app, MenuBarPanel* panel, QObject* parent)
-    : QObject(parent), m_app(app), m_panel(panel) {
+MenuBarLabel::MenuBarLabel(MenuBarModel& model, MenuBarPanel* panel, QObject* parent)
+    : QObject(parent), m_model(model), m_panel(panel) {
     connect(&m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
         if (!m_panel) return;
@@ -433,7 +413,7 @@ MenuBarLabel::MenuBarLabel(AppState& app, MenuBarPanel* panel, QObject* parent)
         }
         m_panel->showBeside(m_tray.geometry());
     });
-    connect(&m_app, &AppState::changed, this, &MenuBarLabel::refresh);
+    connect(&m_model, &MenuBarModel::changed, this, &MenuBarLabel::refresh);
     refresh();
 }
 
@@ -446,7 +426,7 @@ bool MenuBarLabel::install() {
 }
 
 void MenuBarLabel::refresh() {
-    const RecordingState& take = m_app.recording();
+    const MenuBarModel& take = m_model;
     const State state = !take.isRecording() ? State::idle : take.isPaused() ? State::paused : State::recording;
     if (state != m_state || !m_iconSet) {
         m_state = state;
@@ -456,7 +436,7 @@ void MenuBarLabel::refresh() {
     m_tray.setToolTip(state == State::idle ? QStringLiteral("Tessary")
                                            : QStringLiteral("Tessary — %1 %2")
                                                  .arg(state == State::paused ? trText("Paused") : trText("Recording"),
-                                                      MenuBarStatus::clock(take.recordingDuration())));
+                                                      MenuBarStatus::clock(take.duration())));
 }
 
 }  // namespace vorlane

@@ -23,8 +23,7 @@ class QLabel;
 
 namespace vorlane {
 
-class AppState;
-class UserDefaults;
+class MenuBarModel;
 
 // The clock of the label and the panel: m:ss below an hour, else h:mm:ss; negative, infinite and
 // not-a-number values read as 0, values beyond the integer range as that range's end.
@@ -54,7 +53,8 @@ public:
             makeDevicePicker;
     };
 
-    MenuBarPanel(AppState& app, UserDefaults& defaults, Services services, QWidget* parent = nullptr);
+    // `model` outlives the panel.
+    MenuBarPanel(MenuBarModel& model, Services services, QWidget* parent = nullptr);
 
     MenuBarContent content() const;
     // Opens as a popup beside the tray icon's rectangle (or at the pointer when it is empty).
@@ -75,8 +75,7 @@ private:
     QCheckBox* sourceToggle(const QString& title, int toggle);
     void closeThen(std::function<void()> action);
 
-    AppState& m_app;
-    UserDefaults& m_defaults;
+    MenuBarModel& m_model;
     Services m_services;
     QWidget* m_sections[4] = {};
     // Recording controls that follow the take.
@@ -104,7 +103,8 @@ public:
     enum class State { idle, recording, paused };
     static QIcon icon(State state);
 
-    MenuBarLabel(AppState& app, MenuBarPanel* panel, QObject* parent = nullptr);
+    // `model` outlives the label.
+    MenuBarLabel(MenuBarModel& model, MenuBarPanel* panel, QObject* parent = nullptr);
     ~MenuBarLabel() override;
 
     // Docks the icon when the desktop has a tray; false when it has none.
@@ -115,7 +115,7 @@ public:
 private:
     void refresh();
 
-    AppState& m_app;
+    MenuBarModel& m_model;
     QPointer<MenuBarPanel> m_panel;
     QSystemTrayIcon m_tray;
     State m_state = State::idle;

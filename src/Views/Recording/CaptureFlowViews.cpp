@@ -76,11 +76,11 @@ bool askToDiscard() {
 
 CaptureFlowPanels captureFlowViews(std::shared_ptr<CaptureDesktop> desktop) {
     CaptureFlowPanels panels;
-    panels.makeToolbar = [desktop](CaptureToolbarCoordinator& coordinator) -> std::unique_ptr<CaptureToolbarPanelPort> {
-        return std::make_unique<ToolbarHandle>(new CaptureToolbarPanel(coordinator, desktop));
+    panels.makeToolbar = [desktop](std::shared_ptr<CaptureFlowModel> flow) -> std::unique_ptr<CaptureToolbarPanelPort> {
+        return std::make_unique<ToolbarHandle>(new CaptureToolbarPanel(std::move(flow), desktop));
     };
-    panels.makeSetupPanel = [desktop](CaptureToolbarCoordinator& coordinator) -> std::unique_ptr<RecordingSetupPanelPort> {
-        return std::make_unique<SetupHandle>(new RecordingSetupPanel(coordinator, desktop));
+    panels.makeSetupPanel = [desktop](std::shared_ptr<CaptureFlowModel> flow) -> std::unique_ptr<RecordingSetupPanelPort> {
+        return std::make_unique<SetupHandle>(new RecordingSetupPanel(std::move(flow), desktop));
     };
     panels.makeCountdown = [desktop]() -> std::unique_ptr<CountdownPanelPort> {
         return std::make_unique<CountdownHandle>(new CountdownPanel(desktop));

@@ -17,8 +17,8 @@ CaptureOverlayController::CaptureOverlayController(std::shared_ptr<CaptureDeskto
 
 CaptureOverlayController::~CaptureOverlayController() { removeOverlays(); }
 
-void CaptureOverlayController::activate(CaptureMode mode, const std::vector<DisplayInfo>& displays,
-                                        const std::vector<WindowInfo>& windows) {
+void CaptureOverlayController::activate(CaptureMode mode, const std::vector<PickableDisplay>& displays,
+                                        const std::vector<PickableWindow>& windows) {
     m_mode = mode;
     m_displays = displays;
     m_windows = windows;
@@ -66,7 +66,7 @@ void CaptureOverlayController::createOverlays() {
     // Without a compositing manager there is no dimming: screen mode shows only the record button.
     if (m_mode == CaptureMode::entireScreen && !m_compositing) return;
     const QPointer<CaptureOverlayController> self(this);
-    for (const DisplayInfo& display : m_displays) {
+    for (const PickableDisplay& display : m_displays) {
         auto overlay = std::make_unique<SelectionOverlayWindow>(m_mode, display, m_compositing, *m_desktop, [self] {
             if (self && self->m_desktop)
                 if (auto pointer = self->m_desktop->pointerLocation()) self->clicked(*pointer);
@@ -111,7 +111,7 @@ void CaptureOverlayController::pointerMoved(Point point) {
 
 void CaptureOverlayController::handleScreenHover(Point point) {
     const auto screen = std::find_if(m_displays.begin(), m_displays.end(),
-                                     [&](const DisplayInfo& d) { return d.frame.contains(point); });
+                                     [&](const PickableDisplay& d) { return d.frame.contains(point); });
     if (screen == m_displays.end()) return;
     if (m_lastHoveredDisplayID == screen->displayId) return;
     m_lastHoveredDisplayID = screen->displayId;
@@ -131,14 +131,14 @@ void CaptureOverlayController::handleWindowHover(Point point) {
 
 void CaptureOverlayController::clicked(Point point) {
     if (m_mode != CaptureMode::window || !m_desktop) return;
-    const std::optional<WindowInfo> window = m_desktop->windowAt(point);
+    const std::optional<PickableWindow> window = m_desktop->windowAt(point);
     if (!window) return;   // the desktop or a window that cannot be picked: nothing changes
     m_chosenFrame = window->frame;
     m_hoverFrame.reset();
     updateOverlays();
     showRecordOverlay(window->frame);
-    std::optional<WindowInfo> shareable;
-    for (const WindowInfo& w : m_windows)
+    std::optional<PickableWindow> shareable;
+    for (const PickableWindow& w : m_windows)
         if (w.windowId == window->windowId) {
             shareable = w;
             break;

@@ -39,8 +39,8 @@ public:
     explicit CaptureOverlayController(std::shared_ptr<CaptureDesktop> desktop);
     ~CaptureOverlayController() override;
 
-    void activate(CaptureMode mode, const std::vector<DisplayInfo>& displays,
-                  const std::vector<WindowInfo>& windows) override;
+    void activate(CaptureMode mode, const std::vector<PickableDisplay>& displays,
+                  const std::vector<PickableWindow>& windows) override;
     void deactivate() override;
     void setMode(CaptureMode mode) override;
 
@@ -74,8 +74,8 @@ private:
 
     std::shared_ptr<CaptureDesktop> m_desktop;
     CaptureMode m_mode = CaptureMode::window;
-    std::vector<DisplayInfo> m_displays;
-    std::vector<WindowInfo> m_windows;
+    std::vector<PickableDisplay> m_displays;
+    std::vector<PickableWindow> m_windows;
     std::vector<std::unique_ptr<SelectionOverlayWindow>> m_overlays;
     std::unique_ptr<RecordOverlayButton> m_recordButton;
     std::optional<Rect> m_hoverFrame;

@@ -1,12 +1,12 @@
 #include "Views/Recording/CaptureToolbarPanel.h"
 
-#include "App/State/AppState.h"
-#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
+#include "App/CaptureFlow/CaptureChoices.h"
+#include "App/CaptureFlow/CaptureFlowModel.h"
+#include "Project/WebcamSettings.h"
 #include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
-#include "App/CaptureFlow/RecordingControls.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
 #include "Views/Recording/RecordingBar.h"
@@ -37,12 +37,6 @@ constexpr int kPlateMargin = 14;
 // The toolbar's plate: rounder than any control inside it, as the toolbar's design draws it.
 constexpr int kPlateRadius = 16;
 constexpr int kWarningWidth = 440;   // the warning wraps here
-
-// The capture preferences the toolbar shows and changes; none once the application state is gone.
-CaptureSettings* preferences(CaptureToolbarCoordinator& coordinator) {
-    AppState* app = coordinator.appState();
-    return app ? &app->capture() : nullptr;
-}
 
 // A 0.5 × 20 line in white at 20 %.
 QWidget* toolbarDivider(QWidget* parent) {
@@ -121,8 +115,7 @@ public:
 // cancels the flow while the user is choosing; the key goes no further.
 class EscapeFilter final : public QObject {
 public:
-    EscapeFilter(QObject* parent, QPointer<CaptureToolbarCoordinator> coordinator)
-        : QObject(parent), m_coordinator(coordinator) {}
+    EscapeFilter(QObject* parent, QPointer<CaptureFlowModel> flow) : QObject(parent), m_flow(flow) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -130,27 +123,27 @@ protected:
             return QObject::eventFilter(watched, event);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [coordinator = m_coordinator] {
-                if (coordinator && coordinator->toolbarPhase() == ToolbarPhase::selecting) coordinator->cancel();
+            [flow = m_flow] {
+                if (flow) flow->cancelWhileChoosing();
             },
             Qt::QueuedConnection);
         return true;
     }
 
 private:
-    QPointer<CaptureToolbarCoordinator> m_coordinator;
+    QPointer<CaptureFlowModel> m_flow;
 };
 
 }  // namespace
 
-CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator, std::shared_ptr<CaptureDesktop> desktop)
+CaptureToolbarPanel::CaptureToolbarPanel(std::shared_ptr<CaptureFlowModel> flow, std::shared_ptr<CaptureDesktop> desktop)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
-      m_coordinator(&coordinator), m_desktop(std::move(desktop)) {
+      m_flow(std::move(flow)), m_desktop(std::move(desktop)) {
     setObjectName(kObjectName);
     setWindowTitle(UiText::string("capture.toolbar.title", "Capture toolbar"));
     setAttribute(Qt::WA_TranslucentBackground, m_desktop && m_desktop->compositing());
     resize(280, 56);
-    CaptureSettings* settings = preferences(coordinator);
+    CaptureChoices* settings = m_flow->choices();
 
     // The plate is drawn 14 points inside the window; the glow falls in that margin.
     auto* layout = new QVBoxLayout(this);
@@ -197,12 +190,11 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
                                    .arg(Spacing::sm));
     m_placement->setMenu(new QMenu(m_placement));
     connect(m_placement->menu(), &QMenu::aboutToShow, this, [this] {
-        if (!m_coordinator) return;
-        QPointer<CaptureSettings> d = preferences(*m_coordinator);
+        QPointer<CaptureChoices> d = m_flow->choices();
         QMenu* menu = m_placement->menu();
         menu->clear();
         if (!d) return;
-        const bool reel = m_coordinator->isReel();
+        const bool reel = m_flow->isReel();
         const bool split = d->webcamReelsSplit();
         const std::string raw = d->webcamPositionRaw();
         if (reel) {
@@ -248,16 +240,9 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
                                  .arg(TextSize::subheadline));
     layout->addWidget(m_warning, 0, Qt::AlignLeft);
 
-    const QPointer<CaptureToolbarCoordinator> weak(&coordinator);
-    connect(m_screenButton, &QAbstractButton::clicked, this, [weak] {
-        if (weak) weak->setCaptureMode(CaptureMode::entireScreen);
-    });
-    connect(m_windowButton, &QAbstractButton::clicked, this, [weak] {
-        if (weak) weak->setCaptureMode(CaptureMode::window);
-    });
-    connect(close, &QAbstractButton::clicked, this, [weak] {
-        if (weak) QTimer::singleShot(0, weak.data(), [weak] { if (weak) weak->cancel(); });
-    });
+    connect(m_screenButton, &QAbstractButton::clicked, this, [this] { m_flow->setCaptureMode(CaptureMode::entireScreen); });
+    connect(m_windowButton, &QAbstractButton::clicked, this, [this] { m_flow->setCaptureMode(CaptureMode::window); });
+    connect(close, &QAbstractButton::clicked, m_flow.get(), &CaptureFlowModel::closeSoon);
     // Each change of the flow re-fits the panel one loop turn later, once the rows are rebuilt.
     const auto refit = [self = QPointer<CaptureToolbarPanel>(this)] {
         if (!self) return;
@@ -266,30 +251,29 @@ CaptureToolbarPanel::CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator,
             if (self) self->resizeToContent();
         });
     };
-    connect(&coordinator, &CaptureToolbarCoordinator::changed, this, refit);
+    connect(m_flow.get(), &CaptureFlowModel::changed, this, refit);
     // The camera preference, written here or anywhere else, restarts the preview and the rows.
     if (settings) {
         m_cameraWasOn = settings->isWebcamEnabled();
         m_cameraDevice = settings->selectedWebcamDeviceID();
     }
-    if (settings) connect(&settings->userDefaults().notifier(), &UserDefaultsNotifier::valueChanged, this, [this, refit](const QString& key) {
-        if (!m_coordinator) return;
-        CaptureSettings* d = preferences(*m_coordinator);
+    if (settings) connect(settings, &CaptureChoices::preferenceWritten, this, [this, refit](const QString& key) {
+        CaptureChoices* d = m_flow->choices();
         if (!d) return;
         const bool on = d->isWebcamEnabled();
         const std::string device = d->selectedWebcamDeviceID();
         if (on != m_cameraWasOn || device != m_cameraDevice) {
             m_cameraWasOn = on;
             m_cameraDevice = device;
-            m_coordinator->refreshCameraPreview();
+            m_flow->refreshCameraPreview();
         }
-        if (key.startsWith(QLatin1String("webcam")) || key == QLatin1String(CaptureSettings::kWebcamEnabledKey)) refit();
+        if (CaptureChoices::isCameraLookKey(key)) refit();
     });
     rebuildContent();
     resizeToContent();
     positionOnScreen();
     installEscapeMonitor();
-    coordinator.refreshCameraPreview();
+    m_flow->refreshCameraPreview();
 }
 
 CaptureToolbarPanel::~CaptureToolbarPanel() { removeEscapeMonitor(); }
@@ -307,15 +291,15 @@ std::vector<PanelScreen> CaptureToolbarPanel::panelScreens(const CaptureDesktop&
 }
 
 void CaptureToolbarPanel::ensureRecordingBar() {
-    if (m_recordingBar || !m_coordinator) return;
-    AppState* app = m_coordinator->appState();
-    if (!app) return;
-    m_recordingBar = new RecordingBar(*m_coordinator, app->recording(), app->capture().userDefaults(), this);
+    if (m_recordingBar) return;
+    RecordingBarModel* model = m_flow->recordingBar();
+    if (!model) return;
+    m_recordingBar = new RecordingBar(*model, this);
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, m_recordingBar, 0, Qt::AlignHCenter);
 }
 
 void CaptureToolbarPanel::updateCameraRow() {
-    const PixelBufferRef& image = m_coordinator->webcamPreviewImage();
+    const PixelBufferRef image = m_flow->cameraPreviewImage();
     if (image && image->width() > 0 && image->height() > 0) {
         const QImage frame(image->data(), image->width(), image->height(), qsizetype(image->bytesPerRow()), QImage::Format_RGB32);
         const QSize box(128, 72);
@@ -335,28 +319,28 @@ void CaptureToolbarPanel::updateCameraRow() {
     } else {
         m_cameraThumbnail->setFixedSize(200, 72);
         m_cameraThumbnail->setPixmap({});
-        m_cameraThumbnail->setText(m_coordinator->isCameraPreviewStarting() ? UiText::string("Starting camera…")
-                                                                            : UiText::string("Camera unavailable"));
+        m_cameraThumbnail->setText(m_flow->isCameraPreviewStarting() ? UiText::string("Starting camera…")
+                                                                     : UiText::string("Camera unavailable"));
         m_cameraThumbnail->setAccessibleName(m_cameraThumbnail->text());
     }
-    if (const CaptureSettings* d = preferences(*m_coordinator))
-        m_placement->setText(CameraPlacementMenu::title(m_coordinator->isReel(), d->webcamReelsSplit(), d->webcamPositionRaw()));
+    if (const CaptureChoices* d = m_flow->choices())
+        m_placement->setText(CameraPlacementMenu::title(m_flow->isReel(), d->webcamReelsSplit(), d->webcamPositionRaw()));
 }
 
 void CaptureToolbarPanel::rebuildContent() {
-    if (!m_coordinator) return;
-    const bool selecting = m_coordinator->toolbarPhase() == ToolbarPhase::selecting;
+    if (!m_flow->isOpen()) return;
+    const bool selecting = m_flow->toolbarPhase() == ToolbarPhase::selecting;
     if (!selecting) ensureRecordingBar();
     m_selectionRow->setVisible(selecting);
     if (m_recordingBar) m_recordingBar->setVisible(!selecting);
-    m_screenButton->setSelected(m_coordinator->captureMode() == CaptureMode::entireScreen);
-    m_windowButton->setSelected(m_coordinator->captureMode() == CaptureMode::window);
-    const CaptureSettings* settings = preferences(*m_coordinator);
+    m_screenButton->setSelected(m_flow->captureMode() == CaptureMode::entireScreen);
+    m_windowButton->setSelected(m_flow->captureMode() == CaptureMode::window);
+    const CaptureChoices* settings = m_flow->choices();
     const bool cameraOn = settings && settings->isWebcamEnabled();
     m_cameraRow->setVisible(!selecting && cameraOn);
     if (!selecting && cameraOn) updateCameraRow();
-    m_reelHint->setVisible(selecting && m_coordinator->isReel());
-    const auto& warning = m_coordinator->optionalInputWarning();
+    m_reelHint->setVisible(selecting && m_flow->isReel());
+    const std::optional<std::string> warning = m_flow->inputWarning();
     m_warning->setVisible(warning.has_value());
     m_warning->setText(warning ? QString::fromStdString(*warning) : QString());
     if (warning) fitWarning();
@@ -410,7 +394,7 @@ void CaptureToolbarPanel::positionOnScreen() {
 
 void CaptureToolbarPanel::installEscapeMonitor() {
     if (m_escapeFilter || !QCoreApplication::instance()) return;
-    m_escapeFilter = new EscapeFilter(this, m_coordinator);
+    m_escapeFilter = new EscapeFilter(this, m_flow.get());
     QCoreApplication::instance()->installEventFilter(m_escapeFilter);
 }
 

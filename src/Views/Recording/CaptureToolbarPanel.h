@@ -15,7 +15,7 @@ class QToolButton;
 
 namespace vorlane {
 
-class CaptureToolbarCoordinator;
+class CaptureFlowModel;
 class RecordingBar;
 class ToolbarModeTile;
 
@@ -36,7 +36,7 @@ struct CameraPlacementMenu {
 // The small floating window that carries the capture toolbar from the opening of a new recording
 // to the end of the take: frameless, above the overlays, on every desktop, without a task-bar entry,
 // able to take the keyboard. It fits itself to its content one loop turn after each change of the
-// coordinator (growing upward), opens centred 60 points above the bottom of the screen under the
+// flow (growing upward), opens centred 60 points above the bottom of the screen under the
 // pointer, keeps every origin given to it on a screen, is dragged by its plate, and turns Escape
 // into a cancellation of the flow while the user is still choosing.
 //
@@ -51,7 +51,7 @@ class CaptureToolbarPanel final : public QWidget, public CaptureToolbarPanelPort
 public:
     static constexpr const char* kObjectName = "captureToolbar";
 
-    CaptureToolbarPanel(CaptureToolbarCoordinator& coordinator, std::shared_ptr<CaptureDesktop> desktop);
+    CaptureToolbarPanel(std::shared_ptr<CaptureFlowModel> flow, std::shared_ptr<CaptureDesktop> desktop);
     ~CaptureToolbarPanel() override;
 
     // CaptureToolbarPanelPort
@@ -83,7 +83,7 @@ private:
     void positionOnScreen();
     void installEscapeMonitor();
 
-    QPointer<CaptureToolbarCoordinator> m_coordinator;
+    std::shared_ptr<CaptureFlowModel> m_flow;
     std::shared_ptr<CaptureDesktop> m_desktop;
     QWidget* m_selectionRow = nullptr;
     QWidget* m_recordingRow = nullptr;

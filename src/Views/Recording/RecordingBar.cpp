@@ -1,13 +1,9 @@
 #include "Views/Recording/RecordingBar.h"
 
-#include "App/State/AppState.h"
-#include "App/State/CaptureSettings.h"
-#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
-#include "App/State/RecordingState.h"
+#include "App/CaptureFlow/RecordingBarModel.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
-#include "App/CaptureFlow/RecordingControls.h"
 #include "DesignSystem/UiText.h"
 
 #include <QDateTime>
@@ -186,9 +182,7 @@ double RecordingBar::clockOpacity(bool paused, double secondsSinceReference) {
     return int64_t(std::floor(secondsSinceReference * 2)) % 2 != 0 ? 1 : 0.35;
 }
 
-RecordingBar::RecordingBar(CaptureToolbarCoordinator& coordinator, RecordingState& recording, UserDefaults& userDefaults,
-                           QWidget* parent)
-    : QWidget(parent), m_coordinator(&coordinator), m_recording(&recording), m_userDefaults(userDefaults) {
+RecordingBar::RecordingBar(RecordingBarModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
     setObjectName(kObjectName);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
@@ -225,32 +219,17 @@ RecordingBar::RecordingBar(CaptureToolbarCoordinator& coordinator, RecordingStat
     row->addWidget(m_restart, 0, Qt::AlignVCenter);
     row->addWidget(m_discard, 0, Qt::AlignVCenter);
 
-    connect(m_stop, &QAbstractButton::clicked, this, [this] {
-        if (m_coordinator) m_coordinator->stopRecording();
-    });
-    connect(m_pause, &QAbstractButton::clicked, this, [this] {
-        AppState* app = m_coordinator ? m_coordinator->appState() : nullptr;
-        if (app) app->recording().togglePause();
-    });
-    connect(m_cursor, &QAbstractButton::clicked, this, [this] { pressSwitch(RecordingToggle::cursor); });
-    connect(m_systemAudio, &QAbstractButton::clicked, this, [this] { pressSwitch(RecordingToggle::systemAudio); });
-    connect(m_microphone, &QAbstractButton::clicked, this, [this] { pressSwitch(RecordingToggle::microphone); });
-    connect(m_camera, &QAbstractButton::clicked, this, [this] { pressCamera(); });
-    connect(m_restart, &QAbstractButton::clicked, this, [this] {
-        if (m_coordinator) m_coordinator->restartRecording();
-    });
-    connect(m_discard, &QAbstractButton::clicked, this, [this] {
-        if (m_coordinator) m_coordinator->confirmDiscard();
-    });
+    connect(m_stop, &QAbstractButton::clicked, &m_model, &RecordingBarModel::stop);
+    connect(m_pause, &QAbstractButton::clicked, &m_model, &RecordingBarModel::togglePause);
+    connect(m_cursor, &QAbstractButton::clicked, this, [this] { m_model.toggleInput(RecordingToggle::cursor); });
+    connect(m_systemAudio, &QAbstractButton::clicked, this, [this] { m_model.toggleInput(RecordingToggle::systemAudio); });
+    connect(m_microphone, &QAbstractButton::clicked, this, [this] { m_model.toggleInput(RecordingToggle::microphone); });
+    connect(m_camera, &QAbstractButton::clicked, &m_model, &RecordingBarModel::pressCamera);
+    connect(m_restart, &QAbstractButton::clicked, &m_model, &RecordingBarModel::restart);
+    connect(m_discard, &QAbstractButton::clicked, &m_model, &RecordingBarModel::discard);
 
-    // The flow and the take publish their changes; the clock also blinks on its own.
-    connect(&coordinator, &CaptureToolbarCoordinator::changed, this, &RecordingBar::refresh);
-    for (auto signal : {&RecordingState::offTogglesChanged, &RecordingState::phaseChanged})
-        connect(&recording, signal, this, &RecordingBar::refresh);
-    connect(&recording, &RecordingState::isCameraRecordingChanged, this, &RecordingBar::refresh);
-    connect(&recording, &RecordingState::isCameraHiddenChanged, this, &RecordingBar::refresh);
-    connect(&recording, &RecordingState::isStartingCameraChanged, this, &RecordingBar::refresh);
-    connect(&recording, &RecordingState::isPausedChanged, this, &RecordingBar::refresh);
+    // The flow and the take publish their changes through the model; the clock also blinks on its own.
+    connect(&m_model, &RecordingBarModel::changed, this, &RecordingBar::refresh);
     m_blink.setInterval(500);
     connect(&m_blink, &QTimer::timeout, this, &RecordingBar::refresh);
     m_blink.start();
@@ -266,43 +245,16 @@ BarButton* RecordingBar::switchButton(RecordingToggle toggle) const {
     return nullptr;
 }
 
-// The take says what it records once it runs (a microphone that was not connected at the start is
-// left out even though the preference is on); before that the preferences the take reads decide.
-bool RecordingBar::isAvailable(RecordingToggle toggle) const {
-    if (toggle == RecordingToggle::cursor) return true;
-    const bool wanted = toggle == RecordingToggle::microphone
-                            ? m_userDefaults.boolean(CaptureSettings::kMicrophoneEnabledKey).value_or(false)
-                            : m_userDefaults.boolean(CaptureSettings::kSystemAudioEnabledKey).value_or(true);
-    return m_recording ? takeRecordsInput(*m_recording, toggle, wanted) : wanted;
-}
-
 void RecordingBar::refresh() {
-    const bool paused = m_coordinator && m_coordinator->isPaused();
+    const bool paused = m_model.isPaused();
     m_pause->setLook(paused ? BarButtonLook{"play.fill", grey, "Resume recording"}
                             : BarButtonLook{"pause.fill", grey, "Pause recording"});
-    for (RecordingToggle toggle : kAllRecordingToggles) {
-        const bool off = m_recording && m_recording->offToggles().contains(toggle);
-        switchButton(toggle)->setLook(inputSwitch(toggle, isAvailable(toggle), off));
-    }
-    if (m_recording)
-        m_camera->setLook(
-            cameraSwitch(m_recording->isCameraRecording(), m_recording->isCameraHidden(), m_recording->isStartingCamera()));
+    for (RecordingToggle toggle : kAllRecordingToggles)
+        switchButton(toggle)->setLook(inputSwitch(toggle, m_model.isAvailable(toggle), m_model.isOff(toggle)));
+    m_camera->setLook(cameraSwitch(m_model.isCameraRecording(), m_model.isCameraHidden(), m_model.isStartingCamera()));
     const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - 978307200.0;   // since 2001-01-01
-    static_cast<ClockGroup*>(m_clock)->set(clock(m_coordinator ? m_coordinator->recordingDuration() : 0), paused,
+    static_cast<ClockGroup*>(m_clock)->set(clock(m_model.duration()), paused,
                                            clockOpacity(paused, now));
-}
-
-void RecordingBar::pressSwitch(RecordingToggle toggle) {
-    if (m_recording) setTakeInputOff(*m_recording, toggle, !m_recording->offToggles().contains(toggle));
-}
-
-void RecordingBar::pressCamera() {
-    if (!m_recording) return;
-    if (m_recording->isCameraRecording()) {
-        setTakeCameraHidden(*m_recording, !m_recording->isCameraHidden());
-        return;
-    }
-    turnOnTakeCamera(*m_recording);
 }
 
 QString RecordingBar::clockText() const { return static_cast<ClockGroup*>(m_clock)->text(); }

@@ -12,9 +12,7 @@
 
 namespace vorlane {
 
-class CaptureToolbarCoordinator;
-class RecordingState;
-class UserDefaults;
+class RecordingBarModel;
 
 // How one button of the bar looks and acts: the symbol, its fill, the tooltip (also the accessible
 // name), whether it takes clicks and how opaque it is drawn.
@@ -54,7 +52,8 @@ private:
 
 // What the capture toolbar shows while a take runs: Stop, Pause or Resume, the cursor and camera
 // switches, the system sound and microphone switches, the clock, Record again and Discard. It owns
-// nothing of the take: it draws the published state of the flow and of the take and calls them.
+// nothing of the take: it draws what its model publishes of the flow and the take and sends it the
+// commands.
 // Main thread.
 class RecordingBar final : public QWidget {
     Q_OBJECT
@@ -78,8 +77,8 @@ public:
     // recording; while paused 1 in odd half seconds and 0.35 in even ones.
     static double clockOpacity(bool paused, double secondsSinceReference);
 
-    RecordingBar(CaptureToolbarCoordinator& coordinator, RecordingState& recording, UserDefaults& userDefaults,
-                 QWidget* parent = nullptr);
+    // `model` outlives the bar.
+    explicit RecordingBar(RecordingBarModel& model, QWidget* parent = nullptr);
 
     // Draws the published values again (called on each change of the flow or the take).
     void refresh();
@@ -97,13 +96,7 @@ public:
     double clockGroupOpacity() const;
 
 private:
-    bool isAvailable(RecordingToggle toggle) const;
-    void pressSwitch(RecordingToggle toggle);
-    void pressCamera();
-
-    QPointer<CaptureToolbarCoordinator> m_coordinator;
-    QPointer<RecordingState> m_recording;
-    UserDefaults& m_userDefaults;
+    RecordingBarModel& m_model;
     BarButton* m_stop = nullptr;
     BarButton* m_pause = nullptr;
     BarButton* m_cursor = nullptr;

@@ -1,13 +1,11 @@
 #include "Views/Recording/RecordingSetupPanel.h"
 
-#include "App/State/AppState.h"
-#include "App/State/CaptureSettings.h"
-#include "App/CaptureFlow/CaptureToolbarCoordinator.h"
+#include "App/CaptureFlow/CaptureChoices.h"
+#include "App/CaptureFlow/CaptureFlowModel.h"
 #include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/DesignColors.h"
 #include "DesignSystem/Spacing.h"
 #include "DesignSystem/SymbolImage.h"
-#include "App/CaptureFlow/RecordingControls.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
 #include "Timeline/ZoomMode.h"
@@ -162,7 +160,7 @@ void CameraPlacementPreview::paintEvent(QPaintEvent*) {
 
 // MARK: - RecordingSetupPanel
 
-QString RecordingSetupPanel::windowLabel(const WindowInfo& window) {
+QString RecordingSetupPanel::windowLabel(const PickableWindow& window) {
     QString text = window.applicationName.empty() ? UiText::string("This window") : QString::fromStdString(window.applicationName);
     if (!window.title.empty()) text += QStringLiteral(" — ") + QString::fromStdString(window.title);
     return text;
@@ -183,9 +181,9 @@ QString RecordingSetupPanel::zoomDescription(const std::string& zoomRaw) {
     return QStringLiteral("The whole screen, the whole time. Add a zoom yourself with Add zoom.");
 }
 
-RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator, std::shared_ptr<CaptureDesktop> desktop)
+RecordingSetupPanel::RecordingSetupPanel(std::shared_ptr<CaptureFlowModel> flow, std::shared_ptr<CaptureDesktop> desktop)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint),
-      m_coordinator(&coordinator), m_desktop(std::move(desktop)) {
+      m_flow(std::move(flow)), m_desktop(std::move(desktop)) {
     setObjectName(kObjectName);
     setWindowTitle(UiText::string("capture.setup.title", "Recording setup"));
     // With a compositing manager the plate casts a shadow into a clear margin around it.
@@ -197,9 +195,8 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     palette.setColor(QPalette::WindowText, Qt::white);
     setPalette(palette);
     setFixedWidth(kWidth + 2 * m_shadowMargin);
-    // The coordinator is made over the application state, which outlives its panels.
-    CaptureSettings& settings = *preferences();
-    UserDefaults& defaults = settings.userDefaults();
+    // The flow is made over the application state, which outlives its panels.
+    CaptureChoices& choices = *m_flow->choices();
 
     auto* layout = new QVBoxLayout(this);
     const int inset = Spacing::xxxl + m_shadowMargin;
@@ -346,10 +343,8 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     auto* cameraLayout = new QVBoxLayout(cameraColumn);
     cameraLayout->setContentsMargins(0, 0, 0, 0);
     cameraLayout->setSpacing(Spacing::md);
-    m_cameraPicker = new DevicePicker(UiText::string("Camera"), DevicePicker::MediaType::video, defaults, CaptureSettings::kWebcamEnabledKey,
-                                      CaptureSettings::kWebcamDeviceKey, cameraColumn);
+    m_cameraPicker = new DevicePicker(UiText::string("Camera"), choices.deviceChoice(PickerMedia::video), cameraColumn);
     m_cameraPicker->setFixedWidth(150);
-    m_cameraPicker->followDeviceChanges(&settings);
     cameraLayout->addWidget(hbox(cameraColumn, Spacing::sm, {headline("video", UiText::string("Camera"), cameraColumn), m_cameraPicker}, true));
     m_split = new QCheckBox(UiText::string("50/50: screen on top, camera below"), cameraColumn);
     m_split->setObjectName(QStringLiteral("reelsSplit"));
@@ -379,9 +374,7 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     auto* micSection = new QVBoxLayout;
     micSection->setSpacing(Spacing::md);
     micSection->addWidget(headline("mic", UiText::string("Microphone"), audioColumn));
-    m_micPicker = new DevicePicker(UiText::string("Microphone"), DevicePicker::MediaType::audio, defaults,
-                                   CaptureSettings::kMicrophoneEnabledKey, CaptureSettings::kMicrophoneDeviceKey, audioColumn);
-    m_micPicker->followDeviceChanges(&settings);
+    m_micPicker = new DevicePicker(UiText::string("Microphone"), choices.deviceChoice(PickerMedia::audio), audioColumn);
     micSection->addWidget(m_micPicker);
     m_meter = new QProgressBar(audioColumn);
     m_meter->setObjectName(QStringLiteral("microphoneLevel"));
@@ -424,53 +417,40 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     layout->addWidget(hbox(this, Spacing::sm, {cancel, m_record}, true));
 
     // Wiring: every control writes its preference or calls the flow; the view follows both.
-    const QPointer<CaptureToolbarCoordinator> weak(&coordinator);
-    connect(m_screen, &QPushButton::clicked, this, [weak] {
-        if (weak) weak->setCaptureMode(CaptureMode::entireScreen);
-    });
-    connect(m_window, &QPushButton::clicked, this, [weak] {
-        if (weak) weak->setCaptureMode(CaptureMode::window);
-    });
+    connect(m_screen, &QPushButton::clicked, this, [this] { m_flow->setCaptureMode(CaptureMode::entireScreen); });
+    connect(m_window, &QPushButton::clicked, this, [this] { m_flow->setCaptureMode(CaptureMode::window); });
     connect(m_zoom, &QButtonGroup::idClicked, this, [this](int id) {
-        CaptureSettings* settings = preferences();
+        CaptureChoices* settings = m_flow->choices();
         if (settings && id >= 0 && id < int(std::size(kZoomOptions))) settings->setZoomModeForNewRecordingsRaw(kZoomOptions[id].raw);
     });
     connect(m_split, &QCheckBox::toggled, this, [this](bool on) {
-        if (CaptureSettings* settings = preferences(); settings && !m_refreshing) settings->setWebcamReelsSplit(on);
+        if (CaptureChoices* settings = m_flow->choices(); settings && !m_refreshing) settings->setWebcamReelsSplit(on);
     });
     connect(m_position, &QComboBox::activated, this, [this](int index) {
-        if (CaptureSettings* settings = preferences())
+        if (CaptureChoices* settings = m_flow->choices())
             settings->setWebcamPositionRaw(m_position->itemData(index).toString().toStdString());
     });
     connect(m_systemAudio, &QCheckBox::toggled, this, [this](bool on) {
-        if (CaptureSettings* settings = preferences(); settings && !m_refreshing) settings->setSystemAudioEnabled(on);
+        if (CaptureChoices* settings = m_flow->choices(); settings && !m_refreshing) settings->setSystemAudioEnabled(on);
     });
-    connect(cancel, &QPushButton::clicked, this, [weak] {
-        QTimer::singleShot(0, weak.data(), [weak] {
-            if (weak) weak->cancel();
-        });
-    });
+    connect(cancel, &QPushButton::clicked, m_flow.get(), &CaptureFlowModel::closeSoon);
     connect(m_record, &QPushButton::clicked, this, &RecordingSetupPanel::record);
     connect(openSettings, &QPushButton::clicked, this, [this] {
         // No settings pane grants this on Linux: ask again and say what the desktop needs.
-        if (PermissionsManager* p = permissions()) p->requestInputMonitoringPermission();
-        m_requirement->setText(QString::fromStdString(PermissionsManager::requirement(PermissionsManager::Permission::inputMonitoring)));
+        m_flow->requestInputMonitoring();
+        m_requirement->setText(QString::fromStdString(CaptureFlowModel::inputMonitoringRequirement()));
         m_requirement->show();
         refreshPermissions();
     });
-    connect(&coordinator, &CaptureToolbarCoordinator::changed, this, &RecordingSetupPanel::refresh);
-    connect(&coordinator.microphoneMeter(), &MicrophoneLevelMonitor::levelChanged, this, &RecordingSetupPanel::refresh);
-    connect(&defaults.notifier(), &UserDefaultsNotifier::valueChanged, this, [this, weak](const QString& key) {
-        if (!weak) return;
-        if (key == QLatin1String(CaptureSettings::kMicrophoneEnabledKey) || key == QLatin1String(CaptureSettings::kMicrophoneDeviceKey))
-            weak->refreshMicrophoneMeter();
-        if (key == QLatin1String(CaptureSettings::kWebcamEnabledKey) || key == QLatin1String(CaptureSettings::kWebcamDeviceKey))
-            weak->refreshCameraPreview();
+    connect(m_flow.get(), &CaptureFlowModel::changed, this, &RecordingSetupPanel::refresh);
+    connect(m_flow.get(), &CaptureFlowModel::microphoneLevelChanged, this, &RecordingSetupPanel::refresh);
+    connect(&choices, &CaptureChoices::preferenceWritten, this, [this](const QString& key) {
+        if (!m_flow->isOpen()) return;
+        if (CaptureChoices::isMicrophoneChoiceKey(key)) m_flow->refreshMicrophoneMeter();
+        if (CaptureChoices::isCameraChoiceKey(key)) m_flow->refreshCameraPreview();
         refresh();
     });
-    if (PermissionsManager* p = permissions())
-        for (auto signal : {&PermissionsManager::inputMonitoringPermissionChanged, &PermissionsManager::screenCapturePermissionChanged})
-            connect(p, signal, this, &RecordingSetupPanel::refresh);
+    connect(m_flow.get(), &CaptureFlowModel::permissionsChanged, this, &RecordingSetupPanel::refresh);
     // The warning follows a change made outside the program as soon as it is active again.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) refreshPermissions();
@@ -479,18 +459,8 @@ RecordingSetupPanel::RecordingSetupPanel(CaptureToolbarCoordinator& coordinator,
     adjustSize();
 }
 
-CaptureSettings* RecordingSetupPanel::preferences() const {
-    AppState* app = m_coordinator ? m_coordinator->appState() : nullptr;
-    return app ? &app->capture() : nullptr;
-}
-
-PermissionsManager* RecordingSetupPanel::permissions() const {
-    AppState* app = m_coordinator ? m_coordinator->appState() : nullptr;
-    return app ? &app->permissionsManager() : nullptr;
-}
-
 void RecordingSetupPanel::refreshPermissions() {
-    if (PermissionsManager* p = permissions()) p->checkCurrentPermissions();
+    m_flow->checkPermissions();
     refresh();
 }
 
@@ -500,23 +470,20 @@ bool RecordingSetupPanel::showsMeter() const { return !m_meter->isHidden(); }
 QString RecordingSetupPanel::targetHintText() const { return m_targetHint->text(); }
 
 void RecordingSetupPanel::refresh() {
-    if (!m_coordinator) return;
+    if (!m_flow->isOpen()) return;
+    const CaptureChoices* choices = m_flow->choices();
+    if (!choices) return;
     m_refreshing = true;
-    const bool reel = m_coordinator->isReel();
-    AppState* app = m_coordinator->appState();
-    if (!app) {
-        m_refreshing = false;
-        return;
-    }
-    const UserDefaults& d = app->capture().userDefaults();
-    const bool splitOn = d.boolean(CaptureSettings::kWebcamReelsSplitKey).value_or(true);
-    const bool isSplit = app && app->capture().projectFormat() == ProjectVideoFormat::reel && splitOn;
+    const bool reel = m_flow->isReel();
+    const CaptureChoices& d = *choices;
+    const bool splitOn = d.webcamReelsSplit();
+    const bool isSplit = reel && splitOn;
     m_format->setText(reel ? UiText::string("Reel · 9:16") : UiText::string("Studio · 16:9"));
 
-    const bool windowMode = m_coordinator->captureMode() == CaptureMode::window;
+    const bool windowMode = m_flow->captureMode() == CaptureMode::window;
     m_screen->setChecked(!windowMode);
     m_window->setChecked(windowMode);
-    const auto& chosen = m_coordinator->hoveredWindow();
+    const std::optional<PickableWindow> chosen = m_flow->chosenWindow();
     m_windowRow->setVisible(windowMode && chosen.has_value());
     if (windowMode && chosen) {
         // A long title is cut with an ellipsis within the panel's width.
@@ -530,38 +497,36 @@ void RecordingSetupPanel::refresh() {
                                       : UiText::string("Click the window you want to record. It's highlighted, with a Record button on it."));
     m_record->setEnabled(!windowMode || chosen.has_value());
 
-    PermissionsManager* p = permissions();
-    m_warning->setVisible(p && p->inputMonitoringPermission() != PermissionsManager::PermissionStatus::granted);
+    m_warning->setVisible(m_flow->isInputMonitoringBlocked());
     // Where the only way is a step outside the program (Wayland's input group), it is said at once.
-    if (p && !m_warning->isHidden() && PermissionsManager::inputNeedsStepOutsideProgram()) {
-        m_requirement->setText(QString::fromStdString(PermissionsManager::requirement(PermissionsManager::Permission::inputMonitoring)));
+    if (!m_warning->isHidden() && CaptureFlowModel::inputNeedsStepOutsideProgram()) {
+        m_requirement->setText(QString::fromStdString(CaptureFlowModel::inputMonitoringRequirement()));
         m_requirement->show();
     }
-    const bool screenBlocked = p && p->screenCapturePermission() != PermissionsManager::PermissionStatus::granted;
-    if (screenBlocked)
-        m_screenRequirement->setText(QString::fromStdString(PermissionsManager::requirement(PermissionsManager::Permission::screenRecording)));
+    const bool screenBlocked = m_flow->isScreenRecordingBlocked();
+    if (screenBlocked) m_screenRequirement->setText(QString::fromStdString(CaptureFlowModel::screenRecordingRequirement()));
     m_screenWarning->setVisible(screenBlocked);
 
-    const std::string zoomRaw = d.string(kZoomModeForNewRecordingsKey).value_or("off");
+    const std::string zoomRaw = d.zoomModeForNewRecordingsRaw();
     const std::optional<ZoomMode> zoom = zoomModeFromRawValue(zoomRaw);
     m_zoom->setExclusive(false);   // an unknown stored mode selects no option
     for (QAbstractButton* b : m_zoom->buttons()) b->setChecked(zoom && rawValue(*zoom) == std::string(kZoomOptions[m_zoom->id(b)].raw));
     m_zoom->setExclusive(true);
     m_zoomDescription->setText(zoomDescription(zoomRaw));
 
-    const bool cameraOn = d.boolean(CaptureSettings::kWebcamEnabledKey).value_or(false);
+    const bool cameraOn = d.isWebcamEnabled();
     m_split->setVisible(cameraOn && reel);
     m_split->setChecked(splitOn);
     m_positionRow->setVisible(cameraOn && !isSplit);
-    const std::string positionRaw = d.string(CaptureSettings::kWebcamPositionKey).value_or("bottomRight");
+    const std::string positionRaw = d.webcamPositionRaw();
     m_position->setCurrentIndex(m_position->findData(QString::fromStdString(positionRaw)));
     QImage frame;
-    if (const PixelBufferRef& image = m_coordinator->webcamPreviewImage(); image && image->width() > 0)
+    if (const PixelBufferRef image = m_flow->cameraPreviewImage(); image && image->width() > 0)
         frame = QImage(image->data(), image->width(), image->height(), qsizetype(image->bytesPerRow()), QImage::Format_RGB32).copy();
     m_preview->set(frame, cameraOn, reel, isSplit, webcamPositionFromRawValue(positionRaw).value_or(WebcamPosition::bottomRight));
 
-    const bool micOn = d.boolean(CaptureSettings::kMicrophoneEnabledKey).value_or(false);
-    const double level = m_coordinator->microphoneMeter().level();
+    const bool micOn = d.isMicrophoneEnabled();
+    const double level = m_flow->microphoneLevel();
     m_meter->setVisible(micOn);
     m_meterText->setVisible(micOn);
     m_meter->setValue(int(std::lround(std::clamp(level, 0.0, 1.0) * 1000)));
@@ -570,22 +535,14 @@ void RecordingSetupPanel::refresh() {
                                .arg(OverlayColors::css(meterIsRed(level) ? OverlayColors::destructive() : OverlayColors::success()))
                                .arg(CornerRadius::xs));
     m_meterText->setText(meterText(level));
-    m_systemAudio->setChecked(d.boolean(CaptureSettings::kSystemAudioEnabledKey).value_or(true));
+    m_systemAudio->setChecked(d.isSystemAudioEnabled());
     m_refreshing = false;
     if (isVisible()) adjustSize();
 }
 
 void RecordingSetupPanel::record() {
     if (!m_record->isEnabled()) return;
-    const QPointer<CaptureToolbarCoordinator> weak = m_coordinator;
-    // The panel goes away with what these start: they run on a later loop turn.
-    QTimer::singleShot(0, weak.data(), [weak] {
-        if (!weak) return;
-        if (weak->captureMode() == CaptureMode::entireScreen)
-            weak->recordScreenUnderPointer();
-        else
-            weak->confirmAndRecord();
-    });
+    m_flow->recordSoon();
 }
 
 void RecordingSetupPanel::keyPressEvent(QKeyEvent* event) {
@@ -593,7 +550,7 @@ void RecordingSetupPanel::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter: record(); return;
     case Qt::Key_Escape:
-        if (m_coordinator) QTimer::singleShot(0, m_coordinator.data(), [weak = m_coordinator] { if (weak) weak->cancel(); });
+        m_flow->closeSoon();
         return;
     default: QWidget::keyPressEvent(event);
     }

@@ -20,11 +20,8 @@ class QPushButton;
 
 namespace vorlane {
 
-class CaptureSettings;
-class CaptureToolbarCoordinator;
+class CaptureFlowModel;
 class DevicePicker;
-class PermissionsManager;
-class UserDefaults;
 
 // A mock-up of the output frame showing where the camera goes: 270 × 152 (studio) or 150 × 266
 // (reel); the camera a 4:3 tile in the chosen corner (0.32 or 0.45 of the width, 8 points in), or the
@@ -65,14 +62,14 @@ public:
     static constexpr int kShadowMargin = 16;    // around the plate, for its shadow (compositing only)
     static constexpr int kShadowDrop = 4;
 
-    RecordingSetupPanel(CaptureToolbarCoordinator& coordinator, std::shared_ptr<CaptureDesktop> desktop);
+    RecordingSetupPanel(std::shared_ptr<CaptureFlowModel> flow, std::shared_ptr<CaptureDesktop> desktop);
 
     void makeKeyAndOrderFront() override;
     void orderOut() override;
     std::optional<Rect> visibleFrame() const override;
 
     // The texts the panel derives.
-    static QString windowLabel(const WindowInfo& window);
+    static QString windowLabel(const PickableWindow& window);
     static QString meterText(double level);
     static bool meterIsRed(double level) { return level > 0.9; }
     static QString zoomDescription(const std::string& zoomRaw);
@@ -102,11 +99,7 @@ private:
     void refreshPermissions();
     void record();
     void takeKeyboardFocus();
-    // The capture preferences the panel shows and changes; none once the application state is gone.
-    CaptureSettings* preferences() const;
-    PermissionsManager* permissions() const;
-
-    QPointer<CaptureToolbarCoordinator> m_coordinator;
+    std::shared_ptr<CaptureFlowModel> m_flow;
     std::shared_ptr<CaptureDesktop> m_desktop;
     QLabel* m_format = nullptr;
     QPushButton* m_screen = nullptr;

@@ -16,7 +16,7 @@ namespace vorlane {
 
 // MARK: - Overlay
 
-SelectionOverlayWindow::SelectionOverlayWindow(CaptureMode mode, const DisplayInfo& display, bool compositing,
+SelectionOverlayWindow::SelectionOverlayWindow(CaptureMode mode, const PickableDisplay& display, bool compositing,
                                                const CaptureDesktop& desktop, std::function<void()> onClick)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint |
                            Qt::WindowDoesNotAcceptFocus |

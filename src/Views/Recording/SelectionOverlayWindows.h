@@ -29,7 +29,7 @@ class SelectionOverlayWindow final : public QWidget {
 public:
     static constexpr double kDimmedOpacity = 0.3;
 
-    SelectionOverlayWindow(CaptureMode mode, const DisplayInfo& display, bool compositing, const CaptureDesktop& desktop,
+    SelectionOverlayWindow(CaptureMode mode, const PickableDisplay& display, bool compositing, const CaptureDesktop& desktop,
                            std::function<void()> onClick);
 
     uint32_t displayId() const { return m_display.displayId; }
@@ -54,7 +54,7 @@ private:
     std::optional<QRect> ringRect() const;
 
     CaptureMode m_mode;
-    DisplayInfo m_display;
+    PickableDisplay m_display;
     bool m_compositing;
     const CaptureDesktop& m_desktop;
     std::function<void()> m_onClick;

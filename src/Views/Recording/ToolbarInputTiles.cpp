@@ -1,14 +1,11 @@
 #include "Views/Recording/ToolbarInputTiles.h"
 
-#include "App/State/CaptureSettings.h"
-#include "App/CaptureFlow/DeviceWatcher.h"
+#include "App/CaptureFlow/CaptureChoices.h"
 #include "Core/L10n.h"
 #include "DesignSystem/CornerRadius.h"
 #include "DesignSystem/SymbolImage.h"
-#include "App/CaptureFlow/RecordingControls.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/UiText.h"
-#include "Views/MenuBar/DevicePicker.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -56,14 +53,12 @@ std::vector<ToolbarMenuRow> ToolbarMenus::frameRate(int frameRate) {
     return rows;
 }
 
-ToolbarInputTile::ToolbarInputTile(Kind kind, CaptureSettings& settings, QWidget* parent)
+ToolbarInputTile::ToolbarInputTile(Kind kind, CaptureChoices& choices, QWidget* parent)
     : QAbstractButton(parent),
       m_kind(kind),
-      m_settings(settings),
+      m_choices(choices),
       m_devices(std::make_unique<std::vector<PickerDevice>>()),
-      m_discovery([](bool audio) {
-          return DevicePicker::systemDevices(audio ? DevicePicker::MediaType::audio : DevicePicker::MediaType::video);
-      }) {
+      m_discovery([&choices](bool audio) { return choices.connectedDevices(audio ? PickerMedia::audio : PickerMedia::video); }) {
     setFixedSize(44, 36);
     setFocusPolicy(Qt::NoFocus);
     setObjectName(kind == Kind::systemAudio  ? QStringLiteral("systemAudioTile")
@@ -71,7 +66,7 @@ ToolbarInputTile::ToolbarInputTile(Kind kind, CaptureSettings& settings, QWidget
                   : kind == Kind::camera     ? QStringLiteral("cameraTile")
                                              : QStringLiteral("frameRateTile"));
     connect(this, &QAbstractButton::clicked, this, &ToolbarInputTile::clickedTile);
-    connect(&m_settings, &CaptureSettings::preferencesChanged, this, [this] { updateTexts(); });
+    connect(&m_choices, &CaptureChoices::preferencesChanged, this, [this] { updateTexts(); });
     updateTexts();
 }
 
@@ -79,9 +74,9 @@ ToolbarInputTile::~ToolbarInputTile() = default;
 
 bool ToolbarInputTile::isOn() const {
     switch (m_kind) {
-    case Kind::systemAudio: return m_settings.isSystemAudioEnabled();
-    case Kind::microphone: return m_settings.isMicrophoneEnabled();
-    case Kind::camera: return m_settings.isWebcamEnabled();
+    case Kind::systemAudio: return m_choices.isSystemAudioEnabled();
+    case Kind::microphone: return m_choices.isMicrophoneEnabled();
+    case Kind::camera: return m_choices.isWebcamEnabled();
     case Kind::frameRate: return true;
     }
     return false;
@@ -102,7 +97,7 @@ QString ToolbarInputTile::label() const {
     case Kind::systemAudio: return UiText::string("recording.system_audio", "System");
     case Kind::microphone: return UiText::string("recording.microphone", "Mic");
     case Kind::camera: return UiText::string("Camera");
-    case Kind::frameRate: return QString::fromStdString(L10n::renderSettingsFPS(m_settings.captureFrameRate()));
+    case Kind::frameRate: return QString::fromStdString(L10n::renderSettingsFPS(m_choices.captureFrameRate()));
     }
     return {};
 }
@@ -151,12 +146,12 @@ std::unique_ptr<QMenu> ToolbarInputTile::makeMenu() {
     case Kind::microphone:
         refreshDevices();
         rows = ToolbarMenus::microphone(*m_devices, isOn(),
-                                        m_settings.selectedMicrophoneDeviceID());
+                                        m_choices.selectedMicrophoneDeviceID());
         break;
     case Kind::camera:
-        rows = ToolbarMenus::camera(*m_devices, isOn(), m_settings.selectedWebcamDeviceID());
+        rows = ToolbarMenus::camera(*m_devices, isOn(), m_choices.selectedWebcamDeviceID());
         break;
-    case Kind::frameRate: rows = ToolbarMenus::frameRate(m_settings.captureFrameRate()); break;
+    case Kind::frameRate: rows = ToolbarMenus::frameRate(m_choices.captureFrameRate()); break;
     }
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(objectName() + QStringLiteral("Menu"));
@@ -185,25 +180,25 @@ void ToolbarInputTile::choose(const ToolbarMenuRow& row) {
         const bool microphone = m_kind == Kind::microphone;
         // Off keeps the stored device; a device is stored before the input is turned on.
         if (row.value == offValue || row.value.isEmpty()) {
-            if (microphone) m_settings.setMicrophoneEnabled(false);
-            else m_settings.setWebcamEnabled(false);
+            if (microphone) m_choices.setMicrophoneEnabled(false);
+            else m_choices.setWebcamEnabled(false);
         } else if (microphone) {
-            m_settings.setSelectedMicrophoneDeviceID(row.value.toStdString());
-            m_settings.setMicrophoneEnabled(true);
+            m_choices.setSelectedMicrophoneDeviceID(row.value.toStdString());
+            m_choices.setMicrophoneEnabled(true);
         } else {
-            m_settings.setSelectedWebcamDeviceID(row.value.toStdString());
-            m_settings.setWebcamEnabled(true);
+            m_choices.setSelectedWebcamDeviceID(row.value.toStdString());
+            m_choices.setWebcamEnabled(true);
         }
         break;
     }
-    case Kind::frameRate: m_settings.setCaptureFrameRate(row.value.toInt()); break;
+    case Kind::frameRate: m_choices.setCaptureFrameRate(row.value.toInt()); break;
     case Kind::systemAudio: break;
     }
 }
 
 void ToolbarInputTile::clickedTile() {
     if (m_kind == Kind::systemAudio) {
-        m_settings.setSystemAudioEnabled(!isOn());
+        m_choices.setSystemAudioEnabled(!isOn());
         return;
     }
     std::unique_ptr<QMenu> menu = makeMenu();
@@ -256,9 +251,7 @@ void ToolbarInputTile::showEvent(QShowEvent* event) {
     QAbstractButton::showEvent(event);
     if (m_kind != Kind::microphone && m_kind != Kind::camera) return;
     refreshDevices();
-    if (!m_hotPlug)
-        if (DeviceWatcher* devices = m_settings.deviceWatcher())
-            m_hotPlug = connect(devices, &DeviceWatcher::devicesChanged, this, &ToolbarInputTile::refreshDevices);
+    if (!m_hotPlug) m_hotPlug = m_choices.followDeviceChanges(this, [this] { refreshDevices(); });
 }
 
 void ToolbarInputTile::hideEvent(QHideEvent* event) {

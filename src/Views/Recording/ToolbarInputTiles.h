@@ -12,7 +12,7 @@ class QMenu;
 
 namespace vorlane {
 
-class CaptureSettings;
+class CaptureChoices;
 struct PickerDevice;
 
 // One row of a toolbar pop-up menu: a choice (with its check mark), a separator, or a line that
@@ -48,7 +48,7 @@ void paintToolbarTile(QWidget& widget, const QString& symbol, const QString& lab
 // A 44 × 36 tile of the toolbar's selection row over the capture preferences: the system-audio
 // switch, the microphone menu, the camera menu and the frame-rate menu. A click flips system audio
 // or opens its menu at the pointer (the microphone list is read again just before); a choice goes to
-// the capture settings, which store it for every other view to follow. The device lists are read
+// the capture choices, which store it for every other view to follow. The device lists are read
 // when the tile comes on screen and whenever a device is plugged in or out. Main thread.
 class ToolbarInputTile final : public QAbstractButton {
     Q_OBJECT
@@ -56,7 +56,7 @@ class ToolbarInputTile final : public QAbstractButton {
 public:
     enum class Kind { systemAudio, microphone, camera, frameRate };
 
-    ToolbarInputTile(Kind kind, CaptureSettings& settings, QWidget* parent = nullptr);
+    ToolbarInputTile(Kind kind, CaptureChoices& choices, QWidget* parent = nullptr);
     ~ToolbarInputTile() override;
 
     Kind kind() const { return m_kind; }
@@ -69,7 +69,7 @@ public:
     // The menu a click opens (none for the system-audio switch); its actions write the preferences.
     std::unique_ptr<QMenu> makeMenu();
     void refreshDevices();
-    // Where devices come from (DevicePicker::systemDevices by default); tests hand in a list.
+    // Where devices come from (the choices' connected devices by default); tests hand in a list.
     void setDiscovery(std::function<std::vector<PickerDevice>(bool audio)> discovery);
 
     QSize sizeHint() const override { return {44, 36}; }
@@ -88,7 +88,7 @@ private:
     void updateTexts();
 
     Kind m_kind;
-    CaptureSettings& m_settings;
+    CaptureChoices& m_choices;
     std::unique_ptr<std::vector<PickerDevice>> m_devices;
     std::function<std::vector<PickerDevice>(bool audio)> m_discovery;
     QMetaObject::Connection m_hotPlug;

@@ -1,4 +1,5 @@
 #include "../../App/AppFixtures.h"
+#include "App/CaptureFlow/MenuBarModel.h"
 #include "Views/MenuBar/TessaryMenuBar.h"
 
 #include <QAbstractButton>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,8 +20,9 @@ namespace {
 struct PanelHarness {
     apptest::AppHarness h;
     int quits = 0;
-    MenuBarPanel panel{*h, h.defaults, MenuBarPanel::Services{[this] { ++quits; }, {}}};
-    MenuBarLabel label{*h, &panel};
+    MenuBarModel model{*h, h.defaults};
+    MenuBarPanel panel{model, MenuBarPanel::Services{[this] { ++quits; }, {}}};
+    MenuBarLabel label{model, &panel};
 
     template <class T> T* find(const char* name) { return panel.findChild<T*>(QString::fromLatin1(name)); }
     bool shows(MenuBarContent content) const { return panel.section(content)->isVisibleTo(&panel); }
@@ -151,4 +154,27 @@ TEST(MenuBarPanel, FooterQuitsAndOpenClosesThePanel) {
     EXPECT_EQ(p.quits, 1);
     p.find<QAbstractButton>("openTessary")->click();
     EXPECT_FALSE(p.panel.isVisible());
+}
+
+// Stop goes through the capture flow while it is open (the flow stops the take and closes), else
+// straight to the application state; the flow's status reads "saving" once its take has run.
+TEST(MenuBarModel, StopGoesThroughTheOpenFlowElseTheApplicationState) {
+    for (const bool withFlow : {true, false}) {
+        SCOPED_TRACE(withFlow ? "flow open" : "no flow");
+        apptest::AppHarness h;
+        MenuBarModel model(*h, h.defaults);
+        if (withFlow) {
+            apptest::runTask(h->showCaptureToolbarFlow(ProjectVideoFormat::studio));
+            ASSERT_TRUE(h.flow);
+            EXPECT_TRUE(model.isCaptureFlowOpen());
+            EXPECT_FALSE(model.isSaving());
+            h.flow->phase = ToolbarPhase::recording;
+            EXPECT_TRUE(model.isSaving());
+        }
+        h.startTake();
+        EXPECT_EQ(model.canRestart(), withFlow);
+        model.stop();
+        ASSERT_TRUE(apptest::runUntil([&] { return !h->recording().isRecording(); }));
+        EXPECT_EQ(std::count(h.flowCalls.begin(), h.flowCalls.end(), "stop"), withFlow ? 1 : 0);
+    }
 }

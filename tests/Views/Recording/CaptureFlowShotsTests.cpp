@@ -243,7 +243,7 @@ TEST(CaptureFlowShots, SetupPanelWindowModeBeforeAndAfterAChoice) {
     ASSERT_TRUE(chosen);
     EXPECT_FALSE(chosen->isVisible());
 
-    WindowInfo demo;
+    PickableWindow demo;
     demo.windowId = 77;
     demo.frame = {{100, 100}, {640, 480}};
     demo.applicationName = "Gtk3-demo";

@@ -16,15 +16,15 @@ using namespace vorlane;
 
 namespace {
 
-DisplayInfo display(uint32_t id, Rect frame) {
-    DisplayInfo d;
+PickableDisplay display(uint32_t id, Rect frame) {
+    PickableDisplay d;
     d.displayId = id;
-    d.frame = d.pixelFrame = frame;
+    d.frame = frame;
     return d;
 }
 
-WindowInfo window(uint32_t id, Rect frame) {
-    WindowInfo w;
+PickableWindow window(uint32_t id, Rect frame) {
+    PickableWindow w;
     w.windowId = id;
     w.frame = frame;
     return w;
@@ -34,8 +34,8 @@ struct Overlays {
     Overlays() {
         testsupport::widgetApplication();
         desktop->frontFirst = {window(7, {{100, 100}, {300, 200}}), window(8, {{500, 100}, {300, 300}})};
-        controller.onScreenHovered = [this](std::optional<DisplayInfo> d) { screens.push_back(d ? d->displayId : 0); };
-        controller.onWindowHovered = [this](std::optional<WindowInfo> w) { windows.push_back(w ? w->windowId : 0); };
+        controller.onScreenHovered = [this](std::optional<PickableDisplay> d) { screens.push_back(d ? d->displayId : 0); };
+        controller.onWindowHovered = [this](std::optional<PickableWindow> w) { windows.push_back(w ? w->windowId : 0); };
         controller.ignoresPointer = [this](Point p) { return panel.contains(p); };
     }
     std::shared_ptr<testsupport::ScriptedDesktop> desktop = std::make_shared<testsupport::ScriptedDesktop>();
@@ -43,7 +43,7 @@ struct Overlays {
     Rect panel{{0, 0}, {50, 50}};   // the flow's own panel
     std::vector<uint32_t> screens;
     std::vector<uint32_t> windows;
-    std::vector<DisplayInfo> displays{display(1, {{0, 0}, {400, 600}}), display(2, {{400, 0}, {400, 600}})};
+    std::vector<PickableDisplay> displays{display(1, {{0, 0}, {400, 600}}), display(2, {{400, 0}, {400, 600}})};
 };
 
 }  // namespace

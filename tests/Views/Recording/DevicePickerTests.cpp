@@ -25,10 +25,10 @@ struct Fixture {
     TemporaryFolder folder;
     UserDefaults defaults{folder.path() / "defaults.conf"};
     std::vector<PickerDevice> connected{{"usb-mic", "USB Mic"}, {"alsa_input.pci", "Built-in Audio"}};
-    DevicePicker picker{QStringLiteral("Microphone"), DevicePicker::MediaType::audio, defaults, kOn, kID};
+    DevicePicker picker{QStringLiteral("Microphone"), std::make_unique<InputDeviceChoice>(PickerMedia::audio, defaults, kOn, kID)};
 
     Fixture() {
-        picker.setDiscovery([this](DevicePicker::MediaType) { return connected; });
+        picker.choice().setDiscovery([this](PickerMedia) { return connected; });
         picker.refresh();
     }
     QStringList rows() const {
@@ -117,14 +117,14 @@ TEST(DevicePicker, CamerasPluggedWhileShownAppearAndLeave) {
     testsupport::widgetApplication();
     TemporaryFolder folder;
     UserDefaults defaults(folder.path() / "defaults.conf");
-    DevicePicker picker(QStringLiteral("Camera"), DevicePicker::MediaType::video, defaults, "isWebcamEnabled",
-                        "selectedWebcamDeviceID");
+    DevicePicker picker(QStringLiteral("Camera"),
+                        std::make_unique<InputDeviceChoice>(PickerMedia::video, defaults, "isWebcamEnabled", "selectedWebcamDeviceID"));
     // The device changes come from the watcher the capture settings were given.
     DeviceWatcher watcher;
     CaptureSettings::Sources sources;
     sources.deviceWatcher = [&watcher]() -> DeviceWatcher& { return watcher; };
     CaptureSettings settings(defaults, std::move(sources));
-    picker.followDeviceChanges(&settings);
+    picker.choice().followDeviceChanges(&settings);
     const auto hasRow = [&](const QString& id) { return picker.findData(id) >= 0; };
     SyntheticCameraOptions options;
     options.name = "Picker Plug Camera";

@@ -24,7 +24,7 @@ namespace vorlane::testsupport {
 
 struct RecordingFlowViews {
     struct Overlays final : SelectionOverlaysPort {
-        void activate(CaptureMode, const std::vector<DisplayInfo>&, const std::vector<WindowInfo>&) override {}
+        void activate(CaptureMode, const std::vector<PickableDisplay>&, const std::vector<PickableWindow>&) override {}
         void deactivate() override {}
         void setMode(CaptureMode) override {}
     };

@@ -32,7 +32,7 @@ TEST(RecordingSetupPanel, TheChosenWindowIsNamedByApplicationAndTitle) {
         {"", "", "This window"},
     };
     for (const auto& c : cases) {
-        WindowInfo w;
+        PickableWindow w;
         w.applicationName = c.application;
         w.title = c.title;
         EXPECT_EQ(RecordingSetupPanel::windowLabel(w).toStdString(), c.label);

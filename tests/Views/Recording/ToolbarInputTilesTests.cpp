@@ -1,5 +1,6 @@
 #include "Views/Recording/ToolbarInputTiles.h"
 
+#include "App/CaptureFlow/CaptureChoices.h"
 #include "App/State/CaptureSettings.h"
 #include "Platform/UserDefaults.h"
 #include "Views/MenuBar/DevicePicker.h"
@@ -28,7 +29,8 @@ QStringList describe(const std::vector<Row>& rows) {
 struct Tiles {
     TemporaryFolder folder;
     UserDefaults defaults{folder.path() / "defaults.conf"};
-    CaptureSettings settings{defaults, {}};   // where the tiles send their choices
+    CaptureSettings settings{defaults, {}};
+    CaptureChoices choices{settings};   // where the tiles send their choices
     Tiles() { testsupport::widgetApplication(); }
     // Opens the tile's menu and chooses the row with this title, as a click would.
     void choose(ToolbarInputTile& tile, const QString& title) {
@@ -69,7 +71,7 @@ TEST(ToolbarMenus, MicrophoneAndCameraChecks) {
 
 TEST(ToolbarInputTile, ChoicesWriteThePreferences) {
     Tiles t;
-    ToolbarInputTile mic(ToolbarInputTile::Kind::microphone, t.settings);
+    ToolbarInputTile mic(ToolbarInputTile::Kind::microphone, t.choices);
     mic.setDiscovery([](bool audio) { return audio ? kTwo : std::vector<PickerDevice>{}; });
     EXPECT_EQ(mic.symbol(), "mic.slash") << "the microphone starts off";
     t.choose(mic, "Built-in");
@@ -82,21 +84,21 @@ TEST(ToolbarInputTile, ChoicesWriteThePreferences) {
     // The list is read again just before the menu opens.
     EXPECT_EQ(mic.devices().size(), 2u);
 
-    ToolbarInputTile camera(ToolbarInputTile::Kind::camera, t.settings);
+    ToolbarInputTile camera(ToolbarInputTile::Kind::camera, t.choices);
     camera.setDiscovery([](bool) { return kTwo; });
     camera.refreshDevices();
     t.choose(camera, "USB Mic");
     EXPECT_EQ(t.defaults.string(CaptureSettings::kWebcamDeviceKey), "usb-mic");
     EXPECT_EQ(camera.symbol(), "video.fill");
 
-    ToolbarInputTile system(ToolbarInputTile::Kind::systemAudio, t.settings);
+    ToolbarInputTile system(ToolbarInputTile::Kind::systemAudio, t.choices);
     EXPECT_EQ(system.symbol(), "speaker.wave.2.fill") << "system audio starts on";
     EXPECT_EQ(system.makeMenu(), nullptr);
     system.click();
     EXPECT_EQ(t.defaults.boolean(CaptureSettings::kSystemAudioEnabledKey), false);
     EXPECT_EQ(system.toolTip(), "Enable System Audio");
 
-    ToolbarInputTile rate(ToolbarInputTile::Kind::frameRate, t.settings);
+    ToolbarInputTile rate(ToolbarInputTile::Kind::frameRate, t.choices);
     t.defaults.setInteger(CaptureSettings::kCaptureFrameRateKey, 50);
     EXPECT_EQ(rate.label(), "50 fps") << "a stored rate outside the menu is shown as it is";
     t.choose(rate, "120 fps");

@@ -5,6 +5,7 @@
 
 #include "../Recording/RecordingFlowViews.h"
 
+#include "App/CaptureFlow/CaptureChoices.h"
 #include "App/State/CaptureSettings.h"
 #include "App/CaptureFlow/DeviceWatcher.h"
 #include "Platform/Camera/CameraDevices.h"
@@ -130,10 +131,12 @@ TEST(RecordingControlsDevices, MicrophoneListsFollowAPulseAudioSourceLoadedAndUn
     UserDefaults defaults(folder.path() / "defaults.conf");
     DeviceWatcher watcher;
     CaptureSettings settings(defaults, watching(watcher));
-    DevicePicker picker(QStringLiteral("Microphone"), DevicePicker::MediaType::audio, defaults,
-                        CaptureSettings::kMicrophoneEnabledKey, CaptureSettings::kMicrophoneDeviceKey);
-    picker.followDeviceChanges(&settings);
-    ToolbarInputTile tile(ToolbarInputTile::Kind::microphone, settings);
+    DevicePicker picker(QStringLiteral("Microphone"),
+                        std::make_unique<InputDeviceChoice>(PickerMedia::audio, defaults, CaptureSettings::kMicrophoneEnabledKey,
+                                                            CaptureSettings::kMicrophoneDeviceKey));
+    picker.choice().followDeviceChanges(&settings);
+    CaptureChoices choices(settings);
+    ToolbarInputTile tile(ToolbarInputTile::Kind::microphone, choices);
     picker.show();
     tile.show();
     apptest::drainEvents();
@@ -176,10 +179,12 @@ TEST(RecordingControlsDevices, CameraMenuFollowsACameraAddedAndRemoved) {
     defaults.setBoolean(CaptureSettings::kWebcamEnabledKey, true);
     DeviceWatcher watcher;
     CaptureSettings settings(defaults, watching(watcher));
-    ToolbarInputTile tile(ToolbarInputTile::Kind::camera, settings);
-    DevicePicker picker(QStringLiteral("Camera"), DevicePicker::MediaType::video, defaults, CaptureSettings::kWebcamEnabledKey,
-                        CaptureSettings::kWebcamDeviceKey);
-    picker.followDeviceChanges(&settings);
+    CaptureChoices choices(settings);
+    ToolbarInputTile tile(ToolbarInputTile::Kind::camera, choices);
+    DevicePicker picker(QStringLiteral("Camera"),
+                        std::make_unique<InputDeviceChoice>(PickerMedia::video, defaults, CaptureSettings::kWebcamEnabledKey,
+                                                            CaptureSettings::kWebcamDeviceKey));
+    picker.choice().followDeviceChanges(&settings);
     tile.show();
     picker.show();
     apptest::drainEvents();
@@ -207,7 +212,7 @@ TEST(RecordingControlsDevices, CameraMenuFollowsACameraAddedAndRemoved) {
 TEST(RecordingControlsDevices, SetupMeterFollowsAToneInThePipeMicrophone) {
     if (!soundServerAnswers()) GTEST_SKIP() << "needs the test desktop's sound server (scripts/test-services.sh)";
     std::string pipe;
-    for (const PickerDevice& d : DevicePicker::systemDevices(DevicePicker::MediaType::audio))
+    for (const PickerDevice& d : InputDeviceChoice::systemDevices(PickerMedia::audio))
         if (d.uniqueID.find("pipemic") != std::string::npos) pipe = d.uniqueID;
     ASSERT_FALSE(pipe.empty()) << "the pipe microphone is listed";
 

@@ -1,6 +1,7 @@
 // The selection overlays on a real X server, over windows of programs nobody here wrote.
 
 #include "App/CaptureFlow/CaptureDesktop.h"
+#include "App/CaptureFlow/PickableSourcesFromX11.h"
 #include "Platform/X11/X11ScreenInventory.h"
 #include "Views/Recording/CaptureOverlayController.h"
 #include "support/ChildProcess.h"
@@ -114,9 +115,9 @@ TEST(SelectionOverlaysOnX, TheFrontWindowGetsTheRingAndAClickChoosesIt) {
 
         CaptureOverlayController overlays(x11);
         std::vector<uint32_t> chosen;
-        overlays.onWindowHovered = [&](std::optional<WindowInfo> w) { chosen.push_back(w ? w->windowId : 0); };
+        overlays.onWindowHovered = [&](std::optional<PickableWindow> w) { chosen.push_back(w ? w->windowId : 0); };
         X11ScreenInventory inventory;
-        overlays.activate(CaptureMode::window, inventory.displays(), inventory.windows());
+        overlays.activate(CaptureMode::window, pickableDisplays(inventory.displays()), pickableWindows(inventory.windows()));
 
         desktop.movePointer(500, 400);
         ASSERT_TRUE(QTest::qWaitFor([&] { return overlays.hoverFrame() == demo->frame; }, 3000));
@@ -160,8 +161,8 @@ TEST(SelectionOverlaysOnX, EveryMonitorGetsItsOverlay) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return x11->compositing(); }, 5000));
     CaptureOverlayController overlays(x11);
     std::vector<uint32_t> hovered;
-    overlays.onScreenHovered = [&](std::optional<DisplayInfo> d) { hovered.push_back(d ? d->displayId : 0); };
-    overlays.activate(CaptureMode::entireScreen, displays, {});
+    overlays.onScreenHovered = [&](std::optional<PickableDisplay> d) { hovered.push_back(d ? d->displayId : 0); };
+    overlays.activate(CaptureMode::entireScreen, pickableDisplays(displays), {});
     EXPECT_EQ(overlays.overlayCount(), displays.size());
     shell("xdotool mousemove 1400 500");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !hovered.empty() && overlays.recordButtonFrame(); }, 3000));

@@ -2,6 +2,7 @@
 // keyboard itself when clicked, at the server's current time (through the X11 desktop).
 
 #include "../Recording/RecordingFlowViews.h"
+#include "App/CaptureFlow/CaptureFlowModel.h"
 
 #include <QTest>
 
@@ -14,7 +15,7 @@ TEST(SetupPanelFocus, AClickOnThePanelTakesTheKeyboardBackFromAnotherWindow) {
     RecordingFlowViews h;
     h.open();
     ASSERT_TRUE(h.flow());
-    RecordingSetupPanel panel(*h.flow(), CaptureDesktop::x11(static_cast<int>(getpid())));
+    RecordingSetupPanel panel(std::make_shared<CaptureFlowModel>(*h.flow()), CaptureDesktop::x11(static_cast<int>(getpid())));
     panel.makeKeyAndOrderFront();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
 
