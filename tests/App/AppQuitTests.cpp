@@ -44,9 +44,13 @@ std::shared_ptr<std::optional<AlertSeen>> answerNextAlert() {
     return seen;
 }
 
-// Runs the application's loop until it quits (0) or `limit` passes (-1).
+// Runs the application's loop until it quits (0) or `limit` passes (-1). The limit's timer goes with
+// the loop: left pending, it would end a later test's loop early.
 int runLoop(std::chrono::milliseconds limit = 3s) {
-    QTimer::singleShot(limit, [] { QCoreApplication::exit(-1); });
+    QTimer limitTimer;
+    limitTimer.setSingleShot(true);
+    QObject::connect(&limitTimer, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    limitTimer.start(limit);
     return QCoreApplication::exec();
 }
 
