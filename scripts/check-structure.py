@@ -146,8 +146,8 @@ SHARED_CALLS_PENDING = {
     ("Take/Tracking/AccessibilityInspector.cpp", "AtspiAccessibility"): "AtspiAccessibility given to the inspector",
     # The voice client's HTTP session: handed down with the voice service's settings.
     ("Voice/VoiceClient.h", "HttpSession"): "the session given to VoiceServiceSettings::makeClient",
-    # The movie writer's encoder calibration cache and the stored appearance: the preferences handed
-    # to the writer's settings and to the appearance state.
+    # The movie writer's encoder calibration cache: the preferences handed to the writer's settings
+    # (through the screen capture that chooses the codec).
     ("Platform/Media/VideoWriter.cpp", "UserDefaults"): "the calibration's preferences given to the writer",
 }
 
