@@ -114,17 +114,8 @@ APP = ["App", "App/*"]
 WIDGET_FORBIDDEN_NAMES = {"UserDefaults.h": "the user defaults", "AppState.h": "the application state"}
 
 # Widget files that still reach what rule 5 forbids, while their screens get view models of their
-# own. The list only shrinks: a file leaves it once its widgets hold a narrow view model.
-WIDGET_REACH_PENDING = {
-    # The diagnostics dialogs take the exporter (the session log, the system information): a
-    # diagnostics view model removes it.
-    "Views/MenuBar/DiagnosticsExportDialogs.h",
-    # The studio's screens take the project flows over the stores and the application state: a
-    # studio view model of the recent projects and the open commands removes them.
-    "Views/Studio/ContentView.cpp",
-    "Views/Studio/MainWelcomeView.h",
-    "Views/Studio/StudioSidebar.h",
-}
+# own. The list only shrinks: a file leaves it once its widgets hold a narrow view model (it is empty).
+WIDGET_REACH_PENDING = set()
 
 # Rule 6: the folder that makes the engines and stores and hands them down.
 ROOT = "Shell"
@@ -133,23 +124,13 @@ SHARED_CALL = re.compile(r"\b(?:([A-Z]\w*)::shared|(UserDefaults)::standard)\s*\
 # Calls of a shared instance below the root that are still to be handed in from the root, each
 # (file, type) with what removes it. The list only shrinks.
 SHARED_CALLS_PENDING = {
-    # The stores' own accessors make their instance over the other shared ones; they go when the
-    # root makes the stores itself.
-    ("Project/Managers/ProjectManager.cpp", "UserDefaults"): "ProjectManager::shared() made in Shell",
-    ("Project/Managers/ProjectManager.cpp", "PackageManager"): "ProjectManager::shared() made in Shell",
-    ("App/State/AppLanguageManager.cpp", "UserDefaults"): "AppLanguageManager::shared() made in Shell",
-    # The stores' background work: the package manager handed to saving, importing and the drafts.
-    ("Project/Managers/ProjectCopy.cpp", "PackageManager"): "ProjectCopy::save given the package manager",
-    ("Project/Managers/ProjectCreator.cpp", "PackageManager"): "importVideo given the package manager",
-    ("Project/Managers/ProjectRecoveryStore.cpp", "PackageManager"): "the one-argument constructor removed",
     # The take's accessibility inspector: the D-Bus connection handed down through the take's sources.
     ("Take/Tracking/AccessibilityInspector.cpp", "AtspiAccessibility"): "AtspiAccessibility given to the inspector",
     # The voice client's HTTP session: handed down with the voice service's settings.
     ("Voice/VoiceClient.h", "HttpSession"): "the session given to VoiceServiceSettings::makeClient",
-    # The movie writer's encoder calibration cache and the stored appearance: the preferences handed
-    # to the writer's settings and to the appearance state.
+    # The movie writer's encoder calibration cache: the preferences handed to the writer's settings
+    # (through the screen capture that chooses the codec).
     ("Platform/Media/VideoWriter.cpp", "UserDefaults"): "the calibration's preferences given to the writer",
-    ("DesignSystem/Appearance.cpp", "UserDefaults"): "the stored appearance given by Shell",
 }
 
 

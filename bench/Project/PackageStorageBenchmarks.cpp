@@ -182,7 +182,7 @@ void BM_WriteRecoveryDraftOfOneHourTake(benchmark::State& state) {
     auto& fixture = OneHourPackage::shared();
     const auto take = RecordedTakeLoader::load(fixture.project);
     TemporaryFolder recovery;
-    const ProjectRecoveryStore store(recovery.path() / "Recovery");
+    const ProjectRecoveryStore store(recovery.path() / "Recovery", PackageManager::shared());
     ProjectRecoveryStore::Draft draft{fixture.project, fixture.package, 1, currentTimestamp()};
     store.write(draft, take.get());
     for (auto _ : state) {

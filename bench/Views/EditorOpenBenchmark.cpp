@@ -54,8 +54,8 @@ void BM_OpenTenMinuteTakeInTheEditor(benchmark::State& state) {
     ProjectManager manager(defaults, PackageManager::shared());
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        EditorViewModel::Environment environment{manager, ProjectRecoveryStore(fixture.folder.path() / "Recovery"),
-                                                 defaults, nullptr, {}, {}};
+        EditorViewModel::Environment environment{
+            manager, ProjectRecoveryStore(fixture.folder.path() / "Recovery", PackageManager::shared()), defaults, nullptr, {}, {}};
         auto viewModel = std::make_unique<EditorViewModel>(PackageManager::shared().open(fixture.package), std::nullopt,
                                                            std::move(environment));
         EditorMainView screen(std::move(viewModel), false, {});

@@ -1,16 +1,11 @@
 #include "DesignSystem/Appearance.h"
 
 #include "Platform/Desktop/DesktopPreferences.h"
-#include "Platform/UserDefaults.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 
 namespace vorlane {
-
-namespace {
-constexpr const char* kAppearanceKey = "studioAppearance";
-}
 
 AppearanceState& AppearanceState::instance() {
     static AppearanceState* const state = new AppearanceState;   // lives as long as the process
@@ -21,7 +16,6 @@ AppearanceState::AppearanceState() {
     // The palette the program started with, before the design system's own palette replaces it.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         m_startPaletteDark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-    if (auto stored = UserDefaults::standard().string(kAppearanceKey)) m_storedPreference = *stored;
     m_desktopScheme = static_cast<int>(desktopColorScheme());
     m_reduceMotion = desktopReducesMotion().value_or(false);
     resolve();

@@ -7,15 +7,13 @@
 
 namespace vorlane {
 
-class UserDefaults;
-
 // The two appearances every colour token has a value for.
 enum class Appearance { dark, light };
 
 // Which appearance the program's windows show, and whether motion is reduced. Resolved in this
-// order: the stored preference "studioAppearance" ("dark" or "light"; "system", a missing value or
-// any other text follows the desktop), then the desktop's colour scheme, then the lightness of the
-// palette the program started with. Colour tokens resolve against it at paint time, so a change
+// order: the stored preference "studioAppearance", which the composition root hands in ("dark" or
+// "light"; "system", none or any other text follows the desktop), then the desktop's colour scheme,
+// then the lightness of the palette the program started with. Colour tokens resolve against it at paint time, so a change
 // repaints every control without rebuilding it. Main thread.
 class AppearanceState : public QObject {
     Q_OBJECT
@@ -23,7 +21,7 @@ class AppearanceState : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    // The program's state, reading the standard user defaults and the desktop on first use.
+    // The program's state, reading the desktop on first use.
     static AppearanceState& instance();
 
     Appearance appearance() const { return m_appearance; }

@@ -11,6 +11,7 @@
 #include "App/CaptureFlow/GlobalHotkey.h"
 #include "App/State/StringTableTranslator.h"
 #include "App/Studio/UpdateController.h"
+#include "Shell/ApplicationStores.h"
 #include "Shell/OpenDialogs.h"
 #include "Core/L10n.h"
 #include "DesignSystem/Appearance.h"
@@ -24,6 +25,7 @@
 #include "Views/MenuBar/DiagnosticsExportDialogs.h"
 #include "Views/MenuBar/StudioMenuBar.h"
 #include "Views/MenuBar/TessaryMenuBar.h"
+#include "Views/Onboarding/PermissionSetupWizardView.h"
 #include "Views/Settings/GeneralSettingsView.h"
 #include "Views/Settings/GenerationSettingsWindow.h"
 
@@ -104,7 +106,7 @@ VorlaneApp::Options VorlaneApp::Options::fromProcess(const QStringList& argument
 VorlaneApp::VorlaneApp(QApplication& application, AppState& app, Options options, QObject* parent)
     : QObject(parent), m_application(application), m_app(app), m_options(std::move(options)),
       m_defaults(m_options.userDefaults ? *m_options.userDefaults : UserDefaults::standard()),
-      m_languageManager(m_options.languageManager ? *m_options.languageManager : AppLanguageManager::shared()),
+      m_languageManager(m_options.languageManager ? *m_options.languageManager : applicationLanguageManager()),
       m_updateController(std::make_unique<UpdateController>()) {
     m_terminateGuard = std::make_unique<TerminateGuard>(TerminateGuard::Services{
         [this] { return m_app.navigationBlockedReason(); },
@@ -176,7 +178,8 @@ std::optional<int> VorlaneApp::start() {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlane.Vorlane"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorlane.Vorlane"),
                                                  QIcon(QStringLiteral(":/application/org.vorlane.Vorlane.svg"))));
-    AppearanceState::instance();   // the stored "studioAppearance" before the first window paints
+    // The stored appearance before the first window paints.
+    if (auto stored = m_defaults.string(kAppearanceKey)) AppearanceState::instance().setStoredPreference(*stored);
     DesignTheme::install(m_application);
     installQtTranslations();
     installTrayTranslation();
@@ -243,14 +246,26 @@ void VorlaneApp::buildStudioWindow() {
             m_projectFlows = std::make_unique<StudioProjectFlows>(m_app, *m_options.projectManager, *m_options.packageManager,
                                                                   *m_options.recoveryStore, *m_model, BuildInfo::current().version);
             m_model->setFlows(m_projectFlows->flows());
-            services.projects = m_projectFlows.get();
+            m_studioViewModel = std::make_unique<StudioViewModel>(m_projectFlows.get());
+            services.projects = m_studioViewModel.get();
         }
         services.pickers = studioPickers();
         services.showSettings = [this] { showSettings(false); };
         services.mirroringRequirementsURL = QString::fromStdString(
             m_defaults.string(kMirroringRequirementsKey).value_or(kDefaultMirroringRequirements));
-        services.permissionWizard.probeScreenAccess = m_options.screenAccessProbe;
-        services.permissionWizard.relaunch = m_options.relaunchResumingSetup;
+        services.makePermissionSetup = [this](QDialog& sheet) -> QWidget* {
+            PermissionWizardViewModel::Services wizard;
+            wizard.probeScreenAccess = m_options.screenAccessProbe;
+            wizard.relaunch = m_options.relaunchResumingSetup;
+            QPointer<QDialog> owner(&sheet);
+            wizard.explainRequirement = [owner](PermissionStep step) {
+                QMessageBox::information(owner, QString::fromStdString(permissionStepTitle(step)),
+                                         QString::fromStdString(PermissionsManager::requirement(permissionOf(step))));
+            };
+            return new PermissionSetupWizardView(
+                m_app.permissionsManager(), std::move(wizard), [owner] { if (owner) owner->accept(); },
+                [owner] { if (owner) owner->reject(); });
+        };
         auto* root = new LocalizedRootView(m_languageManager, [this, services] { return new ContentView(*m_model, services); });
         m_studio->setCentralWidget(root);
     }
@@ -303,7 +318,8 @@ void VorlaneApp::perform(MenuCommand command) {
             sources.permissions = &m_app.permissionsManager();
             sources.displays = connectedDisplays;
             sources.screenAccessProbe = m_options.screenAccessProbe;
-            m_diagnostics = std::make_unique<DiagnosticsExporter>(sources, diagnosticsExportSteps(m_studio, m_options.supportAddress));
+            m_diagnostics = std::make_unique<DiagnosticsExporter>(
+                sources, DiagnosticsExporter::Steps{diagnosticsExportSteps(m_studio, m_options.supportAddress), {}});
         }
         m_diagnostics->exportDiagnostics();
         return;

@@ -4,6 +4,7 @@
 #include "App/Studio/OpenRequests.h"
 #include "App/Studio/StudioContentModel.h"
 #include "App/Studio/StudioProjectFlows.h"
+#include "App/Studio/StudioViewModel.h"
 #include "App/State/TerminateGuard.h"
 #include "Platform/Instance/SingleInstance.h"
 #include "Views/Studio/ContentView.h"
@@ -179,6 +180,7 @@ private:
     std::unique_ptr<UpdateController> m_updateController;
     std::unique_ptr<StudioContentModel> m_model;
     std::unique_ptr<StudioProjectFlows> m_projectFlows;
+    std::unique_ptr<StudioViewModel> m_studioViewModel;
     std::unique_ptr<TerminateGuard> m_terminateGuard;
     std::unique_ptr<DiagnosticsExporter> m_diagnostics;
     QPointer<StudioMainWindow> m_studio;

@@ -15,6 +15,7 @@
 #include "App/CaptureFlow/CaptureToolbarCoordinator.h"
 #include "App/CaptureFlow/GlobalHotkey.h"
 #include "App/CaptureFlow/ScreenAccessProbe.h"
+#include "Shell/ApplicationStores.h"
 #include "Shell/VorlaneApp.h"
 #include "Platform/Process/ProcessIdentity.h"
 #include "Views/Editor/EditorMainView.h"
@@ -44,7 +45,7 @@ using namespace vorlane;
 // and stores; it generates the zoom of a take just recorded (the application state says so).
 QWidget* openEditor(AppState& state, const EditorViewArguments& arguments) {
     UserDefaults& defaults = UserDefaults::standard();
-    EditorViewModel::Environment environment{ProjectManager::shared(), ProjectRecoveryStore::shared(), defaults, &state,
+    EditorViewModel::Environment environment{applicationProjectManager(), applicationRecoveryStore(), defaults, &state,
                                              {}, {}, &PresetManager::shared(), {}};
     environment.voiceService = [&defaults] { return VoiceServiceSettings::makeClient(defaults); };
     environment.defaultGenerationSettings = [] { return GenerationSettingsManager::shared().settings(); };
@@ -56,7 +57,7 @@ QWidget* openEditor(AppState& state, const EditorViewArguments& arguments) {
     context.startNewRecording = [&state] { state.startNewRecording(); };
     context.setupFinished = [&state] { state.setGenerateRecordingOnOpen(false); };
     context.showGenerationSettings = [&state] {
-        GenerationSettingsWindowController::shared({&AppLanguageManager::shared(), &GenerationSettingsManager::shared(),
+        GenerationSettingsWindowController::shared({&applicationLanguageManager(), &GenerationSettingsManager::shared(),
                                                     &state.navigation(), &state.notifications()})
             .showWindow();
     };
@@ -106,9 +107,9 @@ int main(int argc, char** argv) {
     };
     options.trayIcon = true;
     options.makeEditor = [&state](const EditorViewArguments& a) -> QWidget* { return openEditor(state, a); };
-    options.projectManager = &ProjectManager::shared();
+    options.projectManager = &applicationProjectManager();
     options.packageManager = &PackageManager::shared();
-    options.recoveryStore = ProjectRecoveryStore::shared();
+    options.recoveryStore = applicationRecoveryStore();
     VorlaneApp app(application, state, std::move(options));
     AppQuit::setTerminateGuard([&app](std::function<void(bool)> answer) {
         app.terminateGuard().requestTermination(std::move(answer));

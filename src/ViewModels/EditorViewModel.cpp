@@ -308,7 +308,9 @@ QCoro::Task<void> runSaveAs(EditorModel* model, std::weak_ptr<EditorModel*> aliv
     std::optional<VorlaneProject> written;
     std::exception_ptr error;
     try {
-        auto task = ProjectCopy::save(copy, source, destination);
+        // Without the application's project manager there is nothing to write the copy with.
+        if (!manager) throw ProjectManagerError::saveFailed();
+        auto task = ProjectCopy::save(copy, source, destination, manager->packages());
         ProjectCopy::Outcome outcome = co_await task;
         if (auto* project = std::get_if<VorlaneProject>(&outcome)) written = std::move(*project);
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "App/Studio/StudioContentModel.h"
 #include "App/Studio/StudioProjectFlows.h"
+#include "App/Studio/StudioViewModel.h"
 #include "AppFixtures.h"
 
 #include "Project/Managers/EventStreamLoader.h"
@@ -43,7 +44,7 @@ struct FlowsHarness {
     ProjectManager projects{h.defaults, PackageManager::shared()};
     Path recoveryFolder = h.folder.path() / "Recovery";
     StudioContentModel model{*h, h.defaults, {}};
-    StudioProjectFlows flows{*h, projects, PackageManager::shared(), ProjectRecoveryStore(recoveryFolder), model, "9.9"};
+    StudioProjectFlows flows{*h, projects, PackageManager::shared(), ProjectRecoveryStore(recoveryFolder, PackageManager::shared()), model, "9.9"};
     std::vector<std::string> alerts;
     std::function<void()> retry;
 
@@ -281,7 +282,7 @@ TEST(StudioProjectFlows, RecoveryListsDiscardsAndRestoresSafely) {
     EXPECT_TRUE(f.alerts.empty());
     EXPECT_FALSE(fs::exists(f.recoveryFolder));
 
-    const ProjectRecoveryStore store(f.recoveryFolder);
+    const ProjectRecoveryStore store(f.recoveryFolder, PackageManager::shared());
     const auto a = testsupport::makeSamplePackage(f.folder() / "a", {.name = "Older"});
     const auto b = testsupport::makeSamplePackage(f.folder() / "b", {.name = "Newer"});
     const auto now = currentTimestamp();
@@ -347,7 +348,7 @@ namespace {
 // generation and a zoom mode, two recovery drafts, a save and an export. Built as the program's
 // editor screen builds its view model (its own preview, stores and draft store given the take).
 void editGenerateDraftSaveAndExport(FlowsHarness& f, const OpenProject& open) {
-    EditorViewModel::Environment environment{f.projects, ProjectRecoveryStore(f.recoveryFolder), f.h.defaults,
+    EditorViewModel::Environment environment{f.projects, ProjectRecoveryStore(f.recoveryFolder, PackageManager::shared()), f.h.defaults,
                                              nullptr, {}, {}};
     environment.makePreview = [] {
         PreviewEngine::Options options;
@@ -406,6 +407,58 @@ void editGenerateDraftSaveAndExport(FlowsHarness& f, const OpenProject& open) {
 }
 
 }  // namespace
+
+// The recovery sheet's rows, read through the studio's view model: drafts newest first, then the
+// unreadable files. A row acts on the draft as it is listed when clicked: one discarded meanwhile
+// restores nothing, an unreadable one is discarded by its file name.
+TEST(StudioViewModel, RecoveryRowsActOnTheDraftsAsListedNow) {
+    FlowsHarness f;
+    StudioViewModel studio(&f.flows);
+    int changes = 0;
+    QObject::connect(&studio, &StudioViewModel::recoveryChanged, [&] { ++changes; });
+    const ProjectRecoveryStore store(f.recoveryFolder, PackageManager::shared());
+    const auto kept = testsupport::makeSamplePackage(f.folder() / "a", {.name = "Kept"});
+    const auto gone = testsupport::makeSamplePackage(f.folder() / "b", {.name = "Gone"});
+    const auto now = currentTimestamp();
+    store.write({kept.project, kept.info.packageURL, 3, now - std::chrono::hours(1)});
+    store.write({gone.project, gone.info.packageURL, 5, now});
+    const std::string brokenFile = Uuid::random().toString() + ".json";
+    std::ofstream(f.recoveryFolder / brokenFile) << "{broken";
+    f.flows.refreshRecovery();
+    EXPECT_EQ(changes, 1);
+
+    const std::vector<StudioViewModel::RecoveryEntry> rows = studio.recoveryEntries();
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        std::string title;
+        bool restorable;
+        std::optional<Timestamp> savedAt;
+    } expected[] = {{"Gone", true, now}, {"Kept", true, now - std::chrono::hours(1)}, {brokenFile, false, std::nullopt}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_EQ(rows[i].title, expected[i].title);
+        EXPECT_EQ(rows[i].restorable(), expected[i].restorable);
+        EXPECT_EQ(rows[i].savedAt, expected[i].savedAt);
+        EXPECT_EQ(rows[i].problem.empty(), expected[i].restorable) << "only an unreadable file says why";
+    }
+
+    store.discard(gone.project.id);
+    f.flows.refreshRecovery();
+    EXPECT_FALSE(studio.restore(rows[0])) << "discarded since the row was made";
+    EXPECT_FALSE(studio.restore(rows[2])) << "an unreadable file cannot be restored";
+    EXPECT_FALSE(f.navigation().currentProject());
+    EXPECT_TRUE(f.alerts.empty());
+
+    studio.discard(rows[2]);
+    EXPECT_EQ(studio.recoveryEntries().size(), 1u);
+    EXPECT_TRUE(fs::exists(f.recoveryFolder / (kept.project.id.toString() + ".json")));
+    EXPECT_FALSE(fs::exists(f.recoveryFolder / brokenFile));
+
+    ASSERT_TRUE(studio.restore(rows[1]));
+    ASSERT_TRUE(f.navigation().currentProject());
+    EXPECT_EQ(f.navigation().currentProject()->project.name, "Kept");
+    EXPECT_EQ(f.model.recoveryRevision(), std::optional<int64_t>(3));
+}
 
 // The studio's open flow decodes each of a package's streams once (its check included); the editor,
 // its preview, generation, the drafts, the save and the export use that take and decode none again.

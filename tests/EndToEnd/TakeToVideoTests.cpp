@@ -308,7 +308,7 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     const auto opened = runTask(projects.load(package.packageURL));
     ASSERT_TRUE(opened.value);
     ProjectManagerSaving saving(projects);
-    BackgroundDraftStore drafts{ProjectRecoveryStore(folder.path() / "Recovery")};
+    BackgroundDraftStore drafts{ProjectRecoveryStore(folder.path() / "Recovery", PackageManager::shared())};
     testsupport::RecordingPreview preview;
     EditorFeatures features;
     features.zoomModeForNewRecordings = [] { return ZoomMode::automatic; };

@@ -165,12 +165,14 @@ TEST_F(ProjectCopyTest, CancellingEndsAsCancelledAndLeavesNothing) {
 }
 
 TEST_F(ProjectCopyTest, TheTaskRunsOffTheCallingThreadAndReportsErrors) {
-    const auto done = runTask(ProjectCopy::save(saved.project, saved.info.packageURL, copies / "Async.vorlane"));
+    const auto done = runTask(
+        ProjectCopy::save(saved.project, saved.info.packageURL, copies / "Async.vorlane", PackageManager::shared()));
     ASSERT_TRUE(done.value);
     ASSERT_TRUE(std::holds_alternative<VorlaneProject>(*done.value));
     EXPECT_TRUE(fs::exists(copies / "Async.vorlane/project.json"));
 
-    const auto refused = runTask(ProjectCopy::save(saved.project, saved.info.packageURL, copies / "Async.vorlane"));
+    const auto refused = runTask(
+        ProjectCopy::save(saved.project, saved.info.packageURL, copies / "Async.vorlane", PackageManager::shared()));
     EXPECT_THROW(rethrow(refused), ProjectCopyError);   // the original error, not a wrapper
 }
 

@@ -259,7 +259,7 @@ TEST_F(ProjectCreatorTest, ImportedVideosGetASafeExtensionAndReopen) {
         const fs::path file = folder / name;
         makeMedia(file, picture("320x240", "30", 0.5), kH264 + c.format);
 
-        const auto result = runTask(ProjectCreator::importVideo(file, std::nullopt, saveProjectFile));
+        const auto result = runTask(ProjectCreator::importVideo(file, std::nullopt, PackageManager::shared(), saveProjectFile));
         rethrow(result);
         const ProjectCreator::ImportedVideoProject& imported = *result.value;
         EXPECT_EQ(imported.package.packageURL, folder / (fs::path(name).stem().string() + ".vorlane"));
@@ -311,7 +311,7 @@ TEST_F(ProjectCreatorTest, AFailedImportLeavesNothingBehindAndNamesTheUsersFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto result = runTask(ProjectCreator::importVideo(c.file, std::nullopt, c.save));
+        const auto result = runTask(ProjectCreator::importVideo(c.file, std::nullopt, PackageManager::shared(), c.save));
         ASSERT_TRUE(result.error);
         try {
             std::rethrow_exception(result.error);

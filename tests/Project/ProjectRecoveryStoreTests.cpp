@@ -1,6 +1,7 @@
 #include "Project/Managers/ProjectRecoveryStore.h"
 
 #include "Core/Json.h"
+#include "Project/Managers/PackageManager.h"
 #include "PackageFixtures.h"
 
 #include <gmock/gmock.h>
@@ -17,7 +18,7 @@ struct RecoveryStoreTest : testing::Test {
     TemporaryFolder temporary;
     fs::path projects = temporary.path() / "Projects";
     TakeSources sources{temporary.path() / "sources"};
-    ProjectRecoveryStore store{temporary.path() / "data" / "quillmere" / "Recovery"};
+    ProjectRecoveryStore store{temporary.path() / "data" / "quillmere" / "Recovery", PackageManager::shared()};
     SavedTakePackage saved;
 
     void SetUp() override {

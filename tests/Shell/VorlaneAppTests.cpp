@@ -1,5 +1,6 @@
 #include "../App/AppFixtures.h"
 #include "App/State/AppLanguageManager.h"
+#include "DesignSystem/Appearance.h"
 #include "Shell/VorlaneApp.h"
 #include "Project/Managers/GenerationSettingsManager.h"
 #include "Views/MenuBar/StudioMenuBar.h"
@@ -205,6 +206,23 @@ TEST(VorlaneApp, ThemePickerRepaintsBothWindows) {
         for (QWidget* window : {static_cast<QWidget*>(a.shell->studioWindow()), settings})
             EXPECT_EQ(window->palette().color(QPalette::Window).lightness() < 128, dark) << window->objectName().toStdString();
     }
+}
+
+// The theme stored in the preferences is the one the studio window opens with, whatever the
+// program's appearance was before it started.
+TEST(VorlaneApp, TheWindowsOpenWithTheStoredTheme) {
+    AppearanceState& appearance = AppearanceState::instance();
+    for (const char* theme : {"dark", "light"}) {
+        SCOPED_TRACE(theme);
+        const bool dark = std::string_view(theme) == "dark";
+        appearance.setStoredPreference(dark ? "light" : "dark");
+        AppShellHarness a;
+        a.h.defaults.setString("studioAppearance", theme);
+        ASSERT_FALSE(a.shell->start());
+        EXPECT_EQ(appearance.storedPreference(), theme);
+        EXPECT_EQ(a.shell->studioWindow()->palette().color(QPalette::Window).lightness() < 128, dark);
+    }
+    appearance.setStoredPreference("system");
 }
 
 // The program's end in one order, while the widgets' application still stands: an open sheet is

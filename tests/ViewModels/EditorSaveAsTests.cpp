@@ -1,6 +1,7 @@
 #include "EditorFakes.h"
 #include "Project/CoroutineTestSupport.h"
 #include "Project/PackageFixtures.h"
+#include "Project/Managers/PackageManager.h"
 #include "Project/Managers/ProjectManager.h"
 #include "Platform/UserDefaults.h"
 #include "ViewModels/Editor/SaveCopyName.h"
@@ -37,7 +38,7 @@ struct SaveAsTest : testing::Test {
     ProjectManager manager{defaults, PackageManager::shared()};
     ProjectManagerSaving saving{manager};
     fs::path draftFolder = temporary.path() / "Recovery";
-    BackgroundDraftStore drafts{ProjectRecoveryStore(draftFolder)};
+    BackgroundDraftStore drafts{ProjectRecoveryStore(draftFolder, PackageManager::shared())};
     RecordingPreview preview;
     PublishedSaves navigation;
     std::unique_ptr<EditorViewModel> editor;

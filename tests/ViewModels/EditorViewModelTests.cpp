@@ -1,6 +1,7 @@
 #include "EditorFakes.h"
 #include "Project/CoroutineTestSupport.h"
 #include "Project/PackageFixtures.h"
+#include "Project/Managers/PackageManager.h"
 #include "Project/Managers/ProjectManager.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Process/ThreadPriority.h"
@@ -31,7 +32,7 @@ TEST(EditorViewModel, EditsAreDraftedThenSavedIntoThePackage) {
     ProjectManager manager(defaults, PackageManager::shared());
     ProjectManagerSaving saving(manager);
     const fs::path draftFolder = temporary.path() / "Recovery";
-    BackgroundDraftStore drafts{ProjectRecoveryStore(draftFolder)};
+    BackgroundDraftStore drafts{ProjectRecoveryStore(draftFolder, PackageManager::shared())};
     vorlane::testsupport::RecordingPreview preview;
 
     EditorViewModel editor(openedProject(saved.project, saved.info.packageURL), std::nullopt,

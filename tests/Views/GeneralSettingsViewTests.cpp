@@ -1,4 +1,5 @@
 #include "App/State/AppLanguageManager.h"
+#include "Core/L10n.h"
 #include "DesignSystem/Appearance.h"
 #include "DesignSystem/DesignColors.h"
 #include "Platform/UserDefaults.h"

@@ -1,6 +1,7 @@
 #include "../App/AppFixtures.h"
 #include "App/Studio/StudioContentModel.h"
 #include "App/Studio/StudioProjectFlows.h"
+#include "App/Studio/StudioViewModel.h"
 #include "Project/Managers/ProjectManager.h"
 #include "support/SamplePackage.h"
 #include "Views/Studio/ContentView.h"
@@ -40,8 +41,9 @@ struct StudioHarness {
     AppHarness h;
     ProjectManager projects{h.defaults, PackageManager::shared()};
     StudioContentModel model{*h, h.defaults, {}};
-    StudioProjectFlows flows{*h, projects, PackageManager::shared(), ProjectRecoveryStore(h.folder.path() / "Recovery"),
+    StudioProjectFlows flows{*h, projects, PackageManager::shared(), ProjectRecoveryStore(h.folder.path() / "Recovery", PackageManager::shared()),
                              model, "9.9"};
+    StudioViewModel studio{&flows};
     std::vector<std::string> calls;
     std::optional<Path> picked;
 
@@ -139,7 +141,7 @@ TEST(WelcomeView, TitleDropAndOutline) {
     MainWelcomeView::Actions actions;
     actions.onOpenVideo = [&](Path file) { s.calls.push_back("video " + file.filename().string()); };
     actions.onOpenProject = [&](Path file) { s.calls.push_back("project " + file.filename().string()); };
-    MainWelcomeView view(&s.flows, {}, actions);
+    MainWelcomeView view(&s.studio, {}, actions);
     view.resize(900, 700);
     view.show();
     EXPECT_EQ(view.title()->text(), QStringLiteral("Make your first recording"));
@@ -172,7 +174,7 @@ TEST(WelcomeView, TitleDropAndOutline) {
 // clicks, cannot be removed and says ", open now"; other rows open their package.
 TEST(StudioSidebar, RecentRowsAndTheOpenProject) {
     StudioHarness s;
-    StudioSidebar sidebar(&s.flows, s.pickers(), s.sidebarActions(), {});
+    StudioSidebar sidebar(&s.studio, s.pickers(), s.sidebarActions(), {});
     sidebar.resize(StudioSidebar::kWidth, 700);
     sidebar.show();
     EXPECT_EQ(sidebar.width(), 220);
@@ -220,7 +222,7 @@ TEST(StudioSidebar, RecentRowsAndTheOpenProject) {
 TEST(StudioSidebar, RenameWritesThePackageOrSaysWhy) {
     StudioHarness s;
     s.addRecents();
-    StudioSidebar sidebar(&s.flows, s.pickers(), s.sidebarActions(), {});
+    StudioSidebar sidebar(&s.studio, s.pickers(), s.sidebarActions(), {});
     sidebar.show();
     const RecentProjectInfo first = s.projects.recentProjects().back();
 
@@ -253,7 +255,7 @@ TEST(StudioSidebar, RenameWritesThePackageOrSaysWhy) {
 // capture; mirroring has no program here and says so each time.
 TEST(ReelSetup, ChoicesRunOnceAfterTheSheetCloses) {
     StudioHarness s;
-    StudioSidebar sidebar(&s.flows, s.pickers(), s.sidebarActions(), QStringLiteral("http://example.com/req"));
+    StudioSidebar sidebar(&s.studio, s.pickers(), s.sidebarActions(), QStringLiteral("http://example.com/req"));
     sidebar.show();
 
     s.picked = s.h.folder.path() / "phone.mov";
@@ -300,13 +302,13 @@ TEST(ReelSetup, ChoicesRunOnceAfterTheSheetCloses) {
 // Escape is "Later" and keeps every draft.
 TEST(RecoverySheet, RowsDiscardAndLater) {
     StudioHarness s;
-    const ProjectRecoveryStore store(s.h.folder.path() / "Recovery");
+    const ProjectRecoveryStore store(s.h.folder.path() / "Recovery", PackageManager::shared());
     const auto sample = testsupport::makeSamplePackage(s.h.folder.path() / "p", {.name = "Draft"});
     store.write({sample.project, sample.info.packageURL, 4, currentTimestamp()});
     std::ofstream(s.h.folder.path() / "Recovery" / (Uuid::random().toString() + ".json")) << "{";
     s.model.setFlows(s.flows.flows());
     StudioServices services;
-    services.projects = &s.flows;
+    services.projects = &s.studio;
     ContentView view(s.model, services);
     view.resize(1280, 820);
     view.show();

@@ -98,8 +98,9 @@ struct Studio {
         app = std::make_unique<AppState>(std::move(services));
         projects = std::make_unique<ProjectManager>(defaults, PackageManager::shared());
         model = std::make_unique<StudioContentModel>(*app, defaults, StudioContentModel::Flows{});
-        flows = std::make_unique<StudioProjectFlows>(*app, *projects, PackageManager::shared(),
-                                                     ProjectRecoveryStore(folder.path() / "Recovery"), *model, "bench");
+        flows = std::make_unique<StudioProjectFlows>(
+            *app, *projects, PackageManager::shared(), ProjectRecoveryStore(folder.path() / "Recovery", PackageManager::shared()),
+            *model, "bench");
         model->setFlows(flows->flows());
     }
 };

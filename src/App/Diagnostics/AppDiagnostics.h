@@ -7,6 +7,7 @@
 // DiagnosticsExporter.
 
 #include "App/Diagnostics/BuildInfo.h"
+#include "App/Diagnostics/DiagnosticsPrompts.h"
 #include "Core/Json.h"
 #include "Core/VorlaneError.h"
 #include "Take/Capture/PermissionsManager.h"
@@ -48,19 +49,11 @@ inline constexpr int kSummaryFormat = 1;
 inline constexpr std::size_t kSessionLogLimit = 2000;
 inline constexpr std::size_t kCrashReportLimit = 5;
 inline constexpr std::chrono::seconds kCrashReportMaxAge{1'209'600};   // 14 days
-inline constexpr std::string_view kArchiveName = "Tessary-diagnostics.zip";
+inline constexpr std::string_view kArchiveName = kDiagnosticsArchiveName;
 
 // ---- summary -------------------------------------------------------------------------------------
 
-// One connected screen as Qt describes it: its size in device-independent pixels (points) and its
-// device-pixel ratio.
-struct DisplayInfo {
-    double widthPoints = 0;
-    double heightPoints = 0;
-    double scale = 1;
-    bool isMain = false;   // the screen of the focused window
-    bool operator==(const DisplayInfo&) const = default;
-};
+using DisplayInfo = DiagnosticsDisplay;
 
 // What the summary reads of the running program; the parts left empty are read from this machine.
 struct SummarySources {

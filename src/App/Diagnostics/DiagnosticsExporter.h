@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Diagnostics/AppDiagnostics.h"
+#include "App/Diagnostics/DiagnosticsPrompts.h"
 #include "Platform/Diagnostics/FileManagerReveal.h"
 
 #include <QObject>
@@ -21,11 +22,8 @@ class DiagnosticsExporter : public QObject {
     Q_OBJECT
 
 public:
-    struct Steps {
-        // The modal "Export Diagnostics" save dialog; nullopt when the user cancels.
-        std::function<std::optional<std::filesystem::path>()> chooseDestination;
-        // A modal alert with the error's description.
-        std::function<void(const std::string& message)> showError;
+    // The dialogs (DiagnosticsPrompts), and how the written file is shown.
+    struct Steps : DiagnosticsPrompts {
         // Shows the written file. Empty: the desktop's file manager (revealInFileManager).
         std::function<QCoro::Task<RevealOutcome>(std::filesystem::path)> reveal;
     };

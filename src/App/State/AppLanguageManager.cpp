@@ -29,11 +29,6 @@ std::string localeName(std::string_view value) {
 
 }  // namespace
 
-AppLanguageManager& AppLanguageManager::shared() {
-    static AppLanguageManager* const manager = new AppLanguageManager(UserDefaults::standard(), LocalizationBundle::main());
-    return *manager;
-}
-
 AppLanguageManager::AppLanguageManager(UserDefaults& userDefaults, LocalizationBundle bundle,
                                        PreferredLanguages preferredLanguages, QObject* parent)
     : QObject(parent),

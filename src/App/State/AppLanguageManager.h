@@ -33,10 +33,6 @@ public:
     // The user's preferred locale identifiers, most wanted first.
     using PreferredLanguages = std::function<std::vector<std::string>()>;
 
-    // The application's manager, on UserDefaults::standard() and LocalizationBundle::main(); made on
-    // first call and kept until exit. Main thread.
-    static AppLanguageManager& shared();
-
     // Reads the stored choice (missing or unknown → systemDefault, left as stored) and installs
     // its catalog. `userDefaults` must outlive the manager.
     AppLanguageManager(UserDefaults& userDefaults, LocalizationBundle bundle,

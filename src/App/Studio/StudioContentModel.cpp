@@ -112,6 +112,14 @@ bool StudioContentModel::showsRecoveryBanner() const {
 
 bool StudioContentModel::helpShowsEditor() const { return m_app.navigation().currentProject().has_value(); }
 
+const std::optional<OpenProject>& StudioContentModel::currentProject() const { return m_app.navigation().currentProject(); }
+
+const Uuid& StudioContentModel::editorSessionID() const { return m_app.navigation().editorSessionID(); }
+
+bool StudioContentModel::generateRecordingOnOpen() const { return m_app.generateRecordingOnOpen(); }
+
+bool StudioContentModel::showsRecordingSetup() const { return m_app.showRecordingSetup(); }
+
 // MARK: - Routing
 
 void StudioContentModel::run(QCoro::Task<void> task, const char* what) {
@@ -159,7 +167,7 @@ bool StudioContentModel::triggerMakeProject() {
             struct ClearFlag {
                 QPointer<StudioContentModel> model;
                 ~ClearFlag() {
-                    if (model) model->app().setCreatingProject(false);
+                    if (model) model->m_app.setCreatingProject(false);
                 }
             } clear{model};
             co_await std::move(making);

@@ -1,6 +1,8 @@
 #pragma once
 
 #ifndef Q_MOC_RUN   // moc cannot parse what these pull in; it needs nothing from them
+#include "Core/Uuid.h"
+#include "Project/OpenProject.h"
 #include "Project/RenderSettings.h"
 #endif
 
@@ -55,8 +57,6 @@ public:
     StudioContentModel(AppState& app, UserDefaults& defaults, Flows flows, Clock clock = systemNow,
                        QObject* parent = nullptr);
 
-    AppState& app() const { return m_app; }
-
     // MARK: Layout
     MainContent mainContent() const;
     // The sidebar shows beside the editor only when the preference says so, always without a
@@ -70,6 +70,16 @@ public:
     std::size_t recoveryDraftCount() const { return m_recoveryDrafts; }
     // The shortcut help shows the editor's shortcuts while a project is open.
     bool helpShowsEditor() const;
+
+    // MARK: What the editor screen is built from
+    // The navigation's open project, its take as it was read; none without one.
+    const std::optional<OpenProject>& currentProject() const;
+    // Another one for every editor session, also of the same project.
+    const Uuid& editorSessionID() const;
+    // Whether the editor generates the take's zooms as it opens.
+    bool generateRecordingOnOpen() const;
+    // Whether the permission set-up sheet is asked for.
+    bool showsRecordingSetup() const;
 
     // MARK: Routing
     void newRecording();

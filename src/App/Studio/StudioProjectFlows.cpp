@@ -164,7 +164,7 @@ QCoro::Task<void> StudioProjectFlows::openVideo(fs::path url, std::optional<Rend
             auto saving = projects->save(project, package.packageURL);
             co_await saving;
         };
-        auto importing = ProjectCreator::importVideo(url, std::move(renderSettings), std::move(save));
+        auto importing = ProjectCreator::importVideo(url, std::move(renderSettings), m_packages, std::move(save));
         ProjectCreator::ImportedVideoProject imported = co_await importing;
         if (!self) co_return;
         // An imported video recorded no input: its take is empty, nothing to read.

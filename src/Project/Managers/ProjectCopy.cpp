@@ -112,10 +112,10 @@ Outcome saveBlocking(const VorlaneProject& project, const fs::path& source, cons
     return copy;
 }
 
-QCoro::Task<Outcome> save(VorlaneProject project, fs::path source, fs::path destination, std::stop_token stop) {
-    const PackageManager* packages = &PackageManager::shared();
+QCoro::Task<Outcome> save(VorlaneProject project, fs::path source, fs::path destination, const PackageManager& packages,
+                          std::stop_token stop) {
     auto work = [project = std::move(project), source = std::move(source), destination = std::move(destination),
-                 stop, packages] { return saveBlocking(project, source, destination, stop, *packages); };
+                 stop, packages = &packages] { return saveBlocking(project, source, destination, stop, *packages); };
     auto task = inBackground(std::move(work));
     co_return co_await task;
 }

@@ -52,9 +52,9 @@ Outcome saveBlocking(const VorlaneProject& project, const std::filesystem::path&
                      const std::filesystem::path& destination, std::stop_token stop, const PackageManager& packages);
 
 // The same on Qt's thread pool, awaited from the main thread; the main thread stays free while
-// large media are copied.
+// large media are copied. `packages` outlives the task.
 QCoro::Task<Outcome> save(VorlaneProject project, std::filesystem::path source, std::filesystem::path destination,
-                          std::stop_token stop = {});
+                          const PackageManager& packages, std::stop_token stop = {});
 
 }  // namespace ProjectCopy
 

@@ -189,13 +189,14 @@ QCoro::Task<VorlaneProject> createFromVideo(PackageInfo packageInfo, std::option
 }
 
 QCoro::Task<ImportedVideoProject> importVideo(std::filesystem::path videoURL,
-                                              std::optional<RenderSettings> renderSettings, SaveImportedProject save) {
-    auto make = [videoURL = std::move(videoURL), renderSettings = std::move(renderSettings)] {
+                                              std::optional<RenderSettings> renderSettings,
+                                              const PackageManager& packages, SaveImportedProject save) {
+    auto make = [videoURL = std::move(videoURL), renderSettings = std::move(renderSettings), packages = &packages] {
         // Everything that can refuse the file does so before anything is made on disk.
         const std::filesystem::path source = PackageManager::validatedMediaSource(videoURL);
         const ImportedVideoInfo video = probeVideo(source);
         requireStorable(video, videoURL);
-        const PackageInfo package = PackageManager::shared().createPackageFromVideo(
+        const PackageInfo package = packages->createPackageFromVideo(
             videoURL.stem().string(), videoURL, videoURL.parent_path(), video.containerExtension);
         try {
             return ImportedVideoProject{package, projectFromVideo(package, video, renderSettings)};

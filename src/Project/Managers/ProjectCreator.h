@@ -91,12 +91,13 @@ using SaveImportedProject = std::function<QCoro::Task<void>(const VorlaneProject
 // file's own folder. In this order: the file meets the media-source rule and is probed where it
 // lies, and a file that could not become a project is refused before anything is made on disk
 // (errors name the user's file, never the package's copy); then the package is made around a copy
-// (with a safe extension, see createPackageFromVideo), the project is built from the probed facts
-// and `save` writes it. When a step after the package was made fails, the package is removed
+// (with a safe extension, see createPackageFromVideo) by `packages`, which outlives the task, the
+// project is built from the probed facts and `save` writes it. When a step after the package was made fails, the package is removed
 // again. Throws PackageManagerError, ProjectCreatorError, MediaError, the file system's error or
 // whatever `save` throws.
 QCoro::Task<ImportedVideoProject> importVideo(std::filesystem::path videoURL,
-                                              std::optional<RenderSettings> renderSettings, SaveImportedProject save);
+                                              std::optional<RenderSettings> renderSettings,
+                                              const PackageManager& packages, SaveImportedProject save);
 
 }  // namespace ProjectCreator
 

@@ -6,6 +6,7 @@
 #include "Project/VorlaneProject.h"   // first: moc fails on Core/Uuid.h's standard headers when they come first
 #include "Core/VorlaneError.h"
 #include "Project/OpenProject.h"
+#include "Project/RecentProjectInfo.h"
 
 #include <QObject>
 #ifndef Q_MOC_RUN   // moc cannot parse the coroutine headers; it needs nothing from them
@@ -22,20 +23,6 @@ namespace vorlane {
 
 class PackageManager;
 class UserDefaults;
-
-struct RecentProjectInfo {
-    Uuid id;                                       // the project's id
-    std::string name;                              // as of the last open, save or rename here
-    std::filesystem::path packageURL;              // the package folder, without a trailing slash
-    double duration = 0;                           // s of recorded video (media.duration)
-    std::chrono::system_clock::time_point lastOpened;
-
-    // The sidebar's text for lastOpened, relative to now ("today", "3 days ago", …). English only:
-    // the system's relative-date words are not available here.
-    std::string formattedDate(std::chrono::system_clock::time_point now = std::chrono::system_clock::now()) const;
-
-    bool operator==(const RecentProjectInfo&) const = default;
-};
 
 class ProjectManagerError : public VorlaneError {
 public:
@@ -66,13 +53,12 @@ public:
     static constexpr std::size_t maxRecentProjects = 10;
     static constexpr const char* recentProjectsKey = "RecentProjects";
 
-    // The application's manager on UserDefaults::standard(); reads the stored list on first use.
-    static ProjectManager& shared();
-
     // Reads the stored list from `defaults` (which must outlive the manager).
     ProjectManager(UserDefaults& defaults, PackageManager& packages, QObject* parent = nullptr);
 
     const std::vector<RecentProjectInfo>& recentProjects() const { return m_recentProjects; }
+    // The package manager the manager reads and writes packages with.
+    PackageManager& packages() const { return m_packageManager; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<std::string>& errorMessage() const { return m_errorMessage; }
 

@@ -24,11 +24,6 @@ RecoveryDraftError::RecoveryDraftError(const fs::path& file)
     : VorlaneError("The file \u201C" + file.filename().string() +
                    "\u201D couldn\u2019t be opened because it isn\u2019t in the correct format.") {}
 
-ProjectRecoveryStore ProjectRecoveryStore::shared() { return ProjectRecoveryStore(StandardFolders::recoveryDrafts()); }
-
-ProjectRecoveryStore::ProjectRecoveryStore(fs::path directory)
-    : ProjectRecoveryStore(std::move(directory), PackageManager::shared()) {}
-
 ProjectRecoveryStore::ProjectRecoveryStore(fs::path directory, const PackageManager& packages)
     : m_directory(std::move(directory)), m_packages(&packages) {}
 

@@ -54,11 +54,8 @@ public:
         std::vector<UnreadableDraft> unreadable;   // listing order
     };
 
-    // The store on StandardFolders::recoveryDrafts() (a private per-user folder when no data folder
-    // is known). The folder is made by the first write.
-    static ProjectRecoveryStore shared();
-
-    explicit ProjectRecoveryStore(std::filesystem::path directory);
+    // The store on `directory`, made by the first write; drafts are checked with `packages`, which
+    // outlives every copy of the store.
     ProjectRecoveryStore(std::filesystem::path directory, const PackageManager& packages);
 
     const std::filesystem::path& directory() const { return m_directory; }

@@ -61,7 +61,7 @@ QFileDialog* makeExportDiagnosticsDialog(QWidget* parent, const std::string& sup
                           " (*.zip)");
     dialog->setDefaultSuffix("zip");
     dialog->setDirectory(QDir::homePath());
-    dialog->selectFile(QString::fromStdString(std::string(AppDiagnostics::kArchiveName)));
+    dialog->selectFile(QString::fromStdString(std::string(kDiagnosticsArchiveName)));
     auto* message = new QLabel(QString::fromStdString(exportDiagnosticsMessage(supportAddress)), dialog);
     message->setObjectName("exportDiagnosticsMessage");
     message->setTextFormat(Qt::PlainText);
@@ -86,8 +86,8 @@ QFileDialog* makeExportDiagnosticsDialog(QWidget* parent, const std::string& sup
     return dialog;
 }
 
-DiagnosticsExporter::Steps diagnosticsExportSteps(QWidget* parent, std::string supportAddress) {
-    DiagnosticsExporter::Steps steps;
+DiagnosticsPrompts diagnosticsExportSteps(QWidget* parent, std::string supportAddress) {
+    DiagnosticsPrompts steps;
     QPointer<QWidget> owner(parent);
     steps.chooseDestination = [owner, supportAddress]() -> std::optional<std::filesystem::path> {
         QPointer<QFileDialog> dialog = makeExportDiagnosticsDialog(owner, supportAddress);
@@ -108,10 +108,10 @@ DiagnosticsExporter::Steps diagnosticsExportSteps(QWidget* parent, std::string s
     return steps;
 }
 
-std::vector<AppDiagnostics::DisplayInfo> connectedDisplays() {
+std::vector<DiagnosticsDisplay> connectedDisplays() {
     const QWindow* focused = QGuiApplication::focusWindow();
     const QScreen* main = focused ? focused->screen() : nullptr;
-    std::vector<AppDiagnostics::DisplayInfo> displays;
+    std::vector<DiagnosticsDisplay> displays;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect frame = screen->geometry();
         displays.push_back({static_cast<double>(frame.width()), static_cast<double>(frame.height()),

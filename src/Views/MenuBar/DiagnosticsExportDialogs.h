@@ -1,7 +1,6 @@
 #pragma once
 
-#include "App/Diagnostics/AppDiagnostics.h"
-#include "App/Diagnostics/DiagnosticsExporter.h"
+#include "App/Diagnostics/DiagnosticsPrompts.h"
 
 #include <string>
 #include <vector>
@@ -20,11 +19,11 @@ QFileDialog* makeExportDiagnosticsDialog(QWidget* parent, const std::string& sup
 // The dialog's three sentences.
 std::string exportDiagnosticsMessage(const std::string& supportAddress);
 
-// The exporter's user-facing steps: the dialog above (run modally) and an alert for a failure.
-DiagnosticsExporter::Steps diagnosticsExportSteps(QWidget* parent, std::string supportAddress = {});
+// The export's questions to the user: the dialog above (run modally) and an alert for a failure.
+DiagnosticsPrompts diagnosticsExportSteps(QWidget* parent, std::string supportAddress = {});
 
 // The connected screens as the summary lists them, in Qt's order; the main one is the screen of
 // the focused window (none without one).
-std::vector<AppDiagnostics::DisplayInfo> connectedDisplays();
+std::vector<DiagnosticsDisplay> connectedDisplays();
 
 }  // namespace vorlane

@@ -1,6 +1,5 @@
 #include "Views/Studio/ContentView.h"
 
-#include "App/State/AppState.h"
 #include "App/Studio/StudioContentModel.h"
 #include "DesignSystem/Components/VorlaneButtonStyles.h"
 #include "DesignSystem/DesignColors.h"
@@ -8,9 +7,8 @@
 #include "DesignSystem/SymbolImage.h"
 #include "DesignSystem/Typography.h"
 #include "DesignSystem/TokenColors.h"
-#include "App/Studio/StudioProjectFlows.h"
+#include "App/Studio/StudioViewModel.h"
 #include "DesignSystem/UiText.h"
-#include "Views/Onboarding/PermissionSetupWizardView.h"
 #include "Views/Studio/KeyboardShortcutHelpView.h"
 #include "Views/Studio/MainWelcomeView.h"
 #include "Views/Studio/StudioSidebar.h"
@@ -79,7 +77,7 @@ QWidget* ContentView::placeholder(const QString& objectName, const QString& titl
 }
 
 ContentView::ContentView(StudioContentModel& model, EditorViewFactory makeEditor, QWidget* parent)
-    : ContentView(model, StudioServices{std::move(makeEditor), nullptr, {}, {}, {}}, parent) {}
+    : ContentView(model, StudioServices{std::move(makeEditor), nullptr, {}, {}, {}, {}}, parent) {}
 
 ContentView::ContentView(StudioContentModel& model, StudioServices services, QWidget* parent)
     : QWidget(parent), m_model(model), m_services(std::move(services)) {
@@ -158,7 +156,7 @@ ContentView::ContentView(StudioContentModel& model, StudioServices services, QWi
                 m_errors.push_back({message, std::move(retry)});
                 showNextError();
             });
-    if (m_services.projects) connect(m_services.projects, &StudioProjectFlows::recoveryChanged, this, &ContentView::fillRecovery);
+    if (m_services.projects) connect(m_services.projects, &StudioViewModel::recoveryChanged, this, &ContentView::fillRecovery);
     connect(&m_model, &StudioContentModel::keyboardShortcutsRequested, this, &ContentView::showShortcutHelp);
     connect(&m_model, &StudioContentModel::recoveryRequested, this, &ContentView::showRecovery);
     connect(&m_model, &StudioContentModel::recordingSetupRequested, this, &ContentView::showRecordingSetup);
@@ -180,14 +178,13 @@ void ContentView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     m_model.run(m_model.runStartupTask(), "The start-up task");
-    if (m_model.app().showRecordingSetup()) showRecordingSetup(true);
+    if (m_model.showsRecordingSetup()) showRecordingSetup(true);
 }
 
 void ContentView::refresh() {
-    AppState& app = m_model.app();
     const bool sidebar = m_model.isSidebarShown();
     m_sidebar->setVisible(sidebar);
-    m_sidebar->setProjectOpen(app.navigation().currentProject().has_value());
+    m_sidebar->setProjectOpen(m_model.currentProject().has_value());
     m_divider->setVisible(sidebar);
 
     const auto warning = m_model.inputWarningBanner();
@@ -195,24 +192,23 @@ void ContentView::refresh() {
     if (warning) m_inputWarningText->setText(QString::fromStdString(*warning));
     m_recoveryBanner->setVisible(m_model.showsRecoveryBanner());
 
-    NavigationState& navigation = app.navigation();
     QWidget* shown = m_welcome;
     switch (m_model.mainContent()) {
     case StudioContentModel::MainContent::editor:
-        if (!m_editor || m_editorSession != navigation.editorSessionID()) {
+        if (!m_editor || m_editorSession != m_model.editorSessionID()) {
             // A new session discards the previous editor and builds another.
             if (m_editor) {
                 m_main->removeWidget(m_editor);
                 m_editor->deleteLater();
             }
-            EditorViewArguments arguments{*navigation.currentProject(), m_model.recoveryRevision(),
-                                          app.generateRecordingOnOpen()};
+            EditorViewArguments arguments{*m_model.currentProject(), m_model.recoveryRevision(),
+                                          m_model.generateRecordingOnOpen()};
             m_editor = m_services.makeEditor ? m_services.makeEditor(arguments) : nullptr;
             if (!m_editor)
                 m_editor = placeholder(QStringLiteral("editor"),
                                        QString::fromStdString(arguments.open.project.name),
                                        UiText::string("The editor screen is not built yet."));
-            m_editorSession = navigation.editorSessionID();
+            m_editorSession = m_model.editorSessionID();
             m_main->addWidget(m_editor);
         }
         shown = m_editor;
@@ -311,7 +307,7 @@ void ContentView::fillRecovery() {
         delete item;
     }
     if (!m_services.projects) return;
-    StudioProjectFlows* projects = m_services.projects;
+    StudioViewModel* projects = m_services.projects;
     const auto addRow = [&](const QString& name, const QString& detail, QPushButton* discard, QAbstractButton* restore) {
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("recoveryRow"));
@@ -334,23 +330,23 @@ void ContentView::fillRecovery() {
         }
         rows->addWidget(line);
     };
-    for (const ProjectRecoveryStore::Draft& draft : projects->recovery().drafts) {
-        const std::time_t saved = std::chrono::system_clock::to_time_t(draft.savedAt);
-        const QString date = QLocale().toString(QDateTime::fromSecsSinceEpoch(saved).date(), QLocale::ShortFormat);
+    for (const StudioViewModel::RecoveryEntry& entry : projects->recoveryEntries()) {
         auto* discard = new QPushButton(UiText::string("Discard"));
+        connect(discard, &QPushButton::clicked, this, [projects, entry] { projects->discard(entry); });
+        if (!entry.restorable()) {
+            addRow(QString::fromStdString(entry.title), QString::fromStdString(entry.problem), discard, nullptr);
+            continue;
+        }
+        QString date;
+        if (entry.savedAt) {
+            const std::time_t saved = std::chrono::system_clock::to_time_t(*entry.savedAt);
+            date = QLocale().toString(QDateTime::fromSecsSinceEpoch(saved).date(), QLocale::ShortFormat);
+        }
         auto* restoreButton = new StudioButton(UiText::string("Restore"), true);
-        const Uuid id = draft.id();
-        connect(discard, &QPushButton::clicked, this, [projects, id] { projects->discard(id); });
-        connect(restoreButton, &QAbstractButton::clicked, this, [this, projects, draft] {
-            if (projects->restore(draft) && m_recovery) m_recovery->accept();
+        connect(restoreButton, &QAbstractButton::clicked, this, [this, projects, entry] {
+            if (projects->restore(entry) && m_recovery) m_recovery->accept();
         });
-        addRow(QString::fromStdString(draft.project.name), date, discard, restoreButton);
-    }
-    for (const ProjectRecoveryStore::UnreadableDraft& broken : projects->recovery().unreadable) {
-        auto* discard = new QPushButton(UiText::string("Discard"));
-        const std::string file = broken.fileName;
-        connect(discard, &QPushButton::clicked, this, [projects, file] { projects->discardUnreadable(file); });
-        addRow(QString::fromStdString(broken.fileName), QString::fromStdString(broken.userDescription), discard, nullptr);
+        addRow(QString::fromStdString(entry.title), date, discard, restoreButton);
     }
 }
 
@@ -368,19 +364,14 @@ void ContentView::showRecordingSetup(bool show) {
     sheet->setFixedSize(640, 630);
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
-    PermissionWizardViewModel::Services wizard = m_services.permissionWizard;
-    if (!wizard.explainRequirement) {
-        wizard.explainRequirement = [sheet](PermissionStep step) {
-            QMessageBox::information(sheet, QString::fromStdString(permissionStepTitle(step)),
-                                     QString::fromStdString(PermissionsManager::requirement(permissionOf(step))));
-        };
-    }
-    column->addWidget(new PermissionSetupWizardView(
-        m_model.app().permissionsManager(), std::move(wizard), [sheet] { sheet->accept(); }, [sheet] { sheet->reject(); }));
+    QWidget* setup = m_services.makePermissionSetup ? m_services.makePermissionSetup(*sheet) : nullptr;
+    if (!setup)
+        setup = placeholder(QStringLiteral("permissionSetup"), UiText::string("Ready to record"), {});
+    column->addWidget(setup);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::accepted, this, [this] { m_model.completeRecordingSetup(); });
     connect(sheet, &QDialog::rejected, this, [this] {
-        if (m_model.app().showRecordingSetup()) m_model.cancelRecordingSetup();
+        if (m_model.showsRecordingSetup()) m_model.cancelRecordingSetup();
     });
     m_recordingSetup = sheet;
     sheet->open();

@@ -3,7 +3,6 @@
 #ifndef Q_MOC_RUN
 #include "Core/Uuid.h"
 #include "Project/OpenProject.h"
-#include "ViewModels/Studio/PermissionWizardViewModel.h"
 #include "Views/Studio/StudioWidgets.h"
 #endif
 
@@ -25,7 +24,7 @@ namespace vorlane {
 
 class MainWelcomeView;
 class StudioContentModel;
-class StudioProjectFlows;
+class StudioViewModel;
 class StudioSidebar;
 
 // What the editor screen is built from, anew for every editor session.
@@ -40,12 +39,14 @@ using EditorViewFactory = std::function<QWidget*(const EditorViewArguments&)>;
 // What the studio window's content is built with besides its model.
 struct StudioServices {
     EditorViewFactory makeEditor;                 // a labelled placeholder editor when empty
-    StudioProjectFlows* projects = nullptr;       // recent projects and recovery; none: empty lists
+    StudioViewModel* projects = nullptr;          // recent projects and recovery; none: empty lists
     studio::StudioPickers pickers;                // the modal file choosers
     std::function<void()> showSettings;           // the sidebar's Settings
     QString mirroringRequirementsURL;             // the reel sheet's link (https only)
-    // The permission set-up's probe and relaunch; without them it never restarts the program.
-    PermissionWizardViewModel::Services permissionWizard;
+    // Makes the permission set-up inside its sheet (parented by the caller): the set-up accepts the
+    // sheet to go on to the capture flow and rejects it for "Back to projects". None: a labelled
+    // placeholder.
+    std::function<QWidget*(QDialog& sheet)> makePermissionSetup;
 };
 
 // The studio window's content: the sidebar (always without a project, else as the preference

@@ -81,7 +81,7 @@ std::optional<MainWelcomeView::DropOutcome> MainWelcomeView::decideDrop(const QM
     return DropOutcome{DropOutcome::Kind::refused, {}, QString::fromLatin1(kUnsupported)};
 }
 
-MainWelcomeView::MainWelcomeView(StudioProjectFlows* projects, studio::StudioPickers::Picker chooseVideo,
+MainWelcomeView::MainWelcomeView(StudioViewModel* projects, studio::StudioPickers::Picker chooseVideo,
                                  Actions actions, QWidget* parent)
     : QWidget(parent), m_projects(projects), m_chooseVideo(std::move(chooseVideo)), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("welcome"));
@@ -140,12 +140,12 @@ MainWelcomeView::MainWelcomeView(StudioProjectFlows* projects, studio::StudioPic
     m_outline = new DropOutline(this);
     m_outline->hide();
 
-    if (m_projects) connect(m_projects, &StudioProjectFlows::recentProjectsChanged, this, &MainWelcomeView::refreshTitle);
+    if (m_projects) connect(m_projects, &StudioViewModel::recentProjectsChanged, this, &MainWelcomeView::refreshTitle);
     refreshTitle();
 }
 
 void MainWelcomeView::refreshTitle() {
-    const bool empty = !m_projects || m_projects->recentProjects().empty();
+    const bool empty = !m_projects || !m_projects->hasRecentProjects();
     m_title->setText(empty ? UiText::string("Make your first recording") : UiText::string("Pick a project or start a new recording"));
 }
 

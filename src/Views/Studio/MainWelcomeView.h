@@ -1,7 +1,7 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "App/Studio/StudioProjectFlows.h"
+#include "App/Studio/StudioViewModel.h"
 #include "Views/Studio/StudioWidgets.h"
 #endif
 
@@ -48,7 +48,7 @@ public:
     static std::optional<DropOutcome> decideDrop(const QMimeData& data);
 
     // `projects` may be none (the title then says "Make your first recording").
-    MainWelcomeView(StudioProjectFlows* projects, studio::StudioPickers::Picker chooseVideo, Actions actions,
+    MainWelcomeView(StudioViewModel* projects, studio::StudioPickers::Picker chooseVideo, Actions actions,
                     QWidget* parent = nullptr);
 
     QLabel* title() const { return m_title; }
@@ -68,7 +68,7 @@ private:
     void setDragging(bool dragging);
     void showImportError(const QString& message);
 
-    StudioProjectFlows* m_projects;
+    StudioViewModel* m_projects;
     studio::StudioPickers::Picker m_chooseVideo;
     Actions m_actions;
     QLabel* m_title = nullptr;

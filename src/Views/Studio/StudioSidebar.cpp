@@ -103,7 +103,7 @@ void RecentProjectRow::paintEvent(QPaintEvent*) {
 
 // MARK: - The sidebar
 
-StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers pickers, Actions actions,
+StudioSidebar::StudioSidebar(StudioViewModel* projects, studio::StudioPickers pickers, Actions actions,
                              QString mirroringRequirementsURL, QWidget* parent)
     : QWidget(parent), m_projects(projects), m_pickers(std::move(pickers)), m_actions(std::move(actions)),
       m_requirementsURL(std::move(mirroringRequirementsURL)) {
@@ -195,8 +195,8 @@ StudioSidebar::StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers
     column->addLayout(bottom);
 
     if (m_projects) {
-        connect(m_projects, &StudioProjectFlows::recentProjectsChanged, this, &StudioSidebar::rebuildRows);
-        connect(m_projects, &StudioProjectFlows::renameFailed, this, &StudioSidebar::showRenameError);
+        connect(m_projects, &StudioViewModel::recentProjectsChanged, this, &StudioSidebar::rebuildRows);
+        connect(m_projects, &StudioViewModel::renameFailed, this, &StudioSidebar::showRenameError);
     }
     rebuildRows();
 }
@@ -223,11 +223,12 @@ void StudioSidebar::rebuildRows() {
         m_rows->removeWidget(row);
         row->deleteLater();
     }
-    const std::vector<RecentProjectInfo> recents = m_projects ? m_projects->recentProjects() : std::vector<RecentProjectInfo>{};
+    const std::vector<StudioViewModel::RecentProject> recents =
+        m_projects ? m_projects->recentProjects() : std::vector<StudioViewModel::RecentProject>{};
     m_emptyHint->setVisible(recents.empty());
     int index = 0;
-    for (const RecentProjectInfo& entry : recents) {
-        auto* row = new RecentProjectRow(entry, m_projects->isOpen(entry.packageURL));
+    for (const StudioViewModel::RecentProject& entry : recents) {
+        auto* row = new RecentProjectRow(entry.info, entry.isOpen);
         connect(row, &QAbstractButton::clicked, this, [this, row] {
             if (row->isOpenProject() || !m_actions.onOpenProject) return;
             m_actions.onOpenProject(row->entry().packageURL);

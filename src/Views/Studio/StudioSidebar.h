@@ -1,7 +1,8 @@
 #pragma once
 
 #ifndef Q_MOC_RUN
-#include "App/Studio/StudioProjectFlows.h"
+#include "App/Studio/StudioViewModel.h"
+#include "Project/RenderSettings.h"
 #include "Views/Studio/StudioWidgets.h"
 #endif
 
@@ -65,7 +66,7 @@ public:
     };
 
     // `projects` may be none (an empty list); it outlives the sidebar.
-    StudioSidebar(StudioProjectFlows* projects, studio::StudioPickers pickers, Actions actions,
+    StudioSidebar(StudioViewModel* projects, studio::StudioPickers pickers, Actions actions,
                   QString mirroringRequirementsURL, QWidget* parent = nullptr);
 
     // The help button's context: the editor's shortcuts while a project is open.
@@ -95,7 +96,7 @@ private:
     void performPendingReelAction();
     void showRenameError(const QString& message);
 
-    StudioProjectFlows* m_projects;
+    StudioViewModel* m_projects;
     studio::StudioPickers m_pickers;
     Actions m_actions;
     QString m_requirementsURL;

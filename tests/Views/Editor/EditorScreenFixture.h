@@ -7,6 +7,7 @@
 #include "DesignSystem/DesignTheme.h"
 #include "EditorSamplePackage.h"
 #include "Platform/UserDefaults.h"
+#include "Project/Managers/PackageManager.h"
 #include "Project/Managers/ProjectManager.h"
 #include "Project/Managers/ProjectRecoveryStore.h"
 #include "ViewModels/EditorViewModel.h"
@@ -74,7 +75,7 @@ struct EditorScreenFixture {
     }
 
     std::unique_ptr<EditorViewModel> viewModel(EditorAppState* appState = nullptr) {
-        EditorViewModel::Environment environment{manager, ProjectRecoveryStore(drafts), defaults, appState, {}, {}};
+        EditorViewModel::Environment environment{manager, ProjectRecoveryStore(drafts, PackageManager::shared()), defaults, appState, {}, {}};
         return std::make_unique<EditorViewModel>(testsupport::openedProject(project, package), std::nullopt,
                                                  std::move(environment));
     }

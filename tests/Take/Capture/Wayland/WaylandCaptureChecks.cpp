@@ -256,7 +256,7 @@ TEST_F(WaylandTake, ATakeWithSoundOpensInTheEditorAndExports) {
     const auto opened = testsupport::runTask(projects.load(package.packageURL));
     ASSERT_TRUE(opened.value);
     ProjectManagerSaving saving(projects);
-    BackgroundDraftStore drafts{ProjectRecoveryStore(folder.path() / "Recovery")};
+    BackgroundDraftStore drafts{ProjectRecoveryStore(folder.path() / "Recovery", PackageManager::shared())};
     testsupport::RecordingPreview preview;
     EditorFeatures features;
     EditorViewModel editor(*opened.value, std::nullopt,

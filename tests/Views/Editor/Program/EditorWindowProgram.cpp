@@ -11,8 +11,10 @@
 #include "App/State/AppNotifications.h"
 #include "App/State/NavigationState.h"
 #include "DesignSystem/DesignTheme.h"
+#include "Platform/StandardFolders.h"
 #include "Platform/UserDefaults.h"
 #include "Project/Managers/GenerationSettingsManager.h"
+#include "Project/Managers/PackageManager.h"
 #include "Project/Managers/PresetManager.h"
 #include "Project/Managers/ProjectManager.h"
 #include "Project/Managers/ProjectRecoveryStore.h"
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     DesignTheme::install(application);
-    ProjectManager& manager = ProjectManager::shared();
+    // This program is its own composition root: it makes the stores the program would hand down.
+    ProjectManager manager(UserDefaults::standard(), PackageManager::shared());
     std::optional<OpenProject> loaded;
     std::string failure;
     QCoro::waitFor([&]() -> QCoro::Task<void> {
@@ -126,14 +129,17 @@ int main(int argc, char** argv) {
     context.session = &session;
     // This program is its own composition root: the application's stores, as the program has them.
     UserDefaults& defaults = UserDefaults::standard();
-    EditorViewModel::Environment environment{ProjectManager::shared(), ProjectRecoveryStore::shared(), defaults, nullptr,
-                                             {}, {}, &PresetManager::shared(), {}};
+    EditorViewModel::Environment environment{manager,
+                                             ProjectRecoveryStore(StandardFolders::recoveryDrafts(), PackageManager::shared()),
+                                             defaults, nullptr, {}, {}, &PresetManager::shared(), {}};
     environment.voiceService = [&defaults] { return VoiceServiceSettings::makeClient(defaults); };
     environment.defaultGenerationSettings = [] { return GenerationSettingsManager::shared().settings(); };
     auto viewModel = std::make_unique<EditorViewModel>(*loaded, std::nullopt, std::move(environment));
     context.generationSettings = &GenerationSettingsManager::shared();
     context.showGenerationSettings = [&] {
-        GenerationSettingsWindowController::shared({&AppLanguageManager::shared(), &GenerationSettingsManager::shared(),
+        static AppLanguageManager* const languages =
+            new AppLanguageManager(UserDefaults::standard(), LocalizationBundle::main());
+        GenerationSettingsWindowController::shared({languages, &GenerationSettingsManager::shared(),
                                                     &navigation, &notifications})
             .showWindow();
     };
