@@ -22,7 +22,8 @@ bool fileExists(const std::optional<std::filesystem::path>& path) {
 EditorModel::EditorModel(OpenProject open, std::optional<int64_t> recoveryRevision, EditorPorts ports)
     : m_ports(std::move(ports)), m_document(std::move(open), m_ports), m_saving(m_document, m_ports, *this),
       m_saveAs(m_document, m_saving, m_ports), m_generation(m_document, m_ports), m_narration(m_document),
-      m_fillerRemoval(m_document, m_narration, m_ports), m_self(std::make_shared<EditorModel*>(this)) {
+      m_fillerRemoval(m_document, m_narration, m_ports), m_segments(m_document, m_ports),
+      m_self(std::make_shared<EditorModel*>(this)) {
     m_document.onChange = [this](EditorChange change) {
         if (onChange) onChange(change);
     };

@@ -2,13 +2,13 @@
 
 #include "ViewModels/EditorDocument.h"   // first (see there)
 #include "Project/OpenProject.h"
-#include "ViewModels/EditorClipboard.h"
 #include "ViewModels/EditorFillerRemoval.h"
 #include "ViewModels/EditorGeneration.h"
 #include "ViewModels/EditorNarration.h"
 #include "ViewModels/EditorPorts.h"
 #include "ViewModels/EditorSaveAs.h"
 #include "ViewModels/EditorSaving.h"
+#include "ViewModels/EditorSegments.h"
 
 #include <exception>
 #include <functional>
@@ -53,6 +53,7 @@ public:
     // The project, its selection and undo history, shared by the parts below.
     EditorDocument& document() { return m_document; }
     const EditorDocument& document() const { return m_document; }
+    EditorSegments& segments() { return m_segments; }
     EditorSaving& saving() { return m_saving; }
     EditorSaveAs& saveAs() { return m_saveAs; }
     EditorGeneration& generation() { return m_generation; }
@@ -99,27 +100,25 @@ public:
     void updateRegionBoxes(std::vector<Rect> boxes, const Uuid& segmentID, TrackType kind);
     bool deleteSelectedRegionBox();
 
-    // ---- segments -------------------------------------------------------------------------------
-    void addSegment(TrackType kind, double seconds);
-    void deleteSegment(const Uuid& id, TrackType kind);
-    bool updateSegmentTimeRange(const Uuid& id, double startTime, double endTime);
-    void batchUpdateSegmentTimeRanges(const std::vector<std::tuple<Uuid, double, double>>& items);
-    void deleteAllSegments();
-    std::optional<std::pair<double, double>> segmentTimeRange(const Uuid& id) const;
-    // A manual cut of up to 2 s at `seconds`, merged into the cut track; false when shorter than
-    // 0.05 s. Records one undo step; the caller marks and refreshes.
-    bool addCutSegment(double seconds);
+    // ---- segments and the clipboard (see EditorSegments) ----------------------------------------------
+    void addSegment(TrackType kind, double seconds) { m_segments.addSegment(kind, seconds); }
+    void deleteSegment(const Uuid& id, TrackType kind) { m_segments.deleteSegment(id, kind); }
+    bool updateSegmentTimeRange(const Uuid& id, double startTime, double endTime) {
+        return m_segments.updateSegmentTimeRange(id, startTime, endTime);
+    }
+    void batchUpdateSegmentTimeRanges(const std::vector<std::tuple<Uuid, double, double>>& items) {
+        m_segments.batchUpdateSegmentTimeRanges(items);
+    }
+    void deleteAllSegments() { m_segments.deleteAllSegments(); }
+    std::optional<std::pair<double, double>> segmentTimeRange(const Uuid& id) const { return m_segments.segmentTimeRange(id); }
+    bool addCutSegment(double seconds) { return m_segments.addCutSegment(seconds); }
     // Every cut removed (see EditorFillerRemoval).
     void restoreAllCuts() { m_fillerRemoval.restoreAllCuts(); }
-
-    // ---- clipboard ----------------------------------------------------------------------------------
-    // Copies the selection, visited in track order and then by start time, so results are stable.
-    void copySelectedSegments();
-    // Inserts copies at the playhead (one undo step whenever the clipboard holds something).
-    void pasteSegments();
-    // Inserts a copy of each selected segment right after it (one undo step).
-    void duplicateSelectedSegments();
-    const std::vector<CopiedSegment>& clipboard() const { return m_clipboard.entries(); }
+    void copySelectedSegments() { m_segments.copySelectedSegments(); }
+    // At the playhead.
+    void pasteSegments() { m_segments.pasteSegments(m_currentTime); }
+    void duplicateSelectedSegments() { m_segments.duplicateSelectedSegments(); }
+    const std::vector<CopiedSegment>& clipboard() const { return m_segments.clipboard(); }
 
     // ---- generation (see EditorGeneration) -------------------------------------------------------------
     void runSmartZoomGeneration(const std::set<TrackType>& types, std::function<void(GenerationOutcome)> done = {}) {
@@ -147,7 +146,7 @@ public:
     void setNewVoiceActive(bool active) { m_narration.setNewVoiceActive(active); }
 
     // ---- playback speed -------------------------------------------------------------------------
-    void setSpeed(double speed);
+    void setSpeed(double speed) { m_segments.setSpeed(speed); }
 
     // ---- undo ------------------------------------------------------------------------------------
     void saveUndoSnapshot() { m_document.saveUndoSnapshot(); }
@@ -174,8 +173,6 @@ public:
 
 private:
     void previewPlaybackChanged(double currentTime, bool isPlaying);
-    // Clipboard: `edited` (the timeline with the copies) becomes the project's, `inserted` selected.
-    void finishInsertion(Timeline edited, const SegmentSelection& inserted);
 
     EditorPorts m_ports;
     // The parts, each on the document; the document goes last, after every part that holds it.
@@ -185,7 +182,7 @@ private:
     EditorGeneration m_generation;
     EditorNarration m_narration;
     EditorFillerRemoval m_fillerRemoval;
-    EditorClipboard m_clipboard;
+    EditorSegments m_segments;
     double m_currentTime = 0;
     bool m_isPlaying = false;
     // Completions of asynchronous work check it, so that work finishing after the model is gone

@@ -10,6 +10,7 @@
 #include "support/FfmpegMovie.h"
 #include "support/SamplePackage.h"
 #include "support/SyntheticTake.h"
+#include "support/EditorModelAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -355,7 +356,7 @@ void editGenerateDraftSaveAndExport(FlowsHarness& f, const OpenProject& open) {
         return std::make_unique<EnginePreview>(std::move(options));
     };
     EditorViewModel editor(open, std::nullopt, std::move(environment));
-    EditorModel& model = editor.model();
+    EditorModel& model = testsupport::editorModel(editor);
     EXPECT_EQ(model.recordedTake(), open.take);
 
     bool setUp = false;

@@ -7,6 +7,7 @@
 #include "ViewModels/EditorViewModel.h"
 #include "ViewModels/QtEditorScheduler.h"
 #include "support/OpenedProject.h"
+#include "support/EditorModelAccess.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -39,7 +40,7 @@ TEST(EditorViewModel, EditsAreDraftedThenSavedIntoThePackage) {
     QSignalSpy unsaved(&editor, &EditorViewModel::hasUnsavedChangesChanged);
     QSignalSpy undo(&editor, &EditorViewModel::undoAvailabilityChanged);
 
-    editor.model().setSpeed(1.5);
+    testsupport::editorModel(editor).setSpeed(1.5);
     EXPECT_TRUE(editor.hasUnsavedChanges());
     EXPECT_TRUE(editor.canUndo());
     EXPECT_EQ(undo.count(), 1);

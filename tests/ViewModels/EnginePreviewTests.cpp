@@ -6,6 +6,7 @@
 #include "ViewModels/EnginePreview.h"
 
 #include "Timeline/CutTrack.h"
+#include "support/EditorModelAccess.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -94,7 +95,7 @@ struct PreviewedPackage {
     }
 
     PreviewEngine& engine() { return preview->engine(); }
-    EditorModel& model() { return editor->model(); }
+    EditorModel& model() { return testsupport::editorModel(*editor); }
 
     // The project as opening its package gives it, unless another open project is given.
     void open(std::optional<OpenProject> given = std::nullopt) {

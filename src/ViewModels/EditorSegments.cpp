@@ -1,4 +1,4 @@
-#include "ViewModels/EditorModel.h"
+#include "ViewModels/EditorSegments.h"
 
 #include "Timeline/SegmentEdits.h"
 
@@ -11,26 +11,26 @@ namespace vorlane {
 // The maths of each edit is SegmentEdits' on a copy of the timeline (copies share their tracks);
 // here the copy becomes the project's, between the undo snapshot and the preview's refresh.
 
-std::optional<std::pair<double, double>> EditorModel::segmentTimeRange(const Uuid& id) const {
-    return SegmentEdits::timeRange(project().timeline, id);
+std::optional<std::pair<double, double>> EditorSegments::segmentTimeRange(const Uuid& id) const {
+    return SegmentEdits::timeRange(m_document.project().timeline, id);
 }
 
 // ---- adding ----------------------------------------------------------------------------------------
 
-void EditorModel::addSegment(TrackType kind, double seconds) {
+void EditorSegments::addSegment(TrackType kind, double seconds) {
     if (m_document.editsBlocked()) return;
-    Timeline edited = project().timeline;
-    const SegmentAddResult result = SegmentEdits::add(edited, kind, seconds, project().media.duration);
+    Timeline edited = m_document.project().timeline;
+    const SegmentAddResult result = SegmentEdits::add(edited, kind, seconds, m_document.project().media.duration);
     if (!result.added) {
         // A camera add inside a manual zoom selects that zoom instead.
-        if (result.selected) setSelection(SegmentSelection::just(*result.selected, kind));
+        if (result.selected) m_document.setSelection(SegmentSelection::just(*result.selected, kind));
         return;
     }
     m_document.saveUndoSnapshot();
     m_document.change([&](VorlaneProject& p) { p.timeline = std::move(edited); });
-    if (result.selected) setSelection(SegmentSelection::just(*result.selected, kind));
+    if (result.selected) m_document.setSelection(SegmentSelection::just(*result.selected, kind));
     m_document.markUnsaved();
-    if (const auto single = selection().single()) {
+    if (const auto single = m_document.selection().single()) {
         if (const auto range = segmentTimeRange(single->id)) {
             m_document.invalidatePreviewCache(range->first, range->second);
             m_document.followCameraTrack();
@@ -41,27 +41,27 @@ void EditorModel::addSegment(TrackType kind, double seconds) {
     m_document.followCameraTrack();
 }
 
-bool EditorModel::addCutSegment(double seconds) {
-    Timeline edited = project().timeline;
-    const SegmentAddResult result = SegmentEdits::addCut(edited, seconds, project().media.duration);
+bool EditorSegments::addCutSegment(double seconds) {
+    Timeline edited = m_document.project().timeline;
+    const SegmentAddResult result = SegmentEdits::addCut(edited, seconds, m_document.project().media.duration);
     if (!result.added) return false;
     m_document.saveUndoSnapshot();
     m_document.change([&](VorlaneProject& p) { p.timeline = std::move(edited); });
-    if (result.selected) setSelection(SegmentSelection::just(*result.selected, TrackType::cuts));
+    if (result.selected) m_document.setSelection(SegmentSelection::just(*result.selected, TrackType::cuts));
     return true;
 }
 
 // ---- deleting --------------------------------------------------------------------------------------
 
-void EditorModel::deleteSegment(const Uuid& id, TrackType kind) {
+void EditorSegments::deleteSegment(const Uuid& id, TrackType kind) {
     if (m_document.editsBlocked()) return;
     m_document.saveUndoSnapshot();
     const auto range = segmentTimeRange(id);
-    Timeline edited = project().timeline;
+    Timeline edited = m_document.project().timeline;
     if (SegmentEdits::remove(edited, id, kind)) m_document.change([&](VorlaneProject& p) { p.timeline = std::move(edited); });
-    SegmentSelection selection = this->selection();
+    SegmentSelection selection = m_document.selection();
     selection.remove(id);
-    setSelection(std::move(selection));
+    m_document.setSelection(std::move(selection));
     m_document.markUnsaved();
     if (range) {
         m_document.invalidatePreviewCache(range->first, range->second);
@@ -71,13 +71,13 @@ void EditorModel::deleteSegment(const Uuid& id, TrackType kind) {
     m_document.followCameraTrack();
 }
 
-void EditorModel::deleteAllSegments() {
+void EditorSegments::deleteAllSegments() {
     if (m_document.editsBlocked()) return;
     m_document.saveUndoSnapshot();
-    Timeline edited = project().timeline;
+    Timeline edited = m_document.project().timeline;
     SegmentEdits::removeAll(edited);
     m_document.change([&](VorlaneProject& p) { p.timeline = std::move(edited); });
-    setSelection({});
+    m_document.setSelection({});
     m_document.markUnsaved();
     m_document.refreshPreviewForTimeline();
     m_document.followCameraTrack();
@@ -85,14 +85,14 @@ void EditorModel::deleteAllSegments() {
 
 // ---- moving and resizing ----------------------------------------------------------------------------
 
-bool EditorModel::updateSegmentTimeRange(const Uuid& id, double startTime, double endTime) {
+bool EditorSegments::updateSegmentTimeRange(const Uuid& id, double startTime, double endTime) {
     if (m_document.editsBlocked()) return false;
     // Times from drag maths that are not numbers would make the project unsaveable: refused whole.
     if (!std::isfinite(startTime) || !std::isfinite(endTime)) return false;
     m_document.saveUndoSnapshot();
     const auto old = segmentTimeRange(id);
-    Timeline edited = project().timeline;
-    if (!SegmentEdits::move(edited, id, startTime, endTime, project().media.duration)) return false;
+    Timeline edited = m_document.project().timeline;
+    if (!SegmentEdits::move(edited, id, startTime, endTime, m_document.project().media.duration)) return false;
     m_document.change([&](VorlaneProject& p) { p.timeline = std::move(edited); });
     m_document.markUnsaved();
     const double from = old ? std::min(startTime, old->first) : startTime;
@@ -102,17 +102,17 @@ bool EditorModel::updateSegmentTimeRange(const Uuid& id, double startTime, doubl
     return true;
 }
 
-void EditorModel::batchUpdateSegmentTimeRanges(const std::vector<std::tuple<Uuid, double, double>>& items) {
+void EditorSegments::batchUpdateSegmentTimeRanges(const std::vector<std::tuple<Uuid, double, double>>& items) {
     if (m_document.editsBlocked()) return;
     for (const auto& [id, start, end] : items)
         if (!std::isfinite(start) || !std::isfinite(end)) return;
     m_document.saveUndoSnapshot();
-    Timeline edited = project().timeline;
+    Timeline edited = m_document.project().timeline;
     double low = std::numeric_limits<double>::max(), high = 0;
     bool moved = false;
     for (const auto& [id, start, end] : items) {
         const auto old = SegmentEdits::timeRange(edited, id);
-        if (!SegmentEdits::move(edited, id, start, end, project().media.duration)) continue;
+        if (!SegmentEdits::move(edited, id, start, end, m_document.project().media.duration)) continue;
         low = std::min(low, old ? std::min(start, old->first) : start);
         high = std::max(high, old ? std::max(end, old->second) : end);
         moved = true;
@@ -126,14 +126,44 @@ void EditorModel::batchUpdateSegmentTimeRanges(const std::vector<std::tuple<Uuid
 
 // ---- speed ------------------------------------------------------------------------------------------
 
-void EditorModel::setSpeed(double speed) {
+void EditorSegments::setSpeed(double speed) {
     if (m_document.editsBlocked()) return;
     if (!std::isfinite(speed)) return;
-    if (speed == project().timeline.effectiveSpeed()) return;
+    if (speed == m_document.project().timeline.effectiveSpeed()) return;
     m_document.saveUndoSnapshot();
     m_document.change([&](VorlaneProject& p) { p.timeline.setSpeed(speed == 1.0 ? std::nullopt : std::optional(speed)); });
     m_document.markUnsaved();
-    m_ports.preview.followPlayback(project().timeline);
+    m_ports.preview.followPlayback(m_document.project().timeline);
+}
+
+// ---- clipboard ------------------------------------------------------------------------------------
+
+void EditorSegments::copySelectedSegments() { m_clipboard.copy(m_document.project().timeline, m_document.selection()); }
+
+void EditorSegments::pasteSegments(double playhead) {
+    if (m_document.editsBlocked() || m_clipboard.empty() || !std::isfinite(playhead)) return;
+    m_document.saveUndoSnapshot();
+    Timeline edited = m_document.project().timeline;
+    const SegmentSelection inserted = m_clipboard.pasteInto(edited, playhead, m_document.project().media.duration);
+    if (inserted.segments.empty()) return;
+    finishInsertion(std::move(edited), inserted);
+}
+
+void EditorSegments::duplicateSelectedSegments() {
+    if (m_document.editsBlocked() || m_document.selection().segments.empty()) return;
+    m_document.saveUndoSnapshot();
+    Timeline edited = m_document.project().timeline;
+    const SegmentSelection inserted = EditorClipboard::duplicate(edited, m_document.selection(), m_document.project().media.duration);
+    if (inserted.segments.empty()) return;
+    finishInsertion(std::move(edited), inserted);
+}
+
+void EditorSegments::finishInsertion(Timeline edited, const SegmentSelection& inserted) {
+    m_document.change([&](VorlaneProject& p) { p.timeline = std::move(edited); });
+    m_document.setSelection(inserted);
+    m_document.markUnsaved();
+    m_document.refreshPreviewForTimeline();
+    m_document.followCameraTrack();
 }
 
 }  // namespace vorlane
