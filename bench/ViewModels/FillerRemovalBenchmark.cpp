@@ -12,8 +12,8 @@
 #include "ViewModels/Editor/FillerRemovalController.h"
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
-#include "support/TemporaryFolder.h"
 #include "support/EditorModelAccess.h"
+#include "support/TemporaryFolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 #include "Project/PackageFixtures.h"
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
-#include "support/OpenedProject.h"
 #include "support/EditorModelAccess.h"
+#include "support/OpenedProject.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

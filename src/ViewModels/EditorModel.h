@@ -23,11 +23,18 @@ namespace vorlane {
 
 class WordRecognizing;
 
-// The state of one project open in the editor, in plain C++ over its ports. Every edit is one step:
-// record the state before it (undo), change the project (the save revision goes up, a recovery draft
-// is scheduled 0.5 s later), mark it unsaved (an autosave is scheduled 1 s later), and tell the preview
-// what to draw again. Edits through bindings record one undo step per burst (a burst ends 0.5 s after
-// its last edit); a drag on the preview canvas records one step per drag.
+// One project open in the editor, in plain C++ over its ports: the document (EditorDocument) and the
+// parts that work on it, each a class of its own: the segment commands and the clipboard
+// (EditorSegments), saving and the recovery drafts (EditorSaving), save as (EditorSaveAs), generation
+// (EditorGeneration), and the narration features (EditorNarration, EditorFillerRemoval). It owns
+// them, wires the document's changes to the saving, keeps the playhead, and holds the bindings and
+// region boxes the views write. Its commands below hand on to the parts.
+//
+// Every edit is one step: record the state before it (undo), change the project (the save revision
+// goes up, a recovery draft is scheduled 0.5 s later), mark it unsaved (an autosave is scheduled 1 s
+// later), and tell the preview what to draw again. Edits through bindings record one undo step per
+// burst (a burst ends 0.5 s after its last edit); a drag on the preview canvas records one step per
+// drag.
 //
 // Times and values from views are checked: a non-finite time, trim or speed is refused with no undo
 // step and no change, so one NaN from drag maths can never make the project unsaveable. The camera

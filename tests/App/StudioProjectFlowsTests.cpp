@@ -7,10 +7,10 @@
 #include "Render/Export/ExportEngine.h"
 #include "ViewModels/EditorViewModel.h"
 #include "ViewModels/EnginePreview.h"
+#include "support/EditorModelAccess.h"
 #include "support/FfmpegMovie.h"
 #include "support/SamplePackage.h"
 #include "support/SyntheticTake.h"
-#include "support/EditorModelAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -19,10 +19,10 @@
 #include "Render/Export/ExportEngine.h"
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
+#include "support/EditorModelAccess.h"
 #include "support/IsolatedUserFolders.h"
 #include "support/TakePackaging.h"
 #include "support/TemporaryFolder.h"
-#include "support/EditorModelAccess.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -5,8 +5,8 @@
 #include "Platform/UserDefaults.h"
 #include "ViewModels/Editor/SaveCopyName.h"
 #include "ViewModels/EditorViewModel.h"
-#include "support/OpenedProject.h"
 #include "support/EditorModelAccess.h"
+#include "support/OpenedProject.h"
 
 #include <QTest>
 

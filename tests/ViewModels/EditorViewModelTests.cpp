@@ -6,8 +6,8 @@
 #include "Platform/Process/ThreadPriority.h"
 #include "ViewModels/EditorViewModel.h"
 #include "ViewModels/QtEditorScheduler.h"
-#include "support/OpenedProject.h"
 #include "support/EditorModelAccess.h"
+#include "support/OpenedProject.h"
 
 #include <QSignalSpy>
 #include <QTest>

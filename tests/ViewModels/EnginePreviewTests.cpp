@@ -1,12 +1,12 @@
 #include "EditorFakes.h"
 #include "Project/PackageFixtures.h"
+#include "support/EditorModelAccess.h"
 #include "support/FfmpegProgram.h"
 #include "support/OpenedProject.h"
 #include "ViewModels/EditorViewModel.h"
 #include "ViewModels/EnginePreview.h"
 
 #include "Timeline/CutTrack.h"
-#include "support/EditorModelAccess.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

@@ -5,10 +5,10 @@
 #include "ViewModels/Editor/NewVoiceController.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Voice/VoiceClient.h"
+#include "support/EditorModelAccess.h"
 #include "support/FakeVoiceService.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
-#include "support/EditorModelAccess.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

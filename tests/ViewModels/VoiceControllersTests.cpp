@@ -5,9 +5,9 @@
 #include "ViewModels/Editor/FillerRemovalController.h"
 #include "ViewModels/Editor/VoiceProcessingController.h"
 #include "ViewModels/EditorViewModel.h"
+#include "support/EditorModelAccess.h"
 #include "support/SpeechFixtures.h"
 #include "support/TemporaryFolder.h"
-#include "support/EditorModelAccess.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

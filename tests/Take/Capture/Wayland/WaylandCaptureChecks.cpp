@@ -21,10 +21,10 @@
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
 #include "support/DesktopSession.h"
+#include "support/EditorModelAccess.h"
 #include "support/TakePackaging.h"
 #include "Take/Capture/Devices/QtTestApp.h"
 #include "support/TemporaryFolder.h"
-#include "support/EditorModelAccess.h"
 
 #include <QTest>
 #include <QTimer>
