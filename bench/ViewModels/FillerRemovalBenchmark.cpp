@@ -12,6 +12,7 @@
 #include "ViewModels/Editor/FillerRemovalController.h"
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
+#include "support/EditorModelAccess.h"
 #include "support/TemporaryFolder.h"
 
 #include <QCoreApplication>
@@ -190,7 +191,7 @@ void BM_FillerRemoval_15min(benchmark::State& state) {
             stallWait = static_cast<double>(during.longestGapWaitNs) / 1e6;
         }
         longestEvent = std::max(longestEvent, static_cast<double>(during.longestEventNs) / 1e6);
-        const CutTrack* track = editor.model().project().timeline.cuts();
+        const CutTrack* track = testsupport::editorModel(editor).project().timeline.cuts();
         cuts = track ? track->segments.size() : 0;
     }
     const double runs = static_cast<double>(state.iterations());

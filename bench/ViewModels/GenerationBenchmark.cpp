@@ -7,6 +7,7 @@
 #include "Project/PackageFixtures.h"
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
+#include "support/EditorModelAccess.h"
 #include "support/OpenedProject.h"
 
 #include <QCoreApplication>
@@ -79,7 +80,7 @@ void BM_SmartGenerationOfAnHourFromTheEditor(benchmark::State& state) {
         std::optional<GenerationOutcome> outcome;
         sinceTick.start();
         ticker.start(1);
-        editor.model().runSmartZoomGeneration({TrackType::transform, TrackType::cursor, TrackType::keystroke},
+        testsupport::editorModel(editor).runSmartZoomGeneration({TrackType::transform, TrackType::cursor, TrackType::keystroke},
                                               [&](GenerationOutcome o) {
                                                   outcome = o;
                                                   loop.quit();

@@ -8,6 +8,7 @@
 #include "Views/Inspector/SettingsControls.h"
 #include "Views/Inspector/SettingsInspector.h"
 #include "Views/Inspector/ZoomSegmentEditor.h"
+#include "support/EditorModelAccess.h"
 
 #include <QApplication>
 
@@ -43,7 +44,7 @@ struct LongEdit {
         view = std::make_unique<InspectorView>(*editor);
         view->resize(InspectorView::kWidth, 900);
         view->show();
-        editor->model().selectSegment(selected, TrackType::transform);
+        testsupport::editorModel(*editor).selectSegment(selected, TrackType::transform);
         QApplication::processEvents();
     }
 };
@@ -77,7 +78,7 @@ void BM_SettingsSliderTick(benchmark::State& state) {
         emit slider->doubleValueMoved(padding);
     }
     // The tick went all the way: stored in the project and shown by the page.
-    if (edit.editor->model().project().renderSettings.padding != padding ||
+    if (testsupport::editorModel(*edit.editor).project().renderSettings.padding != padding ||
         settings->frame().padding->control()->value() != padding)
         state.SkipWithError("the padding did not reach the project and the page");
     state.SetLabel("target: <= 3 ms");

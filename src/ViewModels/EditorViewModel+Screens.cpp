@@ -104,6 +104,10 @@ void EditorViewModel::regenerateTimeline() {
     m_model->runSmartZoomGeneration({TrackType::transform, TrackType::cursor, TrackType::keystroke});
 }
 
+void EditorViewModel::generateTracks(const std::set<TrackType>& types, std::function<void(GenerationOutcome)> done) {
+    m_model->runSmartZoomGeneration(types, std::move(done));
+}
+
 // ---- the preview pane -----------------------------------------------------------------------------
 
 void EditorViewModel::beginCanvasEdit() { m_model->beginCameraEdit(); }

@@ -244,7 +244,7 @@ void EditorViewModel::setShowSidebar(bool show) {
 
 void EditorViewModel::updateGenerationSettings(const Uuid& projectId, GenerationSettings settings) {
     if (projectId != m_model->project().id) return;
-    m_model->setGenerationSettings(std::move(settings));
+    m_model->generation().setProjectSettings(std::move(settings));
 }
 
 void EditorViewModel::saveProject(std::function<void(std::optional<std::string>)> done) {
@@ -296,12 +296,12 @@ QCoro::Task<void> runSaveAs(EditorModel* model, std::weak_ptr<EditorModel*> aliv
         auto handle = alive.lock();
         return handle && *handle;
     };
-    model->setSaving(true);
+    model->saving().setSaving(true);
     int64_t startRevision = 0;
     try {
-        startRevision = model->beginCopy();
+        startRevision = model->saveAs().beginCopy();
     } catch (...) {
-        model->setSaving(false);
+        model->saving().setSaving(false);
         done(describeError(std::current_exception()));
         co_return;
     }
@@ -317,16 +317,16 @@ QCoro::Task<void> runSaveAs(EditorModel* model, std::weak_ptr<EditorModel*> aliv
         error = std::current_exception();
     }
     if (!stillThere()) co_return;   // the editor closed meanwhile; its guard went with it
-    model->endCopy();
+    model->saveAs().endCopy();
     if (error || !written) {
-        model->setSaving(false);
+        model->saving().setSaving(false);
         done(error ? std::optional(describeError(error)) : std::nullopt);
         co_return;
     }
     const bool edited = model->saveGuard().revision() != startRevision;
     try {
-        model->moveToCopy(destination, written->id, written->name);
-        model->finishCopy(edited, copy.id);
+        model->saveAs().moveToCopy(destination, written->id, written->name);
+        model->saveAs().finishCopy(edited, copy.id);
         if (manager) {
             auto load = manager->load(destination);
             co_await load;
@@ -335,7 +335,7 @@ QCoro::Task<void> runSaveAs(EditorModel* model, std::weak_ptr<EditorModel*> aliv
         error = std::current_exception();
     }
     if (!stillThere()) co_return;
-    model->setSaving(false);
+    model->saving().setSaving(false);
     done(error ? std::optional(describeError(error)) : std::nullopt);
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ class ExportSheetViewModel;
 class TimelineViewModel;
 class VoiceService;
 class QtEditorScheduler;
+namespace testsupport {
+struct EditorModelAccess;
+}
 
 // The editor model as the views see it: its state as properties with change signals, emitted in the
 // order views need (the project before the selection, the selection before the box). Owns the model,
@@ -99,10 +103,6 @@ public:
                     QObject* parent = nullptr);
     ~EditorViewModel() override;
 
-    // The model itself, for tests and the program's checks; the screens use what is handed out below.
-    EditorModel& model() { return *m_model; }
-    const EditorModel& model() const { return *m_model; }
-
     // ---- what each screen is handed ------------------------------------------------------------------
     // The timeline pane's view model, made on first use and kept for the editor's life.
     TimelineViewModel& timelineScreen();
@@ -128,6 +128,11 @@ public:
     void duplicateSegments();
     // Regenerates the camera, cursor and keystroke tracks from the recorded input.
     void regenerateTimeline();
+    // Regenerates the tracks named in `types` (the generator panel's choice); `done` gets the outcome.
+    void generateTracks(const std::set<TrackType>& types, std::function<void(GenerationOutcome)> done);
+    const Timeline& timeline() const { return m_model->project().timeline; }
+    // The error shown in the editor, as the model keeps it; none without one.
+    const std::optional<std::string>& errorText() const { return m_model->errorMessage(); }
 
     // ---- the preview pane ----------------------------------------------------------------------------
     // A drag on the canvas is one undo step from its start to its end.
@@ -242,6 +247,11 @@ signals:
     void autoZoomProgressChanged();
 
 private:
+    // Tests reach the model itself through this accessor; the screens use what is handed out above.
+    friend struct testsupport::EditorModelAccess;
+    EditorModel& model() { return *m_model; }
+    const EditorModel& model() const { return *m_model; }
+
     std::optional<bool> m_pointerPathRecorded;
     EditorViewModel(Services& services, QObject* parent);
     EditorPorts portsFor(Services& services);

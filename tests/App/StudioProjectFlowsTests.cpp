@@ -8,6 +8,7 @@
 #include "Render/Export/ExportEngine.h"
 #include "ViewModels/EditorViewModel.h"
 #include "ViewModels/EnginePreview.h"
+#include "support/EditorModelAccess.h"
 #include "support/FfmpegMovie.h"
 #include "support/SamplePackage.h"
 #include "support/SyntheticTake.h"
@@ -356,7 +357,7 @@ void editGenerateDraftSaveAndExport(FlowsHarness& f, const OpenProject& open) {
         return std::make_unique<EnginePreview>(std::move(options));
     };
     EditorViewModel editor(open, std::nullopt, std::move(environment));
-    EditorModel& model = editor.model();
+    EditorModel& model = testsupport::editorModel(editor);
     EXPECT_EQ(model.recordedTake(), open.take);
 
     bool setUp = false;

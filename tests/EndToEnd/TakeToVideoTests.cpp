@@ -19,6 +19,7 @@
 #include "Render/Export/ExportEngine.h"
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
+#include "support/EditorModelAccess.h"
 #include "support/IsolatedUserFolders.h"
 #include "support/TakePackaging.h"
 #include "support/TemporaryFolder.h"
@@ -315,21 +316,21 @@ TEST_F(TakeToVideo, ATakeInAGtkApplicationBecomesAZoomedVideoWithCursorKeysAndSo
     EditorViewModel editor(*opened.value, std::nullopt,
                            EditorViewModel::Services{preview, saving, drafts, nullptr, features});
     bool setUp = false;
-    editor.model().setup(true, [&] { setUp = true; });
+    testsupport::editorModel(editor).setup(true, [&] { setUp = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return setUp; }, 60000));
     std::optional<GenerationOutcome> outcome;
-    editor.model().runSmartZoomGeneration({TrackType::transform, TrackType::cursor, TrackType::keystroke},
+    testsupport::editorModel(editor).runSmartZoomGeneration({TrackType::transform, TrackType::cursor, TrackType::keystroke},
                                           [&](GenerationOutcome o) { outcome = o; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
-    ASSERT_EQ(outcome, GenerationOutcome::completed) << editor.model().errorMessage().value_or("");
-    const VorlaneProject generated = editor.model().project();
+    ASSERT_EQ(outcome, GenerationOutcome::completed) << testsupport::editorModel(editor).errorMessage().value_or("");
+    const VorlaneProject generated = testsupport::editorModel(editor).project();
     EXPECT_FALSE(generated.timeline.cameraTrack()->segments.empty());
     EXPECT_FALSE(generated.timeline.keystrokeTrackV2()->segments.empty()) << "Ctrl+A is a shortcut";
 
     // ---- export ----
     const auto takeInput = RecordedTakeLoader::load(generated);
     ExportEngine engine([](std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); });
-    engine.springCache = editor.model().springCache();
+    engine.springCache = testsupport::editorModel(editor).springCache();
     std::optional<ExportEngine::Result> exported;
     const fs::path movie = folder.path() / "Demo.mp4";
     engine.exportVideo(generated, movie, [&](ExportEngine::Result r) { exported = std::move(r); }, takeInput);

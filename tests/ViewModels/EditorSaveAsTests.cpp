@@ -6,6 +6,7 @@
 #include "Platform/UserDefaults.h"
 #include "ViewModels/Editor/SaveCopyName.h"
 #include "ViewModels/EditorViewModel.h"
+#include "support/EditorModelAccess.h"
 #include "support/OpenedProject.h"
 
 #include <QTest>
@@ -77,8 +78,8 @@ struct SaveAsTest : testing::Test {
 // No edit during the copy: the editor ends on the copy, saved, and the source's draft is gone
 // without a draft of the copy being written.
 TEST_F(SaveAsTest, WithoutEditsTheEditorEndsSavedOnTheCopy) {
-    editor->model().setSpeed(1.5);   // an unsaved edit, which the copy carries, with its draft
-    editor->model().writeRecoveryDraft();
+    testsupport::editorModel(*editor).setSpeed(1.5);   // an unsaved edit, which the copy carries, with its draft
+    testsupport::editorModel(*editor).writeRecoveryDraft();
     drafts.waitForWrites();
     ASSERT_TRUE(fs::exists(draftOf(saved.project.id)));
     const std::string sourceFile = readText(saved.info.packageURL / "project.json");
@@ -86,13 +87,13 @@ TEST_F(SaveAsTest, WithoutEditsTheEditorEndsSavedOnTheCopy) {
     const fs::path destination = copies / " Copy.vorlane";
     ASSERT_EQ(saveAs(destination), std::nullopt);
 
-    EXPECT_EQ(editor->model().projectURL(), destination);
-    EXPECT_EQ(editor->model().project().name, " Copy") << "the typed name, leading space kept";
-    EXPECT_NE(editor->model().project().id, saved.project.id);
+    EXPECT_EQ(testsupport::editorModel(*editor).projectURL(), destination);
+    EXPECT_EQ(testsupport::editorModel(*editor).project().name, " Copy") << "the typed name, leading space kept";
+    EXPECT_NE(testsupport::editorModel(*editor).project().id, saved.project.id);
     EXPECT_FALSE(editor->hasUnsavedChanges());
     EXPECT_FALSE(fs::exists(draftOf(saved.project.id))) << "the source's draft is discarded";
     QTest::qWait(800);   // past the draft delay: the copy's draft was cancelled
-    EXPECT_FALSE(fs::exists(draftOf(editor->model().project().id)));
+    EXPECT_FALSE(fs::exists(draftOf(testsupport::editorModel(*editor).project().id)));
     EXPECT_EQ(readText(saved.info.packageURL / "project.json"), sourceFile) << "the source stays as saved";
     ASSERT_FALSE(navigation.published.empty());
     EXPECT_EQ(navigation.published.back().first, destination);
@@ -107,8 +108,8 @@ TEST_F(SaveAsTest, WithoutEditsTheEditorEndsSavedOnTheCopy) {
 // the copy's autosave then writes it.
 TEST_F(SaveAsTest, AnEditDuringTheCopyEndsUnsaved) {
     const fs::path destination = copies / "Edited.vorlane";
-    ASSERT_EQ(saveAs(destination, [&] { editor->model().setSpeed(1.5); }), std::nullopt);
-    EXPECT_EQ(editor->model().projectURL(), destination);
+    ASSERT_EQ(saveAs(destination, [&] { testsupport::editorModel(*editor).setSpeed(1.5); }), std::nullopt);
+    EXPECT_EQ(testsupport::editorModel(*editor).projectURL(), destination);
     EXPECT_TRUE(editor->hasUnsavedChanges());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->hasUnsavedChanges(); }, 5000)) << "the copy's autosave";
     const auto reloaded = runTask(manager.load(destination));
@@ -132,8 +133,8 @@ TEST_F(SaveAsTest, RefusedDestinationsWriteNothingAndLeaveTheEditor) {
         const auto error = saveAs(c.destination);
         ASSERT_TRUE(error);
         EXPECT_NE(error->find(c.message), std::string::npos) << *error;
-        EXPECT_EQ(editor->model().projectURL(), saved.info.packageURL);
-        EXPECT_EQ(editor->model().project().id, saved.project.id);
+        EXPECT_EQ(testsupport::editorModel(*editor).projectURL(), saved.info.packageURL);
+        EXPECT_EQ(testsupport::editorModel(*editor).project().id, saved.project.id);
     }
     EXPECT_FALSE(fs::exists(saved.info.packageURL / "Inner.vorlane"));
     EXPECT_EQ(readText(copies / "Taken.vorlane" / "keep.txt"), "mine");
@@ -142,7 +143,7 @@ TEST_F(SaveAsTest, RefusedDestinationsWriteNothingAndLeaveTheEditor) {
 
 // A save as does not start while a save runs, and a save started during a save as is refused.
 TEST_F(SaveAsTest, SavesNeverOverlap) {
-    editor->model().setSpeed(1.5);
+    testsupport::editorModel(*editor).setSpeed(1.5);
     editor->saveProject({});
     ASSERT_TRUE(editor->isSaving());
     EXPECT_FALSE(editor->canSaveAs());

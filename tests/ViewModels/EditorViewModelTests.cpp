@@ -7,6 +7,7 @@
 #include "Platform/Process/ThreadPriority.h"
 #include "ViewModels/EditorViewModel.h"
 #include "ViewModels/QtEditorScheduler.h"
+#include "support/EditorModelAccess.h"
 #include "support/OpenedProject.h"
 
 #include <QSignalSpy>
@@ -40,7 +41,7 @@ TEST(EditorViewModel, EditsAreDraftedThenSavedIntoThePackage) {
     QSignalSpy unsaved(&editor, &EditorViewModel::hasUnsavedChangesChanged);
     QSignalSpy undo(&editor, &EditorViewModel::undoAvailabilityChanged);
 
-    editor.model().setSpeed(1.5);
+    testsupport::editorModel(editor).setSpeed(1.5);
     EXPECT_TRUE(editor.hasUnsavedChanges());
     EXPECT_TRUE(editor.canUndo());
     EXPECT_EQ(undo.count(), 1);

@@ -1,5 +1,6 @@
 #include "EditorFakes.h"
 #include "Project/PackageFixtures.h"
+#include "support/EditorModelAccess.h"
 #include "support/FfmpegProgram.h"
 #include "support/OpenedProject.h"
 #include "ViewModels/EditorViewModel.h"
@@ -94,7 +95,7 @@ struct PreviewedPackage {
     }
 
     PreviewEngine& engine() { return preview->engine(); }
-    EditorModel& model() { return editor->model(); }
+    EditorModel& model() { return testsupport::editorModel(*editor); }
 
     // The project as opening its package gives it, unless another open project is given.
     void open(std::optional<OpenProject> given = std::nullopt) {

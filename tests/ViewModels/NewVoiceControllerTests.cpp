@@ -5,6 +5,7 @@
 #include "ViewModels/Editor/NewVoiceController.h"
 #include "ViewModels/EditorViewModel.h"
 #include "Voice/VoiceClient.h"
+#include "support/EditorModelAccess.h"
 #include "support/FakeVoiceService.h"
 #include "support/FfmpegProgram.h"
 #include "support/TemporaryFolder.h"
@@ -538,7 +539,7 @@ TEST(EditorNewVoice, ApplyingAndSwitchingAreUndoStepsAndThePreviewPlaysWhatIsHea
     writeFileAtomically(voiceFile, "voice");
     EditorViewModel editor(OpenProject::withoutRecordedInput(project, std::nullopt), std::nullopt,
                            EditorViewModel::Services{preview, projects, drafts, nullptr, {}});
-    EditorModel& model = editor.model();
+    EditorModel& model = testsupport::editorModel(editor);
     auto heard = [&] {
         const std::size_t before = preview.microphones.size();
         spinUntil([&] { return preview.microphones.size() > before; });

@@ -5,6 +5,7 @@
 #include "ViewModels/Editor/FillerRemovalController.h"
 #include "ViewModels/Editor/VoiceProcessingController.h"
 #include "ViewModels/EditorViewModel.h"
+#include "support/EditorModelAccess.h"
 #include "support/SpeechFixtures.h"
 #include "support/TemporaryFolder.h"
 
@@ -93,7 +94,7 @@ TEST(FillerRemovalController, TheEditorsControllerReachesItsModel) {
     filler->run();   // the project has no microphone
     EXPECT_EQ(filler->state(), FillerState::finished("Record with a microphone to find filler sounds."));
     filler->restoreAllCuts();
-    EXPECT_TRUE(editor.model().project().timeline.cuts()->segments.empty());
+    EXPECT_TRUE(testsupport::editorModel(editor).project().timeline.cuts()->segments.empty());
     EXPECT_TRUE(editor.canUndo());
     EXPECT_EQ(filler->state(), FillerState{});
 }
@@ -336,7 +337,7 @@ TEST(VoiceProcessingController, TheEditorNeverCleansANewVoiceAndPlaysWhatItChose
     EXPECT_EQ(editor.voiceProcessing().state(), VoiceState{});
 
     // Without the new voice, the recording plays until its clean-up ends (here: it cannot be read).
-    VorlaneProject withoutVoice = editor.model().project();
+    VorlaneProject withoutVoice = testsupport::editorModel(editor).project();
     withoutVoice.voiceOver->isActive = false;
     editor.updateVoiceProcessing(withoutVoice, false);
     EXPECT_EQ(editor.voiceProcessing().state(), VoiceState::processing(0));

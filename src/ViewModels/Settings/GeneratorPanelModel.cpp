@@ -52,10 +52,10 @@ GeneratorPanelModel::GeneratorPanelModel(EditorViewModel& editor, GenerationSett
     : GeneratorPanelModel(
           Editor{[model = QPointer<EditorViewModel>(&editor)](const std::set<TrackType>& types,
                                                                std::function<void(GenerationOutcome)> done) {
-                     if (model) model->model().runSmartZoomGeneration(types, std::move(done));
+                     if (model) model->generateTracks(types, std::move(done));
                  },
-                 [&editor]() -> const Timeline& { return editor.model().project().timeline; },
-                 [&editor] { return editor.model().errorMessage(); }},
+                 [&editor]() -> const Timeline& { return editor.timeline(); },
+                 [&editor] { return editor.errorText(); }},
           manager, parent) {}
 
 void GeneratorPanelModel::setSelected(TrackType type, bool selected) {

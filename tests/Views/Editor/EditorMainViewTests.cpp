@@ -15,6 +15,7 @@
 #include "Views/Preview/RegionOverlayEditor.h"
 #include "Views/Timeline/TimelineView.h"
 #include "Views/ProjectTitleField.h"
+#include "support/EditorModelAccess.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -88,16 +89,16 @@ TEST(EditorMainView, TheAddSegmentMenuAddsAtThePlayheadWithItsEntriesInOrder) {
     for (QAction* action : menu->actions()) titles << (action->isSeparator() ? "—" : action->text());
     EXPECT_EQ(titles, QStringList({"Zoom Segment", "Cursor Segment", "Keystroke Segment", "—", "Mask", "Highlight",
                                    "—", "Cut"}));
-    view->viewModel().model().setCurrentTime(0.5);
+    testsupport::editorModel(view->viewModel()).setCurrentTime(0.5);
     menu->actions().at(0)->trigger();
-    const Timeline& timeline = view->viewModel().model().project().timeline;
+    const Timeline& timeline = testsupport::editorModel(view->viewModel()).project().timeline;
     ASSERT_EQ(timeline.totalSegmentCount(), 1u);
-    EXPECT_EQ(view->viewModel().model().segmentTimeRange(view->viewModel().model().selection().single()->id)->first, 0.5);
+    EXPECT_EQ(testsupport::editorModel(view->viewModel()).segmentTimeRange(testsupport::editorModel(view->viewModel()).selection().single()->id)->first, 0.5);
     EXPECT_EQ(statusText(*view), "Unsaved changes");
 
-    view->viewModel().model().setCurrentTime(2.0);   // the very end: nothing is added
+    testsupport::editorModel(view->viewModel()).setCurrentTime(2.0);   // the very end: nothing is added
     for (QAction* action : menu->actions()) action->trigger();
-    EXPECT_EQ(view->viewModel().model().project().timeline.totalSegmentCount(), 1u);
+    EXPECT_EQ(testsupport::editorModel(view->viewModel()).project().timeline.totalSegmentCount(), 1u);
 }
 
 // Delete all empties every effect track but keeps cuts and captions; one undo brings all back.
@@ -105,7 +106,7 @@ TEST(EditorMainView, DeleteAllEffectsThenOneUndoRestoresEverything) {
     EditorScreenFixture fixture;
     AppNotifications notifications;
     auto view = fixture.screen({.notifications = &notifications});
-    EditorModel& model = view->viewModel().model();
+    EditorModel& model = testsupport::editorModel(view->viewModel());
     const struct {
         TrackType type;
         double time;
@@ -149,7 +150,7 @@ TEST(EditorMainView, CtrlZAfterDeleteAllUndoesWhereverTheFocusIs) {
     undo.setShortcut(QKeySequence::Undo);
     view->addAction(&undo);
     QObject::connect(&undo, &QAction::triggered, view.get(), &EditorMainView::undo);
-    EditorModel& model = view->viewModel().model();
+    EditorModel& model = testsupport::editorModel(view->viewModel());
     auto* field = view->findChild<ProjectTitleField*>();
     QWidget* focusTargets[] = {field, child<QAbstractButton>(*view, "Save"), view.get()};
     for (QWidget* target : focusTargets) {
@@ -181,7 +182,7 @@ TEST(EditorMainView, CtrlSSavesOnlyWhenThereIsSomethingToSave) {
     QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(view->viewModel().isSaving()) << "nothing unsaved: the save button is disabled";
 
-    view->viewModel().model().rename("Saved by hand");
+    testsupport::editorModel(view->viewModel()).rename("Saved by hand");
     QTest::keyClick(view.get(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(view->viewModel().isSaving()) << "at once, not a second later by autosave";
     EXPECT_EQ(statusText(*view), QString::fromUtf8("Saving\u2026"));
@@ -220,17 +221,17 @@ TEST(EditorMainView, TheTitleFieldRenamesAsTypedAndRestoresABlankName) {
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, QString::fromStdString(c.typed));
         QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_EQ(view->viewModel().model().project().name, c.name);
+        EXPECT_EQ(testsupport::editorModel(view->viewModel()).project().name, c.name);
         EXPECT_EQ(field->text().toStdString(), c.shown);
     }
 
     // A rename from elsewhere shows at once unless the user is typing.
     field->setFocus();
     QTest::keyClicks(field, "!");
-    view->viewModel().model().rename("From the sidebar");
+    testsupport::editorModel(view->viewModel()).rename("From the sidebar");
     EXPECT_EQ(field->text().toStdString(), "<b>x</b> & y!") << "typing is not overwritten";
     view->setFocus();
-    view->viewModel().model().rename("From the sidebar again");
+    testsupport::editorModel(view->viewModel()).rename("From the sidebar again");
     EXPECT_EQ(field->text(), "From the sidebar again");
 }
 
@@ -285,7 +286,7 @@ TEST(EditorMainView, TypingDuringAnAutosaveKeepsTheFocusAndEveryKey) {
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->text(), "Take two");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->viewModel().hasUnsavedChanges(); }, 8000));
-    EXPECT_EQ(view->viewModel().model().project().name, "Take two");
+    EXPECT_EQ(testsupport::editorModel(view->viewModel()).project().name, "Take two");
     EXPECT_NE(fileText(fixture.package / "project.json").find("Take two"), std::string::npos);
     QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, onExport);
     EXPECT_NE(view->findChild<QDialog*>("Export"), nullptr) << "the same click, after the save, goes through";
@@ -316,7 +317,7 @@ TEST(EditorMainView, SpaceAndDeleteActUnlessTypingOrAModalDialogIsUp) {
     view->setFocus();
 
     // Three selected segments, three deletions, three undo steps.
-    EditorModel& model = view->viewModel().model();
+    EditorModel& model = testsupport::editorModel(view->viewModel());
     SegmentSelection all;
     const struct {
         TrackType type;
@@ -355,8 +356,8 @@ TEST(EditorMainView, MirrorsUndoForTheMenusAndLetsGoWhenClosed) {
     EditorSession session;
     AppNotifications notifications;
     auto view = fixture.screen({.navigation = &navigation, .notifications = &notifications, .session = &session});
-    EXPECT_EQ(session.editor(), &view->viewModel().model());
-    view->viewModel().model().setSpeed(1.5);
+    EXPECT_EQ(session.editor(), &testsupport::editorModel(view->viewModel()));
+    testsupport::editorModel(view->viewModel()).setSpeed(1.5);
     EXPECT_TRUE(navigation.canUndo());
     emit notifications.editorUndo();
     EXPECT_FALSE(navigation.canUndo());
@@ -366,9 +367,9 @@ TEST(EditorMainView, MirrorsUndoForTheMenusAndLetsGoWhenClosed) {
     GenerationSettings settings = GenerationSettings::defaults();
     settings.zoom.maxZoom = 2.0;
     emit notifications.projectGenerationSettingsChanged(Uuid::random(), settings);
-    EXPECT_FALSE(view->viewModel().model().project().generationSettings.has_value());
-    emit notifications.projectGenerationSettingsChanged(view->viewModel().model().project().id, settings);
-    EXPECT_EQ(view->viewModel().model().project().generationSettings, settings);
+    EXPECT_FALSE(testsupport::editorModel(view->viewModel()).project().generationSettings.has_value());
+    emit notifications.projectGenerationSettingsChanged(testsupport::editorModel(view->viewModel()).project().id, settings);
+    EXPECT_EQ(testsupport::editorModel(view->viewModel()).project().generationSettings, settings);
     EXPECT_TRUE(view->viewModel().hasUnsavedChanges());
     EXPECT_FALSE(navigation.canUndo());
 
@@ -423,8 +424,8 @@ TEST(EditorMainView, SaveAsProposesAFreeNameAndWritesAPackage) {
     EXPECT_EQ(button, "Save");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->viewModel().isSaving(); }, 10000));
     EXPECT_EQ(view->saveErrorAlert(), nullptr) << view->saveErrorMessage().toStdString();
-    EXPECT_EQ(view->viewModel().model().projectURL(), copies / "Bare.vorlane");
-    EXPECT_EQ(view->viewModel().model().project().name, "Bare");
+    EXPECT_EQ(testsupport::editorModel(view->viewModel()).projectURL(), copies / "Bare.vorlane");
+    EXPECT_EQ(testsupport::editorModel(view->viewModel()).project().name, "Bare");
     EXPECT_TRUE(fs::exists(copies / "Bare.vorlane" / "project.json"));
     EXPECT_EQ(statusText(*view), "Saved on this computer");
 }
@@ -436,7 +437,7 @@ TEST(EditorMainView, AProjectWhoseVideoIsGoneOpensInThePreviewsFailedState) {
     PreviewEngine* engine = view->viewModel().previewEngine();
     EXPECT_FALSE(engine->errorMessage().isEmpty());
     EXPECT_TRUE(child<QWidget>(*view, "EditorToolbar")->isVisible());
-    view->viewModel().model().rename("Still editable");
+    testsupport::editorModel(view->viewModel()).rename("Still editable");
     EXPECT_EQ(statusText(*view), "Unsaved changes");
 }
 
@@ -447,7 +448,7 @@ TEST(EditorMainView, AChangedErrorMessageRaisesTheSaveErrorAlertOnce) {
     // need only the recording, still succeed, so the save's message is the only one.
     fs::remove(fixture.package / "project.json");
     fs::create_directories(fixture.package / "project.json" / "in the way");
-    view->viewModel().model().rename("Unsavable");
+    testsupport::editorModel(view->viewModel()).rename("Unsavable");
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->saveErrorAlert() != nullptr; }, 5000));
     QMessageBox* alert = view->saveErrorAlert();
     EXPECT_EQ(alert->windowTitle(), "Save Error");
@@ -456,7 +457,7 @@ TEST(EditorMainView, AChangedErrorMessageRaisesTheSaveErrorAlertOnce) {
     EXPECT_EQ(alert->buttons().front()->text(), "OK");
     alert->buttons().front()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->saveErrorAlert() == nullptr; }, 2000));
-    view->viewModel().model().setSpeed(1.5);   // the next autosave fails with the very same text
+    testsupport::editorModel(view->viewModel()).setSpeed(1.5);   // the next autosave fails with the very same text
     QTest::qWait(1800);
     EXPECT_EQ(view->saveErrorAlert(), nullptr) << "an unchanged message raises nothing";
 }
@@ -474,7 +475,7 @@ TEST(EditorMainView, ThePreviewPaneFollowsTheEditorAndEditsItThroughTheModel) {
     fixture.project.media.webcamURL = camera;
     auto view = fixture.screen();
     EditorViewModel& editor = view->viewModel();
-    EditorModel& model = editor.model();
+    EditorModel& model = testsupport::editorModel(editor);
     PreviewEngine* engine = editor.previewEngine();
     auto* pane = view->findChild<PreviewView*>();
     auto* inspector = view->findChild<InspectorView*>();

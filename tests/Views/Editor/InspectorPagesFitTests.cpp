@@ -3,6 +3,7 @@
 #include "Timeline/TrackType.h"
 #include "ViewModels/Inspector/InspectorTab.h"
 #include "Views/Inspector/InspectorView.h"
+#include "support/EditorModelAccess.h"
 
 #include <QScrollArea>
 
@@ -45,7 +46,7 @@ void expectPageFits(InspectorView& inspector, const std::string& what) {
 TEST(InspectorPages, EveryPageFitsThePanelAtTheSmallestAndALargeWindow) {
     EditorScreenFixture fixture;
     auto view = fixture.screen();
-    EditorModel& model = view->viewModel().model();
+    EditorModel& model = testsupport::editorModel(view->viewModel());
     auto* inspector = view->findChild<InspectorView*>();
     ASSERT_TRUE(inspector);
     // One segment of every kind the user can add, each selected in turn below.

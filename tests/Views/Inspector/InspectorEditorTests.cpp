@@ -8,6 +8,7 @@
 #include "Views/Inspector/InspectorGuidance.h"
 #include "Views/Inspector/InspectorView.h"
 #include "Views/Inspector/ZoomSegmentEditor.h"
+#include "support/EditorModelAccess.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -53,7 +54,7 @@ struct EditorPanel {
         view.reset();
         editor.reset();
     }
-    EditorModel& model() { return editor->model(); }
+    EditorModel& model() { return testsupport::editorModel(*editor); }
     const CameraSegment& zoom(const Uuid& id) {
         for (const CameraSegment& segment : model().project().timeline.cameraTrack()->segments)
             if (segment.id == id) return segment;

@@ -21,6 +21,7 @@
 #include "ViewModels/EditorFakes.h"
 #include "ViewModels/EditorViewModel.h"
 #include "support/DesktopSession.h"
+#include "support/EditorModelAccess.h"
 #include "support/TakePackaging.h"
 #include "Take/Capture/Devices/QtTestApp.h"
 #include "support/TemporaryFolder.h"
@@ -262,12 +263,12 @@ TEST_F(WaylandTake, ATakeWithSoundOpensInTheEditorAndExports) {
     EditorViewModel editor(*opened.value, std::nullopt,
                            EditorViewModel::Services{preview, saving, drafts, nullptr, features});
     bool setUp = false;
-    editor.model().setup(true, [&] { setUp = true; });
+    testsupport::editorModel(editor).setup(true, [&] { setUp = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return setUp; }, 60000));
-    EXPECT_FALSE(editor.model().errorMessage()) << *editor.model().errorMessage();
+    EXPECT_FALSE(testsupport::editorModel(editor).errorMessage()) << *testsupport::editorModel(editor).errorMessage();
 
     // The export: as long as the take, the desktop's colours in their order, the tone in its place.
-    const VorlaneProject edited = editor.model().project();
+    const VorlaneProject edited = testsupport::editorModel(editor).project();
     ExportEngine engine([](std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); });
     std::optional<ExportEngine::Result> exported;
     const auto movie = folder.path() / "Wayland.mp4";

@@ -1,4 +1,4 @@
-#include "ViewModels/EditorModel.h"
+#include "ViewModels/EditorGeneration.h"
 
 #include "Analysis/ProjectFrameAnalysis.h"
 #include "Core/ErrorText.h"
@@ -67,20 +67,31 @@ struct GenerationResult {
 
 }  // namespace
 
-void EditorModel::setGenerationProgress(std::optional<double> progress) {
-    if (progress == m_autoZoomProgress) return;
-    m_autoZoomProgress = progress;
-    notify(EditorChange::generationProgress);
+EditorGeneration::EditorGeneration(EditorDocument& document, EditorPorts& ports)
+    : m_document(document), m_ports(ports), m_self(std::make_shared<EditorGeneration*>(this)) {}
+
+EditorGeneration::~EditorGeneration() { *m_self = nullptr; }
+
+void EditorGeneration::setProgress(std::optional<double> progress) {
+    if (progress == m_progress) return;
+    m_progress = progress;
+    m_document.setEditsBlocked(progress.has_value());
+    m_document.notify(EditorChange::generationProgress);
 }
 
-void EditorModel::cancelGeneration() {
-    if (isGenerating()) m_generationStop.request_stop();
+void EditorGeneration::cancel() {
+    if (isRunning()) m_stop.request_stop();
 }
 
-void EditorModel::writeGeneratedTracks(std::optional<CameraTrack> camera, std::optional<CursorTrackV2> cursor,
-                                       std::optional<KeystrokeTrackV2> keystroke) {
+void EditorGeneration::setProjectSettings(GenerationSettings settings) {
+    m_document.change([&](VorlaneProject& p) { p.generationSettings = std::move(settings); });
+    m_document.markUnsaved();
+}
+
+void EditorGeneration::writeGeneratedTracks(std::optional<CameraTrack> camera, std::optional<CursorTrackV2> cursor,
+                                            std::optional<KeystrokeTrackV2> keystroke) {
     if (camera) {
-        changeProject([&](VorlaneProject& p) {
+        m_document.change([&](VorlaneProject& p) {
             if (const auto index = p.timeline.indexOfFirstTrack(TrackType::transform)) {
                 p.timeline.replaceTrack(*index, AnySegmentTrack::camera(std::move(*camera)));
             } else {
@@ -90,9 +101,9 @@ void EditorModel::writeGeneratedTracks(std::optional<CameraTrack> camera, std::o
             }
         });
     }
-    if (cursor) changeProject([&](VorlaneProject& p) { p.timeline.replaceCursorTrack(std::move(*cursor)); });
+    if (cursor) m_document.change([&](VorlaneProject& p) { p.timeline.replaceCursorTrack(std::move(*cursor)); });
     if (keystroke) {
-        changeProject([&](VorlaneProject& p) {
+        m_document.change([&](VorlaneProject& p) {
             if (const auto index = p.timeline.indexOfFirstTrack(TrackType::keystroke)) {
                 p.timeline.replaceTrack(*index, AnySegmentTrack::keystroke(std::move(*keystroke)));
             } else {
@@ -102,42 +113,41 @@ void EditorModel::writeGeneratedTracks(std::optional<CameraTrack> camera, std::o
     }
 }
 
-void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::function<void(GenerationOutcome)> done) {
-    if (isGenerating() || !m_ports.executor) {
+void EditorGeneration::run(const std::set<TrackType>& types, std::function<void(GenerationOutcome)> done) {
+    if (isRunning() || !m_ports.executor) {
         if (done) done(GenerationOutcome::refused);
         return;
     }
-    saveUndoSnapshot();
-    m_isLoading = true;
-    notify(EditorChange::loading);
-    setErrorMessage(std::nullopt);
-    setGenerationProgress(0.0);
-    m_generationStop = std::stop_source();
+    m_document.saveUndoSnapshot();
+    m_document.setLoading(true);
+    m_document.setErrorMessage(std::nullopt);
+    setProgress(0.0);
+    m_stop = std::stop_source();
 
-    const GenerationSettings settings = m_project.generationSettings
-                                            ? *m_project.generationSettings
+    const std::optional<GenerationSettings>& own = m_document.project().generationSettings;
+    const GenerationSettings settings = own ? *own
                                             : (m_ports.features.defaultGenerationSettings
                                                    ? m_ports.features.defaultGenerationSettings()
                                                    : GenerationSettings::defaults());
-    const SegmentSpringSimulator::Config defaultConfig = m_cameraPaths.config();
-    std::weak_ptr<EditorModel*> self = m_self;
+    const SegmentSpringSimulator::Config defaultConfig = m_document.cameraPaths().config();
+    std::weak_ptr<EditorGeneration*> self = m_self;
     EditorExecutor* executor = m_ports.executor;
     auto finish = [self, done](GenerationOutcome outcome, std::optional<std::string> error) {
         auto alive = self.lock();
         if (!alive || !*alive) return;
-        EditorModel& model = **alive;
+        EditorGeneration& generation = **alive;
         if (error) {
             Log::generator().error("Smart generation failed: %s", *error);
-            model.setErrorMessage(L10n::format("smart_generation.error.failed", "Failed to generate segments: %@", *error));
+            generation.m_document.setErrorMessage(
+                L10n::format("smart_generation.error.failed", "Failed to generate segments: %@", *error));
         }
-        model.m_isLoading = false;
-        model.notify(EditorChange::loading);
-        model.setGenerationProgress(std::nullopt);
+        generation.m_document.setLoading(false);
+        generation.setProgress(std::nullopt);
         if (done) done(outcome);
     };
 
-    executor->run([self, executor, finish, types, settings, defaultConfig, project = m_project, known = m_take,
-                   stop = m_generationStop.get_token()]() mutable -> std::function<void()> {
+    executor->run([self, executor, finish, types, settings, defaultConfig, project = m_document.project(),
+                   known = m_document.take(), stop = m_stop.get_token()]() mutable -> std::function<void()> {
         try {
             const std::shared_ptr<const RecordedTake> take = recordedInput(known);
             if (!take) {
@@ -152,8 +162,8 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
                 [self, executor](VideoFrameAnalyzer::AnalysisProgress progress) {
                     executor->post([self, progress] {
                         auto alive = self.lock();
-                        if (!alive || !*alive || !(*alive)->isGenerating()) return;
-                        (*alive)->setGenerationProgress(progress.current / std::max(1.0, double(progress.total)) * 0.9);
+                        if (!alive || !*alive || !(*alive)->isRunning()) return;
+                        (*alive)->setProgress(progress.current / std::max(1.0, double(progress.total)) * 0.9);
                     });
                 },
                 stop);
@@ -193,24 +203,27 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
             return [self, finish, types, result = std::move(result)]() mutable {
                 auto alive = self.lock();
                 if (!alive || !*alive) return;
-                EditorModel& model = **alive;
+                EditorGeneration& generation = **alive;
+                EditorDocument& document = generation.m_document;
                 if (result.newAnalysis)
-                    model.changeProject([&](VorlaneProject& p) { p.frameAnalysisCache = std::move(result.newAnalysis); });
+                    document.change([&](VorlaneProject& p) { p.frameAnalysisCache = std::move(result.newAnalysis); });
                 if (result.camera)
-                    model.changeProject([](VorlaneProject& p) { p.timeline.setZoomMode(ZoomMode::automatic); });
+                    document.change([](VorlaneProject& p) { p.timeline.setZoomMode(ZoomMode::automatic); });
                 const bool cameraWritten = result.camera.has_value();
-                model.writeGeneratedTracks(std::move(result.camera), std::move(result.cursor), std::move(result.keystroke));
+                generation.writeGeneratedTracks(std::move(result.camera), std::move(result.cursor), std::move(result.keystroke));
                 if (cameraWritten) {
-                    model.m_cameraPaths.setConfig(result.springConfig);
-                    if (const CameraTrack* camera = model.m_project.timeline.cameraTrack(); camera && result.simulated) {
-                        model.m_cameraPaths.install(model.m_project.timeline, camera->segments, *result.simulated);
+                    EditorCameraPaths& paths = document.cameraPaths();
+                    paths.setConfig(result.springConfig);
+                    const Timeline& timeline = document.project().timeline;
+                    if (const CameraTrack* camera = timeline.cameraTrack(); camera && result.simulated) {
+                        paths.install(timeline, camera->segments, *result.simulated);
                     } else {
-                        model.m_cameraPaths.clear(&model.m_project.timeline);
+                        paths.clear(&timeline);
                     }
                 }
                 Log::generator().info("Smart generation V2 completed for %ld track type(s)", static_cast<long>(types.size()));
-                model.markUnsaved();
-                model.refreshPreviewForTimeline();
+                document.markUnsaved();
+                document.refreshPreviewForTimeline();
                 finish(GenerationOutcome::completed, std::nullopt);
             };
         } catch (...) {
@@ -220,17 +233,17 @@ void EditorModel::runSmartZoomGeneration(const std::set<TrackType>& types, std::
     });
 }
 
-void EditorModel::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutcome)> done) {
-    if (isGenerating() || !m_ports.executor) {
+void EditorGeneration::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutcome)> done) {
+    if (isRunning() || !m_ports.executor) {
         if (done) done(GenerationOutcome::refused);
         return;
     }
-    saveUndoSnapshot();
+    m_document.saveUndoSnapshot();
     // The recorded input is read off the main thread; edits wait for the result like a generation.
-    setGenerationProgress(0.0);
-    std::weak_ptr<EditorModel*> self = m_self;
+    setProgress(0.0);
+    std::weak_ptr<EditorGeneration*> self = m_self;
     SegmentSpringSimulator::Config config = editorDefaultSpringConfig();
-    m_ports.executor->run([self, done, mode, config, project = m_project, known = m_take]() -> std::function<void()> {
+    m_ports.executor->run([self, done, mode, config, project = m_document.project(), known = m_document.take()]() -> std::function<void()> {
         std::shared_ptr<const RecordedTake> take;
         std::exception_ptr error;
         std::vector<CameraSegment> segments;
@@ -245,15 +258,16 @@ void EditorModel::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutc
         return [self, done, mode, config, error, segments = std::move(segments), simulated = std::move(simulated)]() mutable {
             auto alive = self.lock();
             if (!alive || !*alive) return;
-            EditorModel& model = **alive;
-            model.setGenerationProgress(std::nullopt);
+            EditorGeneration& generation = **alive;
+            EditorDocument& document = generation.m_document;
+            generation.setProgress(std::nullopt);
             if (error) {
-                model.setErrorMessage(L10n::format("smart_generation.error.failed", "Failed to generate segments: %@",
+                document.setErrorMessage(L10n::format("smart_generation.error.failed", "Failed to generate segments: %@",
                                                    describeError(error)));
                 if (done) done(GenerationOutcome::failed);
                 return;
             }
-            model.changeProject([&](VorlaneProject& p) {
+            document.change([&](VorlaneProject& p) {
                 if (const auto index = p.timeline.indexOfFirstTrack(TrackType::transform)) {
                     p.timeline.editTrack(*index, [&](AnySegmentTrack& track) { track.camera()->segments = segments; });
                 } else {
@@ -264,18 +278,20 @@ void EditorModel::applyZoomMode(ZoomMode mode, std::function<void(GenerationOutc
                     p.timeline.setTracks(std::move(tracks));
                 }
             });
-            model.changeProject([&](VorlaneProject& p) { p.timeline.setZoomMode(mode); });
-            model.setSelection({});
-            model.m_cameraPaths.setConfig(config);
-            const CameraTrack* camera = model.m_project.timeline.cameraTrack();
+            document.change([&](VorlaneProject& p) { p.timeline.setZoomMode(mode); });
+            document.setSelection({});
+            EditorCameraPaths& paths = document.cameraPaths();
+            paths.setConfig(config);
+            const Timeline& timeline = document.project().timeline;
+            const CameraTrack* camera = timeline.cameraTrack();
             if (camera && simulated && camera->segments == segments) {
-                model.m_cameraPaths.install(model.m_project.timeline, camera->segments, *simulated);
+                paths.install(timeline, camera->segments, *simulated);
             } else {
-                model.m_cameraPaths.clear(nullptr);
-                model.populateSpringCacheIfNeeded();
+                paths.clear(nullptr);
+                paths.fillIfEmpty(timeline);
             }
-            model.markUnsaved();
-            model.refreshPreviewForTimeline();
+            document.markUnsaved();
+            document.refreshPreviewForTimeline();
             if (done) done(GenerationOutcome::completed);
         };
     });

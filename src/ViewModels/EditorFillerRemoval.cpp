@@ -1,4 +1,4 @@
-#include "ViewModels/EditorModel.h"
+#include "ViewModels/EditorFillerRemoval.h"
 
 #include "Render/Audio/EnergyProfile.h"
 #include "Render/Audio/FillerPlan.h"
@@ -53,40 +53,43 @@ NarrationMeasures measureNarration(const WordRecognizing& recognizer, const std:
 
 }  // namespace
 
-void EditorModel::removeFillerSounds(std::shared_ptr<const WordRecognizing> recognizer,
-                                     std::function<void(std::string)> done) {
-    const std::optional<std::filesystem::path> narration = fillerAnalysisURL();
+EditorFillerRemoval::EditorFillerRemoval(EditorDocument& document, const EditorNarration& narration, EditorPorts& ports)
+    : m_document(document), m_narration(narration), m_ports(ports), m_self(std::make_shared<EditorFillerRemoval*>(this)) {}
+
+EditorFillerRemoval::~EditorFillerRemoval() { *m_self = nullptr; }
+
+void EditorFillerRemoval::run(std::shared_ptr<const WordRecognizing> recognizer, std::function<void(std::string)> done) {
+    const std::optional<std::filesystem::path> narration = m_narration.narrationURL();
     if (!narration) {
         done(kNoMicrophone);
         return;
     }
-    std::weak_ptr<EditorModel*> self = m_self;
+    std::weak_ptr<EditorFillerRemoval*> self = m_self;
     auto work = [self, recognizer = std::move(recognizer), narration = *narration,
                  done = std::move(done)]() -> std::function<void()> {
         auto measures = std::make_shared<NarrationMeasures>(measureNarration(*recognizer, narration));
         return [self, measures, done] {
             auto alive = self.lock();
             if (!alive || !*alive) return done({});
-            EditorModel& model = **alive;
+            EditorDocument& document = (*alive)->m_document;
             if (!measures->readable) return done(kUnreadable);
-            if (model.editsBlocked()) return done(kBusy);
+            if (document.editsBlocked()) return done(kBusy);
 
             // The trim window and the cut track as they are now: edits made meanwhile stay.
-            const TimeRange window = NarrationAudio::trimWindow(model.m_project.timeline);
+            const TimeRange window = NarrationAudio::trimWindow(document.project().timeline);
             const std::vector<CutSegment> plan =
                 window.lower <= window.upper
                     ? FillerPlan::cuts(measures->words, measures->voicedRuns, measures->heldSounds, window)
                     : std::vector<CutSegment>{};
-            const CutTrack* existing = model.m_project.timeline.cuts();
+            const CutTrack* existing = document.project().timeline.cuts();
             CutTrack track = existing ? *existing : CutTrack::make();
             track.replaceDetected(plan);
             // Without a track of its own the timeline gains one even when nothing was found.
             if (!existing || !(track == *existing)) {
-                model.m_undoGrouping.closeBurst();
-                model.saveUndoSnapshot();
-                model.changeProject([&](VorlaneProject& p) { p.timeline.setCutTrack(std::move(track)); });
-                model.markUnsaved();
-                model.refreshPreviewForTimeline();
+                document.beginStep();
+                document.change([&](VorlaneProject& p) { p.timeline.setCutTrack(std::move(track)); });
+                document.markUnsaved();
+                document.refreshPreviewForTimeline();
             }
 
             if (!measures->words) return done(kNoRecognition);
@@ -105,24 +108,23 @@ void EditorModel::removeFillerSounds(std::shared_ptr<const WordRecognizing> reco
     }
 }
 
-void EditorModel::restoreAllCuts() {
-    if (editsBlocked()) return;
-    const CutTrack* existing = m_project.timeline.cuts();
+void EditorFillerRemoval::restoreAllCuts() {
+    if (m_document.editsBlocked()) return;
+    const CutTrack* existing = m_document.project().timeline.cuts();
     if (!existing || existing->segments.empty()) return;
-    m_undoGrouping.closeBurst();
-    saveUndoSnapshot();
+    m_document.beginStep();
     CutTrack track = *existing;
     for (const CutSegment& cut : existing->segments) track.remove(cut.id);
-    changeProject([&](VorlaneProject& p) { p.timeline.setCutTrack(std::move(track)); });
-    const SegmentSelection before = m_selection;
+    m_document.change([&](VorlaneProject& p) { p.timeline.setCutTrack(std::move(track)); });
+    const SegmentSelection before = m_document.selection();
     for (const SegmentIdentifier& selected : before.segments) {
         if (selected.trackType != TrackType::cuts) continue;
-        SegmentSelection pruned = m_selection;
+        SegmentSelection pruned = m_document.selection();
         pruned.remove(selected.id);
-        setSelection(std::move(pruned));
+        m_document.setSelection(std::move(pruned));
     }
-    markUnsaved();
-    refreshPreviewForTimeline();
+    m_document.markUnsaved();
+    m_document.refreshPreviewForTimeline();
 }
 
 }  // namespace vorlane
