@@ -32,6 +32,8 @@ public:
     // The frame on screen at `time`; nullopt before the first frame, after a stop, or when the
     // reading failed. Waits for the reading thread when that frame is not read yet.
     std::optional<TimedImage> frame(MediaTime time);
+    // Whether frame(time) would answer at once, without waiting for the reading thread.
+    bool isRead(MediaTime time) const;
     // Drops what was read and reads on from `time` (in the background: a start that fails shows as
     // no frames until the next restart).
     void restart(MediaTime time);

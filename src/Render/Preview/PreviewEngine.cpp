@@ -581,8 +581,15 @@ void PreviewEngine::tick() { m_driver->handleDisplayLinkTick(); }
 void PreviewEngine::drainRenderQueue() { m_renderQueue->drain(); }
 
 PreviewEngine::Statistics PreviewEngine::statistics() const {
-    std::lock_guard lock(m_statisticsMutex);
-    return m_statistics;
+    Statistics statistics;
+    {
+        std::lock_guard lock(m_statisticsMutex);
+        statistics = m_statistics;
+    }
+    statistics.refreshesSkipped = m_driver->refreshesSkipped();
+    statistics.refreshesShownLate = m_driver->refreshesShownLate();
+    statistics.refreshesMissedByTicker = m_ticker->refreshesMissed();
+    return statistics;
 }
 
 bool PreviewEngine::keyFramePicturesReady() const { return m_extractor && m_extractor->keyFramePicturesFinished(); }
