@@ -21,7 +21,7 @@ namespace vorlane {
 
 class PlaybackReadAhead {
 public:
-    static constexpr std::size_t kDefaultDepth = 4;   // frames read ahead of the last one asked for
+    static constexpr std::size_t kDefaultDepth = 8;   // frames read ahead of the last one asked for
 
     // `reader` is started (startReading) by the owner, or stopped: nothing is shown until restart().
     explicit PlaybackReadAhead(std::unique_ptr<SequentialFrameReader> reader, std::size_t depth = kDefaultDepth);
