@@ -7,7 +7,7 @@
 // hold, with a nanosecond of tolerance), stamped with the time asked; a forward jump of more than a
 // second restarts the reading at the new time; callers that move back call restart() first.
 //
-// frame(), restart() and stop() are for one thread at a time (the render queue).
+// frame(), isRead(), restart() and stop() are for one thread at a time (the render queue).
 
 #include "Core/MediaTime.h"
 #include "Platform/Media/SequentialFrameReader.h"
