@@ -244,8 +244,14 @@ void CaptureThreadCostPerFrame(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(costMs.size());
     state.counters["p50_ms"] = p50;
     state.counters["p99_ms"] = p99;
+    // The first frames of a take meet whatever the capture left for its first grabs (fresh shared
+    // memory, the server's set-up work): they count in the p99 of a 5 s take, and in a real take
+    // their pictures would lie behind their times.
+    const std::vector<double> first(costMs.begin(), costMs.begin() + std::min<std::ptrdiff_t>(8, std::ssize(costMs)));
+    state.counters["first8_max_ms"] = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
     std::printf("capture thread per 1080p frame (grab, damage, copy, admission): p50 %.2f ms, p99 %.2f ms over %zu frames"
-                " (target: p99 <= 4 ms)\n", p50, p99, costMs.size());
+                " (target: p99 <= 4 ms); the first 8 frames at most %.2f ms; load %s\n", p50, p99, costMs.size(),
+                state.counters["first8_max_ms"].value, loadAverage().c_str());
 }
 BENCHMARK(CaptureThreadCostPerFrame)->Iterations(1)->Unit(benchmark::kSecond);
 

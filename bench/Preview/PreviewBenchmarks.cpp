@@ -17,6 +17,7 @@
 #include "Render/Preview/PreviewEngine.h"
 #include "support/PrivateSink.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -257,11 +258,16 @@ void playback(benchmark::State& state, const std::filesystem::path& video, Size 
         });
         const auto start = std::chrono::steady_clock::now();
         engine.play();
-        const auto end = start + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end && engine.isPlaying()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
+        // The main thread waits in an event loop as the program's does, so a frame posted to it is
+        // handled when it comes (a loop that polls and sleeps would add its own lateness).
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
+        const auto stopped = QObject::connect(&engine, &PreviewEngine::isPlayingChanged, &loop, [&](bool playing) {
+            if (!playing) loop.quit();
+        });
+        if (engine.isPlaying()) loop.exec();
+        QObject::disconnect(stopped);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         engine.pause();
         QObject::disconnect(connection);
@@ -272,6 +278,13 @@ void playback(benchmark::State& state, const std::filesystem::path& video, Size 
         state.counters["stale_frames"] = static_cast<double>(after.playbackFramesStale - before.playbackFramesStale);
         state.counters["dropped_requests"] =
             static_cast<double>(after.playbackRequestsDropped - before.playbackRequestsDropped);
+        // Why frames were skipped: refreshes that asked for none because the frame before came
+        // more than a refresh late, refreshes the display thread woke too late for, and those whose
+        // frame was still asked for, a little late.
+        state.counters["refreshes_skipped"] = static_cast<double>(after.refreshesSkipped - before.refreshesSkipped);
+        state.counters["refreshes_missed"] =
+            static_cast<double>(after.refreshesMissedByTicker - before.refreshesMissedByTicker);
+        state.counters["refreshes_late"] = static_cast<double>(after.refreshesShownLate - before.refreshesShownLate);
         state.counters["seconds"] = elapsed;
         state.counters["load"] = loadAverage();
     }

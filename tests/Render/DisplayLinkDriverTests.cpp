@@ -109,6 +109,70 @@ TEST(DisplayLinkDriver, GateAllowsOneFrameUntilDeliveredThenAsksForTheCurrentTim
     EXPECT_FALSE(clock.driver.isRunning());
 }
 
+TEST(DisplayLinkDriver, ARefreshMissedByAHairIsShownLateAndOneMissedByMoreIsSkipped) {
+    constexpr double kPeriod = 1.0 / 60;
+    const auto period = std::chrono::nanoseconds(kSecond / 60);
+    const struct {
+        const char* name;
+        int refreshesInFlight;   // refreshes that tick while frame 0 is in flight
+        double deliveredAfter;   // seconds after the last of them that frame 0 is delivered
+        std::optional<double> askedOnDelivery;
+        int64_t skipped;
+    } cases[] = {
+        {"delivered 2 ms after the refresh it held up", 1, 0.002, kPeriod, 0},
+        {"delivered just inside the refresh period", 1, kPeriod - 0.0005, kPeriod, 0},
+        {"delivered after the next refresh was due", 1, kPeriod + 0.0005, std::nullopt, 1},
+        {"two refreshes held up: the older is lost", 2, 0.002, 2 * kPeriod, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockFixture clock;
+        clock.driver.start(0, 60);
+        clock.driver.handleDisplayLinkTick(std::chrono::nanoseconds(0), period);
+        ASSERT_EQ(clock.requested.size(), 1u);
+        for (int i = 0; i < c.refreshesInFlight; ++i) {
+            clock.advance(kPeriod);
+            clock.driver.handleDisplayLinkTick(std::chrono::nanoseconds(0), period);
+        }
+        ASSERT_EQ(clock.requested.size(), 1u) << "the gate stays closed while frame 0 is in flight";
+        clock.advance(c.deliveredAfter);
+        clock.driver.markFrameDelivered();
+        EXPECT_EQ(clock.driver.refreshesSkipped(), c.skipped);
+        EXPECT_EQ(clock.driver.refreshesShownLate(), c.askedOnDelivery ? 1 : 0);
+        if (c.askedOnDelivery) {
+            ASSERT_EQ(clock.requested.size(), 2u);
+            EXPECT_NEAR(clock.requested.back(), *c.askedOnDelivery, 1e-8) << "the held-up refresh's own time, not now";
+            EXPECT_FALSE(clock.tick()) << "that frame is in flight now";
+        } else {
+            EXPECT_EQ(clock.requested.size(), 1u);
+            EXPECT_TRUE(clock.tick()) << "the gate is open for the next refresh";
+        }
+    }
+}
+
+TEST(DisplayLinkDriver, ARefreshHeldUpBeforeASeekOrAStopIsNotShownAfterIt) {
+    const auto period = std::chrono::nanoseconds(kSecond / 60);
+    for (const bool seek : {true, false}) {
+        SCOPED_TRACE(seek ? "seek" : "stop");
+        ClockFixture clock;
+        clock.driver.start(0, 60);
+        clock.driver.handleDisplayLinkTick(std::chrono::nanoseconds(0), period);
+        clock.advance(1.0 / 60);
+        clock.driver.handleDisplayLinkTick(std::chrono::nanoseconds(0), period);
+        if (seek) {
+            clock.driver.resync(30);
+        } else {
+            clock.driver.stop();
+        }
+        clock.advance(0.001);
+        clock.driver.markFrameDelivered();
+        EXPECT_EQ(clock.requested.size(), 1u);
+        if (seek) {
+            EXPECT_NEAR(clock.tick().value(), 30.001, 1e-9);
+        }
+    }
+}
+
 TEST(DisplayLinkDriver, ResyncReanchorsAndReopensTheGate) {
     ClockFixture clock;
     clock.driver.setRate(2);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <deque>
 #include <limits>
@@ -55,6 +56,9 @@ struct RecordingSource : PreviewFrameSource {
     void restart(double seconds) override { events.push_back("restart " + std::to_string(seconds)); }
     void stop() override { events.push_back("stop"); }
     void cancelPendingWork() override { ++cancels; }
+    // Source pictures decoded so far (none: every one).
+    std::optional<double> decodedUpTo;
+    bool playbackFrameReady(double seconds) override { return !decodedUpTo || seconds <= *decodedUpTo; }
 
     static Rgba8 tagFor(double seconds) { return {static_cast<uint8_t>(std::lround(seconds * 10)), 0, 0, 255}; }
     int renders() const {
@@ -179,6 +183,23 @@ TEST(RenderCoordinator, PlaybackComposesTheNextRefreshesAheadUntilANewerRequestO
     EXPECT_EQ(f.source->events.back(), "restart 9.000000");
     EXPECT_EQ(f.source->renders(), 8);
     EXPECT_FALSE(f.scrub(5.25).second);
+}
+
+TEST(RenderCoordinator, ComposingAheadStopsAtAFrameTheDecoderHasNotReachedButTheClocksOwnFrameIsAlwaysRendered) {
+    CoordinatorFixture f;
+    const PlaybackLookahead ahead{0.25, 3};
+    Image shown;
+    const auto show = [&](PlaybackFrameResult result) { shown = std::move(result.frame); };
+    f.source->decodedUpTo = 1.25;
+    f.coordinator.requestPlaybackFrame(1.0, show, ahead);
+    f.renderQueue.runAll();
+    EXPECT_EQ(f.source->events, (std::vector<std::string>{"play 1.000000", "play 1.250000"}))
+        << "1.5 s would wait for the decoder in front of the next request";
+
+    f.coordinator.requestPlaybackFrame(1.75, show, ahead);
+    f.renderQueue.runAll();
+    EXPECT_EQ(f.source->events.back(), "play 1.750000") << "the frame asked for waits if it must";
+    EXPECT_EQ(shown.pixel(0, 0), RecordingSource::tagFor(1.75));
 }
 
 TEST(RenderCoordinator, OnlyOnePlaybackFrameIsInFlightAndADroppedRequestStillCompletes) {

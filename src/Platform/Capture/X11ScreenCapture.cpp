@@ -356,21 +356,35 @@ void X11ScreenCapture::run(std::stop_token stop) {
         // address (capture thread only).
         std::unordered_map<const uint8_t*, xcb_shm_seg_t> segmentOf;
         std::shared_ptr<PixelBufferPool> pool;
+        auto requestGrab = [&](xcb_shm_seg_t segment) {
+            return xcb_shm_get_image(c, drawable, static_cast<int16_t>(isWindow ? 0 : area.x),
+                                     static_cast<int16_t>(isWindow ? 0 : area.y), static_cast<uint16_t>(area.w),
+                                     static_cast<uint16_t>(area.h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0);
+        };
+        // A new segment is written once by the X server as it is made, outside any frame: the
+        // server's first write into fresh shared memory maps and clears every page of it, which
+        // took a frame's grab from ~1 ms to tens of milliseconds (the first frames of each take,
+        // whose pictures then lay behind their times). The pool makes at most bufferCount of them,
+        // on the capture thread with the request lock held.
         auto makePool = [&] {
             segmentOf.clear();
             const std::shared_ptr<xcb_connection_t> connection = s.connection;
             pool = PixelBufferPool::make(
                 area.w, area.h,
-                [connection, &segmentOf](int width, int height) {
+                [&, connection](int width, int height) {
                     auto segment = std::make_shared<ShmSegment>(connection, static_cast<std::size_t>(width) * height * 4);
                     segmentOf[segment->data()] = segment->segment();
+                    xcb_generic_error_t* rawError = nullptr;
+                    XcbReply<xcb_shm_get_image_reply_t>(xcb_shm_get_image_reply(c, requestGrab(segment->segment()), &rawError));
+                    XcbReply<xcb_generic_error_t> ignored(rawError);   // a window going away: its frame says so
                     return PixelBufferPool::ExternalStorage{segment->data(), static_cast<std::size_t>(width) * 4, segment};
                 },
                 static_cast<std::size_t>(s.source.bufferCount));
         };
         makePool();
         auto frameBytes = [&] { return static_cast<std::size_t>(area.w) * area.h * 4; };
-        // Room for the parts of other windows when ours are left out.
+        // Room for the parts of other windows when ours are left out, made when one of ours first
+        // covers another.
         std::unique_ptr<ShmSegment> scratchSegment;
 
         std::vector<TopLevel> topLevels;
@@ -385,8 +399,7 @@ void X11ScreenCapture::run(std::stop_token stop) {
 
         // Puts together, inside `frame`, the windows under each of ours as if ours were not there.
         auto leaveOutOwnWindows = [&](uint8_t* frame) {
-            if (!scratchSegment) scratchSegment = std::make_unique<ShmSegment>(s.connection, frameBytes());
-            uint8_t* scratch = scratchSegment->data();
+            uint8_t* scratch = nullptr;
             for (const TopLevel& own : topLevels) {
                 if (!own.own) continue;
                 const PixelRect hole = own.rect.intersected(area);
@@ -398,6 +411,8 @@ void X11ScreenCapture::run(std::stop_token stop) {
                     if (below.own) continue;
                     const PixelRect part = below.rect.intersected(hole);
                     if (part.empty()) continue;
+                    if (!scratchSegment) scratchSegment = std::make_unique<ShmSegment>(s.connection, frameBytes());
+                    scratch = scratchSegment->data();
                     const xcb_pixmap_t pixmap = xcb_generate_id(c);
                     xcb_composite_name_window_pixmap(c, below.window, pixmap);
                     XcbReply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
@@ -473,13 +488,8 @@ void X11ScreenCapture::run(std::stop_token stop) {
 
             const HostTime grabbedAt = HostTime::now();
             xcb_generic_error_t* rawError = nullptr;
-            XcbReply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
-                c,
-                xcb_shm_get_image(c, drawable, static_cast<int16_t>(isWindow ? 0 : area.x),
-                                  static_cast<int16_t>(isWindow ? 0 : area.y), static_cast<uint16_t>(area.w),
-                                  static_cast<uint16_t>(area.h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                  segmentOf.at(target->data()), 0),
-                &rawError));
+            XcbReply<xcb_shm_get_image_reply_t> image(
+                xcb_shm_get_image_reply(c, requestGrab(segmentOf.at(target->data())), &rawError));
             XcbReply<xcb_generic_error_t> error(rawError);
             if (xcb_connection_has_error(c)) throw captureError("the connection to the X server was lost");
             if (!image) continue;   // a window being unmapped or resized: the next change brings a frame

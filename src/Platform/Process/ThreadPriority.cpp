@@ -32,6 +32,13 @@ bool makeCurrentThreadBackground() {
     return lowered;
 }
 
+bool makeCurrentThreadTimeCritical() {
+    sched_param param{};
+    param.sched_priority = std::max(1, ::sched_get_priority_min(SCHED_RR));
+    if (::sched_setscheduler(0, SCHED_RR, &param) == 0) return true;
+    return ::setpriority(PRIO_PROCESS, currentThreadId(), -10) == 0;
+}
+
 ThreadScheduling currentThreadScheduling() {
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, currentThreadId());

@@ -10,6 +10,11 @@ namespace vorlane::process {
 // then runs as before). Thread-safe.
 bool makeCurrentThreadBackground();
 
+// Makes the calling thread one that must wake on time and then does little (a display refresh
+// tick): the lowest round-robin real-time priority, else nice -10, else nothing. False when the
+// system refused both (the thread then runs as before). Thread-safe.
+bool makeCurrentThreadTimeCritical();
+
 // The calling thread's nice value and whether it runs under SCHED_BATCH.
 struct ThreadScheduling {
     int nice = 0;

@@ -30,6 +30,7 @@ void DisplayLinkDriver::start(double videoTime, double frameRate) {
 void DisplayLinkDriver::stop() {
     std::lock_guard lock(m_mutex);
     m_isRunning = false;
+    m_waitingRefresh.reset();
 }
 
 bool DisplayLinkDriver::isRunning() const {
@@ -54,8 +55,23 @@ double DisplayLinkDriver::rate() const {
 }
 
 void DisplayLinkDriver::markFrameDelivered() {
-    std::lock_guard lock(m_mutex);
-    m_previousFrameDelivered = true;
+    double videoTime = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        const std::optional<WaitingRefresh> waiting = std::exchange(m_waitingRefresh, std::nullopt);
+        if (!m_isRunning || !waiting) {
+            m_previousFrameDelivered = true;
+            return;
+        }
+        if (m_clock() - waiting->hostNs >= waiting->periodNs) {
+            ++m_refreshesSkipped;   // its own refresh has passed: the next refresh asks for its time
+            m_previousFrameDelivered = true;
+            return;
+        }
+        ++m_refreshesShownLate;
+        videoTime = videoTimeAtLocked(waiting->hostNs);   // the gate stays closed for this frame
+    }
+    if (onFrame) onFrame(videoTime);
 }
 
 void DisplayLinkDriver::resync(double videoTime) {
@@ -63,19 +79,43 @@ void DisplayLinkDriver::resync(double videoTime) {
     m_anchorVideoTime = videoTime;
     m_anchorHostNs = m_clock();
     m_previousFrameDelivered = true;
+    m_waitingRefresh.reset();   // a refresh of the old anchor
 }
 
 void DisplayLinkDriver::handleDisplayLinkTick() { handleDisplayLinkTick(std::chrono::nanoseconds(0)); }
 
 void DisplayLinkDriver::handleDisplayLinkTick(std::chrono::nanoseconds sinceRefresh) {
+    handleDisplayLinkTick(sinceRefresh, std::chrono::nanoseconds(0));
+}
+
+void DisplayLinkDriver::handleDisplayLinkTick(std::chrono::nanoseconds sinceRefresh,
+                                              std::chrono::nanoseconds refreshPeriod) {
     double videoTime = 0;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_isRunning || !m_previousFrameDelivered) return;
-        videoTime = videoTimeAtLocked(m_clock() - std::max<int64_t>(0, sinceRefresh.count()));
+        if (!m_isRunning) return;
+        const int64_t refreshNs = m_clock() - std::max<int64_t>(0, sinceRefresh.count());
+        if (!m_previousFrameDelivered) {
+            // A refresh waiting already lost its chance: this one replaces it.
+            if (m_waitingRefresh) ++m_refreshesSkipped;
+            if (refreshPeriod.count() > 0) m_waitingRefresh = WaitingRefresh{refreshNs, refreshPeriod.count()};
+            else ++m_refreshesSkipped;
+            return;
+        }
+        videoTime = videoTimeAtLocked(refreshNs);
         m_previousFrameDelivered = false;
     }
     if (onFrame) onFrame(videoTime);
+}
+
+int64_t DisplayLinkDriver::refreshesSkipped() const {
+    std::lock_guard lock(m_mutex);
+    return m_refreshesSkipped;
+}
+
+int64_t DisplayLinkDriver::refreshesShownLate() const {
+    std::lock_guard lock(m_mutex);
+    return m_refreshesShownLate;
 }
 
 double DisplayLinkDriver::videoTimeAt(int64_t hostNs) const {

@@ -5,6 +5,10 @@
 // drives the screen refresh calls handleDisplayLinkTick() once per refresh; the driver then asks
 // its owner for the frame at the current video time, but only once the previous frame has been
 // marked delivered, so a slow frame makes the next one jump ahead instead of piling up requests.
+// A refresh that comes while the frame before is still in flight is not lost at once: when that
+// frame is delivered less than a refresh period after it, the refresh's own frame is asked for
+// then (shown late by less than a frame); later than that, it is skipped and the next refresh asks
+// for its own time, so a machine that cannot keep up still drops frames rather than falling behind.
 //
 // Host time is CLOCK_MONOTONIC in nanoseconds unless a clock is injected (tests).
 
@@ -12,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace vorlane {
 
@@ -39,7 +44,9 @@ public:
     void setRate(double rate);
     double rate() const;
 
-    // Reopens the gate; the owner calls it once it has handled the frame of the last tick.
+    // Reopens the gate; the owner calls it once it has handled the frame of the last tick. When a
+    // refresh came meanwhile, less than its period ago, its frame is asked for at once (onFrame runs
+    // on the caller's thread, outside the lock).
     void markFrameDelivered();
     // Anchors at `videoTime` now and reopens the gate (a seek during playback).
     void resync(double videoTime);
@@ -50,6 +57,14 @@ public:
     // the refresh's own time, so a ticking thread that wakes a little late asks for the same frame as
     // one on time, and frames neither repeat nor skip with its wake-up jitter.
     void handleDisplayLinkTick(std::chrono::nanoseconds sinceRefresh);
+    // The same, from a ticker that knows the refresh period: a refresh that finds the frame before
+    // still in flight is kept for markFrameDelivered() (see above) instead of being skipped.
+    void handleDisplayLinkTick(std::chrono::nanoseconds sinceRefresh, std::chrono::nanoseconds refreshPeriod);
+
+    // Refreshes skipped because the frame before was delivered too late to show theirs (benchmarks).
+    int64_t refreshesSkipped() const;
+    // Refreshes whose frame was asked for late, on the delivery of the frame before (benchmarks).
+    int64_t refreshesShownLate() const;
 
     // The video time the clock shows at host time `hostNs` (any time, also before the anchor).
     double videoTimeAt(int64_t hostNs) const;
@@ -71,6 +86,14 @@ private:
     double m_videoFrameRate = 60;
     bool m_previousFrameDelivered = true;
     double m_rate = 1.0;
+    // A refresh that came while a frame was in flight: its host time and how long it may wait.
+    struct WaitingRefresh {
+        int64_t hostNs = 0;
+        int64_t periodNs = 0;
+    };
+    std::optional<WaitingRefresh> m_waitingRefresh;
+    int64_t m_refreshesSkipped = 0;
+    int64_t m_refreshesShownLate = 0;
 };
 
 }  // namespace vorlane

@@ -1,5 +1,6 @@
 #include "Render/Preview/DisplayRefreshTicker.h"
 
+#include "Platform/Process/ThreadPriority.h"
 #include "Render/Preview/DisplayLinkDriver.h"
 
 #include <chrono>
@@ -32,6 +33,9 @@ void DisplayRefreshTicker::stop() {
 
 void DisplayRefreshTicker::run(std::stop_token stop) {
     using Clock = std::chrono::steady_clock;   // CLOCK_MONOTONIC on Linux
+    // A tick is a few microseconds of work, but one that wakes a refresh late on a busy machine
+    // loses that refresh.
+    process::makeCurrentThreadTimeCritical();
     auto deadline = Clock::now();
     while (!stop.stop_requested()) {
         const auto period = std::chrono::duration_cast<Clock::duration>(
@@ -42,13 +46,14 @@ void DisplayRefreshTicker::run(std::stop_token stop) {
             // Late by one refresh or more: skip the missed ones and wait for the next.
             const auto missed = (now - deadline) / period + 1;
             deadline += missed * period;
+            m_refreshesMissed += missed;
         }
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait_until(lock, stop, deadline, [] { return false; });
         }
         if (stop.stop_requested()) return;
-        m_driver.handleDisplayLinkTick(Clock::now() - deadline);
+        m_driver.handleDisplayLinkTick(Clock::now() - deadline, period);
     }
 }
 

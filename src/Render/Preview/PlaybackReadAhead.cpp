@@ -155,6 +155,18 @@ std::optional<TimedImage> PlaybackReadAhead::frame(MediaTime time) {
     return TimedImage{time, s.held->image.share()};
 }
 
+bool PlaybackReadAhead::isRead(MediaTime time) const {
+    State& s = *m_state;
+    std::lock_guard lock(s.mutex);
+    if (s.lastRequested && time - *s.lastRequested > CFRFrameReader::kRestartJump) return false;   // restarts
+    const MediaTime target = time + CFRFrameReader::kTolerance;
+    // Nothing more comes: at once, but only a picture already read counts (without one the caller
+    // would go on to extract the frame, which is slower still).
+    if (!s.reading && !s.startAt) return s.held.has_value() || (!s.ahead.empty() && s.ahead.front().time <= target);
+    // frame() stops waiting once a frame that starts after the time has been read.
+    return !s.ahead.empty() && s.ahead.back().time > target;
+}
+
 void PlaybackReadAhead::restart(MediaTime time) {
     {
         std::lock_guard lock(m_state->mutex);

@@ -7,7 +7,7 @@
 // hold, with a nanosecond of tolerance), stamped with the time asked; a forward jump of more than a
 // second restarts the reading at the new time; callers that move back call restart() first.
 //
-// frame(), restart() and stop() are for one thread at a time (the render queue).
+// frame(), isRead(), restart() and stop() are for one thread at a time (the render queue).
 
 #include "Core/MediaTime.h"
 #include "Platform/Media/SequentialFrameReader.h"
@@ -21,7 +21,7 @@ namespace vorlane {
 
 class PlaybackReadAhead {
 public:
-    static constexpr std::size_t kDefaultDepth = 4;   // frames read ahead of the last one asked for
+    static constexpr std::size_t kDefaultDepth = 8;   // frames read ahead of the last one asked for
 
     // `reader` is started (startReading) by the owner, or stopped: nothing is shown until restart().
     explicit PlaybackReadAhead(std::unique_ptr<SequentialFrameReader> reader, std::size_t depth = kDefaultDepth);
@@ -32,6 +32,8 @@ public:
     // The frame on screen at `time`; nullopt before the first frame, after a stop, or when the
     // reading failed. Waits for the reading thread when that frame is not read yet.
     std::optional<TimedImage> frame(MediaTime time);
+    // Whether frame(time) would answer at once, without waiting for the reading thread.
+    bool isRead(MediaTime time) const;
     // Drops what was read and reads on from `time` (in the background: a start that fails shows as
     // no frames until the next restart).
     void restart(MediaTime time);

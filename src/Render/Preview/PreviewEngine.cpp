@@ -23,8 +23,9 @@ namespace vorlane {
 
 namespace {
 
-// Refreshes composed ahead of the display clock while playing: 50 ms of lead at 60 Hz.
-constexpr int kPlaybackFramesAhead = 3;
+// Refreshes composed ahead of the display clock while playing: 100 ms of lead at 60 Hz, which a
+// render thread kept from running by a busy machine eats into before a refresh goes without a frame.
+constexpr int kPlaybackFramesAhead = 6;
 
 PlaybackAudioLevels levelsOf(const Timeline& timeline) {
     PlaybackAudioLevels levels;
@@ -185,7 +186,7 @@ void PreviewEngine::setup(VorlaneProject project, TakeLoader loadTake) {
                 fittedPreviewScale(previewScale, displaySize, result->settings, result->videoSize));
 
             SequentialFrameReader::Options readerOptions;
-            readerOptions.pooledImages = 8;
+            readerOptions.pooledImages = PlaybackReadAhead::kDefaultDepth + 4;   // read ahead, held, composed
             auto reader = std::make_unique<SequentialFrameReader>(loading.media.videoURL, readerOptions);
             const double start = std::clamp(timeline.trimStart(), 0.0, std::max(0.0, timeline.duration()));
             reader->startReading(MediaTime::fromSeconds(start));
@@ -581,8 +582,15 @@ void PreviewEngine::tick() { m_driver->handleDisplayLinkTick(); }
 void PreviewEngine::drainRenderQueue() { m_renderQueue->drain(); }
 
 PreviewEngine::Statistics PreviewEngine::statistics() const {
-    std::lock_guard lock(m_statisticsMutex);
-    return m_statistics;
+    Statistics statistics;
+    {
+        std::lock_guard lock(m_statisticsMutex);
+        statistics = m_statistics;
+    }
+    statistics.refreshesSkipped = m_driver->refreshesSkipped();
+    statistics.refreshesShownLate = m_driver->refreshesShownLate();
+    statistics.refreshesMissedByTicker = m_ticker->refreshesMissed();
+    return statistics;
 }
 
 bool PreviewEngine::keyFramePicturesReady() const { return m_extractor && m_extractor->keyFramePicturesFinished(); }

@@ -93,6 +93,9 @@ public:
         int64_t playbackFramesShown = 0;
         int64_t playbackFramesStale = 0;     // rendered, but a seek or an edit came in between
         int64_t playbackRequestsDropped = 0;   // asked while another was in flight
+        int64_t refreshesSkipped = 0;     // refreshes that asked for no frame: the one before came too late
+        int64_t refreshesShownLate = 0;   // refreshes whose frame was asked for on the late delivery before
+        int64_t refreshesMissedByTicker = 0;   // refreshes the display thread woke too late for
         int64_t scrubFramesShown = 0;
         int64_t scrubStandInsShown = 0;   // nearby frames shown while the exact one was decoded
     };

@@ -124,6 +124,10 @@ bool RecordingFrameSource::render(PreviewFrameKind kind, double seconds, Image& 
     return true;
 }
 
+bool RecordingFrameSource::playbackFrameReady(double seconds) {
+    return !m_reader || m_reader->isRead(MediaTime::fromSeconds(seconds));
+}
+
 void RecordingFrameSource::restart(double seconds) {
     if (m_reader) m_reader->restart(MediaTime::fromSeconds(std::max(0.0, seconds)));
 }

@@ -40,6 +40,7 @@ public:
     // The key frame a seek lands on is composed and handed to `nearby` before the decoder goes on
     // to the exact frame.
     bool renderScrubFrame(double seconds, Image& target, const NearbyFrame& nearby) override;
+    bool playbackFrameReady(double seconds) override;
     void restart(double seconds) override;
     void stop() override;
     void cancelPendingWork() override;

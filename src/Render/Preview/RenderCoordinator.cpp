@@ -149,8 +149,9 @@ void RenderCoordinator::requestPlaybackFrame(double seconds, PlaybackCompletion 
                 if (shared->isRenderingPlaybackFrame || shared->renderGeneration != generation) return;
             }
             const double next = seconds + ahead.step * i;
-            if (shared->cached(next, generation, cache).empty())
-                shared->render(PreviewFrameKind::playback, next, generation, source, cache);
+            if (!shared->cached(next, generation, cache).empty()) continue;
+            if (!source || !source->playbackFrameReady(next)) return;
+            shared->render(PreviewFrameKind::playback, next, generation, source, cache);
         }
     });
 }

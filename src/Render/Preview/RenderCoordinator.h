@@ -40,6 +40,9 @@ public:
     virtual bool renderScrubFrame(double seconds, Image& target, const NearbyFrame& /*nearby*/) {
         return renderFrame(PreviewFrameKind::scrub, seconds, target);
     }
+    // Whether renderFrame(playback, seconds) would find its source picture decoded already, rather
+    // than wait for the decoder (composing ahead of the clock only takes such frames).
+    virtual bool playbackFrameReady(double /*seconds*/) { return true; }
     // The playback position jumped: the forward reader restarts at `seconds`.
     virtual void restart(double /*seconds*/) {}
     // The preview closes: stop reading.
@@ -96,7 +99,9 @@ public:
     // `ahead`: the times the clock will ask for next. Once this frame is handed on, the render queue
     // composes those into the cache, one after another until the next request comes in, where the
     // next requests find them ready: a frame that takes long, or a render thread kept waiting by a
-    // busy machine, then eats into the lead instead of costing a refresh.
+    // busy machine, then eats into the lead instead of costing a refresh. It stops at the first
+    // whose source picture is not decoded yet: waiting for the decoder there would hold up the next
+    // request, whose own frame may be ready.
     void requestPlaybackFrame(double seconds, PlaybackCompletion completion, PlaybackLookahead ahead = {});
     // A cached tick completes at once on the calling thread; otherwise on the render queue, where
     // `nearby` (optional) may first get a stand-in frame (PreviewFrameSource::renderScrubFrame),
