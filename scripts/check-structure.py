@@ -126,8 +126,6 @@ SHARED_CALL = re.compile(r"\b(?:([A-Z]\w*)::shared|(UserDefaults)::standard)\s*\
 SHARED_CALLS_PENDING = {
     # The take's accessibility inspector: the D-Bus connection handed down through the take's sources.
     ("Take/Tracking/AccessibilityInspector.cpp", "AtspiAccessibility"): "AtspiAccessibility given to the inspector",
-    # The voice client's HTTP session: handed down with the voice service's settings.
-    ("Voice/VoiceClient.h", "HttpSession"): "the session given to VoiceServiceSettings::makeClient",
     # The movie writer's encoder calibration cache: the preferences handed to the writer's settings
     # (through the screen capture that chooses the codec).
     ("Platform/Media/VideoWriter.cpp", "UserDefaults"): "the calibration's preferences given to the writer",

@@ -54,7 +54,8 @@ void BM_UploadSample_50MB_PeakMemory(benchmark::State& state) {
                 fake = std::make_unique<testsupport::FakeVoiceService>();
                 fake->setKeepsBodies(false);
                 fake->setReply("POST", "/api/voice/jobs/job1/sample", testsupport::FakeReply{});
-                client = std::make_unique<VoiceClient>(QUrl(QString::fromStdString(fake->baseURL())), [] { return token(); });
+                client = std::make_unique<VoiceClient>(QUrl(QString::fromStdString(fake->baseURL())), [] { return token(); },
+                                                         HttpSession::shared());
                 (void)testsupport::runTask(client->uploadSample(tiny, VoiceJob{"job1"}));
             });
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -47,7 +47,7 @@ QWidget* openEditor(AppState& state, const EditorViewArguments& arguments) {
     UserDefaults& defaults = UserDefaults::standard();
     EditorViewModel::Environment environment{applicationProjectManager(), applicationRecoveryStore(), defaults, &state,
                                              {}, {}, &PresetManager::shared(), {}};
-    environment.voiceService = [&defaults] { return VoiceServiceSettings::makeClient(defaults); };
+    environment.voiceService = [&defaults] { return VoiceServiceSettings::makeClient(defaults, HttpSession::shared()); };
     environment.defaultGenerationSettings = [] { return GenerationSettingsManager::shared().settings(); };
     auto viewModel = std::make_unique<EditorViewModel>(arguments.open, arguments.recoveryRevision, std::move(environment));
     EditorMainView::Context context;

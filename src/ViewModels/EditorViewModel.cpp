@@ -122,23 +122,20 @@ EditorViewModel::~EditorViewModel() {
 
 namespace {
 // A feature controller's own client of the voice service.
-std::shared_ptr<VoiceService> makeVoiceService(const std::function<std::shared_ptr<VoiceService>()>& given,
-                                               const UserDefaults* defaults) {
+std::shared_ptr<VoiceService> makeVoiceService(const std::function<std::shared_ptr<VoiceService>()>& given) {
     if (given) return given();
-    if (defaults) return VoiceServiceSettings::makeClient(*defaults);
-    // No preferences to read the address from: a client without one, which refuses every request.
-    static const UserDefaults none(std::filesystem::path{});
-    return VoiceServiceSettings::makeClient(none);
+    // None given (the application always gives its own): a client that refuses every request.
+    return VoiceClient::unavailable();
 }
 }  // namespace
 
 CaptionsController* EditorViewModel::captions() {
-    if (!m_captions) m_captions = new CaptionsController(*m_model, makeVoiceService(m_voiceService, m_userDefaults), this);
+    if (!m_captions) m_captions = new CaptionsController(*m_model, makeVoiceService(m_voiceService), this);
     return m_captions;
 }
 
 NewVoiceController* EditorViewModel::newVoice() {
-    if (!m_newVoice) m_newVoice = new NewVoiceController(*m_model, makeVoiceService(m_voiceService, m_userDefaults), this);
+    if (!m_newVoice) m_newVoice = new NewVoiceController(*m_model, makeVoiceService(m_voiceService), this);
     return m_newVoice;
 }
 

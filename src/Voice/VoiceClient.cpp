@@ -35,7 +35,14 @@ const char* rawValue(CaptionRewrite mode) {
 }
 
 VoiceClient::VoiceClient(std::optional<QUrl> endpoint, Authorization authorization, HttpSession& session)
+    : VoiceClient(std::move(endpoint), std::move(authorization), &session) {}
+
+VoiceClient::VoiceClient(std::optional<QUrl> endpoint, Authorization authorization, HttpSession* session)
     : m_endpoint(std::move(endpoint)), m_authorization(std::move(authorization)), m_session(session) {}
+
+std::unique_ptr<VoiceClient> VoiceClient::unavailable() {
+    return std::unique_ptr<VoiceClient>(new VoiceClient(std::nullopt, {}, static_cast<HttpSession*>(nullptr)));
+}
 
 bool VoiceClient::isValidJobId(std::string_view id) {
     if (id.empty() || id.size() > 128) return false;
@@ -47,7 +54,7 @@ bool VoiceClient::isValidJobId(std::string_view id) {
 }
 
 QCoro::Task<Outcome<QByteArray>> VoiceClient::send(Call call, std::stop_token stop) {
-    if (!m_endpoint) throw VoiceError::unavailable();
+    if (!m_endpoint || !m_session) throw VoiceError::unavailable();
     if (!HttpSession::isPermittedAddress(*m_endpoint)) throw VoiceError::failed(kInsecureAddress);
     if (call.jobId && !isValidJobId(*call.jobId)) throw VoiceError::failed(kBadJob);
 
@@ -85,7 +92,7 @@ QCoro::Task<Outcome<QByteArray>> VoiceClient::send(Call call, std::stop_token st
 
     Outcome<HttpReply> outcome = Cancelled{};
     try {
-        auto transfer = m_session.send(std::move(request), stop);
+        auto transfer = m_session->send(std::move(request), stop);
         outcome = co_await transfer;
     } catch (const HttpError& error) {
         switch (error.reason()) {

@@ -36,7 +36,9 @@ public:
 
     // Stores the three and does nothing else. `endpoint`: the base address, request paths are
     // appended to it as path components.
-    VoiceClient(std::optional<QUrl> endpoint, Authorization authorization, HttpSession& session = HttpSession::shared());
+    VoiceClient(std::optional<QUrl> endpoint, Authorization authorization, HttpSession& session);
+    // A client with no address and no session: every request fails as the service being unavailable.
+    static std::unique_ptr<VoiceClient> unavailable();
 
     // Every request gets this time-out instead of its own (for tests).
     void setTimeoutOverride(std::optional<std::chrono::milliseconds> timeout) { m_timeoutOverride = timeout; }
@@ -78,6 +80,8 @@ private:
         std::optional<std::string> jobId;   // checked before anything is sent
     };
 
+    VoiceClient(std::optional<QUrl> endpoint, Authorization authorization, HttpSession* session);
+
     // The body of a 200 reply.
     QCoro::Task<Outcome<QByteArray>> send(Call call, std::stop_token stop);
     QCoro::Task<Outcome<std::vector<std::string>>> sendRewrite(std::vector<std::string> lines, std::string mode,
@@ -85,7 +89,7 @@ private:
 
     std::optional<QUrl> m_endpoint;
     Authorization m_authorization;
-    HttpSession& m_session;
+    HttpSession* m_session;   // none only without an address
     std::optional<std::chrono::milliseconds> m_timeoutOverride;
 };
 

@@ -26,8 +26,8 @@ QCoro::Task<std::optional<std::string>> credential() {
     co_return std::nullopt;
 }
 
-std::unique_ptr<VoiceClient> makeClient(const UserDefaults& defaults) {
-    return std::make_unique<VoiceClient>(address(defaults), [] { return credential(); });
+std::unique_ptr<VoiceClient> makeClient(const UserDefaults& defaults, HttpSession& session) {
+    return std::make_unique<VoiceClient>(address(defaults), [] { return credential(); }, session);
 }
 
 }  // namespace vorlane::VoiceServiceSettings

@@ -32,8 +32,8 @@ std::optional<QUrl> address(const UserDefaults& defaults);
 QCoro::Task<std::optional<std::string>> credential();
 
 // A client of the service as the settings say now (the address is read once, the credential per
-// request), on the process's shared HTTP session. Main thread.
-std::unique_ptr<VoiceClient> makeClient(const UserDefaults& defaults);
+// request), on the application's HTTP session. Main thread.
+std::unique_ptr<VoiceClient> makeClient(const UserDefaults& defaults, HttpSession& session);
 
 }  // namespace VoiceServiceSettings
 

@@ -80,7 +80,7 @@ protected:
 
     std::unique_ptr<CaptionsController> controllerFor(EditorHarness& editor, std::optional<std::string> address = {}) {
         auto client = std::make_shared<VoiceClient>(QUrl(QString::fromStdString(address.value_or(fake.baseURL()))),
-                                                    [] { return token(); });
+                                                    [] { return token(); }, HttpSession::shared());
         return std::make_unique<CaptionsController>(*editor, std::move(client));
     }
 

@@ -105,7 +105,7 @@ protected:
 
     std::unique_ptr<NewVoiceController> controllerFor(EditorHarness& editor, std::optional<std::string> address = {}) {
         auto client = std::make_shared<VoiceClient>(QUrl(QString::fromStdString(address.value_or(fake.baseURL()))),
-                                                    [] { return token(); });
+                                                    [] { return token(); }, HttpSession::shared());
         return std::make_unique<NewVoiceController>(*editor, std::move(client));
     }
 
@@ -218,7 +218,8 @@ TEST_F(NewVoiceControllerTest, TheUsersOwnVoiceNeedsConsentAndSendsASampleFromTh
         VorlaneProject p = project();
         if (c.trimEnd) p.timeline.setTrimEnd(*c.trimEnd);
         EditorHarness editor(p);
-        auto client = std::make_shared<VoiceClient>(QUrl(QString::fromStdString(fake.baseURL())), [] { return token(); });
+        auto client = std::make_shared<VoiceClient>(QUrl(QString::fromStdString(fake.baseURL())), [] { return token(); },
+                                                    HttpSession::shared());
         NewVoiceController controller(*editor, client);
         const std::vector<VoiceLine> script = {line("", 0.5, 1.0), line("Hello.", 2.0, 3.0)};
 

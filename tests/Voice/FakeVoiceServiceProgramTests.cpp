@@ -42,7 +42,7 @@ TEST(FakeVoiceServiceProgram, TranscribesAnExcerptAndRewritesAndSpeaksLines) {
     ASSERT_THAT(program.address(), ::testing::StartsWith("http://127.0.0.1:"))
         << "VORLANE_FAKE_VOICE_SERVICE_PROGRAM names the program (ctest sets it)";
     testsupport::ensureCoreApplication();
-    VoiceClient client(QUrl(QString::fromStdString(program.address())), [] { return token(); });
+    VoiceClient client(QUrl(QString::fromStdString(program.address())), [] { return token(); }, HttpSession::shared());
 
     TemporaryFolder folder;
     const auto microphone = folder.path() / "microphone.m4a";
@@ -75,7 +75,7 @@ TEST(FakeVoiceServiceProgram, TranscribesAnExcerptAndRewritesAndSpeaksLines) {
     ASSERT_TRUE(audio.value) << audio.description();
     EXPECT_TRUE(audio.value->startsWith("RIFF"));
 
-    VoiceClient stranger(QUrl(QString::fromStdString(program.address())), [] { return wrongToken(); });
+    VoiceClient stranger(QUrl(QString::fromStdString(program.address())), [] { return wrongToken(); }, HttpSession::shared());
     EXPECT_EQ(runToEnd(stranger.voices()).voiceError(), VoiceError::failed("Not signed in."));
 }
 

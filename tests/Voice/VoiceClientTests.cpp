@@ -40,7 +40,7 @@ struct ClientHarness {
     explicit ClientHarness(std::optional<std::string> address = {}) {
         testsupport::ensureCoreApplication();
         const std::string base = address.value_or(fake.baseURL());
-        client = std::make_unique<VoiceClient>(QUrl(QString::fromStdString(base)), authorization());
+        client = std::make_unique<VoiceClient>(QUrl(QString::fromStdString(base)), authorization(), HttpSession::shared());
     }
 
     VoiceClient::Authorization authorization() {
@@ -74,7 +74,9 @@ Json bodyOf(const FakeRequest& request) { return JsonReader::parseText(request.b
 TEST(VoiceClient, WithoutAnAddressEveryOperationIsUnavailableAndFinishReturns) {
     testsupport::ensureCoreApplication();
     auto reads = std::make_shared<int>(0);
-    VoiceClient client(std::nullopt, [reads]() { return ClientHarness::provide(std::make_shared<std::optional<std::string>>(kToken), reads); });
+    VoiceClient client(
+        std::nullopt, [reads]() { return ClientHarness::provide(std::make_shared<std::optional<std::string>>(kToken), reads); },
+        HttpSession::shared());
     const auto unavailable = VoiceError::unavailable();
     EXPECT_EQ(runToEnd(client.voices()).voiceError(), unavailable);
     EXPECT_EQ(runToEnd(client.transcribe("/nonexistent.m4a", VoiceMode::hindiToEnglish)).voiceError(), unavailable);
@@ -86,6 +88,12 @@ TEST(VoiceClient, WithoutAnAddressEveryOperationIsUnavailableAndFinishReturns) {
     EXPECT_FALSE(testsupport::runTask(client.finish(VoiceJob{"abc"})).error);
     EXPECT_EQ(*reads, 0);
     EXPECT_EQ(unavailable.userDescription(), "New voice isn't available right now.");
+
+    // The client an editor makes when it is given no voice service: no address and no session.
+    const auto none = VoiceClient::unavailable();
+    EXPECT_EQ(runToEnd(none->voices()).voiceError(), unavailable);
+    EXPECT_EQ(runToEnd(none->startJob(VoiceChoice::myVoice(), 3, true)).voiceError(), unavailable);
+    EXPECT_FALSE(testsupport::runTask(none->finish(VoiceJob{"abc"})).error);
 }
 
 TEST(VoiceClient, MapsReplyStatusesToWhatTheUserIsTold) {
@@ -162,7 +170,8 @@ TEST(VoiceClient, AppendsPathsToTheBaseAddressAsComponents) {
         fake.setReply("GET", "/service/api/voice/voices", FakeReply{.body = "[]"});
         testsupport::ensureCoreApplication();
         VoiceClient client(QUrl(QString::fromStdString(fake.baseURL() + suffix)),
-                           [] { return ClientHarness::provide(std::make_shared<std::optional<std::string>>(kToken), std::make_shared<int>()); });
+                           [] { return ClientHarness::provide(std::make_shared<std::optional<std::string>>(kToken), std::make_shared<int>()); },
+                           HttpSession::shared());
         const auto ended = runToEnd(client.voices());
         EXPECT_TRUE(ended.value) << ended.description();
     }

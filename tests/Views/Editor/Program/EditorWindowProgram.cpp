@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     EditorViewModel::Environment environment{manager,
                                              ProjectRecoveryStore(StandardFolders::recoveryDrafts(), PackageManager::shared()),
                                              defaults, nullptr, {}, {}, &PresetManager::shared(), {}};
-    environment.voiceService = [&defaults] { return VoiceServiceSettings::makeClient(defaults); };
+    environment.voiceService = [&defaults] { return VoiceServiceSettings::makeClient(defaults, HttpSession::shared()); };
     environment.defaultGenerationSettings = [] { return GenerationSettingsManager::shared().settings(); };
     auto viewModel = std::make_unique<EditorViewModel>(*loaded, std::nullopt, std::move(environment));
     context.generationSettings = &GenerationSettingsManager::shared();
