@@ -122,14 +122,8 @@ ROOT = "Shell"
 SHARED_CALL = re.compile(r"\b(?:([A-Z]\w*)::shared|(UserDefaults)::standard)\s*\(")
 
 # Calls of a shared instance below the root that are still to be handed in from the root, each
-# (file, type) with what removes it. The list only shrinks.
-SHARED_CALLS_PENDING = {
-    # The take's accessibility inspector: the D-Bus connection handed down through the take's sources.
-    ("Take/Tracking/AccessibilityInspector.cpp", "AtspiAccessibility"): "AtspiAccessibility given to the inspector",
-    # The movie writer's encoder calibration cache: the preferences handed to the writer's settings
-    # (through the screen capture that chooses the codec).
-    ("Platform/Media/VideoWriter.cpp", "UserDefaults"): "the calibration's preferences given to the writer",
-}
+# (file, type) with what removes it. The list only shrinks (it is empty).
+SHARED_CALLS_PENDING = {}
 
 
 def source_files(src):

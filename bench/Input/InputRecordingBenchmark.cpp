@@ -12,6 +12,7 @@
 //   the password field. Keys of that time are withdrawn by the recorder's look-back, so
 //   target: p99 below the look-back (250 ms).
 #include "Take/Recording/MouseDataRecorder.h"
+#include "Platform/Accessibility/AtspiAccessibility.h"
 #include "Take/Recording/RecordingClock.h"
 #include "Take/Tracking/AccessibilityInspector.h"
 #include "Platform/Accessibility/FixtureWindow.h"
@@ -95,7 +96,7 @@ void AccessibilityQueryLatency(benchmark::State& state) {
         state.SkipWithError("the fixture window did not start");
         return;
     }
-    AccessibilityInspector inspector;
+    AccessibilityInspector inspector(AtspiAccessibility::shared());
     if (!inspector.isAvailable(5s)) {
         state.SkipWithError("the accessibility bus did not answer");
         return;
@@ -135,7 +136,7 @@ void PasswordFocusNoticeDelay(benchmark::State& state) {
         state.SkipWithError("zenity showed no window");
         return;
     }
-    AccessibilityInspector inspector;
+    AccessibilityInspector inspector(AtspiAccessibility::shared());
     if (!inspector.isAvailable(5s)) {
         state.SkipWithError("the accessibility bus did not answer");
         return;

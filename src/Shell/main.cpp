@@ -22,7 +22,10 @@
 #include "Views/Recording/CaptureFlowViews.h"
 #include "Views/Settings/GenerationSettingsWindow.h"
 #include "Views/Studio/ContentView.h"
+#include "Platform/Accessibility/AtspiAccessibility.h"
 #include "Platform/Process/TerminationSignals.h"
+#include "Take/Capture/RecordingCoordinator.h"
+#include "Take/Capture/TakeSources.h"
 #include "Platform/UserDefaults.h"
 #include "Project/Managers/GenerationSettingsManager.h"
 #include "Project/Managers/PackageManager.h"
@@ -87,6 +90,10 @@ int main(int argc, char** argv) {
     TerminationSignals terminationSignals;
     AppState::Services services = AppState::Services::desktop(UserDefaults::standard(), EditorSession::shared());
     services.sources.deviceWatcher = []() -> DeviceWatcher& { return DeviceWatcher::shared(); };
+    // Each take's coordinator over this desktop, with the accessibility connection and the preferences
+    // that remember the screen encoder's calibration.
+    const TakeSources::Desktop desktop{&AtspiAccessibility::shared(), &UserDefaults::standard()};
+    services.makeCoordinator = [desktop] { return std::make_unique<RecordingCoordinator>(TakeSources::desktop(desktop)); };
     // The capture flow: its coordinator over this desktop's panels and overlays.
     services.makeCaptureFlow = [](AppState& appState) -> std::shared_ptr<CaptureFlow> {
         CaptureToolbarCoordinator::Services flow;

@@ -22,6 +22,8 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <string>
 
@@ -580,7 +582,7 @@ bool machineIsBusy() {
     return others >= cores;
 }
 
-ScreenVideoCodec chooseScreenCodec(int width, int height, int frameRate) {
+ScreenVideoCodec chooseScreenCodec(int width, int height, int frameRate, UserDefaults* remembered) {
     // A machine whose cores are all taken already leaves the encoder a fraction of what the
     // calibration measured: the take sheds work in the encoder (its fastest setting) rather than
     // losing changed frames to a queue that never drains.
@@ -594,8 +596,10 @@ ScreenVideoCodec chooseScreenCodec(int width, int height, int frameRate) {
     std::lock_guard lock(mutex);
     const std::string key = "screenEncoderCalibration/" + machineIdentity() + "/" + std::to_string(width) + "x" +
                             std::to_string(height) + "@" + std::to_string(frameRate);
-    auto& defaults = UserDefaults::standard();
-    std::optional<double> hevcRate = defaults.real(key);
+    static std::map<std::string, double> thisProcess;
+    std::optional<double> hevcRate;
+    if (remembered) hevcRate = remembered->real(key);
+    else if (auto found = thisProcess.find(key); found != thisProcess.end()) hevcRate = found->second;
     const bool measured = !hevcRate;
     if (!hevcRate) {
         try {
@@ -604,7 +608,8 @@ ScreenVideoCodec chooseScreenCodec(int width, int height, int frameRate) {
             Log::recording().error("HEVC calibration failed: %s", e);
             hevcRate = 0.0;
         }
-        defaults.setReal(key, *hevcRate);
+        if (remembered) remembered->setReal(key, *hevcRate);
+        else thisProcess[key] = *hevcRate;
     }
     const ScreenVideoCodec codec = *hevcRate >= 1.5 * frameRate ? ScreenVideoCodec::hevc : ScreenVideoCodec::h264;
     Log::recording().info("Screen codec for %ldx%ld at %ld fps: %s (HEVC sustains %.1f fps%s)", width, height, frameRate,

@@ -17,6 +17,8 @@ struct AVFrame;
 
 namespace vorlane {
 
+class UserDefaults;
+
 class ScreenVideoEncoder;
 
 // Writes BGRA frames stamped by the caller into one fragmented QuickTime movie: HEVC (libx265, tagged
@@ -88,8 +90,9 @@ bool machineIsBusy();
 // The codec a take of this size and rate is recorded with: H.264 (libx264 ultrafast, several times
 // cheaper than libx265's fastest setting) while the machine is busy; otherwise HEVC when a short
 // calibration of the HEVC encoder on this machine runs at 1.5 times the rate or more, H.264 otherwise. The measurement is
-// remembered per machine, size and rate in the user defaults; the choice is logged.
-ScreenVideoCodec chooseScreenCodec(int width, int height, int frameRate);
+// remembered per machine, size and rate in `remembered` (the application's preferences), or for this process
+// only when none is given; the choice is logged.
+ScreenVideoCodec chooseScreenCodec(int width, int height, int frameRate, UserDefaults* remembered);
 
 // Frames per second the encoder of `codec` sustains at this size, converting from BGRA as a take
 // does, measured over `frames` frames of moving content, or fewer when `maxSeconds` runs out first.

@@ -18,9 +18,10 @@
 namespace vorlane {
 
 ScreenCaptureManager::ScreenCaptureManager(std::string displayName) : m_displayName(std::move(displayName)) {
-    writerFactory = [](const std::filesystem::path& url, const VideoWriterConfiguration& configuration) {
+    writerFactory = [this](const std::filesystem::path& url, const VideoWriterConfiguration& configuration) {
         VideoWriterConfiguration chosen = configuration;
-        chosen.videoCodec = chooseScreenCodec(configuration.width, configuration.height, configuration.frameRate);
+        chosen.videoCodec =
+            chooseScreenCodec(configuration.width, configuration.height, configuration.frameRate, codecCalibration);
         chosen.profileLevel = VideoWriterConfiguration::defaultProfileLevel(chosen.videoCodec);
         return std::make_unique<VideoWriter>(url, chosen);
     };

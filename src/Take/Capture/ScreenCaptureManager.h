@@ -21,6 +21,7 @@
 namespace vorlane {
 
 class ScreenCaptureManager;
+class UserDefaults;
 class X11ScreenCapture;
 class PulseAudioCaptureStream;
 class PipeWireScreenStream;
@@ -61,6 +62,9 @@ public:
     std::function<void(const std::string&)> onInputWarning;           // problems the take survives
     // The writers of the take; by default the calibrated VideoWriter and the SystemAudioWriter.
     VFRRecordingManager::WriterFactory writerFactory;
+    // Where the default writer remembers its encoder calibration (the application's preferences); none:
+    // for this process only.
+    UserDefaults* codecCalibration = nullptr;
     VFRRecordingManager::AudioWriterFactory audioWriterFactory;
 
     // Where the pointer is in the picture, from the Wayland stream's cursor metadata; on the capture

@@ -51,18 +51,22 @@ struct WaylandPointerLink {
     }
 };
 
-MouseDataRecorder::Services waylandServices(const std::shared_ptr<WaylandInputMonitor>& monitor) {
+MouseDataRecorder::Services waylandServices(const std::shared_ptr<WaylandInputMonitor>& monitor,
+                                            AtspiAccessibility* accessibility) {
     MouseDataRecorder::Services services;
     services.input = monitor;
-    services.accessibilityInspector = std::make_shared<AccessibilityInspector>();
+    if (accessibility) services.accessibilityInspector = std::make_shared<AccessibilityInspector>(*accessibility);
     return services;
 }
 
 class DesktopEventRecorder final : public TakeEventRecorder {
 public:
-    DesktopEventRecorder() : m_recorder(std::make_unique<MouseDataRecorder>()) {}
-    DesktopEventRecorder(std::shared_ptr<WaylandPointerLink> link, std::shared_ptr<WaylandInputMonitor> monitor)
-        : m_link(std::move(link)), m_monitor(monitor), m_recorder(std::make_unique<MouseDataRecorder>(waylandServices(monitor))) {
+    explicit DesktopEventRecorder(AtspiAccessibility* accessibility)
+        : m_recorder(std::make_unique<MouseDataRecorder>(accessibility)) {}
+    DesktopEventRecorder(std::shared_ptr<WaylandPointerLink> link, std::shared_ptr<WaylandInputMonitor> monitor,
+                         AtspiAccessibility* accessibility)
+        : m_link(std::move(link)), m_monitor(monitor),
+          m_recorder(std::make_unique<MouseDataRecorder>(waylandServices(monitor, accessibility))) {
         std::lock_guard lock(m_link->mutex);
         m_link->monitor = std::move(monitor);
     }
@@ -154,7 +158,8 @@ private:
 
 class DesktopScreenCapture final : public TakeScreenCapture, private ScreenCaptureDelegate {
 public:
-    explicit DesktopScreenCapture(std::shared_ptr<WaylandPointerLink> link) {
+    DesktopScreenCapture(std::shared_ptr<WaylandPointerLink> link, UserDefaults* codecCalibration) {
+        m_manager->codecCalibration = codecCalibration;
         // The stream's pointer goes to the take's Wayland input monitor (never called on X11).
         m_manager->onCursorSample = [link](const StreamCursorSample& sample) {
             if (auto monitor = link->current()) monitor->followCursor(sample);
@@ -208,17 +213,19 @@ private:
 
 }  // namespace
 
-TakeSources TakeSources::desktop() {
+TakeSources TakeSources::desktop() { return desktop(Desktop{}); }
+
+TakeSources TakeSources::desktop(Desktop given) {
     TakeSources sources;
     auto link = std::make_shared<WaylandPointerLink>();
-    sources.makeEventRecorder = [link]() -> std::unique_ptr<TakeEventRecorder> {
+    sources.makeEventRecorder = [link, given]() -> std::unique_ptr<TakeEventRecorder> {
         if (currentDisplaySession() == DisplaySession::wayland)
-            return std::make_unique<DesktopEventRecorder>(link, std::make_shared<WaylandInputMonitor>());
-        return std::make_unique<DesktopEventRecorder>();
+            return std::make_unique<DesktopEventRecorder>(link, std::make_shared<WaylandInputMonitor>(), given.accessibility);
+        return std::make_unique<DesktopEventRecorder>(given.accessibility);
     };
     sources.makeMicrophone = [] { return std::make_unique<DesktopMicrophone>(); };
     sources.makeCamera = [] { return std::make_unique<DesktopCamera>(); };
-    sources.makeScreenCapture = [link] { return std::make_unique<DesktopScreenCapture>(link); };
+    sources.makeScreenCapture = [link, given] { return std::make_unique<DesktopScreenCapture>(link, given.codecCalibration); };
     sources.authorize = [](CaptureMediaKind kind) -> QCoro::Task<bool> {
         // Cameras have no access store on Linux: a device that cannot be opened fails its start instead.
         if (kind == CaptureMediaKind::video) co_return true;

@@ -30,6 +30,9 @@
 
 namespace vorlane {
 
+class AtspiAccessibility;
+class UserDefaults;
+
 struct CapturedFrame;
 
 // Records pointer, clicks, keys and the element under the pointer on the take's clock.
@@ -100,8 +103,18 @@ struct TakeSources {
     std::function<HostTime()> hostNow;
     std::function<std::chrono::system_clock::time_point()> wallNow;
 
+    // What the desktop's sources are handed by the application.
+    struct Desktop {
+        // The connection to the accessibility bus that names the element under each click (and keeps
+        // keys typed into password fields out of the take); none: no accessibility.
+        AtspiAccessibility* accessibility = nullptr;
+        // Where the screen writer remembers its encoder calibration; none: for this process only.
+        UserDefaults* codecCalibration = nullptr;
+    };
+
     // The X server of DISPLAY, PulseAudio, the cameras of this machine and the real clocks.
-    static TakeSources desktop();
+    static TakeSources desktop(Desktop given);
+    static TakeSources desktop();   // without accessibility; the calibration for this process only
 };
 
 }  // namespace vorlane

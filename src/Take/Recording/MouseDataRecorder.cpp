@@ -37,14 +37,14 @@ std::string describe(Point p) { return "(" + std::to_string(p.x) + ", " + std::t
 std::string describe(Size s) { return "(" + std::to_string(s.width) + ", " + std::to_string(s.height) + ")"; }
 std::string describe(const Rect& r) { return "(" + describe(r.origin) + ", " + describe(r.size) + ")"; }
 
-MouseDataRecorder::Services connectServices() {
+MouseDataRecorder::Services connectServices(AtspiAccessibility* accessibility) {
     MouseDataRecorder::Services services;
     try {
         services.input = std::make_shared<X11InputMonitor>();
     } catch (const X11Error& error) {
         Log::tracking().error("No X11 display: the pointer, clicks, scrolls and keys are not recorded (%s)", error);
     }
-    services.accessibilityInspector = std::make_shared<AccessibilityInspector>();
+    if (accessibility) services.accessibilityInspector = std::make_shared<AccessibilityInspector>(*accessibility);
     return services;
 }
 
@@ -60,7 +60,8 @@ struct MouseDataRecorder::Sampling {
     std::jthread uiState;
 };
 
-MouseDataRecorder::MouseDataRecorder() : MouseDataRecorder(connectServices()) {}
+MouseDataRecorder::MouseDataRecorder(AtspiAccessibility* accessibility)
+    : MouseDataRecorder(connectServices(accessibility)) {}
 
 MouseDataRecorder::MouseDataRecorder(Services services)
     : m_services(std::move(services)), m_eventMonitor(std::make_unique<EventMonitorManager>(m_services.input)) {}

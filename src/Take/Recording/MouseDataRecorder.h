@@ -16,6 +16,7 @@
 namespace vorlane {
 
 class AccessibilityInspector;
+class AtspiAccessibility;
 class ClickEventHandler;
 class DragEventHandler;
 class EventMonitorManager;
@@ -51,8 +52,9 @@ public:
         std::shared_ptr<AccessibilityInspector> accessibilityInspector;   // null: no accessibility
     };
 
-    // Connects to the X server (DISPLAY) and the accessibility bus.
-    MouseDataRecorder();
+    // Connects to the X server (DISPLAY) and asks `accessibility` (the application's connection to the
+    // accessibility bus; none: clicks and samples carry no element).
+    explicit MouseDataRecorder(AtspiAccessibility* accessibility);
     explicit MouseDataRecorder(Services services);
     // Stops a running take and drops its recording.
     ~MouseDataRecorder();

@@ -49,8 +49,8 @@ struct AccessibilityInspector::Layout {
     }
 };
 
-AccessibilityInspector::AccessibilityInspector()
-    : m_atspi(AtspiAccessibility::shared()), m_layout(std::make_shared<Layout>()) {
+AccessibilityInspector::AccessibilityInspector(AtspiAccessibility& atspi)
+    : m_atspi(atspi), m_layout(std::make_shared<Layout>()) {
     try {
         m_layout->screens = std::make_unique<X11ScreenInventory>();
     } catch (const X11Error& error) {

@@ -28,9 +28,9 @@ class AccessibilityInspector {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{250};
 
-    // Uses the process's accessibility connection and, when there is an X server, its displays and
-    // window stacking.
-    AccessibilityInspector();
+    // Uses the given accessibility connection (the application's) and, when there is an X server, its
+    // displays and window stacking.
+    explicit AccessibilityInspector(AtspiAccessibility& atspi);
     ~AccessibilityInspector();
     AccessibilityInspector(const AccessibilityInspector&) = delete;
     AccessibilityInspector& operator=(const AccessibilityInspector&) = delete;

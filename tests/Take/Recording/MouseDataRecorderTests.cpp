@@ -1,5 +1,6 @@
 // The recorder on the real X server, driven by xdotool, timed against the take's real clock.
 #include "Take/Recording/MouseDataRecorder.h"
+#include "Platform/Accessibility/AtspiAccessibility.h"
 #include "Take/Recording/RecordingClock.h"
 #include "Take/Tracking/AccessibilityInspector.h"
 #include "Models/VirtualKeyCode.h"
@@ -222,7 +223,7 @@ TEST(MouseDataRecorder, WithoutAnXServerOrAccessibilityBusATakeStillRecordsItsDu
         {
             unsetenv("DISPLAY");
             unsetenv("DBUS_SESSION_BUS_ADDRESS");
-            MouseDataRecorder recorder;
+            MouseDataRecorder recorder(&AtspiAccessibility::shared());
             auto clock = std::make_shared<RecordingClock>();
             clock->start(HostTime::now());
             recorder.startRecording({{0, 0}, {800, 600}}, 1, 60, clock);
@@ -324,7 +325,7 @@ protected:
         RecorderTake::SetUp();
         if (IsSkipped()) return;
         if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs the accessibility bus";
-        inspector = std::make_shared<AccessibilityInspector>();
+        inspector = std::make_shared<AccessibilityInspector>(AtspiAccessibility::shared());
         ASSERT_TRUE(inspector->isAvailable(5s));
     }
     std::string at(const FixtureWindow& window, const Rect& widget) const {
@@ -518,7 +519,7 @@ TEST(RecorderFocusFollowsMouse, KeysTypedJustBeforeThePointerCrossesIntoAPasswor
     const std::string overEntry = placed(entry), overPassword = placed(password);
 
     auto input = std::make_shared<X11InputMonitor>();
-    auto inspector = std::make_shared<AccessibilityInspector>();
+    auto inspector = std::make_shared<AccessibilityInspector>(AtspiAccessibility::shared());
     ASSERT_TRUE(inspector->isAvailable(5s));
     auto clock = std::make_shared<RecordingClock>();
     MouseDataRecorder recorder(MouseDataRecorder::Services{input, inspector});

@@ -1,6 +1,7 @@
 // The inspector against a third-party application on the test desktop, with windows of other clients
 // on top of it.
 #include "Take/Tracking/AccessibilityInspector.h"
+#include "Platform/Accessibility/AtspiAccessibility.h"
 #include "Platform/Accessibility/ThirdPartyApp.h"
 #include "Platform/X11/ScriptedInput.h"
 #include "Platform/X11/X11ScreenInventory.h"
@@ -49,7 +50,7 @@ private:
 TEST(AccessibilityInspectorLive, NothingIsReportedUnderAWindowThatNamesNoProcess) {
     VORLANE_REQUIRE_DISPLAY();
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs the accessibility bus";
-    AccessibilityInspector inspector;
+    AccessibilityInspector inspector(AtspiAccessibility::shared());
     ASSERT_TRUE(inspector.isAvailable(5s));
     const X11CoordinateSpace space = X11ScreenInventory().coordinateSpace();
 

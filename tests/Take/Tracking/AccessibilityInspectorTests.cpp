@@ -1,4 +1,5 @@
 #include "Take/Tracking/AccessibilityInspector.h"
+#include "Platform/Accessibility/AtspiAccessibility.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(AccessibilityInspector, WithoutAnAccessibilityBusEveryQueryGivesNothingAtOn
     EXPECT_EXIT(
         {
             unsetenv("DBUS_SESSION_BUS_ADDRESS");
-            AccessibilityInspector inspector;
+            AccessibilityInspector inspector(AtspiAccessibility::shared());
             const auto started = std::chrono::steady_clock::now();
             const bool nothing = !inspector.isAvailable(2s) && !inspector.elementAt({10, 10}) &&
                                  !inspector.focusedElementCaretBounds() && !inspector.passwordFieldFocused();

@@ -231,6 +231,9 @@ def run_window_take():
 
     presses = [r for r in stream(package, 'mouseclicks') if r.get('type') == 'mouseDown']
     check(len(presses) >= len(points), 'the clicks stream holds the %d clicks: %d' % (len(points), len(presses)))
+    # The program hands its accessibility connection to the take's recorder: the rows clicked are named.
+    named = [r.get('elementRole') for r in presses if r.get('elementRole')]
+    check(bool(named), 'the clicks on gtk3-demo carry the element under them: %s' % named)
     for (px, py), record in zip(points, presses):
         x, y = record.get('x', -999), record.get('y', -999)
         wanted = (px - wx, py - wy)
