@@ -23,7 +23,7 @@
 #include "ViewModels/EnginePreview.h"
 #include "ViewModels/QtEditorScheduler.h"
 #include "ViewModels/Timeline/TimelineViewModel.h"
-#include "Voice/VoiceServiceSettings.h"
+#include "Voice/VoiceClient.h"
 
 #include <QLocale>
 #include <QPointer>
