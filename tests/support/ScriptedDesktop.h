@@ -5,6 +5,9 @@
 
 #include "App/CaptureFlow/CaptureDesktop.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,6 +34,11 @@ struct ScriptedDesktop final : CaptureDesktop {
         ++escapeHolds;
         escapePress = std::move(onPress);
         return std::shared_ptr<void>(nullptr, [this](void*) { --escapeHolds; });
+    }
+    std::optional<PrimaryScreen> primaryScreen() const override {
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        if (!primary) return std::nullopt;
+        return PrimaryScreen{primary->geometry(), primary->devicePixelRatio()};
     }
 };
 

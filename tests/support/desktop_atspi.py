@@ -19,9 +19,13 @@ from gi.repository import Atspi
 def find_app():
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
-        a = desktop.get_child_at_index(i)
-        if a and a.get_name() in ("vorlane", "vorlane-editor-window"):
-            return a
+        # An application that left the bus or does not answer is passed over, not a failure.
+        try:
+            a = desktop.get_child_at_index(i)
+            if a and a.get_name() in ("vorlane", "vorlane-editor-window"):
+                return a
+        except Exception:
+            continue
     return None
 
 def app():
@@ -50,7 +54,9 @@ def centre(node):
     return e.x + e.width // 2, e.y + e.height // 2
 
 def click(node):
-    subprocess.run(['xdotool', 'mousemove', '--sync', *map(str, centre(node)), 'click', '1'], check=True)
+    from program_check import pointer_to
+    pointer_to(*centre(node))
+    subprocess.run(['xdotool', 'click', '1'], check=True)
 
 def popup(opener, button, result, seconds):
     from gi.repository import GLib

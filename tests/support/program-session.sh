@@ -47,6 +47,13 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+pointer_to() {  # pointer_to <x> <y>: moves the pointer there and returns once it is (xdotool's --sync
+    # waits for a motion, which never comes when the pointer is there already: it gives up after 15 s)
+    local X Y SCREEN WINDOW
+    eval "$(xdotool getmouselocation --shell)"
+    if [ "$X" != "$1" ] || [ "$Y" != "$2" ]; then xdotool mousemove --sync "$1" "$2"; fi
+}
+
 geometry() {  # geometry <window id>: sets X, Y (the client area's on the screen), WIDTH, HEIGHT
     # xwininfo, not xdotool getwindowgeometry: under jwm that adds the frame's offset twice.
     local info

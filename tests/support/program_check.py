@@ -5,7 +5,7 @@ private folders removed, the exit status from the verdicts).
 Run as a script, it answers the shell checks (program-session.sh) with the same reading of a log:
     program_check.py report <log>…    prints the sanitizer reports of the logs; status 1 if there is one
 """
-import os, re, shutil, subprocess, sys
+import os, re, shutil, subprocess, sys, time
 
 # A program of a sanitizer build writes its report into its log and ends with a status of its own (a
 # segmentation fault too: the sanitizer keeps that signal from the program's crash reporter, so the
@@ -49,6 +49,7 @@ class ProgramCheck:
         self.children = []
         self._folders = []
         self._logs = []
+        self._began = time.monotonic()
 
     def remove_at_end(self, folder, keep_on_failure=False):
         self._folders.append((folder, keep_on_failure))
@@ -59,11 +60,33 @@ class ProgramCheck:
         return open(path, 'w')
 
     def check(self, ok, what):
-        print(('ok   ' if ok else 'FAIL ') + what, flush=True)
-        if not ok: self.failures.append(what)
+        # The seconds since the check began: on a failure under load, which wait ran long.
+        print('%s[%5.1f s] %s' % ('ok   ' if ok else 'FAIL ', time.monotonic() - self._began, what), flush=True)
+        if not ok:
+            if not self.failures: self._first_failure_state()
+            self.failures.append(what)
         return ok
 
+    def _first_failure_state(self):
+        # Whether the processes the check started still run, when the first verdict fails: a check
+        # that cannot see the program any more tells a crash from a wait that ran out.
+        for child in self.children:
+            status = child.poll()
+            if status is not None:
+                print('note: %s ended with status %s' % (' '.join(map(str, child.args))[:80], status), flush=True)
+
+    def _print_log_tails(self, lines=40):
+        # The test's output is all a CI run keeps: the end of each program's log goes with a failure.
+        for path in self._logs:
+            try:
+                with open(path, errors='replace') as log:
+                    tail = log.read().splitlines()[-lines:]
+            except OSError:
+                continue
+            print('---- the last %d lines of %s ----\n%s' % (len(tail), os.path.basename(path), '\n'.join(tail)))
+
     def finish(self):
+        if self.failures: self._first_failure_state()
         # Ended by SIGTERM, as a logout would: a program of a sanitizer build reports its teardown too.
         for child in reversed(self.children):
             if child.poll() is None:
@@ -73,6 +96,7 @@ class ProgramCheck:
         for log in self._logs:
             report = sanitizer_report(log)
             self.check(not report, 'no sanitizer report in %s%s' % (os.path.basename(log), ':\n' + report if report else ''))
+        if self.failures: self._print_log_tails()
         for folder, keep_on_failure in self._folders:
             if not (keep_on_failure and self.failures): shutil.rmtree(folder, ignore_errors=True)
         print('%d failure(s); screenshots in %s' % (len(self.failures), self.shots))
@@ -85,6 +109,14 @@ class ProgramCheck:
 
 def sh(*args):
     return subprocess.run([str(a) for a in args], capture_output=True, text=True).stdout
+
+
+def pointer_to(x, y):
+    """Moves the pointer to (x, y) and returns once it is there. xdotool's --sync waits for the
+    pointer to move, which it never does when it is there already (xdotool gives up after 15 s)."""
+    here = dict(item.split('=', 1) for item in sh('xdotool', 'getmouselocation', '--shell').split() if '=' in item)
+    if (here.get('X'), here.get('Y')) == (str(int(x)), str(int(y))): return
+    sh('xdotool', 'mousemove', '--sync', int(x), int(y))
 
 
 def type_path(path, text_fields):

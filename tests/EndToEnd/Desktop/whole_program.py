@@ -21,7 +21,7 @@ import json, os, re, shutil, signal, struct, subprocess, sys, tempfile, threadin
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
 from screen_settle import settle
-from program_check import ProgramCheck, count, near, sh, time_factor, type_path
+from program_check import ProgramCheck, count, near, pointer_to, sh, time_factor, type_path
 
 import gi
 gi.require_version('Atspi', '2.0')
@@ -171,7 +171,8 @@ def window(name, timeout=20):
     return ids[0] if ids else None
 
 def click_at(x, y, button=1):
-    xdotool('mousemove', '--sync', int(x), int(y), 'click', button)
+    pointer_to(x, y)
+    xdotool('click', button)
 
 def key(*keys):
     xdotool('key', '--clearmodifiers', *keys)
@@ -420,7 +421,7 @@ def run_take():
     time.sleep(0.5)
     beeps.append(mic.beep())
     for px, py in points:
-        xdotool('mousemove', '--sync', px, py)
+        pointer_to(px, py)
         time.sleep(0.3)
         before = time.time()
         xdotool('click', 1)
@@ -734,7 +735,8 @@ def run_double_stop():
     stop = find('Stop recording', 'push button')
     if not check(stop is not None, 'the recording bar has "Stop recording"'): finish()
     x, y, w, h = extents(stop)
-    xdotool('mousemove', '--sync', x + w // 2, y + h // 2, 'click', '--repeat', 2, '--delay', 80, 1)
+    pointer_to(x + w // 2, y + h // 2)
+    xdotool('click', '--repeat', 2, '--delay', 80, 1)
     editor = wait_editor()
     time.sleep(2.0)   # a second take or project would come now
     shot('02-editor')

@@ -31,7 +31,8 @@ click() {  # click <accessible name>
     local at
     at=$(atspi find "$1") || fail "no \"$1\" on screen"
     # shellcheck disable=SC2086
-    xdotool mousemove --sync $at click 1
+    pointer_to $at
+    xdotool click 1
 }
 shot() {  # shot <file>: the window's client area
     geometry "$wid"

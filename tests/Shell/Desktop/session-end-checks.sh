@@ -31,7 +31,8 @@ click() {  # click <accessible name>
     local at
     at=$(atspi find "$1") || fail "no \"$1\" on screen"
     # shellcheck disable=SC2086
-    xdotool mousemove --sync $at click 1
+    pointer_to $at
+    xdotool click 1
 }
 wait_for() {  # wait_for <seconds> <command…>: until the command succeeds
     local tries=$(($1 * 10))
@@ -137,7 +138,8 @@ project_menu Up Return   # the menu's last entry
 atspi wait "Delete all timeline effects?" 10 >/dev/null || fail "no confirmation \"Delete all timeline effects?\""
 at=$(atspi find "Delete all effects") || fail "the confirmation has no \"Delete all effects\" button"
 # shellcheck disable=SC2086
-xdotool mousemove --sync $at click 1
+pointer_to $at
+xdotool click 1
 wait_for 20 segments_are "$package/project.json" 0 || fail "Delete all effects left $(segments "$package/project.json") segments"
 focus=$(xdotool getwindowfocus getwindowname 2>/dev/null || true)
 xdotool key --clearmodifiers ctrl+z

@@ -4,10 +4,12 @@ atspi() { /usr/bin/python3 "$here/../../support/desktop_atspi.py" "$@"; }
 click() {  # click <accessible name>
     local at
     at=$(atspi find "$1") || fail "no \"$1\" on screen: $(atspi names | tail -40)"
-    xdotool mousemove --sync $at click 1
+    pointer_to $at
+    xdotool click 1
 }
 clickin() {  # clickin <container> <accessible name or *> [role]: an element of a dialog
     local at
     at=$(atspi findin "$@") || fail "no \"$2\" in \"$1\": $(atspi names | tail -40)"
-    xdotool mousemove --sync $at click 1
+    pointer_to $at
+    xdotool click 1
 }

@@ -20,7 +20,7 @@ mkdir -p "$shots"
 source "$here/../../support/program-session.sh"
 # shellcheck source=atspi-helpers.sh
 source "$here/atspi-helpers.sh"
-clickAt() { xdotool mousemove --sync $1 $2 click 1; }
+clickAt() { pointer_to "$1" "$2"; xdotool click 1; }
 shot() {  # shot <file>: the whole screen (the sheet is a window of its own)
     ffmpeg -loglevel error -y -f x11grab -i "$DISPLAY" -frames:v 1 "$1"
 }

@@ -13,7 +13,7 @@
 import json, os, shutil, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'support'))
-from program_check import ProgramCheck, count, near, sh, time_factor, type_path
+from program_check import ProgramCheck, count, near, pointer_to, sh, time_factor, type_path
 
 import gi
 gi.require_version('Atspi', '2.0')
@@ -70,7 +70,7 @@ def shot(name):
 RECORD_RED = near((255, 59, 48), 45)
 
 def click_at(x, y):
-    sh('xdotool', 'mousemove', '--sync', int(x), int(y))
+    pointer_to(x, y)
     time.sleep(0.25)
     sh('xdotool', 'click', 1)
 
@@ -181,7 +181,7 @@ def run_window_take():
     shot('01-demo')
 
     # The flow in window mode; a click on gtk3-demo chooses it; the set-up's Record starts the countdown.
-    sh('xdotool', 'mousemove', '--sync', 1600, 300)
+    pointer_to(1600, 300)
     sh('xdotool', 'key', '--clearmodifiers', 'ctrl+shift+2')
     if not check(wait_for('Ready to record', seconds=20) is not None, 'the hot key opens the set-up panel'): finish()
     # A checkable button, which the accessibility bus may name a toggle button.
@@ -213,7 +213,7 @@ def run_window_take():
     rest_on = time.monotonic()
     time.sleep(1.2)
     aside = (wx + 100, wy + 520)   # lower on the list: the same arrow, no click
-    sh('xdotool', 'mousemove', '--sync', *aside)
+    pointer_to(*aside)
     time.sleep(1.5)
     rest_aside = time.monotonic()
     time.sleep(1.2)
@@ -308,7 +308,7 @@ def run_setup_panel():
     children.append(compositor)
     program, studio = start_program()
     time.sleep(1.0)
-    sh('xdotool', 'mousemove', '--sync', 960, 540)
+    pointer_to(960, 540)
     sh('xdotool', 'key', '--clearmodifiers', 'ctrl+shift+2')
     if not check(wait_for('Ready to record', seconds=20) is not None, 'the hot key opens the set-up panel'): finish()
     # The record button of the screen under the pointer sits in the middle of the screen, where the

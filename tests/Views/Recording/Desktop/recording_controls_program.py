@@ -10,7 +10,7 @@ import json, math, os, shutil, struct, subprocess, sys, tempfile, threading, tim
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'support'))
 from screen_settle import settle
-from program_check import ProgramCheck, sh, time_factor
+from program_check import ProgramCheck, pointer_to, sh, time_factor
 
 PROGRAM, SHOTS = sys.argv[1], sys.argv[2]
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -42,7 +42,7 @@ def click_named(prefix, seconds=5):
     where = atspi('find', name)
     if not where: return None, name
     x, y = where.split()
-    sh('xdotool', 'mousemove', '--sync', x, y)
+    pointer_to(x, y)
     time.sleep(0.2)
     before = time.time()
     sh('xdotool', 'click', '1')
@@ -124,7 +124,7 @@ settle()
 # The studio window out of the way; gtk3-demo in front; the pointer in the middle of the screen.
 sh('xdotool', 'windowmove', '--sync', studio[0], 0, 0, 'windowsize', '--sync', studio[0], 420, 300)
 sh('xdotool', 'windowactivate', '--sync', demo_window)
-sh('xdotool', 'mousemove', '--sync', 960, 300)
+pointer_to(960, 300)
 settle()
 reference = shot('01-before')
 
@@ -193,12 +193,9 @@ time.sleep(1.0)
 
 # (5) Stop; the editor opens; Ctrl+S saves the project; Ctrl+Q ends the program.
 click_named('Stop recording')
-editor = False
-for _ in range(100):
-    if atspi('wait', 'Export', 1) is not None:
-        editor = True
-        break
-check(editor, '(5) the editor opens after Stop')
+# The take is made into a project first: up to a minute and a half (a wait whose every question
+# takes long when the program does not answer still ends in time).
+check(atspi('wait', 'Export', 90 * time_factor()) is not None, '(5) the editor opens after Stop')
 settle()
 shot('07-editor')
 sh('xdotool', 'windowactivate', '--sync', studio[0])
