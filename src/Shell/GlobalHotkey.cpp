@@ -1,4 +1,4 @@
-#include "App/CaptureFlow/GlobalHotkey.h"
+#include "Shell/GlobalHotkey.h"
 
 #include "App/State/AppState.h"
 #include "Core/L10n.h"

@@ -1,17 +1,16 @@
 #include "Shell/VorlaneApp.h"
 
-#include "App/CaptureFlow/GlobalHotkey.h"
 #include "App/CaptureFlow/MenuBarModel.h"
 
 #include "App/State/AppLanguageManager.h"
-#include "App/State/AppQuit.h"
 #include "App/State/AppState.h"
 #include "App/Diagnostics/BuildInfo.h"
 #include "App/Diagnostics/DiagnosticsExporter.h"
-#include "App/CaptureFlow/GlobalHotkey.h"
 #include "App/State/StringTableTranslator.h"
 #include "App/Studio/UpdateController.h"
 #include "Shell/ApplicationStores.h"
+#include "Shell/GlobalHotkey.h"
+#include "Shell/QuitDialogs.h"
 #include "Shell/OpenDialogs.h"
 #include "Core/L10n.h"
 #include "DesignSystem/Appearance.h"
@@ -129,7 +128,7 @@ void VorlaneApp::tearDown() {
     // One order, each step before what it may still reach: the dialogs, the windows (with the
     // editor screen and its sheets), then the view models. The engines and stores (the shared
     // state) and the widgets' application go after this object, in the entry.
-    AppQuit::closeDialogs();
+    QuitDialogs::closeDialogs();
     GenerationSettingsWindowController::closeShared();
     delete m_settings.data();
     m_tray.reset();
@@ -406,7 +405,7 @@ void VorlaneApp::quit() {
         box.exec();
         return;
     }
-    AppQuit::closeSheets();
+    QuitDialogs::closeSheets();
     QTimer::singleShot(0, this, &VorlaneApp::requestTermination);
 }
 

@@ -13,9 +13,11 @@
 #include "App/Diagnostics/BuildInfo.h"
 #include "App/CaptureFlow/DeviceWatcher.h"
 #include "App/CaptureFlow/CaptureToolbarCoordinator.h"
-#include "App/CaptureFlow/GlobalHotkey.h"
+#include "Shell/GlobalHotkey.h"
+#include "Shell/QuitDialogs.h"
 #include "App/CaptureFlow/ScreenAccessProbe.h"
 #include "Shell/ApplicationStores.h"
+#include "Shell/X11CaptureDesktop.h"
 #include "Shell/VorlaneApp.h"
 #include "Platform/Process/ProcessIdentity.h"
 #include "Views/Editor/EditorMainView.h"
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
     // The capture flow: its coordinator over this desktop's panels and overlays.
     services.makeCaptureFlow = [](AppState& appState) -> std::shared_ptr<CaptureFlow> {
         CaptureToolbarCoordinator::Services flow;
-        flow.desktop = CaptureDesktop::x11(static_cast<int>(process::currentProcessId()));
+        flow.desktop = makeX11CaptureDesktop(static_cast<int>(process::currentProcessId()));
         flow.panels = captureFlowViews(flow.desktop);
         return CaptureToolbarCoordinator::make(appState, std::move(flow));
     };
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
     options.packageManager = &PackageManager::shared();
     options.recoveryStore = applicationRecoveryStore();
     VorlaneApp app(application, state, std::move(options));
+    AppQuit::setPresenter(QuitDialogs::presenter());
     AppQuit::setTerminateGuard([&app](std::function<void(bool)> answer) {
         app.terminateGuard().requestTermination(std::move(answer));
     });
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
     // as the entry made them in reverse, the hot key, the signal handling and the shared state's
     // engines and stores; the widgets' application last.
     AppQuit::setTerminateGuard({});
+    AppQuit::setPresenter({});
     app.tearDown();
     return status;
 }

@@ -4,6 +4,7 @@
 #include "App/State/AppRelauncher.h"
 #include "App/State/AppTermination.h"
 #include "Platform/Process/TerminationSignals.h"
+#include "Shell/QuitDialogs.h"
 
 #include <QDialog>
 #include <QProcess>
@@ -54,8 +55,13 @@ int runLoop(std::chrono::milliseconds limit = 3s) {
     return QCoreApplication::exec();
 }
 
-struct QuitGuardReset {
-    ~QuitGuardReset() { AppQuit::setTerminateGuard({}); }
+// The program's own alert and sheet closing while the test runs; no terminate guard after it.
+struct QuitAsInTheProgram {
+    QuitAsInTheProgram() { AppQuit::setPresenter(QuitDialogs::presenter()); }
+    ~QuitAsInTheProgram() {
+        AppQuit::setTerminateGuard({});
+        AppQuit::setPresenter({});
+    }
 };
 
 }  // namespace
@@ -83,6 +89,7 @@ TEST(AppQuit, ABusyApplicationRefusesWithTheReasonAndKeepsRunning) {
          },
          AppState::kExportRunning},
     };
+    QuitAsInTheProgram program;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
@@ -101,6 +108,7 @@ TEST(AppQuit, ABusyApplicationRefusesWithTheReasonAndKeepsRunning) {
 }
 
 TEST(AppQuit, AnIdleApplicationClosesItsSheetsThenQuitsInALaterTurn) {
+    QuitAsInTheProgram program;
     AppHarness h;
     QWidget window;
     window.show();
@@ -122,7 +130,7 @@ TEST(AppQuit, AnIdleApplicationClosesItsSheetsThenQuitsInALaterTurn) {
 }
 
 TEST(AppQuit, TheTerminateGuardCanStillRefuse) {
-    QuitGuardReset reset;
+    QuitAsInTheProgram program;
     AppHarness h;
     AppQuit::setTerminateGuard([](std::function<void(bool)> answer) { answer(false); });
     std::optional<bool> outcome;
@@ -152,7 +160,7 @@ struct RelaunchHarness : AppHarness {
 };
 
 TEST(AppRelauncher, ARefusedQuitAbandonsTheRelaunchAndALaterQuitStartsNoSecondInstance) {
-    QuitGuardReset reset;
+    QuitAsInTheProgram program;
     RelaunchHarness h;
     h->setCreatingProject(true);
     const auto alert = answerNextAlert();
@@ -169,7 +177,7 @@ TEST(AppRelauncher, ARefusedQuitAbandonsTheRelaunchAndALaterQuitStartsNoSecondIn
 }
 
 TEST(AppRelauncher, TheTerminateGuardsRefusalAlsoAbandonsIt) {
-    QuitGuardReset reset;
+    QuitAsInTheProgram program;
     RelaunchHarness h;
     AppQuit::setTerminateGuard([](std::function<void(bool)> answer) { answer(false); });
     AppRelauncher::relaunch(true, *h, h.defaults, {h.program, h.oldProcess()});
@@ -178,7 +186,7 @@ TEST(AppRelauncher, TheTerminateGuardsRefusalAlsoAbandonsIt) {
 }
 
 TEST(AppRelauncher, ARelauncherThatCannotStartLeavesTheProgramRunning) {
-    QuitGuardReset reset;
+    QuitAsInTheProgram program;
     RelaunchHarness h;
     bool guardAsked = false;
     AppQuit::setTerminateGuard([&](std::function<void(bool)> answer) {

@@ -11,6 +11,7 @@
 
 #include "App/State/AppState.h"
 #include "App/CaptureFlow/CaptureToolbarCoordinator.h"
+#include "Shell/X11CaptureDesktop.h"
 #include "Platform/Process/ProcessIdentity.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/X11/WindowPicking.h"
@@ -195,7 +196,7 @@ struct Program {
         AppState::Services services = AppState::Services::desktop(defaults, session);
         services.makeCaptureFlow = [](AppState& appState) -> std::shared_ptr<CaptureFlow> {
             CaptureToolbarCoordinator::Services flow;
-            flow.desktop = CaptureDesktop::x11(static_cast<int>(process::currentProcessId()));
+            flow.desktop = makeX11CaptureDesktop(static_cast<int>(process::currentProcessId()));
             flow.panels = captureFlowViews(flow.desktop);
             return CaptureToolbarCoordinator::make(appState, std::move(flow));
         };

@@ -35,13 +35,17 @@ public:
     // `onPress` on a later turn of the main loop. A refused grab is logged and the token is inert.
     virtual std::shared_ptr<void> holdEscape(std::function<void()> onPress) = 0;
 
-    // Conversions, through the X11 coordinate space of the primary screen.
-    virtual Point globalFromQt(QPoint point) const;
-    virtual Rect globalFromQt(QRect rect) const;
-    virtual QRect qtFromGlobal(Rect rect) const;
+    // The primary screen as Qt places it: its geometry in Qt's screen coordinates (logical pixels)
+    // and its device pixel ratio. The conversions below go through it.
+    struct PrimaryScreen {
+        QRect geometry;
+        double devicePixelRatio = 1;
+    };
+    virtual std::optional<PrimaryScreen> primaryScreen() const = 0;
 
-    // The X server Qt is connected to; `ownProcessId`'s windows are never offered.
-    static std::shared_ptr<CaptureDesktop> x11(int ownProcessId);
+    Point globalFromQt(QPoint point) const;
+    Rect globalFromQt(QRect rect) const;
+    QRect qtFromGlobal(Rect rect) const;
 };
 
 }  // namespace vorlane

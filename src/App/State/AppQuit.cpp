@@ -3,10 +3,7 @@
 #include "App/State/AppState.h"
 #include "Core/Async/MainThread.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QMessageBox>
-#include <QPointer>
+#include <QCoreApplication>
 
 namespace vorlane::AppQuit {
 
@@ -17,37 +14,24 @@ TerminateGuard& terminateGuard() {
     return guard;
 }
 
-}  // namespace
-
-void setTerminateGuard(TerminateGuard guard) { terminateGuard() = std::move(guard); }
-
-namespace {
-
-void rejectDialogs(bool sheetsOnly) {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(window);
-        if (dialog && dialog->isVisible() && (!sheetsOnly || dialog->windowModality() == Qt::WindowModal)) dialog->reject();
-    }
+Presenter& presenter() {
+    static Presenter shown;
+    return shown;
 }
 
 }  // namespace
 
-void closeSheets() { rejectDialogs(true); }
+void setTerminateGuard(TerminateGuard guard) { terminateGuard() = std::move(guard); }
 
-void closeDialogs() { rejectDialogs(false); }
+void setPresenter(Presenter shown) { presenter() = std::move(shown); }
 
 void quit(const AppState& state, Outcome outcome) {
     if (const std::optional<std::string> reason = state.navigationBlockedReason()) {
-        QMessageBox alert;
-        alert.setIcon(QMessageBox::Warning);
-        alert.setText(QString::fromUtf8(kPleaseWait.data(), qsizetype(kPleaseWait.size())));
-        alert.setInformativeText(QString::fromStdString(*reason));
-        alert.setStandardButtons(QMessageBox::Ok);
-        alert.exec();
+        if (presenter().pleaseWait) presenter().pleaseWait(*reason);
         if (outcome) outcome(false);
         return;
     }
-    closeSheets();
+    if (presenter().closeSheets) presenter().closeSheets();
     // In a later turn: never inside the action that asked for it, and after the sheets have gone.
     postTo(QCoreApplication::instance(), [outcome = std::move(outcome)] {
         auto proceed = [outcome](bool mayQuit) {

@@ -4,9 +4,11 @@
 // comes through here: while a take is captured or saved, a project is prepared or saved, or an export
 // runs, it refuses with "Please wait before quitting" and the reason; otherwise it closes the open
 // sheets and asks the application to quit in a later turn of the main loop, after the terminate
-// guard (unsaved edits) has agreed. Main thread.
+// guard (unsaved edits) has agreed. The alert and the sheets are the windows' business: the root
+// hands them in (setPresenter). Main thread.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace vorlane {
@@ -26,15 +28,18 @@ void setTerminateGuard(TerminateGuard guard);
 // when the quit was refused (by the alert or the terminate guard).
 using Outcome = std::function<void(bool quitting)>;
 
-// Refused: a modal "Please wait before quitting" alert with the reason, then `outcome(false)`.
-// Otherwise closes the sheets and posts the quit; returns before the application quits.
-void quit(const AppState& state, Outcome outcome = {});
+// How a quit shows on screen: `pleaseWait` shows the modal "Please wait before quitting" alert with
+// the reason and returns once it was answered; `closeSheets` ends the windows' open sheets. Either
+// left unset does nothing (a program without windows).
+struct Presenter {
+    std::function<void(const std::string& reason)> pleaseWait;
+    std::function<void()> closeSheets;
+};
+void setPresenter(Presenter presenter);
 
-// Ends every sheet (a window-modal dialog) of the application's windows, in the application's
-// window order.
-void closeSheets();
-// Ends every open dialog, sheet or not, in the same order (the program's teardown).
-void closeDialogs();
+// Refused: the alert with the reason, then `outcome(false)`. Otherwise closes the sheets and posts
+// the quit; returns before the application quits.
+void quit(const AppState& state, Outcome outcome = {});
 
 }  // namespace AppQuit
 

@@ -1,6 +1,6 @@
 // The countdown on a real X server split into two monitors: it shows on the one being recorded.
 
-#include "App/CaptureFlow/CaptureDesktop.h"
+#include "Shell/X11CaptureDesktop.h"
 #include "Platform/X11/X11ScreenInventory.h"
 #include "Views/Recording/CountdownPanel.h"
 #include "support/WidgetApplication.h"
@@ -36,7 +36,7 @@ TEST(CountdownOnX, ShowsInTheMiddleOfTheMonitorBeingRecorded) {
     const std::vector<DisplayInfo> displays = X11ScreenInventory().displays();
     ASSERT_EQ(displays.size(), 2u);
 
-    auto x11 = CaptureDesktop::x11(int(::getpid()));
+    auto x11 = makeX11CaptureDesktop(int(::getpid()));
     for (const DisplayInfo& display : displays) {
         SCOPED_TRACE(display.name);
         CountdownPanel panel(x11);

@@ -1,6 +1,6 @@
 // The selection overlays on a real X server, over windows of programs nobody here wrote.
 
-#include "App/CaptureFlow/CaptureDesktop.h"
+#include "Shell/X11CaptureDesktop.h"
 #include "App/CaptureFlow/PickableSourcesFromX11.h"
 #include "Platform/X11/X11ScreenInventory.h"
 #include "Views/Recording/CaptureOverlayController.h"
@@ -98,7 +98,7 @@ TEST(SelectionOverlaysOnX, TheFrontWindowGetsTheRingAndAClickChoosesIt) {
     for (const bool composited : {false, true}) {
         SCOPED_TRACE(composited ? "with xcompmgr" : "without a compositing manager");
         std::optional<testsupport::ChildProcess> compositor;
-        auto x11 = CaptureDesktop::x11(int(::getpid()));
+        auto x11 = makeX11CaptureDesktop(int(::getpid()));
         if (composited) {
             compositor.emplace(std::vector<std::string>{"xcompmgr"});
             ASSERT_TRUE(QTest::qWaitFor([&] { return x11->compositing(); }, 5000));
@@ -157,7 +157,7 @@ TEST(SelectionOverlaysOnX, EveryMonitorGetsItsOverlay) {
     ASSERT_GE(displays.size(), 2u);
     std::optional<testsupport::ChildProcess> compositor;
     compositor.emplace(std::vector<std::string>{"xcompmgr"});
-    auto x11 = CaptureDesktop::x11(int(::getpid()));
+    auto x11 = makeX11CaptureDesktop(int(::getpid()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return x11->compositing(); }, 5000));
     CaptureOverlayController overlays(x11);
     std::vector<uint32_t> hovered;

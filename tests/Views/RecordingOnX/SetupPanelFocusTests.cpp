@@ -3,6 +3,7 @@
 
 #include "../Recording/RecordingFlowViews.h"
 #include "App/CaptureFlow/CaptureFlowModel.h"
+#include "Shell/X11CaptureDesktop.h"
 
 #include <QTest>
 
@@ -15,7 +16,7 @@ TEST(SetupPanelFocus, AClickOnThePanelTakesTheKeyboardBackFromAnotherWindow) {
     RecordingFlowViews h;
     h.open();
     ASSERT_TRUE(h.flow());
-    RecordingSetupPanel panel(std::make_shared<CaptureFlowModel>(*h.flow()), CaptureDesktop::x11(static_cast<int>(getpid())));
+    RecordingSetupPanel panel(std::make_shared<CaptureFlowModel>(*h.flow()), makeX11CaptureDesktop(static_cast<int>(getpid())));
     panel.makeKeyAndOrderFront();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
 
