@@ -154,15 +154,23 @@ echo "gif: $gif"
 grep -qa "NETSCAPE2.0" "$out/clip.gif" || fail "the GIF does not loop"
 
 # 3. Cancel midway: the form comes back, no file and no hidden temporary are left.
-xdotool windowactivate --sync "$wid"
-at=$(centre Export "push button")
-# shellcheck disable=SC2086
-click_at $at
-sheet_window "Export Video"   # a new sheet starts from the project's settings, not the last export's
-footer_right
-save_as "Export Video" "$out/cancelled"
-# At once, as the save dialog closes: a quiet machine finishes this short export within a second or two.
-footer_left
+for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$wid"
+    at=$(centre Export "push button")
+    # shellcheck disable=SC2086
+    click_at $at
+    sheet_window "Export Video"   # a new sheet starts from the project's settings, not the last export's
+    footer_right
+    save_as "Export Video" "$out/cancelled"
+    # At once, as the save dialog closes: a quiet machine finishes this short export within a second or two.
+    footer_left
+    # The export may still have won the race (a busy machine slow to click): the sheet then closed
+    # as after any finished export, and the cancel is tried again on a new one.
+    if xwininfo -id "$sheet" 2>/dev/null | grep -q 'IsViewable'; then break; fi
+    echo "note: the export finished before the cancel (attempt $attempt)"
+    rm -f "$out/cancelled.mp4"
+    [ "$attempt" -lt 3 ] || fail "every export finished before its cancel"
+done
 shot "$sheet" "$shots/sheet-cancel-pressed.png"
 wait_until "the form after the cancel" 20 centre "Output Size" label ||
     { shot "$sheet" "$shots/cancel-stuck.png"; fail "the form did not come back"; }
