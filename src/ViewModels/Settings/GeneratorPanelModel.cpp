@@ -137,7 +137,9 @@ void GeneratorPanelModel::finish(GenerationOutcome outcome) {
         setFailure(L10n::string("generator.result.already_running", "nothing generated: another generation is already running"));
         break;
     case GenerationOutcome::cancelled:
-        setFailure(L10n::string("generator.result.cancelled", "nothing generated: the generation was cancelled"));
+        // Stopped on purpose: not a failure, and nothing to report.
+        m_result.reset();
+        m_resultIsFailure = false;
         break;
     }
     emit changed();

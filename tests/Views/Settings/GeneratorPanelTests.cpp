@@ -119,7 +119,6 @@ TEST(GeneratorPanel, EveryRunThatMadeNothingSaysSoInTheFailureColour) {
         {GenerationOutcome::failed, "Failed to generate segments: disk full", "Failed: Failed to generate segments: disk full"},
         {GenerationOutcome::skipped, std::nullopt, "Failed: nothing generated: the recording has no pointer data"},
         {GenerationOutcome::refused, std::nullopt, "Failed: nothing generated: another generation is already running"},
-        {GenerationOutcome::cancelled, std::nullopt, "Failed: nothing generated: the generation was cancelled"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -132,6 +131,17 @@ TEST(GeneratorPanel, EveryRunThatMadeNothingSaysSoInTheFailureColour) {
         EXPECT_TRUE(h.resultShownInRed());
         if (c.outcome == GenerationOutcome::skipped) testsupport::saveScreenshot(h.panel, "generator-panel-failed");
     }
+}
+
+TEST(GeneratorPanel, ACancelledRunLeavesNoLine) {
+    PanelHarness h;
+    h.editor.timeline = testsupport::smallSampleTimeline();
+    h.panel.show();
+    h.panel.generateButton()->click();
+    h.editor.finish(GenerationOutcome::cancelled);
+    EXPECT_FALSE(h.panel.resultLine()->isVisibleTo(&h.panel));
+    EXPECT_FALSE(h.resultShownInRed());
+    EXPECT_EQ(h.buttonText(), QStringLiteral("Generate All Segments"));
 }
 
 TEST(GeneratorPanel, AResultOutlivesNoPresentationAndTheChosenModeIsSavedAtOnce) {
