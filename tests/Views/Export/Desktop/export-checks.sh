@@ -173,7 +173,9 @@ for attempt in 1 2 3; do
 done
 shot "$sheet" "$shots/sheet-cancel-pressed.png"
 wait_until "the form after the cancel" 20 centre "Output Size" label ||
-    { shot "$sheet" "$shots/cancel-stuck.png"; fail "the form did not come back"; }
+    { shot "$sheet" "$shots/cancel-stuck.png"; xwininfo -id "$sheet" | grep -E 'Map State|geometry' || true
+      echo "the program's elements:"; /usr/bin/python3 "$atspi" names | tail -30
+      echo "the end of its log:"; tail -20 "$home/out.log"; fail "the form did not come back"; }
 shot "$sheet" "$shots/sheet-after-cancel.png"
 left=$(ls -A "$out" | grep -v '^clip\.\(mp4\|gif\)$' || true)
 [ -z "$left" ] || fail "a cancelled export left: $left"
