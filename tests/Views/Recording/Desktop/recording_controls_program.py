@@ -172,19 +172,25 @@ paused_at, _ = click_named('Pause recording')
 check(paused_at is not None and atspi('wait', 'Resume recording', 3) is not None, '(4) Pause turns into Resume')
 time.sleep(1.0)
 # The clock group blinks every half second: of the pictures some show the yellow dot at full
-# strength and some dimmed. Pictures till both were seen (at most 15 s): a picture may take as long
-# as a blink on a busy machine (up to two seconds when every core has work), so a fixed few can all
-# fall on the same phase.
+# strength and some dimmed. One grab of the bar's rectangle takes pictures for two seconds at eight a
+# second (starting the grabber is what takes long on a busy machine, not the pictures), again till
+# both phases were seen (at most 30 s).
+def bar_pictures(seconds=2.0, rate=8):
+    """The bar's rectangle, `rate` pictures a second for `seconds`, as rgb24 byte strings."""
+    grab = subprocess.run(['ffmpeg', '-loglevel', 'error', '-f', 'x11grab', '-framerate', str(rate),
+                           '-video_size', '%dx%d' % (tw, th), '-i', '%s+%d,%d' % (os.environ['DISPLAY'], tx, ty),
+                           '-t', str(seconds), '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], capture_output=True)
+    size = tw * th * 3
+    return [grab.stdout[i:i + size] for i in range(0, len(grab.stdout) - size + 1, size)]
+
+shot('06-bar-paused')
 yellows = []
-deadline = time.time() + 15
-k = 0
+deadline = time.time() + 30 * time_factor()
 while time.time() < deadline:
-    paused = shot('06-bar-paused-%d' % (k % 5))
-    yellows.append(count_near(rgb(paused, (tx, ty, tw, th)), (255, 255, 0)))
-    k += 1
-    if k >= 2 and max(yellows) > 30 and min(yellows) < max(yellows) // 2:
+    yellows += [count_near(picture, (255, 255, 0)) for picture in bar_pictures()]
+    if yellows and max(yellows) > 30 and min(yellows) < max(yellows) // 2:
         break
-    time.sleep(0.07 * (k % 3))
+k = len(yellows)
 check(max(yellows) > 30, '(4) the paused bar\'s dot is yellow (%s pixels)' % yellows)
 check(min(yellows) < max(yellows) // 2, '(4) the paused clock blinks (%s yellow pixels in %d pictures)' % (yellows, k))
 click_named('Resume recording')
