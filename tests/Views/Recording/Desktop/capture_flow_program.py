@@ -10,7 +10,7 @@
 #   setup-panel   whole-screen mode with a compositing manager: the set-up panel lies above the
 #                 round record button in the middle of the screen, also with its microphone list open.
 # Usage: capture_flow_program.py <vorlane program> <folder for screenshots> <run>
-import json, os, shutil, subprocess, sys, tempfile, time
+import json, os, re, shutil, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'support'))
 from program_check import ProgramCheck, count, near, pointer_to, sh, time_factor, type_path
@@ -201,8 +201,14 @@ def run_window_take():
     if not check(wait_for('Stop recording', 'push button', 15) is not None, 'the take starts after the countdown'):
         finish()
     # The take's clock starts at its first written frame: a click before it has no time in the take
-    # (a sanitizer build's first frame comes seconds after the Stop button).
-    time.sleep(1.0 * time_factor())
+    # (a sanitizer build's first frame, or a busy machine's, comes seconds after the Stop button). The
+    # bar's clock names the take's time: the clicks wait till it has passed a second.
+    def take_time_passed():
+        for role, name, node in elements():
+            if re.match(r'Recording, (\d\d):(\d\d):(\d\d)$', name) and not name.endswith('00:00:00'):
+                return name
+        return None
+    check(poll(30 * time_factor(), take_time_passed, 0.2) is not None, 'the bar\'s clock counts the take\'s time')
 
     # Three clicks on the demo list's rows; a rest on the last one, then one lower on the list.
     points = [(wx + 100, wy + 86), (wx + 110, wy + 200), (wx + 90, wy + 320)]
